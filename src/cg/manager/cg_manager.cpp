@@ -1,5 +1,6 @@
 #include "cg/manager/cg_manager.h"
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -150,6 +151,10 @@ void CCGManager::Reset() {
     m_queue.Stop();
     m_queue.Clear();
     m_cache.reset();
+    {
+        thread::CCriticalLock lock(m_saveLock);
+        m_savePictures.clear();
+    }
     m_decoder.Reset();
     m_archive.Reset();
 }
@@ -170,18 +175,36 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCGAtDepth(const std::string& nam
     CCGCache* cache = Cache();
     IDecodeCG* decoder = m_decoder.Get();
     if (!cache || !decoder) return {};
-    if (HasSavePrefix(name)) {
-        // Read afresh every time: neither cached nor described.
-        std::string path;
-        std::vector<uint8_t> bytes;
-        if (!MapSavePath(name, path) || !filesystem::ReadFileAll(path, bytes) || bytes.empty()) return {};
-        return common::CInterfacePtr<ISurface>(decoder->Decode(bytes.data(), static_cast<int32_t>(bytes.size())));
-    }
+    if (HasSavePrefix(name)) return LoadSaveCG(name);
     if (common::CInterfacePtr<ISurface> hit = cache->FindSurface(name); hit.IsValid()) return hit;
     SCGLoaded loaded = m_firstFolder.LoadCG(name, decoder);
     if (!loaded.surface.IsValid()) loaded = LoadFromArchive(name, depth);
     if (!loaded.surface.IsValid()) loaded = m_lastFolder.LoadCG(name, decoder);
     return StoreInCaches(name, loaded);
+}
+
+// Read afresh every time, neither cached nor described; the same bytes give
+// the surface they gave while it is held.
+common::CInterfacePtr<ISurface> CCGManager::LoadSaveCG(const std::string& name) {
+    std::string path;
+    std::vector<uint8_t> bytes;
+    if (!MapSavePath(name, path) || !filesystem::ReadFileAll(path, bytes) || bytes.empty()) return {};
+    {
+        thread::CCriticalLock lock(m_saveLock);
+        const auto found = m_savePictures.find(name);
+        if (found != m_savePictures.end() && found->second.bytes == bytes) return found->second.surface;
+    }
+    common::CInterfacePtr<ISurface> surface(m_decoder->Decode(bytes.data(), static_cast<int32_t>(bytes.size())));
+    if (!surface.IsValid()) return {};
+    thread::CCriticalLock lock(m_saveLock);
+    // Pictures nothing else holds any more go: only the map's reference is left.
+    for (auto it = m_savePictures.begin(); it != m_savePictures.end();) {
+        ISurface* held = it->second.surface.Get();
+        held->AddRef();
+        it = held->Release() == 1 ? m_savePictures.erase(it) : std::next(it);
+    }
+    m_savePictures[name] = SSavePicture{std::move(bytes), surface};
+    return surface;
 }
 
 SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "cg/manager/cg_cache.h"
 #include "cg/codecs/cg_decoder.h"
@@ -17,6 +19,7 @@
 #include "foundation/interface.h"
 #include "foundation/qpk/qpk_interfaces.h"
 #include "foundation/surface.h"
+#include "foundation/thread.h"
 #include "foundation/worker_queue.h"
 
 namespace cgmanager {
@@ -62,6 +65,7 @@ private:
     common::CInterfacePtr<ICGInfo> GetBaseCGInfo(const std::string& name) override { return GetCGInfo(name); }
 
     common::CInterfacePtr<ISurface> LoadCGAtDepth(const std::string& name, int depth);
+    common::CInterfacePtr<ISurface> LoadSaveCG(const std::string& name);
     SCGLoaded LoadFromArchive(const std::string& name, int depth);
     common::CInterfacePtr<ISurface> StoreInCaches(const std::string& name, const SCGLoaded& loaded);
     common::CInterfacePtr<IMemory> ReadCGHead(const std::string& name);
@@ -80,6 +84,17 @@ private:
     std::unique_ptr<CCGCache> m_cache;
     CCGFolderIndex m_firstFolder;
     CCGFolderIndex m_lastFolder;
+    // A "<save>" picture is read afresh at every load (the game writes those
+    // files again), but bytes read before give the picture they gave, kept
+    // while anything holds it: a saved state naming one picture from many
+    // parts or loop frames decoded it for each (10,000 frames of one 21 KB
+    // picture of 2048 x 2048 would make 160 GB).
+    struct SSavePicture {
+        std::vector<uint8_t> bytes;
+        common::CInterfacePtr<ISurface> surface;
+    };
+    thread::CCriticalSection m_saveLock;
+    std::unordered_map<std::string, SSavePicture> m_savePictures;
 };
 
 // A name with the save prefix: its first six bytes are exactly "<save>".

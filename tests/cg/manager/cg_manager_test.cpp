@@ -71,12 +71,23 @@ TEST_F(CGManagerLookupTest, LookupOrderOverEveryPlace) {
     }
 }
 
+// A save-folder picture is read afresh at every load, as the game writes it
+// again; the bytes read before give the picture they gave while anything
+// holds it, so a state naming it from many parts or loop frames decodes it
+// once.
 TEST_F(CGManagerLookupTest, SaveNamesAreReadAfreshAndMissingOnesStillGetDescribed) {
     WriteLookupGame();
     ASSERT_TRUE(Start(false));
     const CInterfacePtr<ISurface> first = manager->LoadCG("<save>nS.png");
     ASSERT_TRUE(first.IsValid());
-    EXPECT_NE(manager->LoadCG("<save>nS.png"), first);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(manager->LoadCG("<save>nS.png"), first);
+    WriteSaveCG("nS.png", PatternPNG(kSaveWidth + 2, 4, 5));
+    const CInterfacePtr<ISurface> second = manager->LoadCG("<save>nS.png");
+    ASSERT_TRUE(second.IsValid());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->GetWidth(), kSaveWidth + 2);
+    EXPECT_EQ(first->GetWidth(), kSaveWidth);
+    EXPECT_EQ(manager->LoadCG("<save>nS.png"), second);
     // The file is missing, so the description goes on with the whole name,
     // which no other place has.
     EXPECT_FALSE(manager->GetCGInfo("<save>nA").IsValid());
