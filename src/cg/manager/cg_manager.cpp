@@ -183,16 +183,27 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCGAtDepth(const std::string& nam
     return StoreInCaches(name, loaded);
 }
 
-// Read afresh every time, neither cached nor described; the same bytes give
-// the surface they gave while it is held.
+// Neither cached nor described: read again once the file changed, the same
+// bytes giving the surface they gave while it is held.
 common::CInterfacePtr<ISurface> CCGManager::LoadSaveCG(const std::string& name) {
     std::string path;
-    std::vector<uint8_t> bytes;
-    if (!MapSavePath(name, path) || !filesystem::ReadFileAll(path, bytes) || bytes.empty()) return {};
+    platform::fs::SFileStatus version;
+    if (!MapSavePath(name, path) || !platform::fs::GetFileStatus(path, version) || version.isDirectory) return {};
     {
         thread::CCriticalLock lock(m_saveLock);
         const auto found = m_savePictures.find(name);
-        if (found != m_savePictures.end() && found->second.bytes == bytes) return found->second.surface;
+        if (found != m_savePictures.end() && platform::fs::SameFileVersion(found->second.version, version))
+            return found->second.surface;
+    }
+    std::vector<uint8_t> bytes;
+    if (!filesystem::ReadFileAll(path, bytes) || bytes.empty()) return {};
+    {
+        thread::CCriticalLock lock(m_saveLock);
+        const auto found = m_savePictures.find(name);
+        if (found != m_savePictures.end() && found->second.bytes == bytes) {
+            found->second.version = version;
+            return found->second.surface;
+        }
     }
     common::CInterfacePtr<ISurface> surface(m_decoder->Decode(bytes.data(), static_cast<int32_t>(bytes.size())));
     if (!surface.IsValid()) return {};
@@ -203,7 +214,7 @@ common::CInterfacePtr<ISurface> CCGManager::LoadSaveCG(const std::string& name) 
         held->AddRef();
         it = held->Release() == 1 ? m_savePictures.erase(it) : std::next(it);
     }
-    m_savePictures[name] = SSavePicture{std::move(bytes), surface};
+    m_savePictures[name] = SSavePicture{version, std::move(bytes), surface};
     return surface;
 }
 

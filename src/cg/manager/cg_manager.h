@@ -21,6 +21,7 @@
 #include "foundation/surface.h"
 #include "foundation/thread.h"
 #include "foundation/worker_queue.h"
+#include "platform/fs/file_ops.h"
 
 namespace cgmanager {
 
@@ -84,12 +85,13 @@ private:
     std::unique_ptr<CCGCache> m_cache;
     CCGFolderIndex m_firstFolder;
     CCGFolderIndex m_lastFolder;
-    // A "<save>" picture is read afresh at every load (the game writes those
-    // files again), but bytes read before give the picture they gave, kept
-    // while anything holds it: a saved state naming one picture from many
-    // parts or loop frames decoded it for each (10,000 frames of one 21 KB
-    // picture of 2048 x 2048 would make 160 GB).
+    // A "<save>" picture is read afresh whenever its file changed (the game
+    // writes those files again), but bytes read before give the picture
+    // they gave, kept while anything holds it: a saved state naming one
+    // picture from many parts or loop frames read and decoded it for each
+    // (10,000 frames of one 21 KB picture of 2048 x 2048 would make 160 GB).
     struct SSavePicture {
+        platform::fs::SFileStatus version;
         std::vector<uint8_t> bytes;
         common::CInterfacePtr<ISurface> surface;
     };

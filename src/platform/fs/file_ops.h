@@ -14,7 +14,20 @@ struct SFileStatus {
     bool isDirectory = false;  // of the entry or of what a link points to
     bool isSymlink = false;    // the entry itself is a symbolic link
     int64_t size = 0;
+    // Which file this is and when its contents or status last changed: a
+    // file written again differs in one of them (a file replaced by a
+    // rename is another file).
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
 };
+
+// The same file, unchanged since the first status was taken.
+inline bool SameFileVersion(const SFileStatus& a, const SFileStatus& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modifiedNs == b.modifiedNs &&
+           a.changedNs == b.changedNs;
+}
 
 // False when the entry does not exist or a link leads nowhere.
 bool GetFileStatus(const std::string& internalPath, SFileStatus& out);

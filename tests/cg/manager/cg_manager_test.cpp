@@ -71,10 +71,10 @@ TEST_F(CGManagerLookupTest, LookupOrderOverEveryPlace) {
     }
 }
 
-// A save-folder picture is read afresh at every load, as the game writes it
-// again; the bytes read before give the picture they gave while anything
-// holds it, so a state naming it from many parts or loop frames decodes it
-// once.
+// A save-folder picture is read again once its file changed, as the game
+// writes it again; the bytes read before give the picture they gave while
+// anything holds it, so a state naming it from many parts or loop frames
+// reads and decodes it once.
 TEST_F(CGManagerLookupTest, SaveNamesAreReadAfreshAndMissingOnesStillGetDescribed) {
     WriteLookupGame();
     ASSERT_TRUE(Start(false));
