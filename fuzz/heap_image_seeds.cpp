@@ -1,6 +1,7 @@
 // Writes the seed corpus of the heap image loader's fuzz target into the
-// folder named by its argument: a heap of strings with free numbers, and a
-// heap holding every page kind when all of them can write their records.
+// folder named by its argument: a heap of strings with free numbers, a heap
+// holding every page kind when all of them can write their records, and
+// trees holding pages in many places and inside themselves.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -52,6 +53,30 @@ std::vector<uint8_t> MixedHeap() {
     return Save(table);
 }
 
+// Trees whose arrays hold one page twice, then a page inside itself, as
+// only an image can: a copy must stop at both.
+std::vector<uint8_t> SharedTreeHeap() {
+    using namespace vant3vm;
+    heaptest::CHeapFixture f;
+    f.AddSampleTables();
+    CPageTable& table = f.table;
+    std::vector<int32_t> trees;
+    for (int i = 0; i < 4; ++i) trees.push_back(table.CreateStructPage(2, false));
+    for (int i = 0; i < 4; ++i) {
+        int32_t children = -1;
+        table.GetVariable(trees[i], 0, children);
+        CArrayPage* array = table.GetArrayPage(children);
+        const int32_t held = trees[(i + 1) % 4];
+        if (!array || !static_cast<IVMArray*>(array)->Alloc(2)) return {};
+        for (int k = 0; k < 2; ++k) {
+            table.Release(*array->ElementAt(k));
+            *array->ElementAt(k) = held;
+            table.AddRef(held);
+        }
+    }
+    return Save(table);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,5 +89,7 @@ int main(int argc, char** argv) {
     bool ok = !strings.empty() && fuzzsupport::WriteSeed(folder, "strings", strings);
     const std::vector<uint8_t> mixed = MixedHeap();
     if (!mixed.empty()) ok = ok && fuzzsupport::WriteSeed(folder, "mixed", mixed);
+    const std::vector<uint8_t> trees = SharedTreeHeap();
+    ok = ok && !trees.empty() && fuzzsupport::WriteSeed(folder, "shared-trees", trees);
     return ok ? 0 : 1;
 }

@@ -89,6 +89,8 @@ void CHeapFixture::AddSampleTables() {
                {"", T(kTypeVoid)}},
               -1, -1, {method});
     AddStruct("Node", {{"value", T(kTypeStruct, 0)}, {"items", Sub(kTypeArray, T(kTypeStruct, 0))}});
+    // Holds itself through an array, as trees and lists of a script do.
+    AddStruct("Tree", {{"children", Sub(kTypeArray, T(kTypeStruct, 2))}});
     SFunction delegateType;
     delegateType.name = std::string("D");
     file.functionTypes.push_back(std::move(delegateType));
