@@ -101,3 +101,23 @@ void BM_EXTextTableColumnsGrowth(benchmark::State& state) {
 BENCHMARK(BM_EXTextTableColumnsGrowth)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// n partial pieces of one keyed table, a row each: every piece adds its rows
+// and indexes the table's keys.
+void BM_EXTextPartialKeyedTablePiecesGrowth(benchmark::State& state) {
+    const auto pieces = static_cast<int>(state.range(0));
+    std::string text;
+    for (int i = 0; i < pieces; ++i) text += "@t(key int k){" + std::to_string(i) + ";}\n";
+    for (auto _ : state) {
+        exfile::CParseLog log;
+        exfile::CEXTextAnalyser analyser(&log);
+        exfile::CDefineDataFactory set;
+        if (!analyser.ParseText(text.data(), text.size(), set, nullptr)) state.SkipWithError(log.GetText().c_str());
+    }
+    state.counters["text_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_EXTextPartialKeyedTablePiecesGrowth)->Arg(1024)->Arg(4096)->Arg(16384)->Arg(49152)->Unit(benchmark::kMillisecond);
+
+}  // namespace
