@@ -1,6 +1,7 @@
 #include "exdata/ex_reader_list.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/messages.h"
 #include "foundation/strings.h"
@@ -92,6 +93,16 @@ void CEXReaderList::Remove(IEXReader* reader) {
     ReaderVector kept;
     for (auto& holder : m_readers) (holder.Get() == reader ? removed : kept).push_back(std::move(holder));
     m_readers = std::move(kept);
+}
+
+ReaderVector CEXReaderList::GetEntries() { return m_readers; }
+
+void CEXReaderList::SetEntries(ReaderVector readers) {
+    readers.erase(std::remove_if(readers.begin(), readers.end(),
+                                 [](const common::CInterfacePtr<IEXReader>& holder) { return !holder.IsValid(); }),
+                  readers.end());
+    // As in Remove: the entries let go are released once the list is whole.
+    ReaderVector removed = std::exchange(m_readers, std::move(readers));
 }
 
 int CEXReaderList::GetType(const char* name) {

@@ -21,6 +21,8 @@ public:
     bool AddFront(IEXReader* reader) override;
     bool AddBack(IEXReader* reader) override;
     void Remove(IEXReader* reader) override;
+    std::vector<common::CInterfacePtr<IEXReader>> GetEntries() override;
+    void SetEntries(std::vector<common::CInterfacePtr<IEXReader>> readers) override;
 
     int GetType(const char* name) override;
     bool Exists(const char* name) override;
