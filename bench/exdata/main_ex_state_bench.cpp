@@ -130,4 +130,21 @@ void BM_MainEXStateBindingsOfOneFileGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_MainEXStateBindingsOfOneFileGrowth)->Arg(1 << 12)->Arg(1 << 14)->Unit(benchmark::kMillisecond);
 
+// A name none of the added files holds, asked of the main list once a
+// state's n added files of one file are restored: the list holds an entry
+// for each.
+void BM_MainEXLookupPastAddedFilesOfOneFileGrowth(benchmark::State& state) {
+    const CBenchGameFolder folder;
+    std::vector<std::string> paths;
+    for (int64_t i = 0; i < state.range(0); ++i) paths.push_back(std::to_string(i) + "/../a.txt");
+    testsupport::CFakeIntArray array;
+    array.items = StateWords(paths);
+    mainexfile::CreateMainEXFile();
+    if (!mainexfile::LoadState(&array)) state.SkipWithError("the state did not load");
+    const common::CInterfacePtr<IEXReaderList> list = mainexfile::GetMainEXFile();
+    for (auto _ : state) benchmark::DoNotOptimize(list->GetInt("Absent", -1));
+    mainexfile::DestroyMainEXFile();
+}
+BENCHMARK(BM_MainEXLookupPastAddedFilesOfOneFileGrowth)->Arg(1 << 10)->Arg(1 << 12)->Arg(1 << 14);
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exdata/ex_create.h"
+#include "exdata/ex_reader_list.h"
 #include "exdata/main_ex_file_library.h"
 #include "foundation/fast_buffers.h"
 #include "foundation/fileimage.h"
@@ -407,6 +408,42 @@ TEST_F(MainEXFile, AStatesAddedFilesLeaveWhatAddingEachInTurnLeft) {
         EXPECT_EQ(saved.items, StateWords(each.saved));
     }
     window.shownErrors.clear();
+}
+
+// A restore may list one source many times in the main list: a lookup asks
+// each source once, in the order of its first entry, and answers as asking
+// every entry did.
+TEST_F(MainEXFile, ALookupAsksEachSourceOnceHoweverManyEntriesHoldIt) {
+    WriteInts(dir, "a.ex", {{"V", 1}, {"A", 1}});
+    WriteInts(dir, "b.ex", {{"V", 2}, {"B", 2}});
+    WriteInts(dir, "c.ex", {{"V", 3}, {"C", 3}});
+    SImage state;
+    for (int i = 0; i < 300; ++i) {
+        const std::string prefix = std::to_string(i) + "\\..\\";
+        state.binary.push_back(prefix + (i % 3 == 0 ? "c.ex" : i % 3 == 1 ? "a.ex" : "b.ex"));
+    }
+    CFakeIntArray array;
+    array.items = StateWords(state);
+    ASSERT_TRUE(mainexfile::LoadState(&array));
+    const common::CInterfacePtr<IEXReaderList> list = mainexfile::GetMainEXFile();
+    EXPECT_EQ(list->GetValueCount(), 600);
+    const uint64_t before = exfile::ReaderListSourcesAsked();
+    EXPECT_EQ(MainInt("Absent"), -1);
+    EXPECT_EQ(exfile::ReaderListSourcesAsked() - before, 3u);
+    // The last added (b) first, then a, then c.
+    EXPECT_EQ(MainInt("V"), 2);
+    EXPECT_EQ(MainInt("A"), 1);
+    EXPECT_EQ(MainInt("C"), 3);
+    EXPECT_EQ(list->Find("Absent"), nullptr);
+    EXPECT_EQ(list->GetTable("V"), nullptr);
+    // A path added again takes its source's entries out; the others stay.
+    ASSERT_TRUE(mainexfile::AddMainBinaryFile("1\\..\\a.ex"));
+    EXPECT_EQ(MainInt("V"), 1);
+    EXPECT_EQ(MainInt("B"), 2);
+    mainexfile::GetMainEXFile()->Remove(mainexfile::GetMainEXFile()->GetEntries().front().Get());
+    EXPECT_EQ(MainInt("V"), 2);
+    EXPECT_EQ(MainInt("A"), -1);
+    EXPECT_TRUE(window.shownErrors.empty());
 }
 
 // Each name of a state costs path checks and file look-ups to restore, and
