@@ -62,16 +62,15 @@ std::vector<int32_t> StateWords(const std::vector<std::string>& paths, const std
     return words;
 }
 
-// n added text files, each a path of its own that names one file
-// ("7/../a.txt"), about 14 bytes of state each: each add looked for its path
-// among those before it and went to the front of the main list. A state
-// names at most 16,384 (65,536 took 156 s).
-void BM_MainEXStateAddedFilesOfOneFileGrowth(benchmark::State& state) {
-    const CBenchGameFolder folder;
+// n paths of their own naming one file: "7/../a.txt".
+std::vector<std::string> PathsOfOneFile(int64_t n) {
     std::vector<std::string> paths;
-    for (int64_t i = 0; i < state.range(0); ++i) paths.push_back(std::to_string(i) + "/../a.txt");
-    testsupport::CFakeIntArray array;
-    array.items = StateWords(paths);
+    for (int64_t i = 0; i < n; ++i) paths.push_back(std::to_string(i) + "/../a.txt");
+    return paths;
+}
+
+// Loads the state into a fresh main EX file at each iteration.
+void LoadStateLoop(benchmark::State& state, testsupport::CFakeIntArray& array) {
     for (auto _ : state) {
         mainexfile::CreateMainEXFile();
         if (!mainexfile::LoadState(&array)) {
@@ -83,6 +82,17 @@ void BM_MainEXStateAddedFilesOfOneFileGrowth(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["state_bytes"] = static_cast<double>(array.items.size() * 4);
+}
+
+// n added text files, each a path of its own that names one file
+// ("7/../a.txt"), about 14 bytes of state each: each add looked for its path
+// among those before it and went to the front of the main list. A state
+// names at most 16,384 (65,536 took 156 s).
+void BM_MainEXStateAddedFilesOfOneFileGrowth(benchmark::State& state) {
+    const CBenchGameFolder folder;
+    testsupport::CFakeIntArray array;
+    array.items = StateWords(PathsOfOneFile(state.range(0)));
+    LoadStateLoop(state, array);
 }
 BENCHMARK(BM_MainEXStateAddedFilesOfOneFileGrowth)
     ->Arg(1 << 10)
@@ -97,17 +107,7 @@ void BM_MainEXStateOnePathAddedAgainGrowth(benchmark::State& state) {
     const CBenchGameFolder folder;
     testsupport::CFakeIntArray array;
     array.items = StateWords(std::vector<std::string>(static_cast<size_t>(state.range(0)), "a.txt"));
-    for (auto _ : state) {
-        mainexfile::CreateMainEXFile();
-        if (!mainexfile::LoadState(&array)) {
-            state.SkipWithError("the state did not load");
-            break;
-        }
-        state.PauseTiming();
-        mainexfile::DestroyMainEXFile();
-        state.ResumeTiming();
-    }
-    state.counters["state_bytes"] = static_cast<double>(array.items.size() * 4);
+    LoadStateLoop(state, array);
 }
 BENCHMARK(BM_MainEXStateOnePathAddedAgainGrowth)->Arg(1 << 12)->Arg(1 << 14)->Unit(benchmark::kMillisecond);
 
@@ -116,17 +116,7 @@ void BM_MainEXStateBindingsOfOneFileGrowth(benchmark::State& state) {
     const CBenchGameFolder folder;
     testsupport::CFakeIntArray array;
     array.items = StateWords({}, std::vector<std::string>(static_cast<size_t>(state.range(0)), "a.txt"));
-    for (auto _ : state) {
-        mainexfile::CreateMainEXFile();
-        if (!mainexfile::LoadState(&array)) {
-            state.SkipWithError("the state did not load");
-            break;
-        }
-        state.PauseTiming();
-        mainexfile::DestroyMainEXFile();
-        state.ResumeTiming();
-    }
-    state.counters["state_bytes"] = static_cast<double>(array.items.size() * 4);
+    LoadStateLoop(state, array);
 }
 BENCHMARK(BM_MainEXStateBindingsOfOneFileGrowth)->Arg(1 << 12)->Arg(1 << 14)->Unit(benchmark::kMillisecond);
 
@@ -135,10 +125,8 @@ BENCHMARK(BM_MainEXStateBindingsOfOneFileGrowth)->Arg(1 << 12)->Arg(1 << 14)->Un
 // for each.
 void BM_MainEXLookupPastAddedFilesOfOneFileGrowth(benchmark::State& state) {
     const CBenchGameFolder folder;
-    std::vector<std::string> paths;
-    for (int64_t i = 0; i < state.range(0); ++i) paths.push_back(std::to_string(i) + "/../a.txt");
     testsupport::CFakeIntArray array;
-    array.items = StateWords(paths);
+    array.items = StateWords(PathsOfOneFile(state.range(0)));
     mainexfile::CreateMainEXFile();
     if (!mainexfile::LoadState(&array)) state.SkipWithError("the state did not load");
     const common::CInterfacePtr<IEXReaderList> list = mainexfile::GetMainEXFile();
