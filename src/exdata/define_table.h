@@ -29,12 +29,11 @@ public:
     CFormatDataList& GetColumns() { return m_columns; }
     const CFormatDataList& GetColumns() const { return m_columns; }
 
-    // Builds the key index once the last row is in, again after more rows
-    // are added (those an earlier build indexed are not visited again). True
-    // when the table has
-    // no key column or every row has a key of its own; duplicate keys are
-    // written to the log, one line per cell. A key column of a type other
-    // than int or string fails without a line.
+    // Builds the key index once the last row is in, and again after more
+    // rows are added (those an earlier build indexed are not visited again).
+    // True when the table has no key column or every row has a key of its
+    // own; duplicate keys are written to the log, one line per cell. A key
+    // column of a type other than int or string fails without a line.
     bool BuildKeyIndex(CParseLog* log);
     void Clear();
 

@@ -3,9 +3,8 @@
 // and script constants, then the definitions themselves.
 #pragma once
 
-#include <cstdint>
-
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class IDebugFile;
