@@ -101,3 +101,55 @@ void BM_EXTextTableColumnsGrowth(benchmark::State& state) {
 BENCHMARK(BM_EXTextTableColumnsGrowth)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// n partial pieces of one keyed table, a row each: every piece adds its rows
+// and indexes the table's keys.
+void BM_EXTextPartialKeyedTablePiecesGrowth(benchmark::State& state) {
+    const auto pieces = static_cast<int>(state.range(0));
+    std::string text;
+    for (int i = 0; i < pieces; ++i) text += "@t(key int k){" + std::to_string(i) + ";}\n";
+    for (auto _ : state) {
+        exfile::CParseLog log;
+        exfile::CEXTextAnalyser analyser(&log);
+        exfile::CDefineDataFactory set;
+        if (!analyser.ParseText(text.data(), text.size(), set, nullptr)) state.SkipWithError(log.GetText().c_str());
+    }
+    state.counters["text_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_EXTextPartialKeyedTablePiecesGrowth)->Arg(1024)->Arg(4096)->Arg(16384)->Arg(49152)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A table of a key and n int columns with defaults, of r rows giving only
+// their key: every other cell of a row is taken from its column's default.
+void BM_EXTextDefaultCells(benchmark::State& state) {
+    const auto columns = static_cast<int>(state.range(0));
+    const auto rows = static_cast<int>(state.range(1));
+    std::string text = "t(key int k";
+    for (int c = 0; c < columns; ++c) text += ", int c" + std::to_string(c) + " = 7";
+    text += ") {\n";
+    for (int r = 0; r < rows; ++r) text += std::to_string(r) + "\n";
+    text += "}\n";
+    bool parsed = false;
+    for (auto _ : state) {
+        exfile::CParseLog log;
+        exfile::CEXTextAnalyser analyser(&log);
+        exfile::CDefineDataFactory set;
+        parsed = analyser.ParseText(text.data(), text.size(), set, nullptr);
+    }
+    state.counters["text_bytes"] = static_cast<double>(text.size());
+    state.counters["parsed"] = parsed ? 1 : 0;
+}
+// 25 x 13,981 cells fill the defaults' budget; 1,000 x 4,000 (19 KB) made
+// 734 MB before it.
+BENCHMARK(BM_EXTextDefaultCells)
+    ->Args({25, 4096})
+    ->Args({25, 13981})
+    ->Args({1000, 4000})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

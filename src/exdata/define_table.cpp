@@ -1,5 +1,6 @@
 #include "exdata/define_table.h"
 
+#include <atomic>
 #include <map>
 #include <utility>
 
@@ -15,6 +16,8 @@ namespace exfile {
 
 namespace {
 
+std::atomic<uint64_t> g_keyVisits{0};
+
 // The cells that share one key, in row order, with the key as the log
 // writes it.
 struct SKeyCells {
@@ -22,22 +25,19 @@ struct SKeyCells {
     std::vector<const CDefineData*> cells;
 };
 
-void WriteDuplicates(const std::vector<SKeyCells>& keys, CParseLog* log) {
-    if (!log) return;
-    for (const SKeyCells& key : keys) {
-        if (key.cells.size() < 2) continue;
-        for (const CDefineData* cell : key.cells) {
-            const std::string source = cell->GetSourceName();
-            const std::string message =
-                source.empty() ? common::Format(messages::Text(messages::Id::ExDuplicateKey), key.text)
-                               : common::Format(messages::Text(messages::Id::ExDuplicateKeyWithSource), key.text,
-                                                source);
-            log->AppendLineMessage(cell->GetLine(), message);
-        }
+void WriteDuplicates(const SKeyCells& key, CParseLog& log) {
+    for (const CDefineData* cell : key.cells) {
+        const std::string source = cell->GetSourceName();
+        const std::string message =
+            source.empty() ? common::Format(messages::Text(messages::Id::ExDuplicateKey), key.text)
+                           : common::Format(messages::Text(messages::Id::ExDuplicateKeyWithSource), key.text, source);
+        log.AppendLineMessage(cell->GetLine(), message);
     }
 }
 
 }  // namespace
+
+uint64_t KeyIndexVisits() { return g_keyVisits.load(std::memory_order_relaxed); }
 
 CDefineDataTable::CDefineDataTable() = default;
 
@@ -54,6 +54,7 @@ CDefineDataArray* CDefineDataTable::GetRow(int index) const {
 }
 
 void CDefineDataTable::Clear() {
+    m_indexedRows = 0;
     m_rows.clear();
     m_columns.Clear();
     m_intKeys.clear();
@@ -69,38 +70,64 @@ bool CDefineDataTable::BuildKeyIndex(CParseLog* log) {
         }
     }
     if (keyColumn < 0) return true;
-    m_intKeys.clear();
-    m_stringKeys.clear();
-
     const int32_t keyType = m_columns.Get(keyColumn)->type;
+    // Each piece of a partial table adds its rows and builds again: rows an
+    // earlier build indexed whole, without a duplicate, stay as they were,
+    // and only those after them are indexed (a rebuild for each piece cost
+    // the square of the pieces).
+    const bool resume = m_indexedRows > 0 && m_indexedRows <= m_rows.size() && m_indexedKeyColumn == keyColumn &&
+                        m_indexedKeyType == keyType;
+    const size_t from = resume ? m_indexedRows : 0;
+    m_indexedRows = 0;
+    if (!resume) {
+        m_intKeys.clear();
+        m_stringKeys.clear();
+    }
     if (keyType != TypeCode(EDefineType::Int) && keyType != TypeCode(EDefineType::String)) return false;
     const bool intKeys = keyType == TypeCode(EDefineType::Int);
 
-    // Keys in the order they first appear, so that the log reads top down.
-    std::vector<SKeyCells> keys;
-    std::map<std::string, size_t> keyPositions;  // masked key bytes to their entry
-    for (size_t row = 0; row < m_rows.size(); ++row) {
+    // Keys met again, by the row of their first cell, so that the log reads
+    // top down; the cells of each in row order.
+    std::map<int, SKeyCells> repeated;
+    bool missing = false;
+    g_keyVisits.fetch_add(m_rows.size() - from, std::memory_order_relaxed);
+    for (size_t row = from; row < m_rows.size(); ++row) {
         const CDefineData* cell = m_rows[row]->GetElement(keyColumn);
-        if (!cell) continue;
-        std::string masked;
-        std::string text;
-        if (intKeys) {
-            const int32_t key = cell->GetInt(0);
-            const int32_t maskedKey = MaskInt(key);
-            m_intKeys.emplace(maskedKey, static_cast<int>(row));
-            masked.assign(reinterpret_cast<const char*>(&maskedKey), sizeof maskedKey);
-            text = common::IntToString(key);
-        } else {
-            text = cell->GetString(std::string_view());
-            masked = MaskString(text);
-            m_stringKeys.emplace(masked, static_cast<int>(row));
+        if (!cell) {
+            missing = true;
+            continue;
         }
-        auto [it, added] = keyPositions.emplace(std::move(masked), keys.size());
-        if (added) keys.push_back({std::move(text), {}});
-        keys[it->second].cells.push_back(cell);
+        int first = 0;
+        bool added = false;
+        if (intKeys) {
+            const int32_t maskedKey = MaskInt(cell->GetInt(0));
+            const auto [it, inserted] = m_intKeys.emplace(maskedKey, static_cast<int>(row));
+            first = it->second;
+            added = inserted;
+        } else {
+            const auto [it, inserted] = m_stringKeys.emplace(MaskString(cell->GetString(std::string_view())),
+                                                              static_cast<int>(row));
+            first = it->second;
+            added = inserted;
+        }
+        if (added) continue;
+        auto [entry, fresh] = repeated.try_emplace(first);
+        if (fresh) {
+            const CDefineData* firstCell = m_rows[static_cast<size_t>(first)]->GetElement(keyColumn);
+            entry->second.text = intKeys ? common::IntToString(firstCell->GetInt(0))
+                                         : firstCell->GetString(std::string_view());
+            entry->second.cells.push_back(firstCell);
+        }
+        entry->second.cells.push_back(cell);
     }
-    if (keys.size() == m_rows.size()) return true;
-    WriteDuplicates(keys, log);
+    if (repeated.empty() && !missing) {
+        m_indexedRows = m_rows.size();
+        m_indexedKeyColumn = keyColumn;
+        m_indexedKeyType = keyType;
+        return true;
+    }
+    if (log)
+        for (const auto& [first, key] : repeated) WriteDuplicates(key, *log);
     return false;
 }
 

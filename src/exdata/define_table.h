@@ -29,10 +29,11 @@ public:
     CFormatDataList& GetColumns() { return m_columns; }
     const CFormatDataList& GetColumns() const { return m_columns; }
 
-    // Builds the key index once the last row is in. True when the table has
-    // no key column or every row has a key of its own; duplicate keys are
-    // written to the log, one line per cell. A key column of a type other
-    // than int or string fails without a line.
+    // Builds the key index once the last row is in, and again after more
+    // rows are added (those an earlier build indexed are not visited again).
+    // True when the table has no key column or every row has a key of its
+    // own; duplicate keys are written to the log, one line per cell. A key
+    // column of a type other than int or string fails without a line.
     bool BuildKeyIndex(CParseLog* log);
     void Clear();
 
@@ -51,9 +52,18 @@ public:
 private:
     CFormatDataList m_columns;
     std::vector<std::unique_ptr<CDefineDataArray>> m_rows;
-    // Masked key to row; rows are never reordered once indexed.
+    // Masked key to row; rows are never reordered once indexed, nor their
+    // keys changed.
     std::unordered_map<int32_t, int> m_intKeys;
     std::unordered_map<std::string, int> m_stringKeys;
+    // The rows the last build indexed whole without a duplicate (0 after a
+    // failed one), by which column and type.
+    size_t m_indexedRows = 0;
+    int m_indexedKeyColumn = -1;
+    int32_t m_indexedKeyType = 0;
 };
+
+// The rows key index builds have visited, all tables together.
+uint64_t KeyIndexVisits();
 
 }  // namespace exfile

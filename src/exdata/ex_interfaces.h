@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/interface.h"
 
@@ -109,6 +110,10 @@ public:
     virtual bool AddBack(IEXReader* reader) = 0;
     // Takes out (and releases) every entry holding the reader.
     virtual void Remove(IEXReader* reader) = 0;
+    // The entries front to back, and all of them set at once (null ones left
+    // out), for changes worked out together.
+    virtual std::vector<common::CInterfacePtr<IEXReader>> GetEntries() = 0;
+    virtual void SetEntries(std::vector<common::CInterfacePtr<IEXReader>> readers) = 0;
 
 protected:
     ~IEXReaderList() override = default;

@@ -1,6 +1,9 @@
 #include "exdata/ex_reader_list.h"
 
 #include <algorithm>
+#include <atomic>
+#include <unordered_set>
+#include <utility>
 
 #include "foundation/messages.h"
 #include "foundation/strings.h"
@@ -12,12 +15,13 @@ namespace {
 
 using ReaderVector = std::vector<common::CInterfacePtr<IEXReader>>;
 
-// The first non-null answer of the readers in list order.
+std::atomic<uint64_t> g_sourcesAsked{0};
+
+// The first non-null answer of the sources in turn.
 template <class Ask>
-auto FirstAnswer(const ReaderVector& readers, Ask ask) -> decltype(ask(static_cast<IEXReader*>(nullptr))) {
-    for (const auto& holder : readers) {
-        IEXReader* reader = holder.Get();
-        if (!reader) continue;
+auto FirstAnswer(const std::vector<IEXReader*>& sources, Ask ask) -> decltype(ask(static_cast<IEXReader*>(nullptr))) {
+    for (IEXReader* reader : sources) {
+        g_sourcesAsked.fetch_add(1, std::memory_order_relaxed);
         if (auto* found = ask(reader)) return found;
     }
     return nullptr;
@@ -25,16 +29,23 @@ auto FirstAnswer(const ReaderVector& readers, Ask ask) -> decltype(ask(static_ca
 
 }  // namespace
 
+uint64_t ReaderListSourcesAsked() { return g_sourcesAsked.load(std::memory_order_relaxed); }
+
 CEXReaderList::~CEXReaderList() = default;
 
 ReaderVector CEXReaderList::Snapshot() const { return m_readers; }
 
-IEXReader* CEXReaderList::FirstHaving(const char* name) const {
+void CEXReaderList::EntriesChanged() {
+    m_askOrder.clear();
+    std::unordered_set<IEXReader*> seen;
     for (const auto& holder : m_readers) {
         IEXReader* reader = holder.Get();
-        if (reader && reader->Exists(name)) return reader;
+        if (reader && seen.insert(reader).second) m_askOrder.push_back(reader);
     }
-    return nullptr;
+}
+
+IEXReader* CEXReaderList::FirstHaving(const char* name) const {
+    return FirstAnswer(m_askOrder, [name](IEXReader* reader) { return reader->Exists(name) ? reader : nullptr; });
 }
 
 bool CEXReaderList::Reload() {
@@ -76,12 +87,14 @@ bool CEXReaderList::GetValueNames(vant3vm::IVMArray* array, const char* path) {
 bool CEXReaderList::AddFront(IEXReader* reader) {
     if (!reader) return false;
     m_readers.insert(m_readers.begin(), common::CInterfacePtr<IEXReader>(reader, common::kAddRef));
+    EntriesChanged();
     return true;
 }
 
 bool CEXReaderList::AddBack(IEXReader* reader) {
     if (!reader) return false;
     m_readers.emplace_back(reader, common::kAddRef);
+    EntriesChanged();
     return true;
 }
 
@@ -92,6 +105,18 @@ void CEXReaderList::Remove(IEXReader* reader) {
     ReaderVector kept;
     for (auto& holder : m_readers) (holder.Get() == reader ? removed : kept).push_back(std::move(holder));
     m_readers = std::move(kept);
+    EntriesChanged();
+}
+
+ReaderVector CEXReaderList::GetEntries() { return m_readers; }
+
+void CEXReaderList::SetEntries(ReaderVector readers) {
+    readers.erase(std::remove_if(readers.begin(), readers.end(),
+                                 [](const common::CInterfacePtr<IEXReader>& holder) { return !holder.IsValid(); }),
+                  readers.end());
+    // As in Remove: the entries let go are released once the list is whole.
+    ReaderVector removed = std::exchange(m_readers, std::move(readers));
+    EntriesChanged();
 }
 
 int CEXReaderList::GetType(const char* name) {
@@ -155,15 +180,15 @@ bool CEXReaderList::GetTreeName(IString* out, int n) { return NthName(out, n, tr
 bool CEXReaderList::GetValueName(IString* out, int n) { return NthName(out, n, false); }
 
 IEXTreeReader* CEXReaderList::Find(const char* name) {
-    return FirstAnswer(m_readers, [name](IEXReader* reader) { return reader->Find(name); });
+    return FirstAnswer(m_askOrder, [name](IEXReader* reader) { return reader->Find(name); });
 }
 
 IEXTableReader* CEXReaderList::GetTable(const char* name) {
-    return FirstAnswer(m_readers, [name](IEXReader* reader) { return reader->GetTable(name); });
+    return FirstAnswer(m_askOrder, [name](IEXReader* reader) { return reader->GetTable(name); });
 }
 
 IEXArrayReader* CEXReaderList::GetArray(const char* name) {
-    return FirstAnswer(m_readers, [name](IEXReader* reader) { return reader->GetArray(name); });
+    return FirstAnswer(m_askOrder, [name](IEXReader* reader) { return reader->GetArray(name); });
 }
 
 }  // namespace exfile

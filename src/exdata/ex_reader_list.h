@@ -21,6 +21,8 @@ public:
     bool AddFront(IEXReader* reader) override;
     bool AddBack(IEXReader* reader) override;
     void Remove(IEXReader* reader) override;
+    std::vector<common::CInterfacePtr<IEXReader>> GetEntries() override;
+    void SetEntries(std::vector<common::CInterfacePtr<IEXReader>> readers) override;
 
     int GetType(const char* name) override;
     bool Exists(const char* name) override;
@@ -44,11 +46,20 @@ private:
     std::vector<common::CInterfacePtr<IEXReader>> Snapshot() const;
     // The first source that has the name, or null.
     IEXReader* FirstHaving(const char* name) const;
+    void EntriesChanged();
     bool AppendNames(vant3vm::IVMArray* array, const char* path, bool trees);
     bool NthName(IString* out, int n, bool trees);
 
     // Each entry holds one reference of its own.
     std::vector<common::CInterfacePtr<IEXReader>> m_readers;
+    // The distinct sources in the order of their first entries, which the
+    // lookups of a name ask in turn: an entry whose source an earlier one
+    // holds answers as that one did, and a state's restore may list one
+    // source thousands of times (each lookup asked each entry).
+    std::vector<IEXReader*> m_askOrder;
 };
+
+// The sources the lookups of names have asked, all lists together.
+uint64_t ReaderListSourcesAsked();
 
 }  // namespace exfile

@@ -61,6 +61,7 @@ private:
     CTokenCursor m_cursor;
     CDefineDataFactory& m_set;
     CParseLog* m_log;
+    int64_t m_defaultCellBytes = 0;
 };
 
 bool CEXStatementParser::Run() {
@@ -362,6 +363,17 @@ bool CEXStatementParser::TakeDefault(CDefineData* cell, const CFormatDataList& c
     const CFormatData* format = columns.Get(column);
     if (!format || !format->hasDefault) {
         m_log->AppendTokenMessage(common::Format(messages::Text(Id::ExTableOmittedNoDefault), column + 1), token);
+        return false;
+    }
+    // Strings past the small-string room take blocks of their own.
+    auto copied = [](size_t size) { return size > 15 ? int64_t(size) + 17 : 0; };
+    const bool number = format->type == TypeCode(EDefineType::Int) || format->type == TypeCode(EDefineType::Float);
+    m_defaultCellBytes += kDefaultCellCharge + copied(format->SourceNameSize()) +
+                          (number ? 0 : copied(format->StringDefaultSize()));
+    if (m_defaultCellBytes > kMaxDefaultCellBytes) {
+        m_log->AppendTokenMessage("cells taken from column defaults make more than " +
+                                      std::to_string(kMaxDefaultCellBytes >> 20) + " MiB; the text is not read",
+                                  token);
         return false;
     }
     if (format->type == TypeCode(EDefineType::Int)) {

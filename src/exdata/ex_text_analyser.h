@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class IDebugFile;
@@ -13,6 +14,15 @@ namespace exfile {
 class CDefineDataFactory;
 class CParseLog;
 class CTokenList;
+
+// What the cells a text's tables take from their columns' defaults may
+// make, counted at kDefaultCellCharge a cell and the bytes of the strings it
+// copies: a row of one cell fills every other column, and a cell two bytes
+// of text copies its default string, so a text of a few KB made a table of
+// millions of cells. A parse (one file, its includes and pieces with it)
+// that passes it fails at the cell that would.
+inline constexpr int64_t kMaxDefaultCellBytes = int64_t(64) << 20;
+inline constexpr int64_t kDefaultCellCharge = 192;
 
 class CEXTextAnalyser {
 public:

@@ -34,6 +34,9 @@ public:
     void SetFloatDefault(float value);
     std::string GetStringDefault() const;
     void SetStringDefault(std::string_view value);
+    // The lengths of the string default and the source name, without a copy.
+    size_t StringDefaultSize() const { return m_stringDefault.size(); }
+    size_t SourceNameSize() const { return m_sourceName.size(); }
 
     // Everything but the source name.
     bool Equals(const CFormatData& other) const;

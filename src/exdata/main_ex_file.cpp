@@ -16,6 +16,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
 #include "foundation/id_manager.h"
+#include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
 #include "foundation/named_path.h"
@@ -99,6 +100,70 @@ bool AddInFront(SState& state, std::list<SAddedFile>& files, const std::string& 
     return state.mainList->AddFront(reader.Get());
 }
 
+// The adds of one kind a restore makes, worked out together. One at a time,
+// each looked for its path among the files before it and went to the front
+// of the main list, and a path added again took every entry of its earlier
+// source out of the list, so a state of n paths cost their square (65,536
+// paths naming one file, a state of 1 MB, took 156 s). The files change as
+// each add changed them; the main list is set once, as the adds one at a
+// time would have left it.
+class CRestoredAdds {
+public:
+    CRestoredAdds(SState& state, std::list<SAddedFile>& files) : m_state(state), m_files(files) {
+        // The first of a path, as a scan from the front finds it.
+        for (auto it = files.begin(); it != files.end(); ++it) m_byPath.emplace(it->path, it);
+    }
+    CRestoredAdds(const CRestoredAdds&) = delete;
+    CRestoredAdds& operator=(const CRestoredAdds&) = delete;
+    ~CRestoredAdds() { Finish(); }
+
+    // As AddInFront.
+    bool Add(const std::string& path, const ReaderHolder& reader) {
+        const int64_t add = m_adds++;
+        if (const auto found = m_byPath.find(path); found != m_byPath.end()) {
+            if (IEXReader* old = found->second->reader.Get()) m_lastRemoval[old] = add;
+            m_files.erase(found->second);
+            m_byPath.erase(found);
+        }
+        m_files.push_front({path, reader});
+        m_byPath.emplace(path, m_files.begin());
+        if (!reader.IsValid()) return false;
+        m_added.push_back({reader, add});
+        return true;
+    }
+
+private:
+    struct SAdded {
+        ReaderHolder reader;
+        int64_t add;
+    };
+
+    // Whether an entry made at `add` (-1 for one the list held before) was
+    // taken out by a later add.
+    bool RemovedAfter(IEXReader* reader, int64_t add) const {
+        const auto found = m_lastRemoval.find(reader);
+        return found != m_lastRemoval.end() && found->second > add;
+    }
+
+    void Finish() {
+        if (m_added.empty() && m_lastRemoval.empty()) return;
+        std::vector<ReaderHolder> entries;
+        entries.reserve(m_added.size());
+        for (auto it = m_added.rbegin(); it != m_added.rend(); ++it)
+            if (!RemovedAfter(it->reader.Get(), it->add)) entries.push_back(it->reader);
+        for (ReaderHolder& before : m_state.mainList->GetEntries())
+            if (!RemovedAfter(before.Get(), -1)) entries.push_back(std::move(before));
+        m_state.mainList->SetEntries(std::move(entries));
+    }
+
+    SState& m_state;
+    std::list<SAddedFile>& m_files;
+    std::unordered_map<std::string, std::list<SAddedFile>::iterator> m_byPath;
+    std::unordered_map<IEXReader*, int64_t> m_lastRemoval;
+    std::vector<SAdded> m_added;
+    int64_t m_adds = 0;
+};
+
 std::vector<uint8_t> MakeStateImage(const SState& state) {
     fileimage::CFileImageMaker image;
     for (const std::list<SAddedFile>* files : {&state.binaryFiles, &state.textFiles}) {
@@ -113,6 +178,29 @@ std::vector<uint8_t> MakeStateImage(const SState& state) {
         image.WriteString(path);
     }
     return image.GetVector();
+}
+
+// Each name costs tens of microseconds of path checks and file look-ups
+// to restore, and a save packs a name repeated about 200 to 1: a state of a
+// 1 MB save could name millions (16,384 names of one path took 0.5 s).
+// The names an image states, counted without restoring any, up to the
+// first past the bound or where the image ends.
+int64_t StatedNames(const std::vector<uint8_t>& image) {
+    fileimage::CFileImageAnalyser reader(image.data(), image.size());
+    int64_t total = 0;
+    for (int list = 0; list < 3; ++list) {
+        int32_t count = 0;
+        if (!reader.ReadInt32(count)) return total;
+        if (count <= 0) continue;
+        total += count;
+        if (total > kMaxStateNames) return total;
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t id = 0;
+            std::string path;
+            if ((list == 2 && !reader.ReadInt32(id)) || !reader.ReadString(path)) return total;
+        }
+    }
+    return total;
 }
 
 bool HoldsInts(vant3vm::IVMArray* array) {
@@ -138,22 +226,31 @@ ReaderHolder RestoredReader(RestoredReaders& restored, const std::string& file,
 ReaderHolder ReadBinaryEXFile(const std::string& file) { return exfile::CreateBinaryEXReaderFromFile(file); }
 ReaderHolder ReadTextEXFile(const std::string& file) { return exfile::CreateEXReaderFromFile(file); }
 
-// Adds a binary (its .ex beside the path) or a text file in front of the
-// main list, in place of any entry of its path; read through `restored`
-// when given.
-bool AddMainFile(SState& state, const std::string& path, bool binary, RestoredReaders* restored) {
+// The source of a binary (its .ex beside the path) or a text file to add in
+// front of the main list; read through `restored` when given. False when
+// the path may not be read.
+bool ReadMainFile(const std::string& path, bool binary, RestoredReaders* restored, ReaderHolder& reader) {
     std::string full;
     if (!CheckEXPath(path, full)) return false;
     std::string file = full;
     if (binary && (!CheckEXPath(common::RemoveExtension(path) + ".ex", file) || !IsPlainFile(file))) return false;
     ReaderHolder (*const read)(const std::string&) = binary ? &ReadBinaryEXFile : &ReadTextEXFile;
-    const ReaderHolder reader = restored ? RestoredReader(*restored, file, read) : read(file);
-    return AddInFront(state, binary ? state.binaryFiles : state.textFiles, path, reader);
+    reader = restored ? RestoredReader(*restored, file, read) : read(file);
+    return true;
+}
+
+// Adds a binary or a text file in front of the main list, in place of any
+// entry of its path.
+bool AddMainFile(SState& state, const std::string& path, bool binary) {
+    ReaderHolder reader;
+    return ReadMainFile(path, binary, nullptr, reader) &&
+           AddInFront(state, binary ? state.binaryFiles : state.textFiles, path, reader);
 }
 
 // The added files of one kind: each one still present is added again.
 bool RestoreAddedFiles(SState& state, fileimage::CFileImageAnalyser& image, bool binary) {
     RestoredReaders restored;
+    CRestoredAdds adds(state, binary ? state.binaryFiles : state.textFiles);
     int32_t count = 0;
     if (!image.ReadInt32(count)) return false;
     for (int32_t i = 0; i < count; ++i) {
@@ -164,7 +261,8 @@ bool RestoreAddedFiles(SState& state, fileimage::CFileImageAnalyser& image, bool
         std::string full;
         if (!CheckEXPath(path, full)) return false;
         if (!IsPlainFile(full)) continue;
-        if (!AddMainFile(state, path, binary, &restored)) return false;
+        ReaderHolder reader;
+        if (!ReadMainFile(path, binary, &restored, reader) || !adds.Add(path, reader)) return false;
     }
     return true;
 }
@@ -295,17 +393,23 @@ int32_t LoadEXFile(const std::string& path) {
 
 bool AddMainBinaryFile(const std::string& path) {
     SState* state = State().get();
-    return state && AddMainFile(*state, path, true, nullptr);
+    return state && AddMainFile(*state, path, true);
 }
 
 bool AddMainTextFile(const std::string& path) {
     SState* state = State().get();
-    return state && AddMainFile(*state, path, false, nullptr);
+    return state && AddMainFile(*state, path, false);
 }
 
 bool SaveState(vant3vm::IVMArray* array) {
     const SState* state = State().get();
     if (!state || !HoldsInts(array)) return false;
+    const size_t names = state->binaryFiles.size() + state->textFiles.size() + state->paths.size();
+    if (names > size_t(kMaxStateNames)) {
+        WriteLogLine("main EX file state: " + std::to_string(names) + " added files and bindings, more than the " +
+                     std::to_string(kMaxStateNames) + " a state may name; not saved");
+        return false;
+    }
     const std::vector<uint8_t> image = MakeStateImage(*state);
     // Always one element more than whole words, so the image ends in at
     // least one zero byte.
@@ -334,6 +438,11 @@ bool LoadState(vant3vm::IVMArray* array) {
         if (!element) return false;
         const uint32_t word = static_cast<uint32_t>(*element);
         for (int shift = 0; shift < 32; shift += 8) image.push_back(static_cast<uint8_t>(word >> shift));
+    }
+    if (StatedNames(image) > kMaxStateNames) {
+        WriteLogLine("main EX file state: names more than the " + std::to_string(kMaxStateNames) +
+                     " added files and bindings a state may name; not restored");
+        return false;
     }
     fileimage::CFileImageAnalyser reader(image.data(), image.size());
     return RestoreAddedFiles(*state, reader, true) && RestoreAddedFiles(*state, reader, false) &&

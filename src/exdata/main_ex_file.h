@@ -65,13 +65,20 @@ bool AddMainBinaryFile(const std::string& path);
 // adds an empty source).
 bool AddMainTextFile(const std::string& path);
 
+// The added files and bindings a state image names together at most (a
+// game names a handful).
+constexpr int64_t kMaxStateNames = 16384;
+
 // The files added and bound, packed into an int array (re-created). False
-// for a missing array or one that does not hold ints.
+// for a missing array or one that does not hold ints, and, with a log line
+// and the array as it was, for more than kMaxStateNames names.
 bool SaveState(vant3vm::IVMArray* array);
 // Adds and binds the files of an image SaveState wrote, keeping what the
 // state holds already (same paths and ids are replaced). Added files that no
 // longer exist are skipped. False on a damaged image or a file that fails;
-// what was restored before the failure stays.
+// what was restored before the failure stays. An image stating more than
+// kMaxStateNames names is refused whole before any is restored, with a log
+// line.
 bool LoadState(vant3vm::IVMArray* array);
 
 }  // namespace mainexfile

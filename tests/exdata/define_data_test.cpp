@@ -276,6 +276,99 @@ TEST(TableKeyIndex, StringKeysAndKeylessAndFloatKeyedTables) {
     EXPECT_EQ(missing.log.GetText(), "");
 }
 
+TEST(TableKeyIndex, KeysMetAgainAreLoggedInTheOrderOfTheirFirstCell) {
+    SKeyedTable t(1);
+    for (const int key : {1, 2, 2, 7, 7, 1, 2}) t.AddRow(t.table.GetRowCount() + 1)->SetInt(key);
+    EXPECT_FALSE(t.table.BuildKeyIndex(&t.log));
+    auto line = [](int row, int key) {
+        return Cp("　   " + std::to_string(row) + "行目: テーブルのキー值が重複しています【值：" + std::to_string(key) +
+                  "】\n");
+    };
+    EXPECT_EQ(t.log.GetText(),
+              line(1, 1) + line(6, 1) + line(2, 2) + line(3, 2) + line(7, 2) + line(4, 7) + line(5, 7));
+}
+
+// Keys added in pieces, a build after each, as the pieces of a partial table
+// come: "-" a row without a key cell, "#n" an int cell in a string column
+// (the empty key). Each build answers and logs as a build of a fresh table
+// holding the same rows at once.
+TEST(TableKeyIndex, BuildsAfterEachPieceAnswerAsABuildOfTheWholeTable) {
+    using Pieces = std::vector<std::vector<std::string>>;
+    const struct {
+        const char* name;
+        int32_t keyType;
+        Pieces pieces;
+    } cases[] = {
+        {"distinct keys", 1, {{"1", "2"}, {"3"}, {"-7", "0"}}},
+        {"a later piece repeats a key of an earlier one", 1, {{"5", "8"}, {"9", "5"}}},
+        {"a piece repeats its own key", 1, {{"1"}, {"2", "3", "2"}}},
+        {"keys met again in another order than first", 1, {{"1", "2"}, {"2", "7", "7", "1", "2"}}},
+        {"a failed build, then more rows", 1, {{"1", "2"}, {"2"}, {"3"}, {"4"}}},
+        {"a row without a key", 1, {{"1"}, {"-", "2"}, {"3"}}},
+        {"string keys", 3, {{"a", "#4"}, {"b", ""}, {"c", "a"}}},
+        {"string keys met again", 3, {{"x", "y"}, {"z"}, {"y", "x", "z"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto addPiece = [&](SKeyedTable& t, const std::vector<std::string>& piece) {
+            for (const std::string& key : piece) {
+                const int line = t.table.GetRowCount() + 1;
+                if (key == "-") {
+                    t.table.AddRow();
+                } else if (c.keyType == 1) {
+                    t.AddRow(line)->SetInt(std::stoi(key));
+                } else if (key[0] == '#') {
+                    t.AddRow(line)->SetInt(std::stoi(key.substr(1)));
+                } else {
+                    t.AddRow(line)->SetStringValue(key);
+                }
+            }
+        };
+        SKeyedTable pieces(c.keyType);
+        for (size_t built = 1; built <= c.pieces.size(); ++built) {
+            SCOPED_TRACE(built);
+            SKeyedTable whole(c.keyType);
+            for (size_t p = 0; p < built; ++p) addPiece(whole, c.pieces[p]);
+            const bool expected = whole.table.BuildKeyIndex(&whole.log);
+
+            addPiece(pieces, c.pieces[built - 1]);
+            exfile::CParseLog log;
+            EXPECT_EQ(pieces.table.BuildKeyIndex(&log), expected);
+            EXPECT_EQ(log.GetText(), whole.log.GetText());
+            for (const Pieces::value_type& piece : c.pieces) {
+                for (const std::string& key : piece) {
+                    if (c.keyType == 1 && key != "-") {
+                        EXPECT_EQ(pieces.table.FindRowByIntKey(std::stoi(key)),
+                                  whole.table.FindRowByIntKey(std::stoi(key)))
+                            << key;
+                    } else if (c.keyType == 3) {
+                        EXPECT_EQ(pieces.table.FindRowByStringKey(key.c_str()),
+                                  whole.table.FindRowByStringKey(key.c_str()))
+                            << key;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Each piece of a partial keyed table indexes its own rows, not the whole
+// table again.
+TEST(TableKeyIndex, PiecesOfAPartialTableVisitEachRowOnce) {
+    constexpr int kPieces = 2000;
+    std::string text;
+    for (int i = 0; i < kPieces; ++i) text += "@t(key int k, int v = 1) {" + std::to_string(i) + ";}\n";
+    exfile::CParseLog log;
+    exfile::CDefineDataFactory set;
+    const uint64_t before = exfile::KeyIndexVisits();
+    ASSERT_TRUE(exfile::CEXTextAnalyser(&log).ParseText(text.data(), text.size(), set, nullptr)) << log.GetText();
+    EXPECT_EQ(exfile::KeyIndexVisits() - before, uint64_t(kPieces));
+    CDefineDataTable* table = set.FindExact("t")->GetTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetRowCount(), kPieces);
+    EXPECT_EQ(table->FindRowByIntKey(1234), 1234);
+}
+
 TEST(TableReader, ReadsCellsAndColumnsAndRefusesWhatIsNotThere) {
     SKeyedTable t(1, 2);
     t.table.GetColumns().FindOrAdd("v0");  // already there: no new column

@@ -9,7 +9,9 @@
 #include "exdata/define_data.h"
 #include "exdata/define_table.h"
 #include "exdata/define_tree.h"
+#include "exdata/ex_text_analyser.h"
 #include "exdata/parse_log.h"
+#include "foundation/strings.h"
 #include "tools/ex/ex_text_quote.h"
 
 namespace {
@@ -150,6 +152,52 @@ TEST(EXTextTables, RowsColumnsDefaultsAndKeys) {
     extest::ParseInto("T(key string k, int v) {\n\"x\", 1\n\"y\", 2\n}", keyed);
     ASSERT_TRUE(keyed.ok) << keyed.log;
     EXPECT_EQ(keyed.set.FindExact("T")->GetTable()->FindRowByStringKey("y"), 1);
+}
+
+// A row of one cell fills every other column from its default, and each
+// such cell copies the default string: what they make is counted, and a
+// text whose cells pass it fails at the cell that would, in one table or
+// over several, explicit empty cells counted too.
+TEST(EXTextTables, CellsTakenFromDefaultsMakeAtMostTheirBudget) {
+    const std::string wide(65536, 'w');
+    const int64_t cellCharge = exfile::kDefaultCellCharge + int64_t(wide.size()) + 17;
+    const int fitting = static_cast<int>(exfile::kMaxDefaultCellBytes / cellCharge);
+    auto table = [&](const char* name, int first, int rows, const char* row) {
+        std::string text = std::string(name) + "(key int k, string s = \"" + wide + "\") {\n";
+        for (int r = 0; r < rows; ++r) text += std::to_string(first + r) + row + "\n";
+        return text + "}\n";
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        bool parses;
+    } cases[] = {
+        {"filled rows up to the budget", table("T", 0, fitting, ""), true},
+        {"one row more", table("T", 0, fitting + 1, ""), false},
+        {"empty cells up to the budget", table("T", 0, fitting, ","), true},
+        {"one empty cell more", table("T", 0, fitting + 1, ","), false},
+        {"over two tables", table("T", 0, fitting / 2, "") + table("U", 0, fitting - fitting / 2, ""), true},
+        {"over two tables, one more", table("T", 0, fitting / 2, "") + table("U", 0, fitting - fitting / 2 + 1, ""),
+         false},
+        {"over the pieces of a partial table", "@" + table("T", 0, fitting / 2, "") + "@" +
+                                                   table("T", fitting / 2, fitting - fitting / 2 + 1, ""),
+         false},
+    };
+    for (const auto& c : cases) {
+        SParsed parsed;
+        extest::ParseInto(c.text, parsed);
+        EXPECT_EQ(parsed.ok, c.parses) << c.name << "\n" << parsed.log.substr(0, 300);
+        const bool refused = parsed.log.find("cells taken from column defaults make more than 64 MiB") != std::string::npos;
+        EXPECT_EQ(refused, !c.parses) << c.name;
+    }
+    SParsed last;
+    extest::ParseInto(table("T", 0, fitting, ""), last);
+    const exfile::CDefineData* t = last.set.FindExact("T");
+    ASSERT_TRUE(t && t->GetTable());
+    EXPECT_EQ(t->GetTable()->GetRowCount(), fitting);
+    common::CStringWrapper text;
+    t->GetTable()->GetString(&text, fitting - 1, 1, "");
+    EXPECT_EQ(std::string(text.GetString()), wide);
 }
 
 TEST(EXTextTables, RefusedTables) {

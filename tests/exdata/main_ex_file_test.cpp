@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exdata/ex_create.h"
+#include "exdata/ex_reader_list.h"
 #include "exdata/main_ex_file_library.h"
 #include "foundation/fast_buffers.h"
 #include "foundation/fileimage.h"
@@ -346,6 +347,147 @@ TEST_F(MainEXFile, AStateNamingOneFileManyTimesReadsItOnce) {
     CFakeIntArray again;
     ASSERT_TRUE(mainexfile::SaveState(&again));
     EXPECT_EQ(again.items, StateWords({{b, a}, {}, {{2, a}, {3, b}, {4, a}, {5, a}}}));
+    EXPECT_TRUE(window.shownErrors.empty());
+}
+
+// A state's added files, restored together, leave the files and the main
+// list as adding each in turn left them: a path added again takes every
+// entry of its earlier source out of the list (a restore's names of one
+// file share their source), whichever way the file is named, before the
+// load or in it. The main list is told by its names front to back, each
+// file holding one.
+TEST_F(MainEXFile, AStatesAddedFilesLeaveWhatAddingEachInTurnLeft) {
+    WriteInts(dir, "a.ex", {{"A", 1}});
+    WriteInts(dir, "b.ex", {{"B", 2}});
+    WriteInts(dir, "c.ex", {{"C", 3}});
+    dir.WriteFile("t.txt", "T = 4\n");
+    dir.WriteFile("broken.ex", "HEAD\x04\0\0\0EXTF broken");
+    const std::string a = "a.ex";
+    const std::string a1 = "1\\..\\a.ex";
+    const std::string a2 = "2\\..\\a.ex";
+    const std::string b = "b.ex";
+    const std::string c = "c.ex";
+    const std::string t = "t.txt";
+    const std::string t1 = "1\\..\\t.txt";
+    const std::string broken = "broken.ex";
+    const struct {
+        const char* name;
+        std::vector<std::string> before;  // added one at a time first
+        SImage state;
+        bool loads;
+        const char* names;
+        SImage saved;
+    } cases[] = {
+        {"one file named three ways", {}, {{a, a1, a2}, {}, {}}, true, "AAA", {{a, a1, a2}, {}, {}}},
+        {"a path again takes out every name of its file", {}, {{a, a1, b, a}, {}, {}}, true, "AB", {{a1, b, a}, {}, {}}},
+        {"paths again in another order", {}, {{a, b, a1, c, b, a1, a}, {}, {}}, true, "ABC",
+         {{c, b, a1, a}, {}, {}}},
+        {"over files added before", {b, a}, {{a, c, b}, {}, {}}, true, "BCA", {{a, c, b}, {}, {}}},
+        {"over a file added before by another name", {a}, {{a1, b}, {}, {}}, true, "BAA", {{a, a1, b}, {}, {}}},
+        {"binary then text", {}, {{a, a1}, {t, t1, t}, {}}, true, "TAA", {{a, a1}, {t1, t}, {}}},
+        {"a file that does not read ends the restore", {c}, {{a, b, broken, a1}, {t}, {}}, false, "BAC",
+         {{c, a, b, broken}, {}, {}}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        ASSERT_TRUE(mainexfile::CreateMainEXFile());
+        for (const std::string& path : each.before) ASSERT_TRUE(mainexfile::AddMainBinaryFile(path));
+        CFakeIntArray array;
+        array.items = StateWords(each.state);
+        EXPECT_EQ(mainexfile::LoadState(&array), each.loads);
+        const common::CInterfacePtr<IEXReaderList> list = mainexfile::GetMainEXFile();
+        std::string names;
+        common::CStringWrapper name;
+        for (int i = 0; i < list->GetValueCount(); ++i) {
+            ASSERT_TRUE(list->GetValueName(&name, i));
+            names += name.GetString();
+        }
+        EXPECT_EQ(names, each.names);
+        CFakeIntArray saved;
+        ASSERT_TRUE(mainexfile::SaveState(&saved));
+        EXPECT_EQ(saved.items, StateWords(each.saved));
+    }
+    window.shownErrors.clear();
+}
+
+// A restore may list one source many times in the main list: a lookup asks
+// each source once, in the order of its first entry, and answers as asking
+// every entry did.
+TEST_F(MainEXFile, ALookupAsksEachSourceOnceHoweverManyEntriesHoldIt) {
+    WriteInts(dir, "a.ex", {{"V", 1}, {"A", 1}});
+    WriteInts(dir, "b.ex", {{"V", 2}, {"B", 2}});
+    WriteInts(dir, "c.ex", {{"V", 3}, {"C", 3}});
+    SImage state;
+    for (int i = 0; i < 300; ++i) {
+        const std::string prefix = std::to_string(i) + "\\..\\";
+        state.binary.push_back(prefix + (i % 3 == 0 ? "c.ex" : i % 3 == 1 ? "a.ex" : "b.ex"));
+    }
+    CFakeIntArray array;
+    array.items = StateWords(state);
+    ASSERT_TRUE(mainexfile::LoadState(&array));
+    const common::CInterfacePtr<IEXReaderList> list = mainexfile::GetMainEXFile();
+    EXPECT_EQ(list->GetValueCount(), 600);
+    const uint64_t before = exfile::ReaderListSourcesAsked();
+    EXPECT_EQ(MainInt("Absent"), -1);
+    EXPECT_EQ(exfile::ReaderListSourcesAsked() - before, 3u);
+    // The last added (b) first, then a, then c.
+    EXPECT_EQ(MainInt("V"), 2);
+    EXPECT_EQ(MainInt("A"), 1);
+    EXPECT_EQ(MainInt("C"), 3);
+    EXPECT_EQ(list->Find("Absent"), nullptr);
+    EXPECT_EQ(list->GetTable("V"), nullptr);
+    // A path added again takes its source's entries out; the others stay.
+    ASSERT_TRUE(mainexfile::AddMainBinaryFile("1\\..\\a.ex"));
+    EXPECT_EQ(MainInt("V"), 1);
+    EXPECT_EQ(MainInt("B"), 2);
+    mainexfile::GetMainEXFile()->Remove(mainexfile::GetMainEXFile()->GetEntries().front().Get());
+    EXPECT_EQ(MainInt("V"), 2);
+    EXPECT_EQ(MainInt("A"), -1);
+    EXPECT_TRUE(window.shownErrors.empty());
+}
+
+// Each name of a state costs path checks and file look-ups to restore, and
+// a save packs a name repeated many times to little: a state names at most
+// its bound, and the writer refuses, the array kept, what the reader would.
+TEST_F(MainEXFile, AStateNamesAtMostItsBoundAndTheWriterRefusesMore) {
+    dir.WriteFile("t.txt", "T = 4\nU = 5\n");
+    const std::string t = "t.txt";
+    auto logged = [&](const std::string& what) {
+        for (const std::string& text : log.texts)
+            if (text.find("main EX file state") != std::string::npos && text.find(what) != std::string::npos)
+                return true;
+        return false;
+    };
+    SImage atBound;
+    for (int32_t id = 2; id < 2 + int32_t(mainexfile::kMaxStateNames); ++id) atBound.bindings.emplace_back(id, t);
+    SImage past = atBound;
+    past.text = {t};
+
+    CFakeIntArray array;
+    array.items = StateWords(past);
+    EXPECT_FALSE(mainexfile::LoadState(&array));
+    EXPECT_TRUE(logged("not restored"));
+    EXPECT_EQ(MainInt("T"), -1);
+    EXPECT_EQ(IdInt(2, "T"), -99);
+
+    array.items = StateWords(atBound);
+    ASSERT_TRUE(mainexfile::LoadState(&array));
+    EXPECT_EQ(IdInt(2 + int32_t(mainexfile::kMaxStateNames) - 1, "U"), 5);
+
+    ASSERT_TRUE(mainexfile::AddMainTextFile(t));
+    CFakeIntArray saved;
+    saved.items = {9};
+    EXPECT_FALSE(mainexfile::SaveState(&saved));
+    EXPECT_TRUE(logged("not saved"));
+    EXPECT_EQ(saved.items, std::vector<int32_t>{9});
+
+    mainexfile::RemoveEXReader(2);
+    ASSERT_TRUE(mainexfile::SaveState(&saved));
+    ASSERT_TRUE(mainexfile::CreateMainEXFile());
+    ASSERT_TRUE(mainexfile::LoadState(&saved));
+    EXPECT_EQ(MainInt("T"), 4);
+    EXPECT_EQ(IdInt(2, "T"), -99);
+    EXPECT_EQ(IdInt(3, "T"), 4);
     EXPECT_TRUE(window.shownErrors.empty());
 }
 

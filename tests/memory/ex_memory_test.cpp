@@ -9,6 +9,7 @@
 #include "alloc_meter.h"
 #include "exdata/ex_binary_analyser.h"
 #include "exdata/ex_reader.h"
+#include "exdata/ex_text_analyser.h"
 #include "foundation/strings.h"
 #include "support/fake_main_system.h"
 #include "tools/ex/ex_limit_images.h"
@@ -97,6 +98,59 @@ TEST(EXMemory, EveryKindOfObjectFillingTheBudgetLoadsWithinTheRule) {
         EXPECT_TRUE(full.ok) << c.what << ": " << full.log;
         EXPECT_LE(full.peak, kBound) << c.what << ": " << full.peak / kMiB << " MiB";
         std::printf("%s filling the budget: %zu MiB from %zu bytes\n", c.what, full.peak / kMiB, c.image.size());
+    }
+}
+
+// A text's cells taken from column defaults, loaded as the runtime loads a
+// text source; the peak covers the reader's life.
+SLoad LoadTextMetered(const std::string& text) {
+    SLoad result;
+    allocmeter::CPeakMeter meter;
+    {
+        auto* reader = new exfile::CEXReader();
+        const common::CInterfacePtr<IEXReader> holder(reader);
+        result.ok = reader->GetAnalyser().LoadTextMemory(text.data(), text.size(), reader->GetDefinitions(), nullptr);
+        result.values = reader->GetValueCount();
+        result.log = reader->GetAnalyser().GetLog().GetText();
+    }
+    result.peak = meter.PeakBytes();
+    return result;
+}
+
+// A table of a key and `columns` more, each with a default (ints, or one
+// string), of `rows` rows that give only their key.
+std::string DefaultsTable(int columns, int rows, const std::string& wide) {
+    std::string text = "T(key int k";
+    for (int c = 0; c < columns; ++c) {
+        const std::string name = "c" + std::to_string(c);
+        text += wide.empty() ? ", int " + name + " = 7" : ", string " + name + " = \"" + wide + "\"";
+    }
+    text += ") {\n";
+    for (int r = 0; r < rows; ++r) text += std::to_string(r) + "\n";
+    return text + "}\n";
+}
+
+TEST(EXMemory, TextCellsFromDefaultsFillingTheirBudgetLoadWithinTheRuleAndOneMoreIsRefused) {
+    const std::string wide(65536, 'w');
+    const int64_t intCells = exfile::kMaxDefaultCellBytes / exfile::kDefaultCellCharge;
+    const int64_t wideCells = exfile::kMaxDefaultCellBytes / (exfile::kDefaultCellCharge + int64_t(wide.size()) + 17);
+    // 25 columns divide the int cells the budget holds.
+    ASSERT_EQ(intCells % 25, 0);
+    const struct {
+        const char* what;
+        std::string text;
+        bool ok;
+    } cases[] = {
+        {"int cells filling the budget", DefaultsTable(25, static_cast<int>(intCells / 25), ""), true},
+        {"one row of int cells more", DefaultsTable(25, static_cast<int>(intCells / 25) + 1, ""), false},
+        {"string cells filling the budget", DefaultsTable(1, static_cast<int>(wideCells), wide), true},
+        {"one string cell more", DefaultsTable(1, static_cast<int>(wideCells) + 1, wide), false},
+    };
+    for (const auto& c : cases) {
+        const SLoad load = LoadTextMetered(c.text);
+        EXPECT_EQ(load.ok, c.ok) << c.what << ": " << load.log.substr(0, 300);
+        EXPECT_LE(load.peak, kBound) << c.what << ": " << load.peak / kMiB << " MiB";
+        std::printf("%s: %zu MiB from %zu bytes\n", c.what, load.peak / kMiB, c.text.size());
     }
 }
 
