@@ -5,14 +5,20 @@
 // frame beside the same forms updated loose, without the group's work. A
 // group loaded from an image whose table lists many numbers that are no
 // form it shows: the first frame after the load drops them, with a row for
-// each count of forms (the numbers listed growing with them).
+// each count of forms shown or hidden (the numbers listed growing with
+// them). A group loaded from an image whose tables list the forms it shows
+// again and again, which no script's docking makes: the frames after the
+// first, with a row for each count of numbers listed.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/fileimage.h"
 #include "parts/controls/control_views.h"
+#include "parts/controls/form_group_model.h"
 #include "parts/controls/form_group_view.h"
 #include "parts/controls/form_view.h"
 #include "parts/core/draw_state.h"
@@ -95,44 +101,106 @@ void BM_TwentyFormsWithoutTheGroup(benchmark::State& state) {
 }
 BENCHMARK(BM_TwentyFormsWithoutTheGroup)->Unit(benchmark::kMicrosecond);
 
-void BM_FormGroupFirstFrameAfterALoadGrowth(benchmark::State& state) {
-    const auto formCount = int32_t(state.range(0));
-    const int32_t listed = formCount * 4096;
-    CControlBenchBase scene({partsengine::RegisterControlViews}, CControlBenchBase::ECache::kNone);
-    auto groupComponent = scene.map->GetOrCreateComponent(kGroupNumber);
-    groupComponent->CreateView(16, 1);
-    auto* group = dynamic_cast<partsengine::CGUIFormGroupView*>(groupComponent->GetView());
-    std::vector<std::shared_ptr<partsengine::CGUIComponent>> forms;
-    for (int32_t i = 0; i < formCount; ++i) {
-        auto form = scene.map->GetOrCreateComponent(kFirstForm + i);
-        form->CreateView(15, 1);
-        groupComponent->InsertChild(1 << 30, kFirstForm + i);
-        forms.push_back(form);
+// A group of member forms, shown or hidden, whose tables are loaded from
+// an image its own writer makes.
+class CLoadedGroupScene : public CControlBenchBase {
+public:
+    CLoadedGroupScene(int32_t formCount, bool hidden)
+        : CControlBenchBase({partsengine::RegisterControlViews}, ECache::kNone) {
+        auto groupComponent = map->GetOrCreateComponent(kGroupNumber);
+        groupComponent->CreateView(16, 1);
+        group = dynamic_cast<partsengine::CGUIFormGroupView*>(groupComponent->GetView());
+        for (int32_t i = 0; i < formCount; ++i) {
+            auto form = map->GetOrCreateComponent(kFirstForm + i);
+            form->CreateView(15, 1);
+            groupComponent->InsertChild(1 << 30, kFirstForm + i);
+            form->GetModel().Show = !hidden;
+            forms.push_back(form);
+        }
     }
-    // One table of one column listing numbers past every form.
-    fileimage::CFileImageMaker image;
-    image.WriteInt32(1);
-    for (int flag = 0; flag < 4; ++flag) image.WriteBool(false);
-    image.WriteInt32(1);
-    image.WriteInt32(listed);
-    for (int32_t i = 0; i < listed; ++i) image.WriteInt32(1000000 + i);
+
+    // One table of one column listing the numbers.
+    static std::vector<uint8_t> ImageOf(std::vector<int32_t> numbers) {
+        partsengine::CGUIFormGroupModel written;
+        written.tables.emplace_back();
+        written.tables[0].columns.push_back({std::move(numbers)});
+        fileimage::CFileImageMaker image;
+        written.Save(image);
+        return image.GetVector();
+    }
+
+    bool Load(const std::vector<uint8_t>& image) {
+        fileimage::CFileImageAnalyser reader(image.data(), image.size());
+        return group->Model().Load(0, reader);
+    }
+
+    partsengine::CGUIFormGroupView* group = nullptr;
+    std::vector<std::shared_ptr<partsengine::CGUIComponent>> forms;
+};
+
+// Hidden forms leave the tables as the numbers of no form do.
+void FirstFrameAfterALoad(benchmark::State& state, bool hidden) {
+    const auto formCount = int32_t(state.range(0));
+    CLoadedGroupScene scene(formCount, hidden);
+    // Numbers past every form.
+    std::vector<int32_t> numbers(size_t(formCount) * 4096);
+    for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = 1000000 + int32_t(i);
+    const std::vector<uint8_t> image = CLoadedGroupScene::ImageOf(std::move(numbers));
     const partsengine::SDrawState drawState;
     int32_t time = 0;
     for (auto _ : state) {
-        fileimage::CFileImageAnalyser reader(image.GetVector().data(), image.GetVector().size());
-        if (!group->Model().Load(0, reader)) {
+        if (!scene.Load(image)) {
             state.SkipWithError("the image did not load");
             return;
         }
         time += 16;
-        group->Update(time, drawState, 0, 0);
+        scene.group->Update(time, drawState, 0, 0);
     }
-    if (group->Model().GetTableCount() != formCount) state.SkipWithError("the listed numbers stayed");
+    if (scene.group->Model().GetTableCount() != (hidden ? 0 : formCount))
+        state.SkipWithError("the listed numbers stayed");
     state.SetComplexityN(formCount);
 }
+
+void BM_FormGroupFirstFrameAfterALoadGrowth(benchmark::State& state) { FirstFrameAfterALoad(state, false); }
 BENCHMARK(BM_FormGroupFirstFrameAfterALoadGrowth)
     ->RangeMultiplier(2)
     ->Range(16, 128)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_FormGroupFirstFrameOfHiddenFormsAfterALoadGrowth(benchmark::State& state) {
+    FirstFrameAfterALoad(state, true);
+}
+BENCHMARK(BM_FormGroupFirstFrameOfHiddenFormsAfterALoadGrowth)
+    ->RangeMultiplier(2)
+    ->Range(16, 128)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// 64 forms, each listed again and again in one column: a frame after the
+// first, which has pruned what the tables list.
+void BM_FormGroupFramesOfFormsListedAgainGrowth(benchmark::State& state) {
+    constexpr int32_t kForms = 64;
+    CLoadedGroupScene scene(kForms, false);
+    std::vector<int32_t> numbers(size_t(state.range(0)));
+    for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = kFirstForm + int32_t(i % kForms);
+    if (!scene.Load(CLoadedGroupScene::ImageOf(std::move(numbers)))) {
+        state.SkipWithError("the image did not load");
+        return;
+    }
+    auto* group = scene.group;
+    const partsengine::SDrawState drawState;
+    int32_t time = 16;
+    group->Update(time, drawState, 0, 0);
+    for (auto _ : state) {
+        time += 16;
+        group->Update(time, drawState, 0, 0);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FormGroupFramesOfFormsListedAgainGrowth)
+    ->RangeMultiplier(4)
+    ->Range(4096, 1 << 20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 

@@ -3,8 +3,8 @@
 // from the top; each table may be snapped to the top or bottom and to the
 // left or right screen edge. A form number stands in at most one column:
 // every insertion takes it out everywhere first. Removals erase the columns
-// and tables they empty; loads may leave empty ones, which the view's next
-// update prunes.
+// and tables they empty; loads may leave empty ones, and a form listed
+// again, which the view's next update prunes.
 #pragma once
 
 #include <cstdint>

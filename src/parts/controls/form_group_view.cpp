@@ -1,6 +1,7 @@
 #include "parts/controls/form_group_view.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "foundation/float_to_int.h"
@@ -56,6 +57,11 @@ void CGUIFormGroupView::Arrange() {
     // not count on that.
     const std::vector<int32_t> numbers = std::as_const(Owner()).GetModel().Children.ToVector();
     std::vector<int32_t> shown;
+    // Every number the tables list is looked up, and a saved state's tables
+    // may list a million: a look-up in the forms shown for each cost their
+    // product (a hidden form taken out of the tables one at a time, a walk
+    // of them all).
+    std::unordered_set<int32_t> isShown;
     int64_t z = 1;
     for (const int32_t n : numbers) {
         const std::shared_ptr<CGUIComponent> form = FindForm(n);
@@ -64,21 +70,26 @@ void CGUIFormGroupView::Arrange() {
         const CGUIModel& m = std::as_const(*form).GetModel();
         z = std::clamp<int64_t>(z + int64_t(form->GetMaxZ()) - form->GetAbsoluteZ() + kGroupZStep, INT32_MIN,
                                 INT32_MAX);
-        if (m.Show && m.ShowOnEditor)
+        // A hidden form leaves the tables with the numbers of no form shown.
+        if (m.Show && m.ShowOnEditor) {
             shown.push_back(n);
-        else
-            m_model.RemoveForm(n);
+            isShown.insert(n);
+        }
     }
 
-    const auto isShown = [&shown](int32_t n) { return std::find(shown.begin(), shown.end(), n) != shown.end(); };
+    // Docking takes a form out before it places it, so a form stands in one
+    // place; a saved state's tables may list it again and again, and every
+    // frame laid out each. The first place listed stays, the one the
+    // model's look-ups find.
+    std::unordered_set<int32_t> placed;
     for (SFormTable& table : m_model.tables) {
         for (SFormColumn& column : table.columns)
-            std::erase_if(column.forms, [&](int32_t n) { return !isShown(n); });
+            std::erase_if(column.forms, [&](int32_t n) { return isShown.count(n) == 0 || !placed.insert(n).second; });
         std::erase_if(table.columns, [](const SFormColumn& c) { return c.forms.empty(); });
     }
     std::erase_if(m_model.tables, [](const SFormTable& t) { return t.columns.empty(); });
     for (const int32_t n : shown) {
-        if (m_model.ContainsForm(n)) continue;
+        if (!placed.insert(n).second) continue;
         SFormTable table;
         table.columns.push_back(SFormColumn{{n}});
         m_model.tables.push_back(std::move(table));

@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/fileimage.h"
 #include "parts/controls/control_views.h"
+#include "parts/controls/form_group_model.h"
 #include "parts/controls/form_group_view.h"
 #include "parts/controls/form_view.h"
 #include "parts/core/draw_state.h"
@@ -138,6 +140,51 @@ TEST_F(FormGroupViewTest, LooseShownFormsGetTablesOfTheirOwnWhereTheyStand) {
     Group().Model().tables[0].columns.back().forms = {99, kC};
     Update();
     EXPECT_EQ(TablesNow(), (Tables{{{kB}}, {{kA}}}));
+}
+
+// Docking takes a form out of every column before it places it, so a
+// script's tables list a form once; a saved state's may list it in many
+// columns, and every frame laid each of them out. The first place listed
+// stays, as the model's look-ups find it, and the repeats go with the
+// numbers of no member form.
+TEST_F(FormGroupViewTest, AFormListedAgainInASavedStateKeepsOnlyItsFirstPlace) {
+    AddForm(kA, 100, 50, 200, 150);
+    AddForm(kB, 500, 300, 150, 100);
+    AddForm(kC, 700, 10, 150, 100);
+    const struct {
+        const char* name;
+        Tables saved;
+        Tables kept;
+    } kCases[] = {
+        {"a sound state", {{{kA, kB}, {kC}}}, {{{kA, kB}, {kC}}}},
+        {"again in its column", {{{kA, kA, kB, kA}}, {{kC}}}, {{{kA, kB}}, {{kC}}}},
+        {"again in other columns and tables", {{{kA, kB}, {kA}}, {{kB, kC, kA}}}, {{{kA, kB}}, {{kC}}}},
+        {"a column of one form many times", {{std::vector<int32_t>(4096, kB)}, {{kA}, {kC}}}, {{{kB}}, {{kA}, {kC}}}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // The group's own writer makes the image.
+        partsengine::CGUIFormGroupModel written;
+        for (const auto& table : c.saved) {
+            written.tables.emplace_back();
+            for (const auto& column : table) written.tables.back().columns.push_back({column});
+        }
+        fileimage::CFileImageMaker image;
+        ASSERT_TRUE(written.Save(image));
+        fileimage::CFileImageAnalyser reader(image.GetVector().data(), image.GetVector().size());
+        ASSERT_TRUE(Group().Model().Load(0, reader));
+        Update();
+        EXPECT_EQ(TablesNow(), c.kept);
+        // Laid out where its first place puts it: stacked in that column.
+        for (const auto& table : c.kept)
+            for (const auto& column : table)
+                for (size_t i = 1; i < column.size(); ++i) {
+                    EXPECT_EQ(X(column[i]), X(column[i - 1])) << column[i];
+                    EXPECT_EQ(Y(column[i]), Y(column[i - 1]) + float(Form(column[i - 1]).GetHeight(1))) << column[i];
+                }
+        Update();
+        EXPECT_EQ(TablesNow(), c.kept) << "a second frame";
+    }
 }
 
 // A saved state may hold any float as a form's place: one past the int
