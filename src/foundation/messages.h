@@ -289,6 +289,7 @@ enum class Id {
     ResumeCommentStringFailed,
     ResumeCommentArrayFreeFailed,
     ResumeCommentArrayAllocFailed,
+    ResumeCommentsPastLimit,
 
     // Serialize files
     SerializeKeyMismatch,
