@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the readers of the small files a game keeps in
 // its save folder beside the saves: the read-message marks (MsgSkip.msk),
 // a pass register, the common system data, a script's VS file, the window
-// settings and the volume file. The first byte picks the reader, the rest is
+// settings, the volume file and the screenshot folder and type the
+// screenshot command remembers. The first byte picks the reader, the rest is
 // the file, written into a temporary save folder for the readers that read
 // it from there. Whatever a register or a store decodes must save again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "shell/libraries/persistent/msg_skip_library.h"
 #include "shell/libraries/persistent/pass_register_library.h"
 #include "shell/libraries/persistent/vs_file_library.h"
+#include "shell/mainwindow/screenshot.h"
 #include "shell/mainwindow/window_settings.h"
 #include "sound/volume_settings.h"
 #include "support/temp_dir.h"
@@ -46,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20) + 1) return 0;
     const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::vector<uint8_t> bytes(data + 1, data + size);
-    switch (data[0] % 6) {
+    switch (data[0] % 8) {
     case 0: {
         PutSaveFile("MsgSkip.msk", file);
         msgskip::CMsgSkip marks(CreateSaveData());
@@ -103,9 +106,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         break;
     }
-    default: {
+    case 5: {
         murrin::CSoundVolumeManager volumes;
         if (volumes.ParseVolumeFile(bytes)) volumes.BuildVolumeFile();
+        break;
+    }
+    case 6: {
+        PutSaveFile(mainwindow::kScreenshotFolderFileName, file);
+        const auto store = CreateSaveData();
+        std::string folder, again;
+        if (mainwindow::LoadScreenshotFolder(*store.Get(), folder) &&
+            !(mainwindow::SaveScreenshotFolder(*store.Get(), folder) &&
+              mainwindow::LoadScreenshotFolder(*store.Get(), again) && again == folder))
+            std::abort();
+        break;
+    }
+    default: {
+        PutSaveFile(mainwindow::kScreenshotTypeFileName, file);
+        const auto store = CreateSaveData();
+        int32_t type = 0, again = -1;
+        if (mainwindow::LoadScreenshotType(*store.Get(), type) &&
+            !(mainwindow::SaveScreenshotType(*store.Get(), type) &&
+              mainwindow::LoadScreenshotType(*store.Get(), again) && again == type))
+            std::abort();
         break;
     }
     }

@@ -1,8 +1,8 @@
 // Writes the seed corpus of the save-folder files' fuzz target into the
 // folder named by its argument: each file as its own writer leaves it (the
 // read-message marks, a pass register, the common system data, a VS file,
-// the window settings and the volume file), after the byte that picks its
-// reader.
+// the window settings, the volume file and the screenshot folder and type),
+// after the byte that picks its reader.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,6 +15,7 @@
 #include "shell/libraries/persistent/msg_skip_library.h"
 #include "shell/libraries/persistent/pass_register_library.h"
 #include "shell/libraries/persistent/vs_file_library.h"
+#include "shell/mainwindow/screenshot.h"
 #include "shell/mainwindow/window_settings.h"
 #include "support/temp_dir.h"
 
@@ -68,10 +69,16 @@ int main(int argc, char** argv) {
         vsf.WriteByte(200);
         vsf.Close();
     }
+    {
+        const auto store = CreateSaveData();
+        mainwindow::SaveScreenshotFolder(*store.Get(), "C:\\Users\\player\\Pictures");
+        mainwindow::SaveScreenshotType(*store.Get(), mainwindow::kScreenshotTypeJpeg);
+    }
     mainwindow::CWindowSettings settings;
     settings.fullScreen = true;
 
     using fuzzsupport::WriteKindSeed;
+    const auto saved = [&](const char* name) { return Bytes(dir.ReadFile(std::string("SaveData/") + name)); };
     const bool ok = WriteKindSeed(folder, "msg_skip", 0, Bytes(dir.ReadFile("SaveData/MsgSkip.msk"))) &&
                     WriteKindSeed(folder, "pass_register", 1, Bytes(dir.ReadFile("SaveData/pass.psr"))) &&
                     WriteKindSeed(folder, "common_system_data", 2,
@@ -79,6 +86,8 @@ int main(int argc, char** argv) {
                                                      commonsystemdata::CCommonSystemData::kFileName))) &&
                     WriteKindSeed(folder, "vs_file", 3, Bytes(dir.ReadFile("SaveData/v.vsf"))) &&
                     WriteKindSeed(folder, "window_settings", 4, settings.MakeImage()) &&
-                    WriteKindSeed(folder, "volume", 5, {0, 2, 40, 1, 0, 90, 0, 0});
+                    WriteKindSeed(folder, "volume", 5, {0, 2, 40, 1, 0, 90, 0, 0}) &&
+                    WriteKindSeed(folder, "screenshot_folder", 6, saved(mainwindow::kScreenshotFolderFileName)) &&
+                    WriteKindSeed(folder, "screenshot_type", 7, saved(mainwindow::kScreenshotTypeFileName));
     return ok ? 0 : 1;
 }

@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes to the resume loader of a started machine. A refused
 // image must leave the machine as it was; an accepted one must save again,
-// and when it does, that image must load and save to the same bytes.
+// and when it does, that image must load and save to the same bytes. The
+// comments a save menu reads from the same bytes must be within their
+// limits and read the same once written again.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/fast_buffers.h"
@@ -63,6 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!vm) __builtin_trap();
     vant3vm::CMemoryStorage& store = vm->GetMemoryStorage();
     if (!store.Write("<memory>in", std::vector<uint8_t>(data, data + size), false)) return 0;
+
+    std::vector<std::string> comments;
+    if (vant3vm::ReadResumeComments("<memory>in", "key", comments, store)) {
+        if (comments.size() > static_cast<size_t>(vant3vm::CResumeFile::kMaxComments)) __builtin_trap();
+        store.Delete("<memory>comments");
+        std::vector<std::string> again;
+        if (!vant3vm::WriteResumeComments("<memory>comments", "key", comments, store) ||
+            !vant3vm::ReadResumeComments("<memory>comments", "key", again, store) || again != comments)
+            __builtin_trap();
+    }
 
     const SState before = Snapshot(*vm);
     vant3vm::CResumeFile file;

@@ -282,6 +282,7 @@ constexpr Entry kEntries[] = {
     {Id::ResumeCommentStringFailed, "字符串页の获取に失敗しました"},
     {Id::ResumeCommentArrayFreeFailed, "配列页の解放に失敗しました"},
     {Id::ResumeCommentArrayAllocFailed, "配列页の確保に失敗しました"},
+    {Id::ResumeCommentsPastLimit, "セーブ文件【 %s 】のコメントは上限（%d件、合計%dKB）を超えるため、読み込みません"},
     // Serialize files
     {Id::SerializeKeyMismatch, "シリアライズ文件【 %s 】读取失败\nキーが違います"},
     {Id::SerializeVersionUnsupported, "このシリアライズ文件のバージョン【 %d 】は未対応です"},

@@ -295,6 +295,7 @@ enum class Id {
     ResumeCommentStringFailed,
     ResumeCommentArrayFreeFailed,
     ResumeCommentArrayAllocFailed,
+    ResumeCommentsPastLimit,
 
     // Serialize files
     SerializeKeyMismatch,

@@ -7,6 +7,7 @@
 
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/messages.h"
 #include "foundation/size_limits.h"
 #include "foundation/strings.h"
@@ -51,15 +52,59 @@ bool ReadHeader(fileimage::CFileImageAnalyser& image, const std::string& key, in
            imageKey == key;
 }
 
+bool RefuseComments(const std::string& name) {
+    WriteLogLine(common::Format(Text(Id::ResumeCommentsPastLimit), name, CResumeFile::kMaxComments,
+                                common::KiBForLog(CResumeFile::kMaxCommentBytes)));
+    return false;
+}
+
+// The comments' text together, asked before each is copied.
+class CCommentTextGuard final : public fileimage::ICopyGuard {
+public:
+    bool AllowCopy(size_t length, size_t) override {
+        if (length > CResumeFile::kMaxCommentBytes - m_bytes) {
+            m_refused = true;
+            return false;
+        }
+        m_bytes += length;
+        return true;
+    }
+    bool IsRefused() const { return m_refused; }
+
+private:
+    size_t m_bytes = 0;
+    bool m_refused = false;
+};
+
 // Each comment takes at least its 0 byte, so a count the bytes left cannot
-// hold is refused before anything is reserved.
-bool ReadComments(fileimage::CFileImageAnalyser& image, std::vector<std::string>* comments) {
+// hold is refused before anything is reserved; a count or a text past the
+// comments' limits is refused, with a line naming the file, before the
+// comment that passes them is copied.
+bool ReadComments(fileimage::CFileImageAnalyser& image, std::vector<std::string>* comments, const std::string& name) {
     int32_t count = 0;
     if (!image.ReadInt32(count) || count < 0 || static_cast<uint64_t>(count) > image.GetRemaining()) return false;
-    for (int32_t i = 0; i < count; ++i) {
+    if (count > CResumeFile::kMaxComments) return RefuseComments(name);
+    CCommentTextGuard guard;
+    image.SetCopyGuard(&guard);
+    bool read = true;
+    for (int32_t i = 0; i < count && read; ++i) {
         std::string text;
-        if (!image.ReadString(text)) return false;
-        if (comments) comments->push_back(std::move(text));
+        read = image.ReadString(text);
+        if (read && comments) comments->push_back(std::move(text));
+    }
+    image.SetCopyGuard(nullptr);
+    if (guard.IsRefused()) return RefuseComments(name);
+    return read;
+}
+
+bool WithinCommentLimits(const std::vector<std::string>& comments) {
+    if (comments.size() > static_cast<size_t>(CResumeFile::kMaxComments)) return false;
+    size_t bytes = 0;
+    for (const std::string& text : comments) {
+        // The reader counts a text up to its first 0 byte, as it is stored.
+        const size_t length = std::min(text.size(), text.find('\0'));
+        if (length > CResumeFile::kMaxCommentBytes - bytes) return false;
+        bytes += length;
     }
     return true;
 }
@@ -84,7 +129,7 @@ bool ReadResumeBody(const std::string& name, const std::string& key, int32_t& ve
     fileimage::CFileImageAnalyser image(bytes.data(), bytes.size());
     int32_t imageVersion = 0;
     if (!ReadHeader(image, key, imageVersion) || imageVersion < CResumeFile::kCommentVersion) return false;
-    if (!ReadComments(image, nullptr)) return false;
+    if (!ReadComments(image, nullptr, name)) return false;
     version = imageVersion;
     body.assign(bytes.end() - static_cast<std::ptrdiff_t>(image.GetRemaining()), bytes.end());
     return true;
@@ -248,7 +293,7 @@ bool CResumeFile::Load(const std::string& name, CStrellVM& vm, const std::string
     if (!store.Read(name, bytes, true, &bounds)) return false;
     fileimage::CFileImageAnalyser image(bytes.data(), bytes.size());
     int32_t version = 0;
-    if (!ReadHeader(image, key, version) || version != kVersion || !ReadComments(image, nullptr)) return false;
+    if (!ReadHeader(image, key, version) || version != kVersion || !ReadComments(image, nullptr, name)) return false;
     // The unpacked image, the value stack's words and the heap it builds
     // together stay within the file's share of its stored bytes.
     common::CLoadBudget budget(bounds.limit);
@@ -318,12 +363,12 @@ bool ReadResumeComments(const std::string& name, const std::string& key, std::ve
     fileimage::CFileImageAnalyser image(bytes.data(), bytes.size());
     int32_t version = 0;
     if (!ReadHeader(image, key, version) || version < CResumeFile::kCommentVersion) return false;
-    return ReadComments(image, &comments);
+    return ReadComments(image, &comments, name);
 }
 
 bool WriteResumeComments(const std::string& name, const std::string& key, const std::vector<std::string>& comments,
                          CMemoryStorage& store) {
-    if (!IsAcceptedName(name)) return false;
+    if (!IsAcceptedName(name) || !WithinCommentLimits(comments)) return false;
     int32_t version = CResumeFile::kCommentVersion;
     std::vector<uint8_t> body;
     // The heap the body holds costs as much to load as before: the new image

@@ -34,6 +34,12 @@ public:
     // Images written by the comment function alone; readable for their
     // comments, never loadable.
     static constexpr int32_t kCommentVersion = 7;
+    // A save's comments are a few lines (a slot's title, a date): at most
+    // this many, and this much text together, are read or written. Packed
+    // zeros state millions of empty comments in a few kilobytes, each a
+    // string for the reader and another in the script's array.
+    static constexpr int32_t kMaxComments = 4096;
+    static constexpr size_t kMaxCommentBytes = size_t{1} << 20;
 
     // Writes the machine as it is now under the name (compressed), keeping
     // the comments of an image of the same key already there.
@@ -64,12 +70,16 @@ void SystemResumeSave(CStrellVM& vm);
 void SystemResumeLoad(CStrellVM& vm);
 
 // The comment list of an image of that key (version 7 or more); the list is
-// cleared first and holds what was read before a failure.
+// cleared first and holds what was read before a failure. A list past the
+// comments' limits is refused, before the comment that passes them is
+// copied, with a line naming the file; so is an image holding one, by
+// Load and by the comment writer.
 bool ReadResumeComments(const std::string& name, const std::string& key, std::vector<std::string>& comments,
                         CMemoryStorage& store);
 // Replaces the comments of an image of that key, keeping the rest; where no
 // file of that name exists, writes an image of comments alone. A file that
-// exists but is no image of that key is left untouched and gives false.
+// exists but is no image of that key is left untouched and gives false, and
+// so are comments past the limits the reader keeps to.
 bool WriteResumeComments(const std::string& name, const std::string& key, const std::vector<std::string>& comments,
                          CMemoryStorage& store);
 

@@ -410,6 +410,26 @@ end
 
 // ---- what a load makes
 
+// The log's lines while it lives.
+struct SResumeLog {
+    testsupport::CFakeMainSystem system;
+    testsupport::CFakeOutputLog log;
+    SResumeLog() {
+        system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+        mainsystem::SetMainSystem(&system);
+    }
+    ~SResumeLog() {
+        ResetOutputLog();
+        mainsystem::SetMainSystem(nullptr);
+    }
+    // Without their line ends.
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        for (const std::string& text : log.texts) lines.push_back(text.substr(0, text.find_last_not_of('\n') + 1));
+        return lines;
+    }
+};
+
 // A heap of many empty strings makes about ten times its image: the stored
 // file, packed tightly, is padded by the writer so that its share covers
 // what its load makes past the floor of any save; a byte of padding less
@@ -418,18 +438,7 @@ end
 TEST_F(ResumeTest, AHeapPastItsFilesShareIsRefusedWithALine) {
     CVMFixture f;
     f.Start(Library() + "function int main()\n Push 0\n Return\nend\n");
-    struct SLog {
-        testsupport::CFakeMainSystem system;
-        testsupport::CFakeOutputLog log;
-        SLog() {
-            system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
-            mainsystem::SetMainSystem(&system);
-        }
-        ~SLog() {
-            ResetOutputLog();
-            mainsystem::SetMainSystem(nullptr);
-        }
-    } logged;
+    SResumeLog logged;
     std::vector<std::string>& texts = logged.log.texts;
     CStrellVM& vm = f.Vm();
     CPageTable& table = vm.GetPageTable();
@@ -468,8 +477,7 @@ TEST_F(ResumeTest, AHeapPastItsFilesShareIsRefusedWithALine) {
             texts.clear();
             EXPECT_EQ(file.Load(name, vm, "key", vm.GetMemoryStorage()), c.loads);
             EXPECT_EQ(table.CountPages(), pages);
-            std::vector<std::string> lines;
-            for (const std::string& text : texts) lines.push_back(text.substr(0, text.find_last_not_of('\n') + 1));
+            const std::vector<std::string> lines = logged.Lines();
             const std::string line = common::Format(messages::Text(messages::Id::StoreLoadTooCostly), name, limitKiB);
             EXPECT_EQ(lines, c.loads ? std::vector<std::string>{} : std::vector<std::string>{line});
         }
@@ -589,6 +597,55 @@ TEST_F(ResumeTest, CommentFunctionsMoveTheTextsOfStringArrays) {
     EXPECT_FALSE(ResumeReadComments(vm, "other", "<memory>c", target));
     EXPECT_EQ(target->GetCount(), 0);
     EXPECT_TRUE(f.dialogs.Texts().empty());
+}
+
+// A save's comments are a few lines: a list past their count or their text
+// together is refused with a line naming the file, before the comment that
+// passes is copied (a 70 KB save stating 16 million empty comments took
+// 588 MB and 4.9 s to read), and the writer refuses what its reader would.
+TEST_F(ResumeTest, CommentsPastTheirLimitsAreRefusedWithALineAndNeverWritten) {
+    CVMFixture f;
+    f.Start(Library() + "function int main()\n Push 0\n Return\nend\n");
+    SResumeLog logged;
+    CMemoryStorage& store = f.Vm().GetMemoryStorage();
+    const auto image = [](const Texts& comments) {
+        fileimage::CFileImageMaker maker;
+        maker.WriteString("RSM");
+        maker.WriteInt32(CResumeFile::kCommentVersion);
+        maker.WriteString("key");
+        maker.WriteInt32(static_cast<int32_t>(comments.size()));
+        for (const std::string& text : comments) maker.WriteString(text);
+        return maker.GetVector();
+    };
+    const size_t most = CResumeFile::kMaxComments;
+    const std::string half(CResumeFile::kMaxCommentBytes / 2, 'c');
+    struct SCase {
+        const char* what;
+        Texts comments;
+        bool within;
+        size_t readBeforeTheRefusal;
+    };
+    const SCase cases[] = {
+        {"as many empty comments as a save holds", Texts(most, ""), true, most},
+        {"one comment more", Texts(most + 1, ""), false, 0},
+        {"as much text as a save holds", {half, half}, true, 2},
+        {"one byte more", {half, half + "c"}, false, 1},
+    };
+    const std::string line = common::Format(messages::Text(messages::Id::ResumeCommentsPastLimit), "c.asd",
+                                            CResumeFile::kMaxComments, 1024);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(store.Write("c.asd", image(c.comments), true));
+        logged.log.texts.clear();
+        Texts read{"stale"};
+        EXPECT_EQ(ReadResumeComments("c.asd", "key", read, store), c.within);
+        EXPECT_EQ(read.size(), c.readBeforeTheRefusal);
+        EXPECT_EQ(logged.Lines(), c.within ? std::vector<std::string>{} : std::vector<std::string>{line});
+
+        ASSERT_TRUE(store.Delete("w.asd"));
+        EXPECT_EQ(WriteResumeComments("w.asd", "key", c.comments, store), c.within);
+        EXPECT_EQ(store.Exists("w.asd"), c.within);
+    }
 }
 
 // ---- writing

@@ -354,6 +354,46 @@ TEST_F(HTTPDownloaderScript, StalledAndRefusedRequestsEndAndAreLogged) {
     EXPECT_TRUE(log.Mentions("【 404 】でした【 " + Address(server, "/gone")));
 }
 
+// A response is outside input of any size: what passes the body's limit is
+// never kept, the transfer ends there and the line names the address.
+TEST_F(HTTPDownloaderScript, ABodyPastItsLimitEndsTheRequestKeepingTheLimitAndIsLogged) {
+    CLoopbackHttpServer server;
+    ASSERT_TRUE(server.IsListening());
+    constexpr int32_t kLimit = 4096;
+    httpdownloader::SHTTPLimits limits;
+    limits.maxBodyBytes = kLimit;
+    httpdownloader::GetHTTPDownloader()->SetLimits(limits);
+    const struct {
+        const char* target;
+        int32_t size;
+        bool refused;
+    } cases[] = {{"/at", kLimit, false}, {"/past", kLimit + 1, true}, {"/far", 64 * kLimit, true}};
+    CHTTPScript s;
+    for (const auto& c : cases) {
+        std::string body(static_cast<size_t>(c.size), 'b');
+        body[0] = 'a';
+        server.Route(c.target, {200, body});
+        s.Text(Address(server, c.target)), s.Call("Get");
+        s.WaitWhileBusy();
+        s.Call("GetSize");
+    }
+    s.StringVariable(0), s.Call("GetText");
+    const SOutcome out = Run(s, {""});
+    ASSERT_EQ(out.stack.size(), 2 * std::size(cases) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        EXPECT_EQ(out.stack[2 * i + 1], kLimit) << c.target;
+        EXPECT_EQ(log.Mentions("HTTP通信に失敗しました【 " + Address(server, c.target) +
+                               " 】\nresponse larger than the limit"),
+                  c.refused)
+            << c.target;
+    }
+    // What is kept is the body's beginning.
+    EXPECT_EQ(out.texts[0].size(), static_cast<size_t>(kLimit));
+    EXPECT_EQ(out.texts[0].find_first_not_of('b', 1), std::string::npos);
+    EXPECT_EQ(out.texts[0].front(), 'a');
+}
+
 TEST_F(HTTPDownloaderScript, HttpsIsTLSVerifiedAgainstTheNamedAuthority) {
     testsupport::CTempDir dir;
     const std::string caFile = dir.Native("ca.pem");
