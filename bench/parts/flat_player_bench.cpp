@@ -6,10 +6,13 @@
 // step of an update. The goals are printed beside each result.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_allocations.h"
 #include "cg/codecs/cg_decoder.h"
 #include "graphics/surface_factory.h"
 #include "parts/core/draw_state.h"
@@ -18,6 +21,7 @@
 #include "parts/flat/flat_name_pairs.h"
 #include "parts/flat/flat_player.h"
 #include "tools/cg/cg_writers.h"
+#include "tools/flat/flat_costly.h"
 #include "tools/flat/flat_writer.h"
 
 namespace {
@@ -179,5 +183,45 @@ void BM_FlatJumpChainGrowth(benchmark::State& state) {
     RunUpdates(state, JumpChainFlat(int32_t(state.range(0))), 20);
 }
 BENCHMARK(BM_FlatJumpChainGrowth)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMicrosecond);
+
+// Hostile shapes: a timeline of n layers without keys shown on each of the
+// main timeline's picture layers, its bodies packed. Every showing made an
+// instance of each of its script layers, so 1,024 showings of n script
+// layers (BM_FlatNestedScriptLayersFanOut, a flat of a few KB) made 1,024 n;
+// and every showing walked all of its layers, records of no kind too, so
+// 4,096 showings of n empty layers (BM_FlatNestedEmptyLayersFanOut) took
+// 4,096 n. One iteration sets the flat and plays three steps; the counters:
+// the allocations an iteration makes, and the layer instances the root
+// counts.
+void RunNestedFanOut(benchmark::State& state, int32_t showings, int32_t kind) {
+    if (!PlayerBenchFlat()) return state.SkipWithError("no modules");
+    const std::string file = flattools::NestedKeyLayersFlat(showings, int32_t(state.range(0)), kind);
+    auto flat = std::make_shared<partsengine::CFlatData>();
+    std::vector<uint8_t> bytes(file.begin(), file.end());
+    if (!partsengine::ReadFlatFile(*flat, bytes.data(), int64_t(bytes.size())))
+        return state.SkipWithError("the flat could not be read");
+    int64_t instances = 0;
+    const int64_t before = g_libraryBenchAllocations.load();
+    for (auto _ : state) {
+        partsengine::CFlatNamePairTable pairs(nullptr);
+        partsengine::CFlatPlayer player(nullptr, nullptr, &pairs);
+        player.SetData(flat);
+        for (int step = 0; step < 3; ++step) {
+            player.AddElapsed(20);
+            player.Update();
+        }
+        instances = player.GetRoot()->GetLayerInstanceTotal();
+    }
+    state.counters["allocations"] =
+        double(g_libraryBenchAllocations.load() - before) / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["file_bytes"] = double(file.size());
+    state.counters["layer_instances"] = double(instances);
+}
+
+void BM_FlatNestedScriptLayersFanOut(benchmark::State& state) { RunNestedFanOut(state, 1024, 5); }
+BENCHMARK(BM_FlatNestedScriptLayersFanOut)->RangeMultiplier(4)->Range(64, 16384)->Unit(benchmark::kMillisecond);
+
+void BM_FlatNestedEmptyLayersFanOut(benchmark::State& state) { RunNestedFanOut(state, 4096, 0); }
+BENCHMARK(BM_FlatNestedEmptyLayersFanOut)->RangeMultiplier(4)->Range(4096, 262144)->Unit(benchmark::kMillisecond);
 
 }  // namespace

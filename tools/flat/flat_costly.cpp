@@ -1,5 +1,7 @@
 #include "tools/flat/flat_costly.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/cg/cg_writers.h"
@@ -60,6 +62,22 @@ std::string EmitterFanOutFlat(int32_t n) {
                   {"T", kEntryTimeLine, w.TimeLinePayload(LayersShowing(n, "U")), {}, {}},
                   {"U", kEntryTimeLine, w.TimeLinePayload(LayersShowing(n, "E")), {}, {}},
                   {"E", kEntryEmitter, w.EmitterPayload(e), {}, {}}});
+    return w.Build();
+}
+
+std::string NestedKeyLayersFlat(int32_t pictureLayers, int32_t keyLayers, int32_t kind) {
+    CFlatWriter w(15, true);
+    w.AddHeader();
+    w.AddTimeLine(LayersShowing(pictureLayers, "T"));
+    STimeLineSpec nested;
+    for (int32_t i = 0; i < keyLayers; ++i) {
+        SLayerSpec layer;
+        layer.name = "k" + std::to_string(i);
+        layer.kind = kind;
+        layer.frameCount = kFanOutFrames;
+        nested.layers.push_back(std::move(layer));
+    }
+    w.AddLibrary({{"T", kEntryTimeLine, w.TimeLinePayload(nested), {}, {}}});
     return w.Build();
 }
 

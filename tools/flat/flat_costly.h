@@ -17,6 +17,12 @@ inline constexpr int32_t kFanOutEmitterCount = 4096;
 inline constexpr int32_t kFanOutFrames = 4;
 std::string EmitterFanOutFlat(int32_t n);
 
+// Timeline "T" of `keyLayers` layers of `kind` (4 sound, 5 script) holding
+// no keys, each lasting kFanOutFrames frames, shown on each of
+// `pictureLayers` layers of the main timeline (version 15): every showing
+// makes an instance of each of T's layers, pictureLayers x keyLayers.
+std::string NestedKeyLayersFlat(int32_t pictureLayers, int32_t keyLayers, int32_t kind);
+
 // One emitter of an older file (version 13) on a main-timeline layer of
 // kCostlyParticleFrames frames moving one pixel a frame: `count` particles
 // of a life of `life` frames over the emitting frames, each flying a curve to

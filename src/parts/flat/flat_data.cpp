@@ -195,6 +195,19 @@ void CFlatData::GetSoundNames(std::vector<std::string>& names) const {
     for (const auto& entry : m_sounds.Entries()) names.push_back(entry.first);
 }
 
+void CFlatTimeLineData::IndexLayers() {
+    MadeLayers.clear();
+    PictureLayerCount = 0;
+    for (size_t i = 0; i < Layers.size(); ++i) {
+        const CFlatLayerData* layer = Layers[i].get();
+        if (!layer || (layer->Kind != kPictureLayerKind && layer->Kind != kSoundLayerKind &&
+                       layer->Kind != kScriptLayerKind))
+            continue;
+        MadeLayers.push_back(uint32_t(i));
+        if (layer->Kind == kPictureLayerKind) ++PictureLayerCount;
+    }
+}
+
 int32_t CFlatData::FindNamedKey(const std::string& name) const {
     if (!TimeLine) return -1;
     for (const auto& layer : TimeLine->Layers)

@@ -163,6 +163,8 @@ public:
 // The layer kind whose keys show a picture (a CG, an atlas region, a stop
 // motion, a nested timeline or an emitter).
 inline constexpr int32_t kPictureLayerKind = 3;
+inline constexpr int32_t kSoundLayerKind = 4;
+inline constexpr int32_t kScriptLayerKind = 5;
 
 class CFlatLayerData {
 public:
@@ -218,6 +220,16 @@ public:
     std::vector<std::shared_ptr<CFlatLayerData>> Layers;
     // -1 while there are no layers.
     int32_t EndFrame = -1;
+    // The places in Layers of the layers a showing makes instances for
+    // (picture, sound and script layers, in order), and how many of them
+    // are picture layers, found once the layers are read (IndexLayers): a
+    // timeline shown on many layers walked all of its layers, records of no
+    // kind too, at every showing (4,096 showings of 262,144 empty layers, a
+    // 700 KB flat, took 14.5 s to set).
+    std::vector<uint32_t> MadeLayers;
+    int64_t PictureLayerCount = 0;
+
+    void IndexLayers();
 };
 
 class CFlatData {

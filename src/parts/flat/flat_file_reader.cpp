@@ -282,6 +282,7 @@ bool CFlatFileReader::ReadMainTimeLine(uint8_t* payload, size_t size) {
     auto root = std::make_shared<CFlatLayerData>();
     MakeRootSoundLayer(*root);
     timeLine->Layers.push_back(std::move(root));
+    timeLine->IndexLayers();
     if (timeLine->EndFrame < 0) timeLine->EndFrame = 0;
     m_flat.TimeLine = std::move(timeLine);
     return true;
@@ -339,6 +340,7 @@ bool CFlatFileReader::ReadTimeLineBody(CFlatCursor& in, CFlatTimeLineData& timeL
         if (last > timeLine.EndFrame) timeLine.EndFrame = int32_t(last);
         timeLine.Layers.push_back(std::move(layer));
     }
+    timeLine.IndexLayers();
     return true;
 }
 

@@ -13,13 +13,6 @@
 
 namespace partsengine {
 
-namespace {
-
-constexpr int32_t kSoundLayerKind = 4;
-constexpr int32_t kScriptLayerKind = 5;
-
-}  // namespace
-
 bool CFlatVisitedFrames::Visit(int64_t frame) {
     if (m_frames.size() >= kFlatMaxFramesAStep) return false;
     if (std::find(m_frames.begin(), m_frames.end(), frame) != m_frames.end()) return false;
@@ -137,9 +130,9 @@ void CFlatTimeLineInstance::Reset() {
     m_soundLayers.clear();
     m_scriptLayers.clear();
     // Nested instances give their counts back as they go.
-    const int64_t own = int64_t(m_layers.size());
     m_layers.clear();
-    Root()->m_layerTotal -= own;
+    Root()->m_layerTotal -= m_counted;
+    m_counted = 0;
     m_timeLine.reset();
     m_data.reset();
 }
@@ -148,9 +141,8 @@ bool CFlatTimeLineInstance::SetData(std::shared_ptr<const CFlatData> data,
                                     std::shared_ptr<const CFlatTimeLineData> timeLine) {
     if (!data || !timeLine) return false;
     Reset();
-    int64_t pictureLayers = 0;
-    for (const auto& layer : timeLine->Layers)
-        if (layer && layer->Kind == kPictureLayerKind) ++pictureLayers;
+    const int64_t pictureLayers = timeLine->PictureLayerCount;
+    const int64_t keyLayers = int64_t(timeLine->MadeLayers.size()) - pictureLayers;
     CFlatTimeLineInstance* root = Root();
     // The main timeline counts too: its layers alone may pass the limit, and
     // then the flat shows nothing, with one line naming it.
@@ -158,7 +150,12 @@ bool CFlatTimeLineInstance::SetData(std::shared_ptr<const CFlatData> data,
         if (m_player) m_player->ReportLayerBudget(pictureLayers);
         return false;
     }
-    if (root->m_layerTotal + pictureLayers > kFlatMaxLayerInstances) {
+    // A nested timeline's script and sound layers are made again for every
+    // layer that shows it, as its picture layers are: a timeline of 16,384
+    // script layers shown on 1,024 layers (a 47 KB flat) made 16.8 million
+    // of them, 1.2 GB in 4.9 to 13.8 s. The main timeline's own are its records.
+    const int64_t counted = root == this ? pictureLayers : pictureLayers + keyLayers;
+    if (root->m_layerTotal + counted > kFlatMaxLayerInstances) {
         if (!root->m_limitReported && root->m_player) root->m_player->ReportNestingLimit();
         root->m_limitReported = true;
         return false;
@@ -166,9 +163,10 @@ bool CFlatTimeLineInstance::SetData(std::shared_ptr<const CFlatData> data,
     m_data = std::move(data);
     m_timeLine = std::move(timeLine);
     m_layers.reserve(size_t(pictureLayers));
-    root->m_layerTotal += pictureLayers;
-    for (const auto& layer : m_timeLine->Layers) {
-        if (!layer) continue;
+    root->m_layerTotal += counted;
+    m_counted = counted;
+    for (const uint32_t index : m_timeLine->MadeLayers) {
+        const std::shared_ptr<CFlatLayerData>& layer = m_timeLine->Layers[index];
         switch (layer->Kind) {
             case kPictureLayerKind: {
                 auto instance = std::make_unique<CFlatLayerInstance>(m_context, m_namePairs, this);

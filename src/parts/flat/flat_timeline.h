@@ -13,8 +13,10 @@
 //
 // Nesting is bounded: a nested timeline that names itself or an ancestor,
 // one deeper than kFlatMaxNesting levels, or one that would take the root's
-// layer instances over all levels past kFlatMaxLayerInstances shows nothing;
-// a main timeline whose own picture layers pass it shows nothing at all.
+// layer instances over all levels (the picture layers of every level and the
+// script and sound layers of every nested one) past kFlatMaxLayerInstances
+// shows nothing; a main timeline whose own picture layers pass it shows
+// nothing at all.
 #pragma once
 
 #include <cstdint>
@@ -223,7 +225,9 @@ public:
     const std::vector<std::unique_ptr<CFlatLayerInstance>>& GetLayers() const { return m_layers; }
     // Levels above this one: 0 for the root.
     int32_t GetDepth() const;
-    // Layer instances over all levels, counted at the root.
+    // Layer instances over all levels, counted at the root: the picture
+    // layers of every level, and the script and sound layers of every
+    // nested timeline.
     int64_t GetLayerInstanceTotal() const { return Root()->m_layerTotal; }
     // The particle slots of the emitters of every level, kept at the root:
     // taking fails, with one report for the root, when they would pass
@@ -254,6 +258,8 @@ private:
     bool m_stopped = false;
     int32_t m_pendingJump = -1;
     bool m_suspended = false;
+    // What this instance added to the root's layer instances.
+    int64_t m_counted = 0;
     // Root only: layer instances of every level, and whether the limit has
     // been reported.
     int64_t m_layerTotal = 0;

@@ -30,13 +30,14 @@ using partsengine::kFlatMaxPlayerParticleSlots;
 class CBudgetHost final : public partsengine::IFlatPlayerHost {
 public:
     const partsengine::CGUIComponent* GetPartComponent() const override { return nullptr; }
-    void ReportNestingLimit() override {}
+    void ReportNestingLimit() override { ++nestingReports; }
     void ReportParticleLimit() override {}
     void ReportParticleBudget(const std::string& emitterName, int64_t slots) override {
         reports.push_back(emitterName + " " + std::to_string(slots));
     }
     void ReportLayerBudget(int64_t layers) override { reports.push_back("layers " + std::to_string(layers)); }
     std::vector<std::string> reports;
+    int nestingReports = 0;
 };
 
 struct SEmitterCount {
@@ -141,6 +142,41 @@ TEST_F(FlatBudget, EmittersPastThePlayersBudgetAreRefusedWholeOnceAndTheRestPlay
         PlayFlatFrames(player, 2);
         EXPECT_EQ(player.GetRoot()->GetParticleSlotTotal(), total) << c.n;
         EXPECT_LE(reporter.reports.size(), 1u);
+    }
+}
+
+// A nested timeline's script and sound layers are made for every layer that
+// shows it: 16 showings of a timeline of n such layers take 16 + 16 n layer
+// instances, the limit exactly at n = 1,023; at 1,024 the last showing is
+// left empty, reported once, and the others play on. A replay counts the
+// same again.
+TEST_F(FlatBudget, KeyLayersOfANestedTimelineCountForEveryShowing) {
+    const int64_t limit = partsengine::kFlatMaxLayerInstances;
+    const struct {
+        int32_t kind;
+        int32_t keyLayers;
+        int32_t shown;
+        int64_t total;
+    } cases[] = {{5, 1023, 16, limit}, {5, 1024, 15, 16 + 15 * 1024}, {4, 1023, 16, limit},
+                 {4, 1024, 15, 16 + 15 * 1024}};
+    for (const auto& c : cases) {
+        const auto flat = ReadNew(flattools::NestedKeyLayersFlat(16, c.keyLayers, c.kind));
+        ASSERT_TRUE(flat);
+        CBudgetHost reporter;
+        CFlatPlayer player(&reporter, nullptr, &pairs);
+        ASSERT_TRUE(player.SetData(flat));
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) player.Restart();
+            PlayFlatFrames(player, 3);
+            const CFlatTimeLineInstance& root = *player.GetRoot();
+            int32_t shown = 0;
+            for (const auto& layer : root.GetLayers())
+                if (layer->GetNested() && layer->GetNested()->GetTimeLine()) ++shown;
+            EXPECT_EQ(shown, c.shown) << c.kind << " " << c.keyLayers << " pass " << pass;
+            EXPECT_EQ(root.GetLayerInstanceTotal(), c.total) << c.kind << " " << c.keyLayers << " pass " << pass;
+            EXPECT_EQ(root.GetCurrentFrame(), 2);
+        }
+        EXPECT_EQ(reporter.nestingReports, c.shown < 16 ? 1 : 0) << c.kind << " " << c.keyLayers;
     }
 }
 
@@ -374,6 +410,7 @@ TEST_F(FlatBudgetSprite, RefusalsAreLoggedNamingTheFlatInEveryModeAndTheGameGoes
         OpenFlats({{"fan", flattools::EmitterFanOutFlat(16)},
                    {"layers", flattools::EmptyLayersFlat(1000000)},
                    {"wide", flattools::PictureLayersFlat(int32_t(partsengine::kFlatMaxLayerInstances) + 1)},
+                   {"keys", flattools::NestedKeyLayersFlat(16, 1024, 5)},
                    {"walk", FlatFile(10)}},
                   development);
         if (HasFatalFailure()) return;
@@ -415,6 +452,19 @@ TEST_F(FlatBudgetSprite, RefusalsAreLoggedNamingTheFlatInEveryModeAndTheGameGoes
             Frame(*wide.sprite, 0);
             Frame(*wide.sprite, 40);
             EXPECT_EQ(wide.sprite->Player().GetRoot()->GetCurrentFrame(), 1);
+        }
+        {
+            // A nested timeline whose layers would pass the limit is left
+            // out, told in development mode as the nesting limit is; the
+            // rest plays.
+            SReleased keys(NewSprite());
+            ASSERT_TRUE(keys.sprite->LoadFlat("keys"));
+            Frame(*keys.sprite, 0);
+            Frame(*keys.sprite, 40);
+            Frame(*keys.sprite, 40);
+            EXPECT_EQ(TakeLog(), development ? "FLAT【keys】の入れ子タイムラインが多すぎるため、一部を表示しません\n" : "")
+                << development;
+            EXPECT_EQ(keys.sprite->Player().GetRoot()->GetCurrentFrame(), 2);
         }
     }
 }

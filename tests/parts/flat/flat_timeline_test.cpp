@@ -313,6 +313,34 @@ TEST_F(FlatTimeLine, SelfNestingAndDeepChainsShowNothingBelowTheirLimit) {
     EXPECT_EQ(levels, partsengine::kFlatMaxNesting);
 }
 
+TEST_F(FlatTimeLine, AShowingMakesItsPictureSoundAndScriptLayersInOrderAndPassesOverTheRest) {
+    flattools::SLayerSpec none;
+    none.name = "none";
+    none.kind = 0;
+    none.frameCount = 4;
+    const auto flat = MakeFlat(
+        {PictureLayer("top", "T", 0, 4)},
+        {CGEntry("hero"),
+         {"T", flattools::kEntryTimeLine,
+          TimeLinePayload({none, PictureLayer("a", "hero", 0, 4), none, ScriptLayer("s", {{3, -1, false, "end"}}),
+                           SoundLayer("k", "click", {1}), PictureLayer("b", "hero", 0, 4), none}),
+          {}, {}}});
+    const auto inner = flat->GetTimeLine("T");
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->MadeLayers, (std::vector<uint32_t>{1, 3, 4, 5}));
+    EXPECT_EQ(inner->PictureLayerCount, 2);
+    auto root = Play(flat);
+    Steps(*root, 2);
+    const CFlatTimeLineInstance* nested = root->GetLayers()[0]->GetNested();
+    ASSERT_NE(nested, nullptr);
+    ASSERT_EQ(nested->GetLayers().size(), 2u);
+    EXPECT_EQ(nested->GetLayers()[0]->GetLayer()->Name, "a");
+    EXPECT_EQ(nested->GetLayers()[1]->GetLayer()->Name, "b");
+    EXPECT_EQ(ShownPicture(*nested->GetLayers()[1]->GetPicture()), 0);
+    // The main timeline's picture layer, and the nested one's four.
+    EXPECT_EQ(root->GetLayerInstanceTotal(), 5);
+}
+
 TEST_F(FlatTimeLine, AFanOutFlatStopsAtTheLayerInstanceLimitAndStillPlays) {
     // Level i: a picture and ten layers showing level i + 1; 20 levels.
     std::vector<flattools::SLibraryEntrySpec> library{CGEntry("hero")};
