@@ -1,5 +1,6 @@
 #include "vm/heap/page_table.h"
 
+#include <algorithm>
 #include <climits>
 #include <utility>
 
@@ -321,14 +322,14 @@ int32_t CPageTable::ClonePage(int32_t number) {
     return copy;
 }
 
-CPageTable::CCopyScope::CCopyScope(CPageTable& table, int32_t source) : m_table(table), m_source(source) {
+CPageTable::CCopyScope::CCopyScope(CPageTable& table, int32_t source) : m_table(table) {
     using messages::Id;
     const auto shown = [](uint64_t n) { return static_cast<int32_t>(std::min<uint64_t>(n, INT32_MAX)); };
     if (table.m_copying.empty()) {
         table.m_copyStart = table.m_pagesMade;
         table.m_copyLimit = table.m_pages.size() + kCopyPagesBeyondTheTable;
         table.m_copyTextLeft = kMaxCopyText;
-    } else if (table.m_copying.count(source) != 0) {
+    } else if (std::find(table.m_copying.begin(), table.m_copying.end(), source) != table.m_copying.end()) {
         table.RefuseCopy(Id::HeapCopyMeetsItself, 0);
         return;
     } else if (table.m_copying.size() >= static_cast<size_t>(kMaxCopyDepth)) {
@@ -338,12 +339,13 @@ CPageTable::CCopyScope::CCopyScope(CPageTable& table, int32_t source) : m_table(
         table.RefuseCopy(Id::HeapCopyTooLarge, shown(table.m_copyLimit));
         return;
     }
-    table.m_copying.insert(source);
+    table.m_copying.push_back(source);
     m_allowed = true;
 }
 
+// Scopes end in the order they began: the last source is this one's.
 CPageTable::CCopyScope::~CCopyScope() {
-    if (m_allowed) m_table.m_copying.erase(m_source);
+    if (m_allowed) m_table.m_copying.pop_back();
 }
 
 bool CPageTable::ChargeCopiedText(size_t bytes) {

@@ -179,7 +179,6 @@ public:
 
     private:
         CPageTable& m_table;
-        int32_t m_source;
         bool m_allowed = false;
     };
     // Counts text a copy under way makes; true outside a copy.
@@ -387,7 +386,8 @@ private:
     uint64_t m_copyStart = 0;
     uint64_t m_copyLimit = 0;
     uint64_t m_copyTextLeft = 0;
-    std::unordered_set<int32_t> m_copying;
+    // At most kMaxCopyDepth, a few in real copies: searched in turn.
+    std::vector<int32_t> m_copying;
     bool m_copyRefusalTold = false;
 };
 
