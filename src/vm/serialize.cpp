@@ -322,6 +322,7 @@ private:
     // copy, read out of it, was charged). A file may name one long text from
     // every member and element, each a copy.
     uint64_t m_textCopiesLeft = 0;
+    uint64_t m_storesLimit = 0;
     uint64_t m_storesLeft = 0;
     uint64_t m_storedTextLeft = 0;
     bool m_storeRefused = false;
@@ -340,7 +341,8 @@ private:
 
 void CSerializeLoader::BeginStore(const std::string& fileName) {
     m_fileName = fileName;
-    m_storesLeft = static_cast<uint64_t>(m_table.GetEntryCount()) + kStoresBeyondTheTable;
+    m_storesLimit = static_cast<uint64_t>(m_table.GetEntryCount()) + kStoresBeyondTheTable;
+    m_storesLeft = m_storesLimit;
     m_storedTextLeft = kMaxStoredText;
     m_storeRefused = false;
 }
@@ -354,8 +356,7 @@ bool CSerializeLoader::TakeStore(size_t textBytes) {
     if (!m_storeRefused) {
         m_storeRefused = true;
         WriteLogLine(common::Format(messages::Text(Id::SerializeSaveTooLarge), m_fileName,
-                                    static_cast<int32_t>(std::min<uint64_t>(
-                                        uint64_t(m_table.GetEntryCount()) + kStoresBeyondTheTable, INT32_MAX)),
+                                    static_cast<int32_t>(std::min<uint64_t>(m_storesLimit, INT32_MAX)),
                                     static_cast<int32_t>(kMaxStoredText >> 10)));
     }
     return false;
