@@ -1,16 +1,12 @@
 // Writes the seed corpus of the back log image's fuzz target: images of
 // lists made through the list itself.
-#include <cstdio>
 #include <string>
 
 #include "adv/adv_log_list.h"
 #include "fuzz_support.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     gorsk::CADVLogList list;
     if (!fuzzsupport::WriteSeed(argv[1], "empty", list.MakeImage())) return 1;
     list.AddText("first", "a");

@@ -1,7 +1,6 @@
 // Writes the seed corpus of the loader's fuzz target into the folder named by
 // its argument: the tests' sample body that uses every chunk, the same as a
 // whole file, and two small bodies.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,10 +8,7 @@
 #include "vm/ain_fixture.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     const std::vector<uint8_t> body = ainfixture::SampleBody();
     bool ok = fuzzsupport::WriteSeed(folder, "sample_body", body) && fuzzsupport::WriteSeed(folder, "sample_file", ainfixture::MakeFile(body));

@@ -4,7 +4,6 @@
 // dynamic bones and colliders (ids unsorted and repeated), a long chain of
 // dynamic bones, and the refused ones (another tag or version, cut files,
 // negative and oversized id and collider counts).
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,10 +12,7 @@
 #include "tools/scene3d/bon_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     using scene3dtools::SBonCollider;
     using scene3dtools::SBonFile;

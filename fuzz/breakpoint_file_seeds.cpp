@@ -1,17 +1,13 @@
 // Writes the breakpoint file reader's seed corpus into the folder named by
 // its argument: files as the runtime writes them, and one with line feeds
 // alone and an unreadable number.
-#include <cstdio>
 #include <string>
 
 #include "debugger/host/breakpoint_file.h"
 #include "fuzz_support.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     using Point = zelkanalysis::CBreakPointFile::SPoint;
     const std::string folder = argv[1];
     const std::string two = zelkanalysis::CBreakPointFile::Format(

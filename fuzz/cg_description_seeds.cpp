@@ -1,7 +1,6 @@
 // Writes the seed corpus of the CG description formats' fuzz target: files
 // our writer makes, over the bases the target lends (64 x 48 plain, 80 x 60
 // padded for names beginning with 'p').
-#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -11,10 +10,7 @@
 #include "tools/cg/cg_writers.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     bool ok = true;
     for (const auto& [name, width, height] : {std::tuple{"b", 64, 48}, std::tuple{"pad", 80, 60}}) {

@@ -30,10 +30,7 @@ std::string CopiedText(const std::string& text, partsengine::ETextEditVariant va
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     using partsengine::ETextEditVariant;
     // "Name: " and two Shift-JIS characters, then a second line.
     const std::string text = "Name: \x82\xa0\x82\xa2\n2nd line\tend";

@@ -1,15 +1,11 @@
 // Writes the seed corpus of the command line's fuzz target into the folder
 // named by its argument: lines with every switch, quotes and positional words.
-#include <cstdio>
 #include <string>
 
 #include "fuzz_support.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     const char* const lines[] = {
         "-D=dlls /C=1 word",

@@ -5,7 +5,6 @@
 // built (a surface, a fill, a CG, a blur), one at the largest surface
 // allowed, and the most steps a list may hold, each filling the whole of a
 // surface, whose work passes the build's budget.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,10 +13,7 @@
 #include "tools/construction/construction_record_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     bool ok = true;
     const auto seed = [&](const std::string& name, int32_t version, const std::vector<uint8_t>& record) {

@@ -1,7 +1,6 @@
 // Writes the seed corpus of the construction step record: for each code, a
 // step with every field set, at the current version and at the versions
 // before each older layout changed.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,10 +10,7 @@
 #include "parts/sprites/construction_step_record.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     bool ok = true;
     for (int32_t code = 0; code <= partsengine::kLastConstructionCommand; ++code) {

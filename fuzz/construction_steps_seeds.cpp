@@ -14,10 +14,7 @@
 #include "tools/construction/step_list_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     const std::string dash = partsengine::ToGameText("―");
     const std::string font = " TextProperty=0,12,255,255,0,0,1,0,0,255";

@@ -2,7 +2,6 @@
 // named by its argument: records of the system font and the font pack at
 // sizes a game uses, bold and edged, and records of sizes and weights no
 // game uses (none, negative, large).
-#include <cstdio>
 #include <string>
 
 #include "cg/text/text_property.h"
@@ -11,10 +10,7 @@
 #include "parts/controls/control_model_io.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const struct {
         const char* name;
         int32_t type;

@@ -1,7 +1,6 @@
 // Writes the seed corpus of the debug-information reader's fuzz target into
 // the folder named by its argument: a file of every version with every kind
 // of record, once whole and once as a bare payload (version byte first).
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,10 +44,7 @@ SDebugInfo SeedInfo(int32_t version) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     bool ok = true;
     for (int32_t version = 3; version <= 8; ++version) {

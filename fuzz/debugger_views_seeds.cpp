@@ -1,16 +1,12 @@
 // Writes the debugger views' seed corpus into the folder named by its
 // argument: a heap of every page kind, and the same heap with its frames
 // and stacks cut away.
-#include <cstdio>
 
 #include "debugger_fake_heap.h"
 #include "fuzz_support.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     fuzzdebugger::SHeap heap = fuzzdebugger::SampleHeap();
     bool ok = fuzzsupport::WriteSeed(argv[1], "heap", fuzzdebugger::EncodeHeap(heap));
     heap.frames.clear();

@@ -2,7 +2,6 @@
 // folder named by its argument: compiled definitions (values, a tree, a
 // table) alone and several together, one of many empty rows between them,
 // and a member that is no EX image.
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,10 +10,7 @@
 #include "tools/ex/ex_binary_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     using extools::SEXColumn;
     using extools::SEXValue;

@@ -1,6 +1,5 @@
 // Writes the seed corpus of the effect chain fuzz target: a chain "C" of
 // every effect kind, and the reverbs and pitch effects with sub-chains.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,10 +7,7 @@
 #include "platform/text/codepage.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: effect_chain_seeds FOLDER\n");
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::vector<std::pair<std::string, std::string>> effects = {
         {"lowpass", "** 种类 = \"ローパスフィルタ\"\n** freq = 1000.0\n** qFactor = 0.7\n"},
         {"highpass", "** 种类 = \"ハイパスフィルタ\"\n** freq = 200.0\n** qFactor = 0.7\n"},

@@ -1,7 +1,6 @@
 // Writes the seed corpus of the EX binary reader's fuzz target into the
 // folder named by its argument: whole images with every kind of value, and
 // the same contents as bare bodies (record count byte, then the records).
-#include <cstdio>
 #include <string>
 
 #include "fuzz_support.h"
@@ -21,10 +20,7 @@ bool WriteBoth(const std::string& folder, const std::string& name, const extools
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
 
     extools::CEXBinaryWriter values;

@@ -1,16 +1,12 @@
 // Writes the seed corpus of the EX text reader's fuzz target into the folder
 // named by its argument: the texts the round-trip tests read.
-#include <cstdio>
 #include <string>
 
 #include "exdata/ex_text_samples.h"
 #include "fuzz_support.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     int n = 0;
     for (const std::string& text : extest::EXTextSamples())
         if (!fuzzsupport::WriteSeed(argv[1], "sample" + std::to_string(n++), text)) return 1;

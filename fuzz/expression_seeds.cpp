@@ -1,15 +1,11 @@
 // Writes the condition parser's seed corpus into the folder named by its
 // argument: conditions over the fake heap's variables using every token.
-#include <cstdio>
 #include <string>
 
 #include "fuzz_support.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const char* const conditions[] = {
         "v0 == 7",
         "v0 + 1 * 2 - 3 / 4 % 5 << 1 >> 1",

@@ -4,7 +4,6 @@
 // and an atlas, with plain and with scrambled names; and the crafted flat of
 // an older emitter whose thousands of particles fly curves and try spreads
 // no direction meets, which a step must place in bounded work.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -92,10 +91,7 @@ std::string Sample(int32_t version, bool longHeader, bool mark) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     bool ok = true;
     for (int32_t version = 0; version <= 15; ++version) {

@@ -1,17 +1,13 @@
 // Writes the seed corpus of the font-pack reader's fuzz target into the
 // folder named by its argument: packs of one and two fonts with sizes out of
 // order, missing glyphs and a glyph whose data lies outside the file.
-#include <cstdio>
 #include <string>
 
 #include "fuzz_support.h"
 #include "tools/fnl/fnl_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     fnltools::SFnlPack small;
     small.fonts.resize(1);

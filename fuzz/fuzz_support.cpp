@@ -22,6 +22,12 @@ void InstallQuietDialogs() {
     platform::SetDialogBackend(&dialogs);
 }
 
+bool SeedFolderGiven(int argc, char** argv) {
+    if (argc == 2) return true;
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argc > 0 ? argv[0] : "seeds");
+    return false;
+}
+
 bool WriteSeed(const std::string& folder, const std::string& name, const void* bytes, size_t size) {
     const std::string path = folder + "/" + name;
     std::FILE* file = std::fopen(path.c_str(), "wb");

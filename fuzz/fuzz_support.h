@@ -13,6 +13,10 @@ namespace fuzzsupport {
 // message box and script error dialog at once and show nothing.
 void InstallQuietDialogs();
 
+// A seed writer takes the corpus folder as its one argument; false, with the
+// usage told, when it is not given.
+bool SeedFolderGiven(int argc, char** argv);
+
 // Writes one seed file into the corpus folder; false when it cannot.
 bool WriteSeed(const std::string& folder, const std::string& name, const void* bytes, size_t size);
 bool WriteSeed(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes);

@@ -3,7 +3,6 @@
 // array (an empty list, maps with a free slot between them, many keys),
 // unpacked to the bytes a save holds.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,10 +24,7 @@ std::vector<uint8_t> SavedBytes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     vant3vm::CreateHashMapLibrary();
     const std::vector<uint8_t> empty = SavedBytes();

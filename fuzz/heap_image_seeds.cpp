@@ -2,7 +2,6 @@
 // folder named by its argument: a heap of strings with free numbers, a heap
 // holding every page kind when all of them can write their records, and
 // trees holding pages in many places and inside themselves.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -80,10 +79,7 @@ std::vector<uint8_t> SharedTreeHeap() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     const std::vector<uint8_t> strings = StringHeap();
     bool ok = !strings.empty() && fuzzsupport::WriteSeed(folder, "strings", strings);

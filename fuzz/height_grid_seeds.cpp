@@ -3,7 +3,6 @@
 // triangles with infinite, NaN, huge and equal coordinates, each as the
 // little-endian floats the target reads (nine a triangle, a camera at the end).
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -32,10 +31,7 @@ void GridSeedQuad(std::vector<float>& out, float x0, float z0, float x1, float z
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -2,7 +2,6 @@
 // server sends, text in either encoding, text coded as letters, and records
 // of strings and numbers, each with the reads that take it apart.
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -24,10 +23,7 @@ void PutWord(std::string& body, uint32_t word) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const char* folder = argv[1];
     std::string sjis;
     if (!ConvertUTF8ToSJIS(sjis, "\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86 score=120")) return 1;

@@ -1,15 +1,11 @@
 // Writes the seed corpus of the input script's fuzz target into the folder
 // named by its argument: scripts with every event and answer.
-#include <cstdio>
 #include <string>
 
 #include "fuzz_support.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     const std::string every = std::string("# a comment, then a blank line\n\n1000 key press F11\n+10 text hi\r\n") +
                               "+10 move 3 4\n1030 button right click 3 4\n1030 wheel 1\n1040 key down VK_ESCAPE\n" +

@@ -1,17 +1,13 @@
 // Writes the seed corpus of the light block's fuzz target into the folder
 // named by its argument: a default block, one of changed values, two blocks
 // back to back, and the refused ones (another version, another tag, cut).
-#include <cstdio>
 #include <string>
 
 #include "fuzz_support.h"
 #include "tools/scene3d/litp_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     using scene3dtools::SLitpBlock;
     using scene3dtools::WriteLitpBlock;

@@ -3,7 +3,6 @@
 // packs them into ints) naming the files the target lays out, by names
 // relative to the game folder.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,10 +35,7 @@ std::vector<uint8_t> Bytes(const SImage& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     const struct {
         const char* name;

@@ -2,7 +2,6 @@
 // named by its argument: sample chains of a few lengths, tracks whose
 // parents form a cycle or name themselves, and the refused images (another
 // tag or version, cut images, counts past the bytes).
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,10 +10,7 @@
 #include "tools/scene3d/mot_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     using scene3dtools::MakeSampleMotMotion;
     using scene3dtools::SMotMotion;

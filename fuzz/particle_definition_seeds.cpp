@@ -4,7 +4,6 @@
 // goal, of references that come back on themselves, of huge counts, and of an
 // empty effect.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,10 +77,7 @@ std::string DefinitionMember(std::vector<std::pair<std::string, CEmitterNode>> e
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     CEmitterNode spark;
     spark.String("エミッタ名", "spark")

@@ -2,17 +2,13 @@
 // by its argument: definitions of every emitter kind with keys, curves,
 // loops and folders, references that come back on themselves, and the
 // texts the loader refuses.
-#include <cstdio>
 #include <string>
 
 #include "fuzz_support.h"
 #include "tools/scene3d/particle_effect_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     using scene3dtools::SEffectText;
     using scene3dtools::SEmitterText;

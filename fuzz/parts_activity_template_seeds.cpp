@@ -2,7 +2,6 @@
 // nested tree with hidden, closed and locked components, end keys and an
 // extension; a template without the activity tree) behind the byte that
 // makes every component.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,10 +9,7 @@
 #include "tools/parts/activity_template_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     partstools::SActivityTemplateSpec spec;
     spec.endKeys = {27, 13};

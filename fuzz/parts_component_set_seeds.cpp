@@ -252,10 +252,7 @@ std::vector<uint8_t> BarsAtVersion(int32_t version) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     partstools::RegisterTestViewsForAllTypes();
     partsengine::RegisterControlViews();

@@ -1,7 +1,6 @@
 // Writes the seed corpus of the PartsEngine calls: a layer pushed and parts
 // made, placed and given CGs (and given other CGs on the standing layer),
 // text and messages polled, the frame run.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,10 +22,7 @@ void Call(std::vector<uint8_t>& out, uint16_t index, const std::vector<std::pair
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     std::vector<uint8_t> layer;
     Call(layer, 3, {{1, 0}});

@@ -3,7 +3,6 @@
 // at the end, names missing and outside the game folder, odd channel and
 // group numbers; 3D layers unbound, bound with states of a few sizes, and
 // bound with each operation of the 3D engine failing.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,10 +10,7 @@
 #include "tools/parts/media_record_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     bool ok = true;
     const auto seed = [&](const std::string& name, uint8_t selector, const std::vector<uint8_t>& record) {

@@ -1,7 +1,6 @@
 // Writes the seed corpus of the GUI message list record: an empty list and a
 // list with every kind of parameter, at each data version 34 to 48, behind
 // the byte that picks the version.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,10 +8,7 @@
 #include "tools/parts/message_list_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     using partsengine::CGUIMessageVariable;
     std::vector<partsengine::CGUIMessage> busy(2);

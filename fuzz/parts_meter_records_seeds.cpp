@@ -1,7 +1,6 @@
 // Writes the seed corpus of the gauge and loop CG records: behind the byte
 // that picks the kind, gauges with and without a CG, reversed and with odd
 // values, and loop CG sequences empty, negative and named.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,10 +8,7 @@
 #include "tools/parts/gauge_record_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     bool ok = true;
     const auto seed = [&](const std::string& name, uint8_t kind, const std::vector<uint8_t>& record) {

@@ -1,7 +1,6 @@
 // Writes the seed corpus of the component model's record: one record of
 // each data version 34 to 48, behind the byte that picks the version, plain
 // and with every field away from its default.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,10 +8,7 @@
 #include "tools/parts/model_record_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     partstools::SModelRecordSpec busy;
     busy.reservedB = 3;

@@ -2,7 +2,6 @@
 // (motions of every column, one of a few columns, one that is no table, one
 // whose frames do not follow), and a compiled image whose tree holds 100,000
 // values, the walk a start takes over a tree near the EX object budget.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,10 +11,7 @@
 #include "tools/parts/motion_table_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     const auto motion = [](const std::string& name, int32_t first, int32_t count) {
         partstools::SMotionTable table;

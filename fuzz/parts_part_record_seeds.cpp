@@ -5,7 +5,6 @@
 // quadrilateral and a CG shape), flat sprites (kind 28) with pairs and a
 // rate, and at the current version a construction sprite (kind 26) whose
 // picture is built: a surface, a fill, a CG and a blur.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,10 +15,7 @@
 #include "tools/parts/part_record_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     partstools::SPartRecordSpec busy;
     busy.fallback = 0;

@@ -6,7 +6,6 @@
 // list box and a combo box, one with a form group of two docked forms and a
 // loose one, a part (the real part view) with a constructed picture, and the
 // empty scene.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,10 +44,7 @@ std::vector<uint8_t> ArrayBytes(const testsupport::CFakeIntArray& array) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     partstools::RegisterTestViewsForAllTypes();
     partsengine::RegisterControlViews();

@@ -1,17 +1,13 @@
 // Writes the seed corpus of the text layout target: markup of every tag,
 // quotes, ruby, wrap spaces, line feeds, dashes and a trailing lead byte,
 // under several flag bytes.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     const std::vector<std::string> texts = {
         "abc${pos \xd3\xd2\xc9\xcf}def",

@@ -1,7 +1,6 @@
 // Writes the seed corpus of the text and numeral records: at each data
 // version 34 to 48, behind the byte that picks kind and version, a plain
 // and a busy text record and numeral records of the three display types.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,10 +8,7 @@
 #include "tools/parts/text_record_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     partstools::STextRecordSpec busy;
     busy.text.size = 24;

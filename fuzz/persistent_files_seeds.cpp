@@ -4,7 +4,6 @@
 // the window settings, the volume file and the screenshot folder and type),
 // after the byte that picks its reader.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,10 +25,7 @@ std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     const testsupport::CTempDir dir;
     dir.MakeFolder("SaveData");

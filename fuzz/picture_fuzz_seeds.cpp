@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -86,10 +85,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> SeedsOf(int32_t format
 }  // namespace
 
 int WritePictureSeeds(int32_t format, int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     for (const auto& [name, bytes] : SeedsOf(format)) {
         if (bytes.empty() || !fuzzsupport::WriteSeed(argv[1], name, bytes)) return 1;
     }

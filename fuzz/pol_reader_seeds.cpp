@@ -4,7 +4,6 @@
 // a chain of bones at the limit, and the refused ones (another tag or
 // version, cut images, negative and oversized counts, an index out of range,
 // a material tree too deep, one bone past the limit).
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,7 @@
 #include "tools/scene3d/pol_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     using scene3dtools::MakeSamplePolModel;
     using scene3dtools::SPolModel;

@@ -4,7 +4,6 @@
 // image of script-made triangles, a model of many bones that splits and
 // merges, one whose meshes go onto an atlas page, and one whose texture is
 // missing.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,7 @@
 #include "tools/scene3d/pol_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     using scene3dtools::SPolModel;
     using scene3dtools::WritePol;

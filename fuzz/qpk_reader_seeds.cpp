@@ -1,7 +1,6 @@
 // Writes the seed corpus of the archive reader's fuzz target into the folder
 // named by its argument: whole archives of both versions, and their entry
 // tables as bare bodies (version and count byte, then the unpacked table).
-#include <cstdio>
 #include <string>
 
 #include "fuzz_support.h"
@@ -30,10 +29,7 @@ bool WriteBoth(const std::string& folder, const std::string& name, const qpktool
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     qpktools::CQPKWriter flagOff = Sample(2);
     flagOff.Options().archiveFlag = false;

@@ -13,10 +13,7 @@
 #include "vm/vm.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     fuzzsupport::InstallQuietDialogs();
     const std::string folder = argv[1];
     const std::vector<uint8_t> saved = resumefuzz::RunAndTakeSavedImage();

@@ -2,17 +2,13 @@
 // the test encoder (I, P and B pictures, a thumbnail, a sound image, an
 // index) and bare picture chunks with their kind byte.
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "fuzz_support.h"
 #include "tools/riri/riri_encoder.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: riri_movie_seeds FOLDER\n");
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     std::vector<riritools::SRiriYuv> frames;
     std::vector<uint8_t> rgba(48 * 32 * 4);

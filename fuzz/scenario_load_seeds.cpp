@@ -9,10 +9,7 @@
 #include "tools/adv/scenario_image_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     std::string text =
         "void Scene() [\"bgm\", \"town\"] { 'Hello' Show(1, , \"s\", -x, 2.5, true); if (Check(\"q\") == 3) { Go; } }\n"
         "void Empty() {}\n"

@@ -1,15 +1,11 @@
 // Writes the seed corpus of the scenario text parser's fuzz target: every
 // statement form, attributes, comments and double-byte text.
-#include <cstdio>
 #include <string>
 
 #include "fuzz_support.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const struct {
         const char* name;
         std::string bytes;

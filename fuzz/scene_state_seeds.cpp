@@ -2,7 +2,6 @@
 // named by its argument: the image of a new scene, of a scene with an
 // instance of every kind (no names, so nothing needs loading), debug lines,
 // light blocks and moved settings, and that image cut and of version 1.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,10 +13,7 @@
 #include "scene3d/scene/plugin_scene.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     varrowengine::CResourceManager manager(nullptr, nullptr, nullptr, nullptr, false);
     manager.Open(std::string());

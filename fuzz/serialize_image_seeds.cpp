@@ -11,10 +11,7 @@
 #include "vm/serialize.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     heaptest::CHeapFixture f;
     serializefuzz::SSerializeHeap heap;

@@ -1,6 +1,5 @@
 // Writes the seed corpus of the shader archive fuzz target into the folder
 // named by its argument: plain and packed blobs, equal ids, an empty table.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,10 +19,7 @@ slktools::SSLKEntrySpec SlkSeedEntry(uint32_t id, const std::string& text, bool 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     const std::string longText(300, 'v');
     bool ok = fuzzsupport::WriteSeed(folder, "empty", slktools::BuildSLK({}));

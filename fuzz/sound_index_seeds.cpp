@@ -3,7 +3,6 @@
 // groups and loop points) alone and several together, one of many empty
 // rows, a table of other columns, and a member that is no EX image.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,10 +39,7 @@ std::string TimemapTable(const std::vector<STimemapRow>& rows, int32_t rowCountO
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     const std::string one = TimemapTable({{"a", 1, 5, 6}});
     const std::string some = TimemapTable({{"bgm01", 2, 0, 44100}, {"se_01", 3, -1, -1}, {"VOICE", 4, 10, 20}});

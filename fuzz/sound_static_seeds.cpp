@@ -2,7 +2,6 @@
 // layout the reader meets and Ogg streams from the test encoder, one with a
 // last page stating more than it holds, each behind the byte that picks the
 // effect chain.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,10 +9,7 @@
 #include "tools/sound/sound_fixtures.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: sound_static_seeds FOLDER\n");
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     std::vector<std::pair<std::string, std::vector<uint8_t>>> sounds;
     for (uint16_t channels : {uint16_t{1}, uint16_t{2}}) {

@@ -1,7 +1,6 @@
 // Writes the seed corpus of the start-up ini's fuzz target into the folder
 // named by its argument: settings files with every key, component lists, and
 // includes, each include file after a 0xFF marker byte.
-#include <cstdio>
 #include <string>
 
 #include "fuzz_support.h"
@@ -13,10 +12,7 @@ const std::string kMarker = "\xFF";
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     const struct {
         const char* name;

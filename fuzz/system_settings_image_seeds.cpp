@@ -1,15 +1,11 @@
 // Writes the seed corpus of the settings image fuzz target: images the
 // library makes, with no backup files and with a few save names.
-#include <cstdio>
 
 #include "fuzz_support.h"
 #include "shell/libraries/system_service_library.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     systemservice::CApp empty;
     systemservice::CApp listing;
     for (const char* name : {"save01.asd", "save02.asd", "system.asd"}) listing.AddBackupFile(name);

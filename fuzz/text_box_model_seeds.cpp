@@ -1,7 +1,6 @@
 // Writes the seed corpus of the text box models' records: new boxes of both
 // kinds and boxes with every field away from its default, two-byte text
 // included, behind the byte that picks the kind.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,10 +37,7 @@ void Busy(partsengine::CTextBoxModelBase& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     bool ok = true;
     ok &= fuzzsupport::WriteSeed(folder, "single-new", Seed(0, partsengine::CGUITextBoxModel()));

@@ -1,7 +1,6 @@
 // Writes the seed corpus of the TextFile readers' fuzz target: files the
 // library's own writer leaves, lines of text with and without two-byte
 // characters, and a text saved whole.
-#include <cstdio>
 #include <string>
 
 #include "foundation/main_system.h"
@@ -10,10 +9,7 @@
 #include "support/temp_dir.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const testsupport::CTempDir dir;
     mainsystem::SetGameFolder(dir.InternalPath());
     textfile::CreateTextFile();

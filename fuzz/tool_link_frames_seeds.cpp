@@ -1,7 +1,6 @@
 // Writes the tool link's seed corpus into the folder named by its argument:
 // a heap of every page kind with a whole tool session behind it, and the
 // session over an empty heap.
-#include <cstdio>
 
 #include "debugger_fake_heap.h"
 #include "fuzz_support.h"
@@ -20,10 +19,7 @@ std::vector<uint8_t> Seed(const std::vector<uint8_t>& heap) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     bool ok = fuzzsupport::WriteSeed(argv[1], "session", Seed(fuzzdebugger::EncodeHeap(fuzzdebugger::SampleHeap())));
     ok = fuzzsupport::WriteSeed(argv[1], "session_empty_heap", Seed({})) && ok;
     return ok ? 0 : 1;

@@ -1,14 +1,10 @@
 // Writes the seed corpus of the log viewer settings' fuzz target.
-#include <cstdio>
 
 #include "adv/lorrow/log_viewer_setting.h"
 #include "fuzz_support.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     if (!fuzzsupport::WriteSeed(argv[1], "default", lorrow::MakeWindowPosImage({}))) return 1;
     return fuzzsupport::WriteSeed(argv[1], "moved", lorrow::MakeWindowPosImage({-20, 30, 800, 600})) ? 0 : 1;
 }

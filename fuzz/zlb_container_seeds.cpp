@@ -2,17 +2,13 @@
 // named by its argument: containers of small, empty, highly compressible and
 // stored payloads, trailing bytes, and the refused ones (another tag or
 // version, a cut header or stream, lying sizes, packed size 0).
-#include <cstdio>
 #include <string>
 
 #include "fuzz_support.h"
 #include "tools/scene3d/zlb_writer.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
+    if (!fuzzsupport::SeedFolderGiven(argc, argv)) return 2;
     const std::string folder = argv[1];
     using scene3dtools::SZlbOptions;
     using scene3dtools::WrapZlb;
