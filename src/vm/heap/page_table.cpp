@@ -379,6 +379,25 @@ bool CPageTable::Release(int32_t number) { return DropReference(number, true); }
 
 void CPageTable::Retire(int32_t number, CPage* page) {
     page->m_retiring = true;
+    if (m_retireDepth >= kMaxRetireDepth) {
+        m_waitingRetires.emplace_back(number, page);
+        return;
+    }
+    ++m_retireDepth;
+    ClearAndDiscard(number, page);
+    // Only the outermost retirement takes the waiting ones: what each holds is
+    // retired from this depth again, so a chain of any length goes in turn.
+    if (m_retireDepth == 1) {
+        while (!m_waitingRetires.empty()) {
+            const auto [waiting, waitingPage] = m_waitingRetires.back();
+            m_waitingRetires.pop_back();
+            ClearAndDiscard(waiting, waitingPage);
+        }
+    }
+    --m_retireDepth;
+}
+
+void CPageTable::ClearAndDiscard(int32_t number, CPage* page) {
     (void)page->Clear();
     // The number is freed only now, after the clearing's script code has
     // run, so that code could not have been handed the same number.

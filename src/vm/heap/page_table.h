@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "foundation/fast_buffers.h"
@@ -54,6 +55,12 @@ public:
     // levels, and a copy makes one page for each page held inside its
     // source, so no more than the table holds.
     static constexpr int32_t kMaxCopyDepth = 256;
+    // A page's clearing releases what it holds, which may retire those pages
+    // in turn: a chain of pages each holding the next (a script's linked list,
+    // or any chain a heap image names) recursed once a page and overflowed the
+    // stack past some tens of thousands. Retirements nested deeper than this
+    // wait, and the outermost one retires them after its own.
+    static constexpr int32_t kMaxRetireDepth = 256;
     static constexpr uint64_t kCopyPagesBeyondTheTable = uint64_t{1} << 16;
     static constexpr uint64_t kMaxCopyText = uint64_t{64} << 20;
 
@@ -344,6 +351,7 @@ private:
     // destructor (if a struct) does not run, everything else is released.
     void Abandon(int32_t number);
     void Retire(int32_t number, CPage* page);
+    void ClearAndDiscard(int32_t number, CPage* page);
     // Release, the last reference's page retired (clear) or discarded as it
     // is.
     bool DropReference(int32_t number, bool clear) {
@@ -389,6 +397,10 @@ private:
     // At most kMaxCopyDepth, a few in real copies: searched in turn.
     std::vector<int32_t> m_copying;
     bool m_copyRefusalTold = false;
+    // Retirements nested in one another, and those past kMaxRetireDepth
+    // waiting for the outermost to finish.
+    int32_t m_retireDepth = 0;
+    std::vector<std::pair<int32_t, CPage*>> m_waitingRetires;
 };
 
 }  // namespace vant3vm

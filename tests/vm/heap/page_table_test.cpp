@@ -653,6 +653,42 @@ TEST(PageTable, ReleasingAStructRunsItsDestructorOnceBeforeItsMembers) {
     EXPECT_FALSE(f.table.Exists(page));
 }
 
+// Releasing a page releases what it holds, which may retire those pages in
+// turn. A chain of pages each holding the next (a linked list, or any chain
+// a heap image names) recursed once a page, and 100,000 overflowed the
+// stack. However long the chain, it goes whole, each destructor once, in the
+// chain's order and before what its struct holds.
+TEST(PageTable, AChainOfAnyLengthIsReleasedInItsOrder) {
+    for (const int n : {2, CPageTable::kMaxRetireDepth, CPageTable::kMaxRetireDepth + 1,
+                        3 * CPageTable::kMaxRetireDepth + 7, 100000}) {
+        SCOPED_TRACE(n);
+        CHeapFixture f;
+        f.AddStruct("S", {{"c", Sub(kTypeArray, T(kTypeStruct, 0))}, {"t", T(kTypeString)}}, -1, 6);
+        std::vector<int32_t> nodes;
+        for (int k = 0; k < n; ++k) nodes.push_back(f.table.CreateStructPage(0, false));
+        for (int k = 0; k + 1 < n; ++k) {
+            int32_t arrayPage = -1;
+            ASSERT_TRUE(f.table.GetVariable(nodes[k], 0, arrayPage));
+            CArrayPage* array = f.table.GetArrayPage(arrayPage);
+            ASSERT_TRUE(static_cast<IVMArray*>(array)->Alloc(1));
+            ASSERT_TRUE(f.table.Release(*array->ElementAt(0)));
+            *array->ElementAt(0) = nodes[k + 1];  // the only reference to the next
+        }
+        int destructorsMeetingFreedMembers = 0;
+        f.hook.methods[6] = [&](int32_t self) {
+            int32_t text = -1;
+            if (!f.table.GetVariable(self, 1, text) || !f.table.Exists(text)) ++destructorsMeetingFreedMembers;
+            return true;
+        };
+        ASSERT_TRUE(f.table.Release(nodes.front()));
+        EXPECT_EQ(f.table.CountPages(), 0);
+        EXPECT_EQ(destructorsMeetingFreedMembers, 0);
+        std::vector<int32_t> order;
+        for (const auto& [function, self] : f.hook.calls) order.push_back(self);
+        EXPECT_EQ(order, nodes);
+    }
+}
+
 TEST(PageTable, ClonePageCopiesDeep) {
     CHeapFixture f;
     const int32_t s = f.AddStruct("S", {{"t", T(kTypeString)}, {"n", T(kTypeInt)}});
