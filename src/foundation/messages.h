@@ -431,6 +431,7 @@ enum class Id {
     PartsEngineInitFailed,
     PartsStateImageTooLarge,
     PartsStateImageMakesTooMuch,
+    PartsActivityTooDeepToWrite,
     // Movies
     RiriVersionUnsupported,
     RiriSurfaceTooSmall,

@@ -6,12 +6,14 @@
 #include <unordered_set>
 #include <utility>
 
+#include "exdata/ex_binary_analyser.h"
 #include "exdata/ex_create.h"
 #include "exdata/ex_shells.h"
 #include "exdata/main_ex_file.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
+#include "foundation/messages.h"
 #include "parts/core/activity_texts.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_component.h"
@@ -490,7 +492,7 @@ bool CActivityData::WriteText(std::string& out, const CGUIScene* scene) const {
         if (!component) return false;
         // Written by its parent.
         if (IsNumberRegistered(std::as_const(*component).GetModel().ParentNumber)) continue;
-        if (!WriteComponent(entry.number, "*\t", text, *scene)) return false;
+        if (!WriteComponent(entry.number, 1, "*\t", text, *scene)) return false;
     }
     piece("");
     piece(ActText(EActivityText::ExtensionKey) + " = " + QuotedName(m_extension));
@@ -499,11 +501,23 @@ bool CActivityData::WriteText(std::string& out, const CGUIScene* scene) const {
     return true;
 }
 
-bool CActivityData::WriteComponent(int32_t number, const std::string& indent, std::string& out,
+// A component's name stands at two levels of the text tree for each level of
+// components and its keys one below: a template nested deeper than this never
+// reads back, and its text grew with the square of its depth (a chain of
+// 1,000 components a restored state may link wrote 105 MB, and deeper ones
+// overflowed the stack).
+constexpr int32_t kMaxWrittenComponentLevel = (exfile::kMaxNestingDepth - 1) / 2;
+
+bool CActivityData::WriteComponent(int32_t number, int32_t level, const std::string& indent, std::string& out,
                                    const CGUIScene& scene) const {
     const std::shared_ptr<CGUIComponent> component = scene.FindComponent(number);
     if (!component) return false;
     const std::string name = GetComponentName(number);
+    if (level > kMaxWrittenComponentLevel) {
+        WriteLogLine(common::Format(messages::Text(messages::Id::PartsActivityTooDeepToWrite), name.c_str(),
+                                    kMaxWrittenComponentLevel));
+        return false;
+    }
     out += "\r\n" + indent + QuotedName(name) + "\r\n";
     const std::string inner = indent + "*\t";
     const SDumpContext context{[this](int32_t other) { return GetComponentName(other); }};
@@ -518,7 +532,7 @@ bool CActivityData::WriteComponent(int32_t number, const std::string& indent, st
     out += "]\r\n";
     out += inner + ActText(EActivityText::ChildrenKey) + "\r\n";
     for (const int32_t child : children)
-        if (!WriteComponent(child, inner + "*\t", out, scene)) return false;
+        if (!WriteComponent(child, level + 1, inner + "*\t", out, scene)) return false;
     return true;
 }
 

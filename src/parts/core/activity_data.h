@@ -212,7 +212,8 @@ private:
     bool CreateComponent(IEXTreeReader* tree, CGUIScene& scene, int32_t number, const std::string& name);
     bool LoadComponent(int32_t componentVersion, int32_t version, IEXTreeReader* tree, CGUIScene& scene,
                        int32_t number, const std::string& name);
-    bool WriteComponent(int32_t number, const std::string& indent, std::string& out, const CGUIScene& scene) const;
+    bool WriteComponent(int32_t number, int32_t level, const std::string& indent, std::string& out,
+                        const CGUIScene& scene) const;
 
     friend class CActivityBuild;
 

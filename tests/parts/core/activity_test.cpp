@@ -15,7 +15,9 @@
 #include "exdata/ex_shells.h"
 #include "exdata/main_ex_file.h"
 #include "foundation/fileimage.h"
+#include "foundation/format.h"
 #include "foundation/main_system.h"
+#include "foundation/messages.h"
 #include "foundation/qpk/qpk_factory.h"
 #include "parts/core/activity_files.h"
 #include "parts/core/activity_table.h"
@@ -185,6 +187,40 @@ TEST_F(Activities, FailuresAreLoggedAndLeaveNoComponents) {
     EXPECT_FALSE(table.LoadFromText("taken", Cp(MenuTemplate()), &Scene(), false));
     EXPECT_EQ(log.All(), Cp("【アクティビティ】同じ名字のアクティビティが既に存在しています。【taken】\n"));
     EXPECT_FALSE(table.LoadFromText("noscene", Cp(MenuTemplate()), nullptr, false));
+}
+
+// A restored state or a script may link an activity's components into a
+// chain of any depth. Its template's text grows with the square of the depth
+// and past 31 levels never reads back: written to that depth, and refused
+// with a line one level past it (1,000 levels wrote 105 MB before).
+TEST_F(Activities, ATemplateIsWrittenToTheDepthItReadsBackFromAndRefusedPastIt) {
+    CActivityTable& table = Scene().GetActivities();
+    for (const int levels : {31, 32, 1000}) {
+        SCOPED_TRACE(levels);
+        const auto nameOf = [](int k) { return "N" + std::to_string(k); };
+        std::string text = "アクティビティ\n";
+        for (int k = 0; k < levels; ++k) text += Component("*", nameOf(k), k);
+        const std::string name = "chain" + std::to_string(levels);
+        ASSERT_TRUE(table.LoadFromText(name, Cp(text), &Scene(), false));
+        CActivityData& data = table.Find(name)->data;
+        for (int k = 0; k + 1 < levels; ++k)
+            ASSERT_TRUE(Scene()
+                            .FindComponent(data.GetComponentNumber(nameOf(k)))
+                            ->InsertChild(0, data.GetComponentNumber(nameOf(k + 1))));
+        testsupport::CLogCapture log;
+        std::string written;
+        if (levels <= 31) {
+            ASSERT_TRUE(data.WriteText(written, &Scene()));
+            EXPECT_EQ(log.All(), "");
+            ASSERT_TRUE(table.LoadFromText(name + "again", written, &Scene(), false));
+            EXPECT_EQ(ValueOf(table.Find(name + "again")->data, nameOf(levels - 1)), levels - 1);
+        } else {
+            EXPECT_FALSE(data.WriteText(written, &Scene()));
+            EXPECT_EQ(written, "");
+            EXPECT_EQ(log.All(), common::Format(messages::Text(messages::Id::PartsActivityTooDeepToWrite),
+                                                "N31", 31) + "\n");
+        }
+    }
 }
 
 TEST_F(Activities, ATemplateWithoutTheActivityTreeLoadsEmptyAndDoesNotReload) {
