@@ -286,6 +286,31 @@ void BM_TextRevealFrameOfLineFeedsGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_TextRevealFrameOfLineFeedsGrowth)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Unit(benchmark::kMillisecond);
 
+// One run of n characters at size 1 cycling through 7,000 distinct kanji
+// (about as many as the code page has), the glyph cache warm: what a load
+// lets one text part draw at most, each character's place on the run's
+// pages looked up among all of them.
+void BM_TextRunOfDistinctKanjiGrowth(benchmark::State& state) {
+    CTextBenchModules modules;
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        const int64_t k = i % 7000;
+        text += char(0x88 + k / 188);
+        text += char(0x40 + k % 188 + (k % 188 >= 0x3F ? 1 : 0));
+    }
+    const common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite);
+    textsurface::CTextSurfaceProperty property;
+    property.SetSize(1);
+    sprite->SetTextProperty(property);
+    sprite->SetText(text);
+    int n = 0;
+    for (auto _ : state) {
+        sprite->SetText(text + ((n ^= 1) != 0 ? "" : "a"));
+        benchmark::DoNotOptimize(sprite->Runs().size());
+    }
+}
+BENCHMARK(BM_TextRunOfDistinctKanjiGrowth)->RangeMultiplier(4)->Range(1024, 16384)->Unit(benchmark::kMillisecond);
+
 // A run's characters find their places on its pages: n distinct glyph
 // surfaces of 4 x 4 packed, then each one looked up, as a run of n distinct
 // characters does.
