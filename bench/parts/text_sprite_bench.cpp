@@ -4,8 +4,12 @@
 // at most 0.5 ms a frame), beside the bare placement of 1,000 glyph sprites;
 // appending one character, which lays the whole text out again (goal: at
 // most 2 ms); and packing 500 glyph surfaces of 32 x 32 onto a page (goal:
-// at most 1 ms) beside a memcpy of the same pixels.
+// at most 1 ms) beside a memcpy of the same pixels. Rows that grow with what
+// a saved text sets: tag openers that never close, line feeds that draw
+// nothing, and a run's characters looked up on their pages.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstring>
@@ -16,17 +20,24 @@
 #include "cg/sprites/sprite.h"
 #include "cg/text/text_surface_cache.h"
 #include "graphics/surface_factory.h"
+#include "foundation/fileimage.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/gui_state_charge.h"
+#include "parts/core/gui_state_image.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/projection.h"
 #include "parts/core/surface_pack_list.h"
 #include "parts/sprites/sprite_surface.h"
+#include "parts/sprites/text_markup.h"
 #include "parts/sprites/text_sprite.h"
+#include "tools/parts/text_record_writer.h"
 
 namespace {
 
 constexpr int32_t kTextBenchWidth = 1280;
 constexpr int32_t kTextBenchHeight = 720;
+// The data version of the records the load benchmarks read.
+constexpr int32_t kTextBenchRecordVersion = 48;
 
 class CTextBenchModules {
 public:
@@ -174,5 +185,148 @@ void BM_PackGlyphs500MemcpyReference(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PackGlyphs500MemcpyReference)->Unit(benchmark::kMicrosecond);
+
+// A text whose tag openers never close, each "${" followed by a stretch of
+// closed tags whose braces an open quote hides: every opener's search for
+// its brace runs to the end of the text. n openers and n closed tags.
+std::string UnclosedOpenersBeforeQuotedTags(int64_t openers, int64_t tags) {
+    std::string text;
+    for (int64_t i = 0; i < openers; ++i) text += "${";
+    text += '"';
+    for (int64_t i = 0; i < tags; ++i) text += "${/font \"\"}";
+    return text;
+}
+
+void BM_TextUnclosedTagOpenersGrowth(benchmark::State& state) {
+    partsengine::STokenizeOptions options;
+    options.tags = true;
+    const std::string text = UnclosedOpenersBeforeQuotedTags(state.range(0), state.range(0));
+    size_t tokens = 0;
+    for (auto _ : state) {
+        tokens = partsengine::TokenizeText(text, options).size();
+        benchmark::DoNotOptimize(tokens);
+    }
+    state.counters["tokens"] = double(tokens);
+    state.counters["text_bytes"] = double(text.size());
+}
+BENCHMARK(BM_TextUnclosedTagOpenersGrowth)->RangeMultiplier(4)->Range(256, 16384)->Unit(benchmark::kMillisecond);
+
+// A text part loads the record, within a GUI state load's limit, each
+// iteration; whether the last load took it.
+bool LoadTextRecordEachIteration(benchmark::State& state, const std::vector<uint8_t>& record) {
+    bool loaded = false;
+    for (auto _ : state) {
+        const common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite);
+        fileimage::CFileImageAnalyser reader(record.data(), record.size());
+        const partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
+        loaded = sprite->Load(kTextBenchRecordVersion, reader, false);
+        benchmark::DoNotOptimize(sprite->Runs().size());
+    }
+    return loaded;
+}
+
+// The same as a saved text part with its tags on, near what a GUI state
+// load's limit lets it draw and hold: 3,500 openers, whose characters are
+// charged, before 360,000 closed tags (4 MB), which draw nothing.
+void BM_TextRecordOfUnclosedTagOpenersLoad(benchmark::State& state) {
+    CTextBenchModules modules;
+    partstools::STextRecordSpec spec;
+    spec.tags = 1;
+    spec.text.size = 1;
+    spec.textBytes = UnclosedOpenersBeforeQuotedTags(3500, 360000);
+    const std::vector<uint8_t> record = partstools::TextSpriteRecord(spec, kTextBenchRecordVersion);
+    const bool loaded = LoadTextRecordEachIteration(state, record);
+    state.counters["loaded"] = loaded ? 1.0 : 0.0;
+    state.counters["text_bytes"] = double(spec.textBytes.size());
+}
+BENCHMARK(BM_TextRecordOfUnclosedTagOpenersLoad)->Unit(benchmark::kMillisecond);
+
+// A saved text part whose text is n line feeds and nothing else, loaded
+// within a GUI state load's limit: no character is drawn, each line feed a
+// run of its own. The resident memory the process reached.
+void BM_TextRecordOfLineFeedsLoadGrowth(benchmark::State& state) {
+    CTextBenchModules modules;
+    partstools::STextRecordSpec spec;
+    spec.textBytes.assign(size_t(state.range(0)), '\n');
+    const std::vector<uint8_t> record = partstools::TextSpriteRecord(spec, kTextBenchRecordVersion);
+    const bool loaded = LoadTextRecordEachIteration(state, record);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["loaded"] = loaded ? 1.0 : 0.0;
+    state.counters["peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_TextRecordOfLineFeedsLoadGrowth)->RangeMultiplier(4)->Range(1 << 16, 1 << 22)->Unit(benchmark::kMillisecond);
+
+// A frame of a text part still revealing (its clock moves, so it is placed
+// anew each frame) that a save may set: n characters in one run with the
+// most highlights, all empty (they cover nothing and are charged nothing),
+// or n line feeds, each a run, before the character still fading in.
+void RevealFrames(benchmark::State& state, const std::string& text, int32_t highlights) {
+    CTextBenchModules modules;
+    const common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite);
+    sprite->SetCharTime(1 << 20);
+    sprite->SetText(text);
+    for (int32_t i = 0; i < highlights; ++i) sprite->AddHighlight(0, 0, 200, 0, 0);
+    const partsengine::SDrawState placed = TextBenchStateAt(40.0f, 30.0f);
+    for (auto _ : state) {
+        sprite->Advance(16);
+        partsengine::SDrawState copy = placed;
+        sprite->Draw(copy);
+        benchmark::DoNotOptimize(sprite->IsRevealFinished());
+    }
+}
+
+void BM_TextRevealFrameOfEmptyHighlightsGrowth(benchmark::State& state) {
+    RevealFrames(state, std::string(size_t(state.range(0)), 'a'), partsengine::kMaxTextHighlights);
+}
+BENCHMARK(BM_TextRevealFrameOfEmptyHighlightsGrowth)->RangeMultiplier(4)->Range(1024, 16384)->Unit(benchmark::kMillisecond);
+
+void BM_TextRevealFrameOfLineFeedsGrowth(benchmark::State& state) {
+    RevealFrames(state, std::string(size_t(state.range(0)), '\n') + "a", 0);
+}
+BENCHMARK(BM_TextRevealFrameOfLineFeedsGrowth)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Unit(benchmark::kMillisecond);
+
+// One run of n characters at size 1 cycling through 7,000 distinct kanji
+// (about as many as the code page has), the glyph cache warm: what a load
+// lets one text part draw at most, each character's place on the run's
+// pages looked up among all of them.
+void BM_TextRunOfDistinctKanjiGrowth(benchmark::State& state) {
+    CTextBenchModules modules;
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        const int64_t k = i % 7000;
+        text += char(0x88 + k / 188);
+        text += char(0x40 + k % 188 + (k % 188 >= 0x3F ? 1 : 0));
+    }
+    const common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite);
+    textsurface::CTextSurfaceProperty property;
+    property.SetSize(1);
+    sprite->SetTextProperty(property);
+    sprite->SetText(text);
+    int n = 0;
+    for (auto _ : state) {
+        sprite->SetText(text + ((n ^= 1) != 0 ? "" : "a"));
+        benchmark::DoNotOptimize(sprite->Runs().size());
+    }
+}
+BENCHMARK(BM_TextRunOfDistinctKanjiGrowth)->RangeMultiplier(4)->Range(1024, 16384)->Unit(benchmark::kMillisecond);
+
+// A run's characters find their places on its pages: n distinct glyph
+// surfaces of 4 x 4 packed, then each one looked up, as a run of n distinct
+// characters does.
+void BM_PackFindEachGlyphGrowth(benchmark::State& state) {
+    CTextBenchModules modules;
+    const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+    const common::CInterfacePtr<IGraph> g = graph::GetGraph();
+    std::vector<common::CInterfacePtr<ISurface>> glyphs;
+    for (int64_t i = 0; i < state.range(0); ++i) glyphs.emplace_back(factory->CreateSurface(4, 4, 32));
+    for (auto _ : state) {
+        partsengine::CSurfacePackList list(2048);
+        benchmark::DoNotOptimize(list.Build(glyphs, *factory.Get(), *g.Get()));
+        common::CPoint at;
+        for (const common::CInterfacePtr<ISurface>& glyph : glyphs) benchmark::DoNotOptimize(list.Find(glyph.Get(), at));
+    }
+}
+BENCHMARK(BM_PackFindEachGlyphGrowth)->RangeMultiplier(4)->Range(256, 16384)->Unit(benchmark::kMillisecond);
 
 }  // namespace

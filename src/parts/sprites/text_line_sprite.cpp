@@ -79,7 +79,9 @@ int64_t SaturatingCharge(int64_t a, int64_t b) {
 int64_t SaturatingSum(int64_t a, int64_t b) { return std::min(a, std::numeric_limits<int64_t>::max() - b) + b; }
 
 int64_t TextCharactersCharge(const textsurface::CTextSurfaceProperty& property, const std::string& text) {
-    return SaturatingCharge(kTextCharCharge + TextPictureCharge(property), CountCharacters(text));
+    const auto lineFeeds = int64_t(std::count(text.begin(), text.end(), '\n'));
+    return SaturatingSum(SaturatingCharge(kTextCharCharge + TextPictureCharge(property), CountCharacters(text)),
+                         SaturatingCharge(kTextCharCharge + 2 * kTextRunCharge, lineFeeds));
 }
 
 std::vector<std::string> SplitCharacters(const std::string& text) {
@@ -171,6 +173,12 @@ std::unique_ptr<CSpriteSurface> CTextLineSprite::NewSprite() const {
     auto sprite = std::make_unique<CSpriteSurface>();
     if (m_textureSuspended) sprite->textureSuspended = true;
     return sprite;
+}
+
+bool CTextLineSprite::ChargeRun() {
+    m_runCharge = kTextRunCharge;
+    m_runChargeRefused = !ChargeState(kTextRunCharge);
+    return !m_runChargeRefused;
 }
 
 void CTextLineSprite::SetDecoration(const CTextDecoration& decoration) {

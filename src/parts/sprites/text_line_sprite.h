@@ -64,6 +64,12 @@ void SetCharSurfaceSource(CharSurfaceSource source);
 // the cell drawn behind it at every layout. An image's charge is at most
 // 256 MiB; at twice that, a text cost at most about 250 MB and 2 s.
 inline constexpr int64_t kTextCharCharge = 16384;
+// Each run besides its characters: the run with its decorations (about
+// 400 bytes) and its share of the layout and of each walk over the runs
+// (about 1.5 us). A line feed is a run of no character, and so is an empty
+// ruby base: a saved text of 4 MB of line feeds, uncharged, made four
+// million runs, 1.7 GB and 7.9 s.
+inline constexpr int64_t kTextRunCharge = 1024;
 inline constexpr int64_t kTextChargePerPixel = 32;
 inline constexpr int64_t kTextHighlightChargePerPixel = 48;
 // A character's cell each way, as charged: the property's cell, at least a
@@ -79,7 +85,8 @@ int64_t SaturatingCharge(int64_t a, int64_t b);
 // a + b for charges (neither below 0), or INT64_MAX when that passes it.
 int64_t SaturatingSum(int64_t a, int64_t b);
 // A text's characters drawn as a text part draws them, each with a picture
-// of its own at the property's size.
+// of its own at the property's size; and each line feed its run and the
+// run and character of the space a box that shows line feeds draws for it.
 int64_t TextCharactersCharge(const textsurface::CTextSurfaceProperty& property, const std::string& text);
 
 // Opacity of something revealed at the given time: fades in over 200 ms.
@@ -135,11 +142,14 @@ public:
     int32_t GetCharTime() const { return m_charTime; }
     // The reveal is over for good.
     void FinishReveal() { m_charTime = 0; }
-    // What building the run's characters and its ruby was charged (see
-    // TextRunCharge), whether or not a GUI state load was counting; and
-    // whether that load's limit refused them, leaving the run unbuilt.
-    int64_t GetCharge() const { return m_charge; }
-    bool IsChargeRefused() const { return m_chargeRefused; }
+    // What the run itself and building its characters and its ruby was
+    // charged, whether or not a GUI state load was counting; and whether
+    // that load's limit refused them, leaving the run unbuilt.
+    int64_t GetCharge() const { return SaturatingSum(m_charge, m_runCharge); }
+    bool IsChargeRefused() const { return m_chargeRefused || m_runChargeRefused; }
+    // Charges the run itself (kTextRunCharge) once, before anything is
+    // built for it; false when the load's limit refuses it.
+    bool ChargeRun();
 
     int32_t positionCode = 7;
 
@@ -166,6 +176,8 @@ private:
     int32_t m_endTime = 0;
     int64_t m_charge = 0;
     bool m_chargeRefused = false;
+    int64_t m_runCharge = 0;
+    bool m_runChargeRefused = false;
     bool m_textureSuspended;
 };
 

@@ -49,8 +49,34 @@ int32_t ClampTagColor(int32_t value) { return std::clamp(value, 0, 255); }
 
 }  // namespace
 
-std::string NextTextToken(std::string_view& rest, const STokenizeOptions& options) {
+size_t CTextTokenizer::FindClose(size_t from) {
+    // A search from a place with the quotes before it paired as before one
+    // that failed walks the same characters in the same quoted state.
+    while (m_quotesTo < from) {
+        if (IsLead(m_text[m_quotesTo])) {
+            m_quotesTo += 2;
+            continue;
+        }
+        if (m_text[m_quotesTo] == '"') m_quoteParity ^= 1;
+        ++m_quotesTo;
+    }
+    size_t& unclosed = m_unclosedFrom[m_quoteParity];
+    if (unclosed != std::string_view::npos && unclosed <= from) return std::string_view::npos;
+    const size_t close = FindTagClose(m_text, from);
+    if (close == std::string_view::npos) unclosed = from;
+    return close;
+}
+
+bool CTextTokenizer::Next(std::string& token) {
+    if (m_lineFeedDue) {
+        m_lineFeedDue = false;
+        token = "\n";
+        ++m_pos;
+        return true;
+    }
+    const std::string_view rest = m_text.substr(m_pos);
     const size_t n = rest.size();
+    if (n == 0) return false;
     size_t i = 0;
     while (i < n) {
         const char c = rest[i];
@@ -58,34 +84,36 @@ std::string NextTextToken(std::string_view& rest, const STokenizeOptions& option
             i += i + 1 < n ? 2 : 1;
             continue;
         }
-        if (c == '\n' || (c == ' ' && options.wrap)) {
+        if (c == '\n' || (c == ' ' && m_options.wrap)) {
             if (i == 0) i = 1;
             break;
         }
-        if (c == '$' && options.tags && i + 1 < n && rest[i + 1] == '{') {
+        if (c == '$' && m_options.tags && i + 1 < n && rest[i + 1] == '{') {
             if (i != 0) break;
-            const size_t close = FindTagClose(rest, 2);
+            const size_t close = FindClose(m_pos + 2);
             if (close != std::string_view::npos) {
-                i = close + 1;
+                i = close - m_pos + 1;
                 break;
             }
-            WriteLogString(TextSpriteText(ETextSpriteText::UnclosedTag));
+            if (!m_quiet) WriteLogString(TextSpriteText(ETextSpriteText::UnclosedTag));
         }
         ++i;
     }
-    std::string token(rest.substr(0, i));
-    rest.remove_prefix(i);
-    return token;
+    if (m_options.showNewline && i == 1 && rest[0] == '\n') {
+        m_lineFeedDue = true;
+        token = " ";
+        return true;
+    }
+    token.assign(rest.substr(0, i));
+    m_pos += i;
+    return true;
 }
 
 std::vector<std::string> TokenizeText(const std::string& text, const STokenizeOptions& options) {
     std::vector<std::string> tokens;
-    std::string_view rest(text);
-    while (!rest.empty()) {
-        std::string token = NextTextToken(rest, options);
-        if (options.showNewline && token == "\n") tokens.emplace_back(" ");
-        tokens.push_back(std::move(token));
-    }
+    CTextTokenizer tokenizer(text, options);
+    std::string token;
+    while (tokenizer.Next(token)) tokens.push_back(token);
     return tokens;
 }
 

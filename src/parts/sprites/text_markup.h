@@ -20,11 +20,41 @@ struct STokenizeOptions {
     bool showNewline = false;
 };
 
-// Cuts one token off the front of the rest (which must not be empty). A
-// tag opener without its closing brace is written to the log and taken as
-// text.
-std::string NextTextToken(std::string_view& rest, const STokenizeOptions& options);
-// All tokens; with show-newline, a one-space token before every line feed.
+// Cuts a text into its tokens one at a time, with show-newline a one-space
+// token before every line feed. A tag opener without its closing brace is
+// written to the log (unless quiet) and taken as text. A search for a
+// closing brace that ran to the end of the text is not made again from a
+// later opener it tells the answer for (one after it with the quotes
+// before it paired alike), so that a text of many unclosed openers is cut
+// in time linear in its length, not in its openers times its length.
+class CTextTokenizer {
+public:
+    CTextTokenizer(std::string_view text, const STokenizeOptions& options, bool quiet = false)
+        : m_text(text), m_options(options), m_quiet(quiet) {}
+
+    // False once the text is used up.
+    bool Next(std::string& token);
+
+private:
+    // Where the tag whose name starts at `from` closes: npos without its
+    // brace.
+    size_t FindClose(size_t from);
+
+    std::string_view m_text;
+    STokenizeOptions m_options;
+    bool m_quiet;
+    size_t m_pos = 0;
+    bool m_lineFeedDue = false;
+    // The quotes met before m_quotesTo (the characters' first bytes only),
+    // odd or even.
+    size_t m_quotesTo = 0;
+    int m_quoteParity = 0;
+    // For either parity of the quotes before it, the first place a search
+    // found no brace after; npos while none did.
+    size_t m_unclosedFrom[2] = {std::string_view::npos, std::string_view::npos};
+};
+
+// All tokens, as CTextTokenizer cuts them.
 std::vector<std::string> TokenizeText(const std::string& text, const STokenizeOptions& options);
 
 // For a token of more than two bytes between "${" and "}": the bytes after

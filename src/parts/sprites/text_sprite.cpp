@@ -33,8 +33,12 @@ const char* TextSpriteKey(ETextSpriteText id) { return TextSpriteText(id).c_str(
 int32_t AlignColumn(int32_t code) { return code >= 1 && code <= 9 ? (code - 1) % 3 : 0; }
 int32_t AlignRow(int32_t code) { return code >= 1 && code <= 9 ? (code - 1) / 3 : 0; }
 
-bool StartsWithOpeningMark(const std::vector<std::string>& tokens) {
-    for (const std::string& token : tokens) {
+// A pass of its own over the text's first tokens, quiet so that an
+// unclosed tag is logged once, by the layout.
+bool StartsWithOpeningMark(std::string_view text, const STokenizeOptions& options) {
+    CTextTokenizer tokenizer(text, options, true);
+    std::string token;
+    while (tokenizer.Next(token)) {
         if (token.empty() || !GetTagName(token).empty()) continue;
         return token[0] == '"' || token[0] == '(';
     }
@@ -256,7 +260,7 @@ void CTextSprite::SetText(const std::string& text) {
 void CTextSprite::AppendText(const std::string& text) {
     ClearRuns();
     m_text += text;
-    LayoutTokens(Tokenize(m_text));
+    LayoutText(m_text);
     MarkChanged();
 }
 
@@ -410,26 +414,31 @@ bool CTextSprite::IsRevealFinished() const {
 
 // ---- layout
 
-std::vector<std::string> CTextSprite::Tokenize(const std::string& text) const {
+STokenizeOptions CTextSprite::TokenizeOptions() const {
     STokenizeOptions options;
     options.tags = m_tagEnabled;
     options.wrap = m_wrapSize > 0;
     options.showNewline = m_showNewline;
-    return TokenizeText(text, options);
+    return options;
 }
 
 CTextLineSprite& CTextSprite::AddRun(const std::string& text, const std::string& ruby, const STextLayoutState& state,
                                      int32_t& accumulator) {
     m_runs.push_back(std::make_unique<CTextLineSprite>(m_textureSuspended));
     CTextLineSprite& run = *m_runs.back();
+    if (!run.ChargeRun()) {
+        m_layoutRefused = true;
+        return run;
+    }
     run.SetDecoration(state.decoration);
     run.SetRubyDecoration(state.rubyDecoration);
     run.positionCode = state.positionCode;
     run.SetText(text, ruby, m_dashJoin, state.charTime, accumulator);
+    if (run.IsChargeRefused()) m_layoutRefused = true;
     return run;
 }
 
-void CTextSprite::LayoutTokens(const std::vector<std::string>& tokens) {
+void CTextSprite::LayoutText(const std::string& text) {
     STextLayoutState state;
     state.decoration = m_decoration;
     state.rubyDecoration = m_rubyDecoration;
@@ -438,10 +447,18 @@ void CTextSprite::LayoutTokens(const std::vector<std::string>& tokens) {
     int32_t accumulator = 0;
     bool atLineStart = true;
     int64_t lineWidth = 0;
-    const bool hanging = m_wrapSize > 0 && StartsWithOpeningMark(tokens);
+    const STokenizeOptions options = TokenizeOptions();
+    const bool hanging = m_wrapSize > 0 && StartsWithOpeningMark(text, options);
     static const std::string kLineFeed = "\n";
     static const std::string kSpace = " ";
-    for (const std::string& token : tokens) {
+    // Cut as they are laid out: a text of millions of line feeds keeps no
+    // list of them beside its runs.
+    CTextTokenizer tokenizer(text, options);
+    std::string token;
+    // Once a GUI state load's limit refuses a run, the load refuses the
+    // text: nothing more is made for it.
+    m_layoutRefused = false;
+    while (!m_layoutRefused && tokenizer.Next(token)) {
         if (token.empty()) continue;
         const std::string name = m_tagEnabled ? GetTagName(token) : std::string();
         if (!name.empty() && ProcessTextTag(name, token, state)) continue;

@@ -19,6 +19,7 @@
 #include "parts/sprites/parts_sprite.h"
 #include "parts/sprites/text_decoration.h"
 #include "parts/sprites/text_line_sprite.h"
+#include "parts/sprites/text_markup.h"
 
 namespace partsengine {
 
@@ -27,7 +28,6 @@ inline constexpr int32_t kMaxTextHighlights = 1024;
 
 inline constexpr int32_t kTextSpriteKind = 21;
 
-struct STextLayoutState;
 
 // The part of a width x height picture a surface area leaves visible: the
 // whole without an area (width and height both below 1), else the area from
@@ -143,8 +143,8 @@ private:
     }
     bool IsPlacedFrom(const SDrawState& state) const;
     void KeepPlacedFrom(const SDrawState& state);
-    std::vector<std::string> Tokenize(const std::string& text) const;
-    void LayoutTokens(const std::vector<std::string>& tokens);
+    STokenizeOptions TokenizeOptions() const;
+    void LayoutText(const std::string& text);
     CTextLineSprite& AddRun(const std::string& text, const std::string& ruby, const STextLayoutState& state,
                             int32_t& accumulator);
     int32_t MeasureLineWidth(size_t from) const;
@@ -169,6 +169,8 @@ private:
     int32_t m_charTime = 0;
     uint8_t m_position = 7;
     bool m_dirty = true;
+    // The last layout stopped at a run a GUI state load's limit refused.
+    bool m_layoutRefused = false;
     std::string m_text;
     bool m_tagEnabled = false;
     bool m_dashJoin = true;

@@ -151,7 +151,7 @@ TEST(TextBoxModel, ImageRoundTripAndEveryCut) {
 // anything, the writer the same: within the figure it loads, one byte short
 // it is refused with a line. A face counts as a construction of the
 // control's size; a box's text, a message and a caption every character a
-// picture at the size drawn.
+// picture at the size drawn, and every line feed its runs.
 TEST(ControlDrawCharge, AControlIsChargedWhatItDrawsBeforeItsFirstUpdate) {
     partsengine::RegisterControlViews();
     partsengine::SPartsContext context;
@@ -190,6 +190,17 @@ TEST(ControlDrawCharge, AControlIsChargedWhatItDrawsBeforeItsFirstUpdate) {
              m.SetText(std::string(300, 'a'));
          },
          face(1280, 720) + 300 * picture(256)},
+        // Each line feed a run, and the run and character of the space the
+        // box shows for it.
+        {"a multi-line box of line feeds", 7,
+         [](partsengine::CGUIView& v) {
+             auto& m = static_cast<partsengine::CGUIMultiTextBoxView&>(v).Model();
+             m.width = 64;
+             m.height = 64;
+             m.maxChars = 10000;
+             m.SetText(std::string(3000, '\n'));
+         },
+         face(64, 64) + 3000 * (partsengine::kTextCharCharge + 2 * partsengine::kTextRunCharge)},
         {"a button's caption", 0,
          [](partsengine::CGUIView& v) {
              auto& m = static_cast<partsengine::CGUIButtonView&>(v).Model();

@@ -3,7 +3,10 @@
 // time, font and ruby tags with their stacks.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/log_capture.h"
@@ -62,6 +65,104 @@ TEST(TextMarkupTest, AnUnclosedTagIsLoggedAndShownAsText) {
     testsupport::CLogCapture log;
     EXPECT_EQ(partsengine::TokenizeText("ab${pos x", Options(true)), (Tokens{"ab", "${pos x"}));
     EXPECT_EQ(log.All(), Cp("${ に対応する } が有ません\n"));
+}
+
+// The cut as a search from every opener to its brace: what the tokenizer
+// must still give, with an unclosed opener counted where it logs a line.
+size_t ReferenceTagClose(std::string_view text, size_t from) {
+    bool quoted = false;
+    for (size_t i = from; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x81 && c <= 0xFE) {
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '}' && !quoted) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+Tokens ReferenceTokens(std::string_view rest, const STokenizeOptions& options, size_t& unclosed) {
+    Tokens tokens;
+    while (!rest.empty()) {
+        const size_t n = rest.size();
+        size_t i = 0;
+        while (i < n) {
+            const auto c = static_cast<unsigned char>(rest[i]);
+            if (c >= 0x81 && c <= 0xFE) {
+                i += i + 1 < n ? 2 : 1;
+                continue;
+            }
+            if (c == '\n' || (c == ' ' && options.wrap)) {
+                if (i == 0) i = 1;
+                break;
+            }
+            if (c == '$' && options.tags && i + 1 < n && rest[i + 1] == '{') {
+                if (i != 0) break;
+                const size_t close = ReferenceTagClose(rest, 2);
+                if (close != std::string_view::npos) {
+                    i = close + 1;
+                    break;
+                }
+                ++unclosed;
+            }
+            ++i;
+        }
+        std::string token(rest.substr(0, i));
+        rest.remove_prefix(i);
+        if (options.showNewline && token == "\n") tokens.emplace_back(" ");
+        tokens.push_back(std::move(token));
+    }
+    return tokens;
+}
+
+// A search for a brace that ran to the end is not made again from a later
+// opener whose quotes before it pair alike; every cut, and every unclosed
+// opener's line, stays what a search from each opener gives: every text of
+// up to five pieces of openers, quotes, braces, lead bytes, letters, line
+// feeds and spaces, and longer texts of them drawn at random.
+TEST(TextMarkupTest, TagsCutAsASearchFromEveryOpenerCutsThem) {
+    const std::string pieces[] = {"${", "\"", "}", "\x81", "a", "\n", " ", "${\""};
+    constexpr size_t kPieces = std::size(pieces);
+    std::vector<std::string> texts;
+    std::vector<size_t> digits;
+    for (size_t length = 1; length <= 5; ++length) {
+        digits.assign(length, 0);
+        for (;;) {
+            std::string text;
+            for (const size_t d : digits) text += pieces[d];
+            texts.push_back(std::move(text));
+            size_t k = 0;
+            while (k < length && ++digits[k] == kPieces) digits[k++] = 0;
+            if (k == length) break;
+        }
+    }
+    uint32_t seed = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        std::string text;
+        for (int k = 0; k < 40; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % kPieces];
+        }
+        texts.push_back(std::move(text));
+    }
+    testsupport::CLogCapture log;
+    for (const bool wrap : {false, true}) {
+        for (const bool showNewline : {false, true}) {
+            const STokenizeOptions options = Options(true, wrap, showNewline);
+            for (const std::string& text : texts) {
+                size_t unclosed = 0;
+                const Tokens expected = ReferenceTokens(text, options, unclosed);
+                const size_t linesBefore = log.log.texts.size();
+                ASSERT_EQ(partsengine::TokenizeText(text, options), expected) << text << wrap << showNewline;
+                ASSERT_EQ(log.log.texts.size() - linesBefore, unclosed) << text;
+            }
+        }
+    }
 }
 
 TEST(TextMarkupTest, TagNames) {

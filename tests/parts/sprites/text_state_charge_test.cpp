@@ -1,7 +1,8 @@
 // What a text record charges a GUI state load for the characters it draws,
 // counted the same by the writer: within the writer's figure the record
 // loads and lays its text out; one byte short it is refused with a line,
-// and no character is drawn past the limit.
+// and no character is drawn past the limit. A run is charged too, one of
+// line feeds that draws nothing as well.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -94,6 +95,9 @@ TEST_F(TextStateCharge, ARecordLoadsWithinItsChargeAndIsRefusedOneByteShort) {
         {"highlighted and widely spaced", std::string(40, 'a'), 128, 0.0f, 4000, true, picture(128, 0.0f),
          40 * partsengine::kTextHighlightChargePerPixel * highlightCell},
         {"a joined dash", dashes, 64, 0.0f, 0, false, picture(64, 0.0f), 41 * 64 * 64 * partsengine::kTextChargePerPixel},
+        // Runs that draw nothing, each line feed one.
+        {"line feeds", std::string(3000, '\n'), 16, 0.0f, 0, false, picture(16, 0.0f),
+         3000 * partsengine::kTextRunCharge},
     };
     for (const SChargedText& c : kCases) {
         SCOPED_TRACE(c.what);
