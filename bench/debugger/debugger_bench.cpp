@@ -18,7 +18,11 @@
 //  - a million log lines appended to a channel, as MB/s beside memcpy of
 //    the same bytes; goal linear;
 //  - a breakpoint file whose line number is followed by n blank lines
-//    (2 bytes each) before it reads, at n and 4n; goal linear.
+//    (2 bytes each) before it reads, at n and 4n; goal linear;
+//  - the value view and the page-content image over pages an image names
+//    from many slots (arrays naming the one below n times, four levels; one
+//    text named from n slots); goal no growth once the views' budget is
+//    spent.
 // A summary with the ratios is printed when the program ends.
 #include <benchmark/benchmark.h>
 
@@ -61,6 +65,8 @@ namespace {
 
 const char* const kSource = R"(
 global array<int> big
+global array<array<array<array<int>>>> nest
+global array<string> texts
 function int main()
     Push 0
     Return
@@ -376,6 +382,93 @@ void BM_MachineLineStep500Files(benchmark::State& state) {
 
 BENCHMARK(BM_MachineLineStep500Files)->Unit(benchmark::kMillisecond);
 
+// ---- views over pages an image holds in many places
+
+// An array page of `count` slots each naming `held`, changed by hand as a
+// resume image may hold them (a script's heap holds each page in one place).
+bool HoldInEverySlot(vant3vm::CPageTable& table, int32_t arrayPage, int32_t count, int32_t held) {
+    vant3vm::CArrayPage* array = table.GetArrayPage(arrayPage);
+    if (!array || !array->Alloc(count, false)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t* slot = array->ElementAt(i);
+        if (!slot) return false;
+        if (*slot >= 0) (void)table.Release(*slot);
+        *slot = held;
+        if (!table.AddRef(held)) return false;
+    }
+    return true;
+}
+
+vant3vm::CObjType ArrayOf(const vant3vm::CObjType& element) {
+    vant3vm::CObjType type(vant3vm::kTypeArray);
+    type.subTypes.push_back(element);
+    return type;
+}
+
+// `nest`, four levels of arrays, each level's n slots all naming the one
+// array of the level below (4n words in all); the tool's value view reads a
+// variable whole four levels deep, n^4 values.
+bool MakeNest(CMachine& machine, int32_t n) {
+    vant3vm::CPageTable& table = machine.Vm().GetPageTable();
+    vant3vm::CObjType type(vant3vm::kTypeInt);
+    int32_t below = table.CreateArrayPage(type);
+    if (!table.GetArrayPage(below) || !table.GetArrayPage(below)->Alloc(n, false)) return false;
+    for (int level = 0; level < 3; ++level) {
+        type = ArrayOf(type);
+        const int32_t page = table.CreateArrayPage(type);
+        if (!HoldInEverySlot(table, page, n, below)) return false;
+        (void)table.Release(below);
+        below = page;
+    }
+    return table.SetVariable(table.GetGlobalPageNumber(), 1, below);
+}
+
+// `texts`, n slots all naming one text of 64 KiB: the value view and the
+// page-content image each copy the text for every slot.
+bool MakeTexts(CMachine& machine, int32_t n) {
+    vant3vm::CPageTable& table = machine.Vm().GetPageTable();
+    const int32_t array = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeString));
+    const int32_t text = table.CreateStringPage(std::string(64 << 10, 'x'));
+    const bool held = HoldInEverySlot(table, array, n, text);
+    (void)table.Release(text);
+    return held && table.SetVariable(table.GetGlobalPageNumber(), 2, array);
+}
+
+// The tool's value view of a global whose pages `make` built for n; the
+// length of its text is reported.
+void RunWholeRead(benchmark::State& state, bool (*make)(CMachine&, int32_t), const char* global) {
+    CMachine machine;
+    if (!machine.Error().empty() || !make(machine, static_cast<int32_t>(state.range(0)))) {
+        state.SkipWithError("no machine or no pages");
+        return;
+    }
+    const zelkanalysis::SEvaluationContext context = machine.Context();
+    size_t text = 0;
+    for (auto _ : state) {
+        const zelkanalysis::CTokenResult value = zelkanalysis::CTokenResult::FromName(global, context);
+        text = value.Describe().size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["text_bytes"] = static_cast<double>(text);
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_WholeReadOfArraysHeldInManyPlacesGrowth(benchmark::State& state) { RunWholeRead(state, MakeNest, "nest"); }
+void BM_WholeReadOfOneTextHeldInManyPlacesGrowth(benchmark::State& state) { RunWholeRead(state, MakeTexts, "texts"); }
+
+BENCHMARK(BM_WholeReadOfArraysHeldInManyPlacesGrowth)
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(32)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_WholeReadOfOneTextHeldInManyPlacesGrowth)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
 // ---- the page-content image of a large page
 
 constexpr int32_t kPageSlots = 262144;
@@ -397,20 +490,9 @@ private:
     IVM* m_vm;
 };
 
-void BM_PageContentImage1MB(benchmark::State& state) {
-    CMachine machine;
-    if (!machine.Error().empty()) {
-        state.SkipWithError(machine.Error().c_str());
-        return;
-    }
-    vant3vm::CPageTable& table = machine.Vm().GetPageTable();
-    const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
-    vant3vm::CArrayPage* array = table.GetArrayPage(page);
-    if (!array || !array->Alloc(kPageSlots, false)) {
-        state.SkipWithError("no page");
-        return;
-    }
-    for (int32_t i = 0; i < kPageSlots; ++i) (void)array->SetInt(i, i * 37 - 5000000);
+// The page-content image of the page, as the tool asks for it, through a
+// model bound to the machine; the image's size is reported.
+void RunPageContent(benchmark::State& state, CMachine& machine, int32_t page) {
     CWithMachine system(machine.System(), static_cast<IVM*>(&machine.Vm()));
     mainsystem::SetMainSystem(&system);
     zelkanalysis::CModel model(nullptr, std::string());
@@ -434,6 +516,23 @@ void BM_PageContentImage1MB(benchmark::State& state) {
     state.counters["image_bytes"] = static_cast<double>(size);
 }
 
+void BM_PageContentImage1MB(benchmark::State& state) {
+    CMachine machine;
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
+    vant3vm::CPageTable& table = machine.Vm().GetPageTable();
+    const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
+    vant3vm::CArrayPage* array = table.GetArrayPage(page);
+    if (!array || !array->Alloc(kPageSlots, false)) {
+        state.SkipWithError("no page");
+        return;
+    }
+    for (int32_t i = 0; i < kPageSlots; ++i) (void)array->SetInt(i, i * 37 - 5000000);
+    RunPageContent(state, machine, page);
+}
+
 void BM_DecimalTextsOfThePage(benchmark::State& state) {
     std::vector<int32_t> values(kPageSlots);
     for (int32_t i = 0; i < kPageSlots; ++i) values[static_cast<size_t>(i)] = i * 37 - 5000000;
@@ -453,6 +552,27 @@ void BM_DecimalTextsOfThePage(benchmark::State& state) {
 
 BENCHMARK(BM_PageContentImage1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecimalTextsOfThePage)->Unit(benchmark::kMillisecond);
+
+// The page-content image of `texts` (n slots naming one text of 64 KiB), as
+// the tool asks for an array page whole.
+void BM_PageContentOfOneTextHeldInManyPlacesGrowth(benchmark::State& state) {
+    CMachine machine;
+    if (!machine.Error().empty() || !MakeTexts(machine, static_cast<int32_t>(state.range(0)))) {
+        state.SkipWithError("no machine or no texts");
+        return;
+    }
+    vant3vm::CPageTable& table = machine.Vm().GetPageTable();
+    int32_t page = -1;
+    (void)table.GetVariable(table.GetGlobalPageNumber(), 2, page);
+    RunPageContent(state, machine, page);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PageContentOfOneTextHeldInManyPlacesGrowth)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 // ---- an image to the test client
 

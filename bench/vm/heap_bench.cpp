@@ -318,6 +318,70 @@ void BM_StructCopyFromOneDelegateOfManyEntriesGrowth(benchmark::State& state) {
     RunOneDelegateOfManyEntries(state, true);
 }
 
+// A struct whose member holds arrays of delegates four levels deep, each
+// level's n slots naming the one array of the level below and the last
+// level's one delegate (4n words, as an image may hold them). Timed: binding
+// a copy of it, as a native library may ask, which walks the delegates held
+// by value; the walk met n^4 delegates and now stops past what the table
+// holds.
+void BM_BindCopyOfDelegateArraysHeldInManyPlacesGrowth(benchmark::State& state) {
+    SWorld world;
+    // types[k]: k levels of arrays around a delegate.
+    std::vector<CObjType> types(1, CObjType(kTypeDelegate));
+    for (int k = 1; k <= 4; ++k) {
+        CObjType outer(kTypeArray);
+        outer.subTypes.push_back(types.back());
+        types.push_back(outer);
+    }
+    SStruct record;
+    record.name = "Q";
+    record.members.resize(1);
+    record.members[0].name = "d";
+    record.members[0].type = types[4];
+    world.file.structs.push_back(record);
+    world.file.structsByName["Q"] = 1;
+    CPageTable& table = world.table;
+    const auto n = static_cast<int32_t>(state.range(0));
+    // Each level's slots all name the page below, the counts kept.
+    const auto holdInEverySlot = [&table, n](int32_t array, int32_t held) {
+        IVMArray* view = table.GetArrayPage(array);
+        if (!view || !view->Alloc(n)) return false;
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t* slot = table.GetArrayPage(array)->ElementAt(i);
+            if (*slot >= 0) (void)table.Release(*slot);
+            *slot = held;
+            if (!table.AddRef(held)) return false;
+        }
+        return true;
+    };
+    int32_t below = table.CreateDelegatePage();
+    for (int depth = 0; depth < 4; ++depth) {
+        const int32_t array = table.CreateArrayPage(types[static_cast<size_t>(depth)]);
+        if (!holdInEverySlot(array, below)) {
+            state.SkipWithError("no arrays");
+            return;
+        }
+        (void)table.Release(below);
+        below = array;
+    }
+    const int32_t point = table.CreateStructPage(1, false);
+    const int32_t copy = table.CreateStructPage(1, false);
+    // The member takes over the top array's reference.
+    int32_t made = -1;
+    if (point < 0 || copy < 0 || !table.GetVariable(point, 0, made) || !table.SetVariable(point, 0, below)) {
+        state.SkipWithError("no struct");
+        return;
+    }
+    (void)table.Release(made);
+    bool bound = false;
+    for (auto _ : state) {
+        bound = static_cast<IVMStruct*>(table.GetStructPage(point))->BindCopy(copy);
+        benchmark::DoNotOptimize(bound);
+    }
+    state.counters["bound"] = bound ? 1 : 0;
+    state.SetComplexityN(state.range(0));
+}
+
 void BM_Memcpy_Reference(benchmark::State& state) {
     const std::vector<uint8_t> source(200000 * 116, 1);
     std::vector<uint8_t> target(source.size());
@@ -347,5 +411,7 @@ BENCHMARK(BM_DelegatesOfOneStructReleasedGrowth)
     ->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StructReleaseFromOneDelegateOfManyEntriesGrowth)
     ->Arg(1024)->Arg(4096)->Arg(16384)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BindCopyOfDelegateArraysHeldInManyPlacesGrowth)
+    ->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_StructCopyFromOneDelegateOfManyEntriesGrowth)
     ->Arg(1024)->Arg(4096)->Arg(16384)->Iterations(8)->Unit(benchmark::kMillisecond);

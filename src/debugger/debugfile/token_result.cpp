@@ -19,6 +19,10 @@ namespace {
 // types stay far below this.
 constexpr int kMaxTypeLevels = 32;
 
+// Wider elements of an array's text are not padded; numbers, names and
+// short texts line up in columns.
+constexpr size_t kMaxPaddedWidth = 64;
+
 STokenType ConvertType(const IDebugFileObjType* type, int level) {
     STokenType out;
     if (!type) return out;
@@ -417,11 +421,13 @@ std::string CTokenResult::ValueText(int32_t maxDepth, int32_t depth) const {
     switch (code) {
     case 2: case 10: case 18: case 91: case 92: case 93: text += common::IntToString(m_int); break;
     case 3: case 11: case 19: text += common::FloatToString(m_float); break;
-    case 4: case 12: case 20: text += "\"" + m_string + "\""; break;
+    case 4: case 12: case 20: text += "\"" + m_string + (m_cut ? "\"..." : "\""); break;
     case 47: case 48: case 51: text += m_int != 0 ? "true" : "false"; break;
     case 63: case 67: text += m_int < 0 ? std::string("[]") : common::Format("[%d]", m_int); break;
-    case 5: case 13: case 21: case 89: case 100: text += maxDepth < depth ? "{...}" : StructText(maxDepth, depth); break;
-    case 79: case 80: text += maxDepth < depth ? "{...}" : ArrayText(maxDepth, depth); break;
+    case 5: case 13: case 21: case 89: case 100:
+        text += maxDepth < depth || m_cut ? "{...}" : StructText(maxDepth, depth);
+        break;
+    case 79: case 80: text += maxDepth < depth || m_cut ? "{...}" : ArrayText(maxDepth, depth); break;
     case 82: case 99: text += m_children.empty() ? std::string("?") : m_children.front().ValueText(maxDepth, depth); break;
     case 86: case 87:
         text += m_children.empty() ? std::string("None()") : "Some(" + m_children.front().ValueText(maxDepth, depth) + ")";
@@ -455,10 +461,14 @@ std::string CTokenResult::ArrayText(int32_t maxDepth, int32_t depth) const {
         texts.push_back(child.ValueText(maxDepth, depth + 1));
         width = std::max(width, texts.back().size());
     }
+    // Columns line up to the widest element only up to a width: one long
+    // text among n short ones padded every one of them to its length (4,096
+    // empty texts beside one of 64 KiB made 268 MB of blanks).
+    width = std::min(width, kMaxPaddedWidth);
     const std::string lineStart = "\n" + std::string(static_cast<size_t>(depth) * 4 + 4, ' ');
     std::string text = "{" + lineStart;
     for (size_t i = 0; i < texts.size(); ++i) {
-        text += texts[i] + "," + std::string(width - texts[i].size() + 1, ' ');
+        text += texts[i] + "," + std::string(width - std::min(width, texts[i].size()) + 1, ' ');
         if (i % 10 == 9) text += lineStart;
     }
     return text + "\n" + std::string(static_cast<size_t>(depth) * 4, ' ') + "}";

@@ -34,12 +34,46 @@ struct STokenType {
     const STokenType* First() const { return elements.empty() ? nullptr : &elements.front(); }
 };
 
+// What one view of the heap may still take: parts read and bytes of text
+// copied. A script's heap holds each page in one place, so a view of it
+// never takes more parts than the heap holds words nor more text than it
+// holds bytes; a resume image can name one page from many slots, and four
+// levels of arrays each naming the one below n times made n^4 parts of 4n
+// words (n = 32: 1,082,400 parts, 200 MB), one text named from every slot
+// of an array a copy for each. The heap is measured only once a view
+// passes the slack, which ordinary views never do.
+class CReadBudget {
+public:
+    static constexpr int64_t kSlackParts = 65536;
+    static constexpr int64_t kSlackText = int64_t{1} << 20;
+
+    explicit CReadBudget(IVMDebugPage* pages) : m_pages(pages) {}
+
+    // False, taking nothing, when the parts would pass what is left.
+    bool TakeParts(int64_t count);
+    // The bytes of a text of the given length the view may copy, taken.
+    int64_t TakeText(int64_t length);
+    // A string page's bytes up to the first 0 byte, as far as the budget
+    // gives (all without one); true when it gave less.
+    static bool CopyText(const uint8_t* data, int64_t size, CReadBudget* budget, std::string& text);
+
+private:
+    void AddTheHeap();
+
+    IVMDebugPage* m_pages;
+    int64_t m_parts = kSlackParts;
+    int64_t m_text = kSlackText;
+    bool m_heapAdded = false;
+};
+
 // What variables are read through: the script machine's page view and its
 // view of the code file's names and types. Either may be absent, and then
-// nothing is found.
+// nothing is found. A read given a budget stops where it is spent, and the
+// parts it left show a marker.
 struct SEvaluationContext {
     IVMDebugPage* pageView = nullptr;
     IVMDebugAinFile* codeView = nullptr;
+    CReadBudget* budget = nullptr;
 };
 
 class CTokenResult {
@@ -147,7 +181,8 @@ public:
     // ---- texts
     static std::string TypeText(const STokenType& type);
     std::string TypeText() const { return TypeText(m_type); }
-    // Structs and arrays deeper than maxDepth show "{...}".
+    // Structs and arrays deeper than maxDepth, or left unread for the
+    // read's budget, show "{...}"; a text cut for it ends in "...".
     std::string ValueText(int32_t maxDepth, int32_t depth) const;
     // One line for the tool: kind word, type, name, " = " and the value,
     // two levels of structs and arrays opened.
@@ -160,11 +195,13 @@ public:
     // ---- finding and reading script variables
     // By name: the locals of the frames from the innermost outward, each
     // frame's object's members after its locals, then the globals. Not
-    // found: the invalid value with the name set.
+    // found: the invalid value with the name set. A whole read takes a
+    // budget of its own.
     static CTokenResult FromName(const std::string& name, const SEvaluationContext& context,
                                  EParts parts = EParts::kAll);
-    // A variable record of the debug-information file; constants are taken
-    // from the record without reading the script machine.
+    // A variable record of the debug-information file, read whole within a
+    // budget of its own; constants are taken from the record without
+    // reading the script machine.
     static CTokenResult FromVarSource(const IDebugFileVarSource& source, const SEvaluationContext& context);
     // Fills a value whose type is set from word `index` of the page; the
     // valid flag is the result.
@@ -202,6 +239,8 @@ private:
     // was read at, so that a part read later lands where a whole read puts it.
     bool m_partsPending = false;
     int32_t m_readDepth = 0;
+    // Parts left unread, or a text cut, for the read's budget.
+    bool m_cut = false;
 };
 
 }  // namespace zelkanalysis

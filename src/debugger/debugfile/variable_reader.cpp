@@ -1,5 +1,6 @@
 // Finding script variables and reading them, with their parts, from the
 // script machine's pages. Only the debug views are read; nothing is changed.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -42,12 +43,12 @@ SPageBytes PageBytes(IVMDebugPage& pages, int32_t page) {
 // Whether the page exists at all, with or without bytes.
 bool PageExists(IVMDebugPage& pages, int32_t page) { return pages.GetPageMemory(page) != nullptr; }
 
-// A string page's text: its bytes up to the first 0 byte.
-bool PageText(IVMDebugPage& pages, int32_t page, std::string& text) {
+// A string page's text: its bytes up to the first 0 byte, as much of it as
+// the budget gives; cut tells whether it gave less.
+bool PageText(IVMDebugPage& pages, int32_t page, std::string& text, CReadBudget* budget, bool& cut) {
     const SPageBytes bytes = PageBytes(pages, page);
     if (!bytes.Exists()) return false;
-    const auto* begin = reinterpret_cast<const char*>(bytes.data);
-    text.assign(begin, strnlen(begin, static_cast<size_t>(bytes.size)));
+    cut = CReadBudget::CopyText(bytes.data, bytes.size, budget, text);
     return true;
 }
 
@@ -70,6 +71,42 @@ int32_t InnermostFrameOf(IVMDebugPage& pages, int32_t function) {
 bool SameName(const char* name, const std::string& wanted) { return name && wanted == name; }
 
 }  // namespace
+
+// ---- the budget of a view
+
+bool CReadBudget::TakeParts(int64_t count) {
+    if (count > m_parts) AddTheHeap();
+    if (count < 0 || count > m_parts) return false;
+    m_parts -= count;
+    return true;
+}
+
+int64_t CReadBudget::TakeText(int64_t length) {
+    if (length > m_text) AddTheHeap();
+    const int64_t taken = std::clamp<int64_t>(length, 0, m_text);
+    m_text -= taken;
+    return taken;
+}
+
+bool CReadBudget::CopyText(const uint8_t* data, int64_t size, CReadBudget* budget, std::string& text) {
+    const auto* begin = reinterpret_cast<const char*>(data);
+    const auto length = static_cast<int64_t>(strnlen(begin, static_cast<size_t>(std::max<int64_t>(size, 0))));
+    const int64_t kept = budget ? budget->TakeText(length) : length;
+    text.assign(begin, static_cast<size_t>(kept));
+    return kept < length;
+}
+
+void CReadBudget::AddTheHeap() {
+    if (m_heapAdded || !m_pages) return;
+    m_heapAdded = true;
+    int64_t bytes = 0;
+    const int32_t count = m_pages->GetPageCount();
+    for (int32_t page = 0; page < count; ++page) {
+        if (IMemory* memory = m_pages->GetPageMemory(page)) bytes += std::max(memory->GetSize(), 0);
+    }
+    m_parts += bytes / 4;
+    m_text += bytes;
+}
 
 // ---- reading
 
@@ -104,7 +141,7 @@ bool CTokenResult::ReadVariable(CTokenResult& value, int32_t page, int32_t index
         break;
     case 12: case 20:
         value.m_page = word;
-        value.m_valid = PageText(pages, word, value.m_string);
+        value.m_valid = PageText(pages, word, value.m_string, context.budget, value.m_cut);
         break;
     case 13: case 21: case 89: case 100:
         value.m_page = word;
@@ -197,6 +234,10 @@ bool CTokenResult::ReadStruct(int32_t page, const SEvaluationContext& context, i
         }
         return true;
     }
+    if (context.budget && !context.budget->TakeParts(count)) {
+        m_cut = true;
+        return true;
+    }
     for (int32_t i = 0; i < count;) {
         const char* memberName = code.GetStructMemberName(structNumber, i);
         const IDebugFileObjType* type = code.GetStructMemberType(structNumber, i);
@@ -224,6 +265,10 @@ bool CTokenResult::ReadArray(int32_t page, const SEvaluationContext& context, in
     }
     const SPageBytes bytes = PageBytes(pages, page);
     const int64_t count = bytes.size / 4;
+    if (context.budget && !context.budget->TakeParts(count)) {
+        m_cut = true;
+        return true;
+    }
     const STokenType* element = m_type.First();
     m_children.reserve(static_cast<size_t>(count));
     for (int64_t k = 0; k < count; ++k) {
@@ -309,11 +354,14 @@ CTokenResult CTokenResult::FromName(const std::string& name, const SEvaluationCo
     if (!context.pageView || !context.codeView) return value;
     IVMDebugPage& pages = *context.pageView;
     IVMDebugAinFile& code = *context.codeView;
+    CReadBudget budget(context.pageView);
+    SEvaluationContext within = context;
+    if (parts == EParts::kAll && !within.budget) within.budget = &budget;
     const auto tryRead = [&](const IDebugFileObjType* type, int32_t page, int32_t index, int32_t kind) {
         CTokenResult found;
         found.m_name = name;
         found.m_type = STokenType::From(type);
-        if (!ReadVariable(found, page, index, context, 0, parts)) return false;
+        if (!ReadVariable(found, page, index, within, 0, parts)) return false;
         found.m_kind = kind;
         value = std::move(found);
         return true;
@@ -354,9 +402,12 @@ CTokenResult CTokenResult::FromVarSource(const IDebugFileVarSource& source, cons
     value.m_name = name ? name : "";
     value.m_kind = source.GetKind();
     value.m_type = STokenType::From(source.GetType());
+    CReadBudget budget(context.pageView);
+    SEvaluationContext within = context;
+    if (!within.budget) within.budget = &budget;
     switch (value.m_kind) {
     case kGlobal:
-        if (context.pageView) ReadVariable(value, context.pageView->GetGlobalPage(), source.GetIndex(), context, 0);
+        if (context.pageView) ReadVariable(value, context.pageView->GetGlobalPage(), source.GetIndex(), within, 0);
         break;
     case kLocal:
     case kMember: {
@@ -364,7 +415,7 @@ CTokenResult CTokenResult::FromVarSource(const IDebugFileVarSource& source, cons
         const int32_t frame = InnermostFrameOf(*context.pageView, source.GetFunction());
         if (frame == -1) break;
         const int32_t page = value.m_kind == kLocal ? frame : context.pageView->GetObjectPage(frame);
-        ReadVariable(value, page, source.GetIndex(), context, 0);
+        ReadVariable(value, page, source.GetIndex(), within, 0);
         break;
     }
     case kConstant: {

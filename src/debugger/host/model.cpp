@@ -210,8 +210,7 @@ int32_t CModel::FindFileIndex(const std::string& name) const {
 bool CModel::PageText(int32_t page, std::string& text) const {
     const SData data = DataOf(m_pages, page);
     if (!data.data) return false;
-    const auto* begin = reinterpret_cast<const char*>(data.data);
-    text.assign(begin, strnlen(begin, static_cast<size_t>(data.size)));
+    CReadBudget::CopyText(data.data, data.size, nullptr, text);
     return true;
 }
 
@@ -297,11 +296,11 @@ bool CModel::SlotValue(int32_t page, int32_t slot, int32_t& value) const {
     return true;
 }
 
-bool CModel::SlotValueText(int32_t page, int32_t slot, std::string& text) const {
+bool CModel::SlotValueText(int32_t page, int32_t slot, std::string& text, CReadBudget* budget) const {
     int32_t value = 0;
     const IDebugFileObjType* type = SlotType(page, slot);
     if (!type || !SlotValue(page, slot, value)) return false;
-    text = ValueText(type, value);
+    text = ValueText(type, value, budget);
     return true;
 }
 
@@ -312,7 +311,7 @@ bool CModel::SetSlotValue(int32_t page, int32_t slot, int32_t value) {
     return true;
 }
 
-std::string CModel::ValueText(const IDebugFileObjType* type, int32_t value) const {
+std::string CModel::ValueText(const IDebugFileObjType* type, int32_t value, CReadBudget* budget) const {
     for (int level = 0; type && level < kMaxOptionalLevels; ++level) {
         switch (type->GetTypeCode()) {
         case 10: case 92: return common::IntToString(value);
@@ -322,8 +321,9 @@ std::string CModel::ValueText(const IDebugFileObjType* type, int32_t value) cons
             return common::Format("%.5f", f);
         }
         case 12: {
+            const SData data = DataOf(m_pages, value);
             std::string text;
-            PageText(value, text);
+            if (data.data && CReadBudget::CopyText(data.data, data.size, budget, text)) text += "...";
             return text;
         }
         case 47: return value != 0 ? "true" : "false";

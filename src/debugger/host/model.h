@@ -124,9 +124,11 @@ public:
     // enums.
     bool IsObjectSlot(int32_t page, int32_t slot) const;
     bool SlotValue(int32_t page, int32_t slot, int32_t& value) const;
-    bool SlotValueText(int32_t page, int32_t slot, std::string& text) const;
+    // A string's text is copied as far as the budget given goes and then
+    // ends in "...": a view of many slots takes one budget for them all.
+    bool SlotValueText(int32_t page, int32_t slot, std::string& text, CReadBudget* budget = nullptr) const;
     bool SetSlotValue(int32_t page, int32_t slot, int32_t value);
-    std::string ValueText(const IDebugFileObjType* type, int32_t value) const;
+    std::string ValueText(const IDebugFileObjType* type, int32_t value, CReadBudget* budget = nullptr) const;
     std::string TypeName(const IDebugFileObjType* type) const;
     std::string StructNameOfPage(int32_t page) const;
     bool DelegateEntryText(int32_t page, int32_t entry, std::string& text) const;

@@ -37,6 +37,7 @@ bool WriteArrayContent(const CModel& model, fileimage::CFileImageMaker& image, i
     image.WriteInt32(CModel::kArrayPage);
     image.WriteInt32(n);
     image.WriteString(model.PageTypeName(page));
+    CReadBudget budget(&pages);
     char digits[16];
     for (int32_t i = 0; i < n; ++i) {
         int32_t word = 0;
@@ -46,7 +47,7 @@ bool WriteArrayContent(const CModel& model, fileimage::CFileImageMaker& image, i
             const char* end = std::to_chars(digits, digits + sizeof digits, word).ptr;
             image.WriteString(std::string_view(digits, static_cast<size_t>(end - digits)));
         } else {
-            image.WriteString(model.ValueText(type, word));
+            image.WriteString(model.ValueText(type, word, &budget));
         }
         image.WriteUInt8(reference ? 1 : 0);
         image.WriteInt32(reference ? RefCountOf(pages, word) : 0);
@@ -58,12 +59,13 @@ bool WriteArrayContent(const CModel& model, fileimage::CFileImageMaker& image, i
 
 }  // namespace
 
-bool WriteElementRecord(const CModel& model, fileimage::CFileImageMaker& image, int32_t page, int32_t slot) {
+bool WriteElementRecord(const CModel& model, fileimage::CFileImageMaker& image, int32_t page, int32_t slot,
+                        CReadBudget* budget) {
     IVMDebugPage* pages = model.GetPageView();
     int32_t value = 0;
     std::string valueText;
     if (!pages || !pages->GetPageMemory(page) || !model.SlotValue(page, slot, value) ||
-        !model.SlotValueText(page, slot, valueText))
+        !model.SlotValueText(page, slot, valueText, budget))
         return false;
     const bool isObject = model.IsObjectSlot(page, slot);
     // An object slot followed by its "<void>" filler shows the filler's word
@@ -71,7 +73,8 @@ bool WriteElementRecord(const CModel& model, fileimage::CFileImageMaker& image, 
     int32_t second = 0;
     std::string secondText;
     const bool hasSecond = isObject && slot < INT32_MAX && model.SlotName(page, slot + 1) == "<void>" &&
-                           model.SlotValue(page, slot + 1, second) && model.SlotValueText(page, slot + 1, secondText);
+                           model.SlotValue(page, slot + 1, second) &&
+                           model.SlotValueText(page, slot + 1, secondText, budget);
     image.WriteInt32(model.SlotTypeCode(page, slot));
     image.WriteString(model.SlotTypeName(page, slot));
     image.WriteString(model.SlotName(page, slot));
@@ -135,6 +138,7 @@ bool WritePageContent(const CModel& model, fileimage::CFileImageMaker& image, in
     image.WriteInt32(kind);
     image.WriteInt32(n);
     if (kind != CModel::kGlobalPage) image.WriteString(model.PageTypeName(page));
+    CReadBudget budget(pages);
     for (int32_t i = 0; i < n; ++i) {
         if (kind != CModel::kArrayPage) {
             image.WriteString(model.SlotTypeName(page, i));
@@ -142,7 +146,7 @@ bool WritePageContent(const CModel& model, fileimage::CFileImageMaker& image, in
         }
         int32_t word = 0;
         std::string text;
-        if (!model.SlotValue(page, i, word) || !model.SlotValueText(page, i, text)) return false;
+        if (!model.SlotValue(page, i, word) || !model.SlotValueText(page, i, text, &budget)) return false;
         image.WriteInt32(word);
         image.WriteString(text);
         const bool reference = IsReferenceType(model.SlotType(page, i));

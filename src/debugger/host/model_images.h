@@ -13,6 +13,7 @@ class CFileImageMaker;
 namespace zelkanalysis {
 
 class CModel;
+class CReadBudget;
 
 // Page -3 takes the slot as a call-frame number, page -2 is the running
 // call's local page, and a slot other than -1 moves to the page its word
@@ -22,7 +23,9 @@ struct SResolvedPage {
     int32_t slot = -1;
 };
 
-bool WriteElementRecord(const CModel& model, fileimage::CFileImageMaker& image, int32_t page, int32_t slot);
+// Records written into one image take one budget for their texts.
+bool WriteElementRecord(const CModel& model, fileimage::CFileImageMaker& image, int32_t page, int32_t slot,
+                        CReadBudget* budget = nullptr);
 bool WritePageContent(const CModel& model, fileimage::CFileImageMaker& image, int32_t page, int32_t slot,
                       SResolvedPage& resolved);
 void WritePageList(const CModel& model, fileimage::CFileImageMaker& image);

@@ -267,8 +267,9 @@ void CToolLink::OnSlotList(int32_t page, int64_t asked) {
     case CModel::kStructPage: image.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(count))); break;
     default: return;
     }
+    CReadBudget budget(pages);
     for (int32_t slot = 0; slot < count; ++slot)
-        if (!WriteElementRecord(m_model, image, page, slot)) return;
+        if (!WriteElementRecord(m_model, image, page, slot, &budget)) return;
     Send(kSlotList, asked, 0, &image);
 }
 
@@ -285,8 +286,9 @@ void CToolLink::OnElement(int32_t page, int32_t slot) {
     case CModel::kStructPage: {
         const int32_t count = m_model.SlotCount(page);
         image.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(count)));
+        CReadBudget budget(pages);
         for (int32_t i = 0; i < count; ++i)
-            if (!WriteElementRecord(m_model, image, page, i)) return;
+            if (!WriteElementRecord(m_model, image, page, i, &budget)) return;
         break;
     }
     default: return;

@@ -28,11 +28,24 @@ constexpr int kMaxVisitDepth = 256;
 
 bool IsIntMember(int32_t code) { return code == kTypeInt || code == kTypeBool || code == kTypeEnum; }
 
+// What one walk has met and may meet: a script's value holds each page in
+// one place, so a walk meets no more pages than the table has entries; an
+// image can name one array from every slot of another, and arrays of
+// delegates four levels deep, each level's n slots naming the one below,
+// made n^4 visits of 4n words. A walk stops, failing, past the table's
+// entries and as many pages beyond them as a copy may make.
+struct SVisits {
+    uint64_t met = 0;
+    uint64_t limit = 0;
+    bool Meet() { return ++met <= limit; }
+};
+
 bool VisitAt(int32_t page, int32_t typeCode, CPageTable& table, const std::function<bool(CDelegatePage&)>& visitor,
-             int depth) {
+             int depth, SVisits& visits) {
     if (depth > kMaxVisitDepth) return false;
     switch (typeCode) {
     case kTypeStruct: {
+        if (!visits.Meet()) return false;
         // Looked up afresh for every member: the visitor may run script code.
         for (int32_t i = 0;; ++i) {
             CStructPage* record = table.GetStructPage(page);
@@ -40,21 +53,23 @@ bool VisitAt(int32_t page, int32_t typeCode, CPageTable& table, const std::funct
             int32_t word = 0;
             if (!record->GetSlot(i, word)) return true;
             const CObjType* type = record->GetVariableType(i);
-            if (!VisitAt(word, type ? type->code : -1, table, visitor, depth + 1)) return false;
+            if (!VisitAt(word, type ? type->code : -1, table, visitor, depth + 1, visits)) return false;
         }
     }
     case kTypeDelegate: {
         CDelegatePage* delegate = table.GetDelegatePage(page);
-        return delegate && visitor(*delegate);
+        return visits.Meet() && delegate && visitor(*delegate);
     }
     case kTypeArray: {
+        if (!visits.Meet()) return false;
         for (int32_t i = 0;; ++i) {
             CArrayPage* array = table.GetArrayPage(page);
             if (!array) return false;
             if (!array->IsAllocated() || array->GetElementType()->GetInnermostElementCode() != kTypeDelegate)
                 return true;
             if (i >= array->GetCount()) return true;
-            if (!VisitAt(array->GetPageAt(i), array->GetElementTypeCode(), table, visitor, depth + 1)) return false;
+            if (!VisitAt(array->GetPageAt(i), array->GetElementTypeCode(), table, visitor, depth + 1, visits))
+                return false;
         }
     }
     default: return true;
@@ -469,7 +484,9 @@ bool CStructPage::SetString(int32_t i, const char* text) {
 
 bool VisitDelegates(int32_t page, int32_t typeCode, CPageTable& table,
                     const std::function<bool(CDelegatePage&)>& visitor) {
-    return VisitAt(page, typeCode, table, visitor, 0);
+    SVisits visits;
+    visits.limit = static_cast<uint64_t>(std::max(table.GetEntryCount(), 0)) + CPageTable::kCopyPagesBeyondTheTable;
+    return VisitAt(page, typeCode, table, visitor, 0, visits);
 }
 
 }  // namespace vant3vm

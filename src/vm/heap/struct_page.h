@@ -119,7 +119,10 @@ private:
 // of the type code held in `page`: a delegate itself, the members of a
 // struct (recursively), the elements of an array whose innermost element
 // type is a delegate. Optionals and references are not followed. False when
-// a page it needs is missing or the visitor or a nested visit fails.
+// a page it needs is missing, the visitor or a nested visit fails, or the
+// walk meets more structs, arrays and delegates than the table has entries
+// and CPageTable::kCopyPagesBeyondTheTable (a heap image can name one page
+// from many slots).
 bool VisitDelegates(int32_t page, int32_t typeCode, CPageTable& table,
                     const std::function<bool(CDelegatePage&)>& visitor);
 

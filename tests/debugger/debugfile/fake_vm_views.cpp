@@ -60,6 +60,12 @@ int32_t CFakeVM::AddPage(int32_t kind, const std::vector<int32_t>& words) {
     return static_cast<int32_t>(pages.size()) - 1;
 }
 
+int64_t CFakeVM::HeapBytes() const {
+    int64_t bytes = 0;
+    for (const SFakePage& page : pages) bytes += page.exists ? static_cast<int64_t>(page.memory.bytes.size()) : 0;
+    return bytes;
+}
+
 int32_t CFakeVM::AddStringPage(const std::string& text) {
     const int32_t number = AddPage(2, {});
     std::vector<uint8_t>& bytes = pages.back().memory.bytes;

@@ -114,6 +114,8 @@ public:
     // A page number that answers nothing, as a freed page does.
     int32_t AddMissingPage();
     void SetWord(int32_t page, int32_t slot, int32_t value);
+    // The bytes of every page that exists, as a view's budget counts them.
+    int64_t HeapBytes() const;
     int32_t Word(int32_t page, int32_t slot) const;
     zelkanalysis::SEvaluationContext Context() { return {this, this}; }
 

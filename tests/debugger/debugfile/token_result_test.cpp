@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -222,6 +223,25 @@ TEST_F(CValueTextTest, ArraysBreakTheirLineAfterEveryTenthElement) {
     for (int i = 0; i < 10; ++i) tens += "7, ";
     EXPECT_EQ(Global("a", Type(79, "", {Type(10)}), many).ValueText(1, 0),
               "{\n    " + tens + "\n    " + tens + "\n    7, 7, 7, 7, 7, \n}");
+}
+
+TEST_F(CValueTextTest, ArrayColumnsLineUpToTheWidestElementUpToSixtyFourCharacters) {
+    // The texts show with their quotes: a text of w - 2 characters is w wide.
+    struct SCase {
+        size_t widest;
+        size_t padded;
+    };
+    const SCase cases[] = {{64, 64}, {65, 64}, {100000, 64}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.widest);
+        const std::string wide = "\"" + std::string(c.widest - 2, 'w') + "\"";
+        const int32_t texts = vm.AddArrayPage(
+            Type(12), {vm.AddStringPage(std::string(c.widest - 2, 'w')), vm.AddStringPage(""), vm.AddStringPage("ab")});
+        const std::string pad = std::string(c.padded - std::min(c.padded, wide.size()) + 1, ' ');
+        EXPECT_EQ(Global("a", Type(79, "", {Type(12)}), texts).ValueText(1, 0),
+                  "{\n    " + wide + "," + pad + "\"\"," + std::string(c.padded - 2 + 1, ' ') + "\"ab\"," +
+                      std::string(c.padded - 4 + 1, ' ') + "\n}");
+    }
 }
 
 TEST(TokenResult, KindWords) {

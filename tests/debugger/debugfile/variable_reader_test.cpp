@@ -160,6 +160,111 @@ TEST_F(CReadTest, ArraysDelegatesAndOptionals) {
     EXPECT_EQ(ref.ValueText(1, 0), "Pointer(" + std::to_string(target) + ", 1) -> 6");
 }
 
+// A script's heap holds each page in one place; an image can name one page
+// from every slot of another. A whole read takes no more parts than the heap
+// holds words and its slack, nor more text than its bytes and its slack; a
+// heap whose pages are each held once reads whole, however large.
+TEST_F(CReadTest, AWholeReadTakesWhatTheHeapHoldsAndItsSlack) {
+    const CObjectType ints = Type(79, "", {Type(10)});
+    const CObjectType arrays = Type(79, "", {ints});
+    constexpr int32_t kRow = 256;
+    struct SCase {
+        const char* what;
+        int32_t rows;
+        bool shared;  // every row names one page
+    };
+    // 300 rows of 256: 77,100 parts, past the slack of 65,536.
+    const SCase cases[] = {{"rows held once", 300, false}, {"one row held in every slot", 300, true}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        vm.pages.clear();
+        std::vector<int32_t> rows;
+        const int32_t one = vm.AddArrayPage(Type(10), std::vector<int32_t>(kRow, 5));
+        for (int32_t r = 0; r < c.rows; ++r)
+            rows.push_back(c.shared ? one : vm.AddArrayPage(Type(10), std::vector<int32_t>(kRow, 5)));
+        const int32_t table = vm.AddArrayPage(ints, rows);
+        vm.globals = {{"v", arrays}};
+        vm.globalPage = vm.AddPage(0, {table});
+        const CTokenResult v = CTokenResult::FromName("v", vm.Context());
+        ASSERT_TRUE(v.IsValid());
+        ASSERT_EQ(v.GetChildren().size(), static_cast<size_t>(c.rows));
+        // Rows are read in turn while the parts they take fit.
+        const int64_t parts = zelkanalysis::CReadBudget::kSlackParts + vm.HeapBytes() / 4 - c.rows;
+        const int32_t whole = c.shared ? static_cast<int32_t>(parts / kRow) : c.rows;
+        if (c.shared) ASSERT_LT(whole, c.rows);
+        for (int32_t r = 0; r < c.rows; ++r) {
+            const CTokenResult& row = v.GetChildren()[static_cast<size_t>(r)];
+            ASSERT_TRUE(row.IsValid()) << r;
+            ASSERT_EQ(row.GetChildren().size(), r < whole ? static_cast<size_t>(kRow) : 0u) << r;
+            if (r >= whole) EXPECT_EQ(row.ValueText(1, 0), "{...}") << r;
+        }
+    }
+}
+
+// Members are read as array elements are: a struct whose every member
+// refers to it read 20 + 20^2 + 20^3 + 20^4 parts from 20 words.
+TEST_F(CReadTest, AWholeReadOfAStructReferringToItselfFromEveryMemberTakesWhatTheHeapHolds) {
+    constexpr int32_t kMembers = 20;
+    vm.structs = {{"Node", std::vector<debuggertest::SFakeVariable>(kMembers, {"next", Type(21, "Node")})}};
+    const int32_t node = vm.AddStructPage(0, std::vector<int32_t>(kMembers, 0));
+    for (int32_t i = 0; i < kMembers; ++i) vm.SetWord(node, i, node);
+    const CTokenResult v = Read(Type(13, "Node"), {node});
+    ASSERT_TRUE(v.IsValid());
+    const auto countParts = [](const CTokenResult& value, const auto& self) -> int64_t {
+        int64_t parts = static_cast<int64_t>(value.GetChildren().size());
+        for (const CTokenResult& child : value.GetChildren()) parts += self(child, self);
+        return parts;
+    };
+    // Each struct met above the deepest level takes its members whole or
+    // shows "{...}", in the order of the walk.
+    const int64_t budget = zelkanalysis::CReadBudget::kSlackParts + vm.HeapBytes() / 4;
+    EXPECT_EQ(countParts(v, countParts), budget / kMembers * kMembers);
+    // The first member's parts were read whole, the last's left.
+    EXPECT_EQ(v.GetChildren().front().GetChildren().size(), static_cast<size_t>(kMembers));
+    EXPECT_TRUE(v.GetChildren().back().GetChildren().empty());
+    EXPECT_EQ(v.GetChildren().back().ValueText(1, 1), "Pointer(" + std::to_string(node) + ") -> {...}");
+}
+
+// By name and by the record the tool's value view reads.
+TEST_F(CReadTest, AWholeReadCopiesNoMoreTextThanTheHeapHoldsAndItsSlack) {
+    constexpr size_t kText = 64 << 10;
+    constexpr int32_t kSlots = 24;  // 1.5 MiB of text, past the slack of 1 MiB
+    debugfile::SVarSourceFields fields;
+    fields.kind = CTokenResult::kGlobal;
+    fields.type = Type(79, "", {Type(12)});
+    const debugfile::CVarSource record(fields);
+    struct SCase {
+        const char* what;
+        bool byRecord;
+        bool shared;  // every slot names one text
+    };
+    const SCase cases[] = {{"texts held once, by name", false, false},
+                           {"one text in every slot, by name", false, true},
+                           {"texts held once, by the record", true, false},
+                           {"one text in every slot, by the record", true, true}};
+    for (const auto& [what, byRecord, shared] : cases) {
+        SCOPED_TRACE(what);
+        vm.pages.clear();
+        std::vector<int32_t> slots;
+        const int32_t one = vm.AddStringPage(std::string(kText - 1, 'q'));
+        for (int32_t i = 0; i < kSlots; ++i)
+            slots.push_back(shared ? one : vm.AddStringPage(std::string(kText - 1, 'q')));
+        // Read makes the array the global the record names.
+        const CTokenResult byName = Read(fields.type, {vm.AddArrayPage(Type(12), slots)});
+        const CTokenResult v = byRecord ? CTokenResult::FromVarSource(record, vm.Context()) : byName;
+        ASSERT_EQ(v.GetChildren().size(), static_cast<size_t>(kSlots));
+        const int64_t budget = zelkanalysis::CReadBudget::kSlackText + vm.HeapBytes();
+        int64_t copied = 0;
+        for (const CTokenResult& text : v.GetChildren()) {
+            const auto length = static_cast<int64_t>(text.GetStringValue().size());
+            const bool cut = length < static_cast<int64_t>(kText - 1);
+            EXPECT_EQ(text.ValueText(1, 0), "\"" + text.GetStringValue() + (cut ? "\"..." : "\""));
+            copied += length;
+        }
+        EXPECT_EQ(copied, shared ? budget : static_cast<int64_t>(kSlots) * static_cast<int64_t>(kText - 1));
+    }
+}
+
 TEST_F(CReadTest, APageFreedBetweenTwoReadsGivesAnInvalidValue) {
     const int32_t text = vm.AddStringPage("abc");
     EXPECT_EQ(Read(Type(12), {text}).GetStringValue(), "abc");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -287,6 +288,53 @@ TEST_F(CModelTest, ElementRecordWithASecondWord) {
     fileimage::CFileImageMaker none;
     EXPECT_FALSE(zelkanalysis::WriteElementRecord(*model, none, global, 7));
     EXPECT_FALSE(zelkanalysis::WriteElementRecord(*model, none, -1, 0));
+}
+
+// A script's heap holds each text in one place; an image can name one text
+// from every slot. The texts of one view are copied up to what the heap
+// holds and a slack of 1 MiB, the rest cut with "..."; texts held once show
+// whole, however many.
+TEST_F(CModelTest, AViewCopiesNoMoreTextThanTheHeapHoldsAndItsSlack) {
+    constexpr size_t kText = 64 << 10;
+    constexpr int32_t kSlots = 24;  // 1.5 MiB of text, past the slack
+    vm.structs.push_back({"T", std::vector<debuggertest::SFakeVariable>(kSlots, {"t", Type(12)})});
+    const auto countText = [](const std::vector<uint8_t>& bytes) {
+        return static_cast<int64_t>(std::count(bytes.begin(), bytes.end(), uint8_t{'q'}));
+    };
+    const auto cuts = [](const std::vector<uint8_t>& bytes) {
+        const std::string image(bytes.begin(), bytes.end());
+        int64_t found = 0;
+        for (size_t at = image.find("q...", 0); at != std::string::npos; at = image.find("q...", at + 1)) ++found;
+        return found;
+    };
+    // The shared text first: the texts held once would add to its heap.
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "one text in every slot" : "texts held once");
+        std::vector<int32_t> slots;
+        const int32_t one = vm.AddStringPage(std::string(kText - 1, 'q'));
+        for (int32_t i = 0; i < kSlots; ++i)
+            slots.push_back(shared ? one : vm.AddStringPage(std::string(kText - 1, 'q')));
+        const int32_t texts = vm.AddArrayPage(Type(12), slots);
+        const int32_t record = vm.AddStructPage(1, slots);
+        const int64_t budget = zelkanalysis::CReadBudget::kSlackText + vm.HeapBytes();
+        const int64_t all = int64_t{kSlots} * static_cast<int64_t>(kText - 1);
+        const int64_t expected = shared ? budget : all;
+        if (shared) ASSERT_LT(budget, all);
+
+        zelkanalysis::SResolvedPage at;
+        for (const int32_t page : {texts, record}) {
+            fileimage::CFileImageMaker image;
+            ASSERT_TRUE(zelkanalysis::WritePageContent(*model, image, page, -1, at));
+            EXPECT_EQ(countText(image.GetVector()), expected) << page;
+            EXPECT_EQ(cuts(image.GetVector()), shared ? 1 : 0) << page;
+        }
+        // The slot list: element records into one image share a budget.
+        fileimage::CFileImageMaker list;
+        zelkanalysis::CReadBudget budgetOfTheList(&vm);
+        for (int32_t i = 0; i < kSlots; ++i)
+            ASSERT_TRUE(zelkanalysis::WriteElementRecord(*model, list, record, i, &budgetOfTheList));
+        EXPECT_EQ(countText(list.GetVector()), expected);
+    }
 }
 
 TEST_F(CModelTest, PageContentOfEveryKind) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -258,6 +259,21 @@ TEST_F(ToolLinkTest, ValuesElementsSlotsAndPages) {
     frame = Ask(0x90E);
     CImageReader list(frame.image);
     EXPECT_EQ(list.U32(), static_cast<uint32_t>(vm.pages.size()));
+}
+
+// An image can name one text from every slot of an array: the slot list and
+// the element list each copy texts up to what the heap holds and a slack.
+TEST_F(ToolLinkTest, SlotAndElementListsOfOneTextInEverySlotCopyWhatTheHeapHolds) {
+    constexpr size_t kText = 64 << 10;
+    const int32_t one = vm.AddStringPage(std::string(kText - 1, 'q'));
+    const int32_t texts = vm.AddArrayPage(debuggertest::Type(12), std::vector<int32_t>(24, one));
+    const int64_t budget = zelkanalysis::CReadBudget::kSlackText + vm.HeapBytes();
+    ASSERT_LT(budget, int64_t{24} * static_cast<int64_t>(kText - 1));
+    for (const uint32_t message : {0x90Cu, 0x90Du}) {
+        SCOPED_TRACE(message);
+        const SToolFrame frame = Ask(message, texts, 0);
+        EXPECT_EQ(std::count(frame.image.begin(), frame.image.end(), uint8_t{'q'}), budget);
+    }
 }
 
 TEST_F(ToolLinkTest, AVariableShownWhileNoToolIsKnownWaitsForThePageContent) {

@@ -579,6 +579,67 @@ TEST(StructPage, VisitDelegatesFollowsValuesOnly) {
     EXPECT_FALSE(VisitDelegates(page, kTypeStruct, f.table, count));
 }
 
+// A script's value holds each page in one place; an image can name one
+// array from every slot of another. A walk meets at most as many structs,
+// arrays and delegates as the table has entries and as many beyond them as
+// a copy may make: a value whose pages are each held once is walked whole,
+// one of arrays held in many places stops at the bound, failing.
+TEST(StructPage, VisitDelegatesMeetsAtMostWhatTheTableHolds) {
+    struct SCase {
+        const char* what;
+        int32_t outer;  // slots of the member array
+        int32_t inner;  // delegates of each array it holds
+        bool shared;    // every slot names one array, every delegate slot one delegate
+    };
+    const SCase cases[] = {{"arrays held once", 64, 1000, false}, {"one array in every slot", 512, 256, true}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CHeapFixture f;
+        const CObjType delegates = Sub(kTypeArray, T(kTypeDelegate, 0));
+        const int32_t s = f.AddStruct("S", {{"aad", Sub(kTypeArray, delegates)}});
+        const int32_t page = f.table.CreateStructPage(s, false);
+        // Slots past the first changed by hand to name the first's page, as
+        // an image may hold them.
+        const auto holdTheFirstInEverySlot = [&f](int32_t array) {
+            CArrayPage* page = f.table.GetArrayPage(array);
+            const int32_t first = *page->ElementAt(0);
+            for (int32_t i = 1; i < page->GetCount(); ++i) {
+                ASSERT_TRUE(f.table.Release(*page->ElementAt(i)));
+                *page->ElementAt(i) = first;
+                ASSERT_TRUE(f.table.AddRef(first));
+            }
+        };
+        IVMArray* outer = f.table.GetStructPage(page)->GetArray(0);
+        ASSERT_TRUE(outer->Alloc(c.outer));
+        for (int32_t i = 0; i < (c.shared ? 1 : c.outer); ++i) ASSERT_TRUE(outer->GetArray(i)->Alloc(c.inner));
+        if (c.shared) {
+            holdTheFirstInEverySlot(outer->GetPageAt(0));
+            holdTheFirstInEverySlot(outer->GetPageNumber());
+        }
+        const int64_t limit = f.table.GetEntryCount() + static_cast<int64_t>(CPageTable::kCopyPagesBeyondTheTable);
+        // The struct, the member array, then each array it holds and its delegates.
+        const int64_t wanted = 2 + int64_t{c.outer} * (1 + c.inner);
+        int64_t calls = 0;
+        const bool walked = VisitDelegates(page, kTypeStruct, f.table, [&calls](CDelegatePage&) {
+            ++calls;
+            return true;
+        });
+        if (!c.shared) {
+            ASSERT_LE(wanted, limit);
+            EXPECT_TRUE(walked);
+            EXPECT_EQ(calls, int64_t{c.outer} * c.inner);
+        } else {
+            ASSERT_GT(wanted, limit);
+            EXPECT_FALSE(walked);
+            // The walk stops at the visit past the limit: the delegates among
+            // the first `limit` visits are called.
+            const int64_t blocks = (limit - 2) / (1 + c.inner);
+            const int64_t rest = (limit - 2) % (1 + c.inner);
+            EXPECT_EQ(calls, blocks * c.inner + std::max<int64_t>(rest - 1, 0));
+        }
+    }
+}
+
 // ---- heap image records
 
 struct SRecord {
