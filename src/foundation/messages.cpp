@@ -390,6 +390,7 @@ constexpr Entry kEntries[] = {
     {Id::SoundVolumeFileParseFailed, "存档文件【 %s 】\nの解析に失敗しました"},
     {Id::GraphSpriteShaderInitFailed, "スプライトシェーダの初始化に失敗しました"},
     {Id::GraphScreenShaderInitFailed, "変換済みスプライトシェーダの初始化に失敗しました"},
+    {Id::GraphShaderBlobTooLarge, "シェーダアーカイブ【%s】の%u番は%dKBで上限%dKBを超えるため、読み込みません"},
     {Id::GraphRenderTargetCreateFailed, "レンダーターゲットの作成に失敗しました"},
     {Id::MainViewRenderTargetFailed, "レンダリングターゲットの作成に失敗しました\n(%d x %d)"},
     {Id::MainViewRebuildFailed, "Direct3Dの再構築に失敗しました"},

@@ -417,6 +417,7 @@ enum class Id {
     // Graphics device
     GraphSpriteShaderInitFailed,
     GraphScreenShaderInitFailed,
+    GraphShaderBlobTooLarge,
     GraphRenderTargetCreateFailed,
     MainViewRenderTargetFailed,
     MainViewRebuildFailed,

@@ -2,6 +2,10 @@
 
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "foundation/messages.h"
+#include "foundation/size_limits.h"
 
 namespace graphengine {
 namespace {
@@ -36,6 +40,7 @@ void CShaderArchive::Clear() {
     m_entries.max_load_factor(1.0f);
     m_entries.rehash(8);
     m_decompressor.Reset();
+    m_refusedIds.clear();
     m_source = 0;
 }
 
@@ -136,6 +141,14 @@ bool CShaderArchive::Find(uint32_t id, std::vector<uint8_t>& out) {
     if (it == m_entries.end() || it->second.storedSize == 0) return false;
     const SEntry& entry = it->second;
     if (entry.packing != 0 && entry.packing != 1) return false;
+    const int32_t size = entry.packing == 0 ? entry.storedSize : entry.unpackedSize;
+    if (size > kMaxUnpackedSize) {
+        if (m_refusedIds.insert(id).second)
+            WriteLogLine(common::Format(messages::Text(messages::Id::GraphShaderBlobTooLarge),
+                                        m_source == 1 ? m_path.c_str() : "(built in)", id,
+                                        common::KiBForLog(uint64_t(size)), common::KiBForLog(kMaxUnpackedSize)));
+        return false;
+    }
     if (m_source == 1) return FindInFile(entry, out);
     if (m_source == 2) return FindInMemory(entry, out);
     return false;

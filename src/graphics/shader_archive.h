@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/compression.h"
@@ -20,9 +21,13 @@ namespace graphengine {
 
 class CShaderArchive {
 public:
-    // No blob unpacks to more than this; a larger claim is refused before
-    // anything is allocated.
-    static constexpr int64_t kMaxUnpackedSize = 64 * 1024 * 1024;
+    // No blob is larger than this, stored or unpacked; a larger claim is
+    // refused before anything is read, with a line naming the archive. A
+    // compiled shader takes a few KB, and each one made keeps its blob (as
+    // the device's object does): entries of one archive may all name one
+    // packed blob, so 64 MiB a blob let a 65 KB archive make 128 MiB for
+    // every shader the game asks for.
+    static constexpr int64_t kMaxUnpackedSize = 1024 * 1024;
 
     CShaderArchive();
     virtual ~CShaderArchive();
@@ -59,6 +64,8 @@ private:
     std::vector<uint8_t> m_bytes;
     std::unordered_map<uint32_t, SEntry> m_entries;
     common::CInterfacePtr<IDecompressor> m_decompressor;
+    // The ids refused for their size, told once each.
+    std::unordered_set<uint32_t> m_refusedIds;
 };
 
 }  // namespace graphengine

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/format.h"
 #include "foundation/main_system.h"
+#include "foundation/messages.h"
+#include "foundation/size_limits.h"
 #include "graphics/shader_archive.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "tools/slk/slk_writer.h"
 
@@ -139,6 +143,41 @@ TEST_F(ShaderArchive, BrokenEntriesFailOnlyThemselves) {
             Bytes out;
             EXPECT_FALSE(archive->Find(id, out)) << id;
         }
+    }
+}
+
+// A blob is kept by every shader made from it, and all the entries of an
+// archive may name one packed blob: a blob larger than any compiled shader
+// is refused before it is read, stored or unpacked, told once an id.
+TEST_F(ShaderArchive, ABlobPastItsBoundIsRefusedBeforeItIsReadAndToldOnce) {
+    const int64_t most = CShaderArchive::kMaxUnpackedSize;
+    const std::string atTheBound(static_cast<size_t>(most), 'x');
+    const std::string past(static_cast<size_t>(most) + 1, 'x');
+    const Bytes bytes = slktools::BuildSLK(
+        {Entry(1, atTheBound), Entry(2, past), Entry(3, atTheBound, true), Entry(4, past, true)});
+    CShaderArchive memory, file;
+    ASSERT_TRUE(LoadBoth(bytes, memory, file));
+    for (CShaderArchive* archive : {&memory, &file}) {
+        testsupport::CLogCapture log;
+        std::string expected;
+        for (int round = 0; round < 2; ++round) {
+            for (uint32_t id : {1u, 3u}) {
+                Bytes out;
+                EXPECT_TRUE(archive->Find(id, out)) << id;
+                EXPECT_EQ(out.size(), atTheBound.size());
+            }
+            for (uint32_t id : {2u, 4u}) {
+                Bytes out;
+                EXPECT_FALSE(archive->Find(id, out)) << id;
+                EXPECT_TRUE(out.empty());
+                if (round == 0)
+                    expected += common::Format(messages::Text(messages::Id::GraphShaderBlobTooLarge),
+                                               archive == &file ? "shaders.slk" : "(built in)", id,
+                                               common::KiBForLog(uint64_t(most) + 1), common::KiBForLog(uint64_t(most))) +
+                                "\n";
+            }
+        }
+        EXPECT_EQ(log.All(), expected);
     }
 }
 
