@@ -7,6 +7,8 @@
 #include "foundation/strings.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/parts_names.h"
+#include "parts/sprites/construction_sprite.h"
+#include "parts/sprites/parts_sprite_texts.h"
 
 namespace constructiontools {
 
@@ -292,6 +294,17 @@ std::string WriteStepListEXText(const partsengine::CConstructionProcessList& lis
         }
     }
     return out;
+}
+
+std::string WriteConstructionStateEXText(const partsengine::CConstructionProcessList& list, int state, int depth) {
+    using partsengine::ESpriteText;
+    static const ESpriteText kStates[] = {ESpriteText::NormalStateName, ESpriteText::CursorOnStateName,
+                                          ESpriteText::KeyDownStateName};
+    const std::string stars(static_cast<size_t>(depth), '*');
+    return stars + " " + partsengine::SpriteText(kStates[state - 1]) + "\r\n" + stars + "* " +
+           partsengine::SpriteText(ESpriteText::SpriteTypeKey) + " = \"" +
+           partsengine::GetPartsTypeName(partsengine::kConstructionSpriteKind) + "\"\r\n" +
+           WriteStepListEXText(list, depth + 1);
 }
 
 }  // namespace constructiontools

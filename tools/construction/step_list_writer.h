@@ -27,6 +27,11 @@ bool ParseStepList(const std::string& text, partsengine::CConstructionProcessLis
 std::string WriteStepListEXText(const partsengine::CConstructionProcessList& list, int depth,
                                 const std::set<std::string>& omit = {});
 
+// One state of a parts view (1 to 3) as a template's kind section holds it,
+// its name at the given depth of stars: the state, its sprite type (a
+// construction) and the step list one star below it.
+std::string WriteConstructionStateEXText(const partsengine::CConstructionProcessList& list, int state, int depth);
+
 // The same tree compiled: a node whose children are "手順列表" and, under
 // it, one sub-tree per step, each key typed as the EX reader expects it
 // (ints, the two weights as floats, arrays of ints, strings). Keys named in
