@@ -9,17 +9,16 @@
 #include "alloc_meter.h"
 #include "cg/graph/graph.h"
 #include "graphics/surface_factory.h"
+#include "parts/construction/construction_cache.h"
 #include "parts/core/activity_table.h"
+#include "parts/core/construction_service.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/gui_scene.h"
-#include "parts/construction/construction_cache.h"
-#include "parts/core/construction_service.h"
 #include "parts/core/main_ex_scope.h"
 #include "parts/core/projection.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/construction_limits.h"
-#include "parts/sprites/construction_sprite.h"
 #include "parts/sprites/parts_view.h"
 #include "tools/construction/step_list_writer.h"
 #include "tools/ex/ex_text_quote.h"
@@ -29,32 +28,15 @@
 namespace {
 
 using allocmeter::kMiB;
-
-// Parts of a template, three states each, each state a construction of that
-// size filled in a colour of its own (the construction cache shares the
-// builds of equal lists): a few KB of text.
-std::string TemplateOfConstructions(int32_t count, int32_t width, int32_t height) {
-    partstools::SActivityTemplateSpec spec;
-    for (int32_t made = 0; made < count; ++made) {
-        if (made % 3 == 0) spec.components.push_back({"P" + std::to_string(made / 3), "低等级组件"});
-        const common::CInterfacePtr<partsengine::CConstructionSprite> steps(
-            new partsengine::CConstructionSprite(nullptr));
-        steps->AddCreateSurface(width, height);
-        partsengine::CConstructionProcess fill;
-        fill.SetFillWithAlpha(0, 0, width, height, made, 20, 30, 255, false);
-        steps->GetProcessList().Add(fill);
-        spec.components.back().kindText +=
-            constructiontools::WriteConstructionStateEXText(steps->GetProcessList(), made % 3 + 1, 3);
-    }
-    return partstools::WriteActivityTemplate(spec);
-}
+using constructiontools::WriteFilledConstructionTemplate;
 
 // One part whose first state is a text of that many line feeds: each a run
 // of no character.
 std::string TemplateOfLineFeeds(int32_t count) {
     partstools::SActivityComponentSpec part{"P", "低等级组件"};
     part.kindLines = {"通常状态", "* 组件类型 = \"文本组件\""};
-    part.kindText = "**** " + partsengine::ToGameText("文本") + " = " + extools::QuotedEXText(std::string(size_t(count), '\n')) + "\n";
+    part.kindText = "**** " + partsengine::ToGameText("文本") + " = " +
+                    extools::QuotedEXText(std::string(size_t(count), '\n')) + "\n";
     partstools::SActivityTemplateSpec spec;
     spec.components = {part};
     return partstools::WriteActivityTemplate(spec);
@@ -89,10 +71,11 @@ TEST_F(ActivityMemory, ATemplatesPartsBuildAndDrawWithinItsShareAndMoreAreRefuse
         size_t bound;
     } kCases[] = {
         // Before, 7 KB built six pictures of 128 MiB: 768 MiB.
-        {"six constructions of the largest surface", TemplateOfConstructions(6, 8192, largestHeight), false, kMiB},
-        {"constructions filling the share", TemplateOfConstructions(2, 2048, 2048), true, 256 * kMiB},
+        {"six constructions of the largest surface", WriteFilledConstructionTemplate(6, 8192, largestHeight), false,
+         kMiB},
+        {"constructions filling the share", WriteFilledConstructionTemplate(2, 2048, 2048), true, 256 * kMiB},
         // Refused at the third build, the two before it made and let go.
-        {"one more construction", TemplateOfConstructions(3, 2048, 2048), false, 48 * kMiB},
+        {"one more construction", WriteFilledConstructionTemplate(3, 2048, 2048), false, 48 * kMiB},
         {"line feeds filling the share", TemplateOfLineFeeds(240000), true, 256 * kMiB},
         {"line feeds past it", TemplateOfLineFeeds(280000), false, 256 * kMiB},
     };

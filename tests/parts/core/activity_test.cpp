@@ -29,7 +29,6 @@
 #include "support/temp_dir.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/sprites/construction_limits.h"
-#include "parts/sprites/construction_sprite.h"
 #include "parts/sprites/parts_view.h"
 #include "tools/construction/step_list_writer.h"
 #include "tools/parts/activity_template_writer.h"
@@ -536,21 +535,12 @@ TEST_F(ActivityFiles, DebugFolderNamesTakeTheTemplateExtensionAndStayInside) {
 }
 
 // A template of one part whose state is a construction 4096 wide and that
-// high, filled.
+// high, filled, and what a script's build of it charges: the template read
+// and parsed, the part with a fresh view, its build.
 std::string ConstructionTemplate(int32_t height, int64_t& charge) {
-    const common::CInterfacePtr<CConstructionSprite> steps(new CConstructionSprite(nullptr));
-    steps->AddCreateSurface(4096, height);
-    CConstructionProcess fill;
-    fill.SetFillWithAlpha(0, 0, 4096, height, 10, 20, 30, 255, false);
-    steps->GetProcessList().Add(fill);
-    partstools::SActivityComponentSpec part{"Big", "低等级组件"};
-    part.kindText = constructiontools::WriteConstructionStateEXText(steps->GetProcessList(), 1, 3);
-    partstools::SActivityTemplateSpec spec;
-    spec.components = {part};
-    const std::string text = partstools::WriteActivityTemplate(spec);
-    // The template read and parsed, the part with a fresh view, its build.
+    const std::string text = constructiontools::WriteFilledConstructionTemplate(1, 4096, height);
     charge = ActivityEntryCharge(0, int64_t(text.size()), 0) + ComponentRecordCharge(kPartsViewType, 0) +
-             ConstructionListWork(steps->GetProcessList()) * kConstructionChargePerUnit;
+             ConstructionListWork(constructiontools::FilledSurfaceSteps(4096, height, 0)) * kConstructionChargePerUnit;
     return text;
 }
 
@@ -580,7 +570,7 @@ TEST_F(ActivityFiles, ABuildAtItsTemplatesShareLoadsAndOneRowMoreIsRefusedWithAL
         for (const std::string& line : log.texts) all += line;
         if (c.built) {
             ASSERT_NE(scene.GetActivities().Find("big"), nullptr);
-            EXPECT_NE(scene.FindComponent(scene.GetActivities().Find("big")->data.GetComponentNumber("Big")), nullptr);
+            EXPECT_NE(scene.FindComponent(scene.GetActivities().Find("big")->data.GetComponentNumber("P0")), nullptr);
             EXPECT_EQ(all, "");
             continue;
         }
