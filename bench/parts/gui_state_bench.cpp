@@ -2,7 +2,10 @@
 // components of mixed types through a compressed script array (goal: at most
 // 50 ms each), beside zlib's deflate of the same image bytes; building a
 // 500-component activity from EX text (goal: at most 20 ms); and writing it
-// back as text (goal: at most 10 ms).
+// back as text (goal: at most 10 ms). A script's build of a template of a few
+// KB whose parts are constructions at the largest surface, in processor
+// seconds of the whole process (the construction cache's worker included),
+// goal: at most 2 s (share_of_2s <= 1), refused past the template's share.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,16 +13,24 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
+#include "cg/graph/graph.h"
 #include "exdata/main_ex_file.h"
+#include "graphics/surface_factory.h"
 #include "foundation/compression.h"
 #include "foundation/fileimage.h"
 #include "foundation/imemory.h"
+#include "parts/construction/construction_cache.h"
 #include "parts/core/activity_data.h"
+#include "parts/core/construction_service.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/projection.h"
 #include "parts/core/view_factory.h"
+#include "parts/sprites/construction_limits.h"
+#include "parts/sprites/parts_view.h"
 #include "support/fake_int_array.h"
+#include "tools/construction/step_list_writer.h"
 #include "tools/parts/activity_template_writer.h"
 #include "tools/parts/test_views.h"
 
@@ -154,5 +165,43 @@ void BM_WriteTextActivity500(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteTextActivity500)->Unit(benchmark::kMillisecond);
+
+// Constructions at the largest surface, each its own build: 6 of them
+// (7.4 KB of template) built 768 MiB. built says whether the build went
+// through.
+void BM_BuildActivityOfLargestConstructions(benchmark::State& state) {
+    const CStateBenchScope scope;
+    surfacefactory::CreateSurfaceFactory();
+    graph::CreateGraph();
+    partsengine::RegisterPartsView();
+    partsengine::RegisterConstructionService();
+    const int32_t width = partsengine::kMaxConstructionSide;
+    const std::string text = constructiontools::WriteFilledConstructionTemplate(
+        int32_t(state.range(0)), width, int32_t(partsengine::kMaxConstructionPixels / width));
+    const std::vector<uint8_t> image(text.begin(), text.end());
+    double seconds = 0.0;
+    bool built = false;
+    for (auto _ : state) {
+        const double start = benchclock::ProcessorSeconds();
+        {
+            partsengine::CGUIEngine engine;
+            partsengine::CActivityData activity;
+            built = activity.Load(image, &engine.GetMainScene(), false);
+            engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+            std::vector<int32_t> tags;
+            activity.ReleaseComponents(&engine.GetMainScene(), tags);
+        }
+        seconds += benchclock::ProcessorSeconds() - start;
+    }
+    partsengine::SetConstructionServiceMaker(nullptr);
+    graph::DestroyGraph();
+    surfacefactory::DestroySurfaceFactory();
+    const double each = seconds / double(state.iterations());
+    state.counters["template_bytes"] = double(text.size());
+    state.counters["built"] = built ? 1.0 : 0.0;
+    state.counters["cpu_s"] = each;
+    state.counters["share_of_2s"] = each / 2.0;
+}
+BENCHMARK(BM_BuildActivityOfLargestConstructions)->Arg(6)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include "foundation/strings.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/parts_names.h"
+#include "parts/sprites/construction_sprite.h"
+#include "parts/sprites/parts_sprite_texts.h"
+#include "tools/parts/activity_template_writer.h"
 
 namespace constructiontools {
 
@@ -292,6 +295,40 @@ std::string WriteStepListEXText(const partsengine::CConstructionProcessList& lis
         }
     }
     return out;
+}
+
+std::string WriteConstructionStateEXText(const partsengine::CConstructionProcessList& list, int state, int depth) {
+    using partsengine::ESpriteText;
+    static const ESpriteText kStates[] = {ESpriteText::NormalStateName, ESpriteText::CursorOnStateName,
+                                          ESpriteText::KeyDownStateName};
+    const std::string stars(static_cast<size_t>(depth), '*');
+    return stars + " " + partsengine::SpriteText(kStates[state - 1]) + "\r\n" + stars + "* " +
+           partsengine::SpriteText(ESpriteText::SpriteTypeKey) + " = \"" +
+           partsengine::GetPartsTypeName(partsengine::kConstructionSpriteKind) + "\"\r\n" +
+           WriteStepListEXText(list, depth + 1);
+}
+
+partsengine::CConstructionProcessList FilledSurfaceSteps(int32_t width, int32_t height, int32_t red) {
+    partsengine::CConstructionProcessList steps;
+    partsengine::CConstructionProcess step;
+    step.command = 0;
+    step.dest.w = width;
+    step.dest.h = height;
+    steps.Add(step);
+    step = partsengine::CConstructionProcess();
+    step.SetFillWithAlpha(0, 0, width, height, red, 20, 30, 255, false);
+    steps.Add(step);
+    return steps;
+}
+
+std::string WriteFilledConstructionTemplate(int32_t count, int32_t width, int32_t height) {
+    partstools::SActivityTemplateSpec spec;
+    for (int32_t made = 0; made < count; ++made) {
+        if (made % 3 == 0) spec.components.push_back({"P" + std::to_string(made / 3), "低等级组件"});
+        spec.components.back().kindText +=
+            WriteConstructionStateEXText(FilledSurfaceSteps(width, height, made), made % 3 + 1, 3);
+    }
+    return partstools::WriteActivityTemplate(spec);
 }
 
 }  // namespace constructiontools

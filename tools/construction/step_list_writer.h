@@ -10,6 +10,7 @@
 // skipped.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -26,6 +27,20 @@ bool ParseStepList(const std::string& text, partsengine::CConstructionProcessLis
 // omit (game code page) are left out, so that the reader's defaults apply.
 std::string WriteStepListEXText(const partsengine::CConstructionProcessList& list, int depth,
                                 const std::set<std::string>& omit = {});
+
+// One state of a parts view (1 to 3) as a template's kind section holds it,
+// its name at the given depth of stars: the state, its sprite type (a
+// construction) and the step list one star below it.
+std::string WriteConstructionStateEXText(const partsengine::CConstructionProcessList& list, int state, int depth);
+
+// A surface of that size made and filled whole in that red.
+partsengine::CConstructionProcessList FilledSurfaceSteps(int32_t width, int32_t height, int32_t red);
+
+// An activity template of parts whose states (three a part, count in all)
+// are each FilledSurfaceSteps of that size in a red of its own, so that the
+// construction cache shares none of their builds: a few KB of EX text in
+// the game's code page.
+std::string WriteFilledConstructionTemplate(int32_t count, int32_t width, int32_t height);
 
 // The same tree compiled: a node whose children are "手順列表" and, under
 // it, one sub-tree per step, each key typed as the EX reader expects it

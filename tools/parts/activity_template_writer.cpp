@@ -20,6 +20,7 @@ void WriteComponent(const SActivityComponentSpec& spec, const std::string& stars
         if (spec.value >= 0) out += inner + "* value = " + std::to_string(spec.value) + "\n";
         for (const std::string& line : spec.kindLines)
             out += inner + "*" + (!line.empty() && line[0] == '*' ? "" : " ") + Cp(line) + "\n";
+        out += spec.kindText;
     }
     for (const std::string& line : spec.lines) out += inner + " " + Cp(line) + "\n";
     if (spec.hiddenInEditor) out += inner + " " + Cp("エディタ上显示") + " = 0\n";

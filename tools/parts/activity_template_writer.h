@@ -18,6 +18,11 @@ struct SActivityComponentSpec {
     // More lines of the kind section (UTF-8, without indent); a line that
     // starts with "*" goes one level deeper per star, as a state's keys do.
     std::vector<std::string> kindLines;
+    // More of the kind section after those, as EX text already in the
+    // game's code page, each line with its own stars (the section's keys
+    // stand two stars below the component's name): a step list from
+    // tools/construction, say.
+    std::string kindText;
     // Other property lines (UTF-8, without indent), such as "アルファ = 255".
     std::vector<std::string> lines;
     bool hiddenInEditor = false;

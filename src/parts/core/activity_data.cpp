@@ -45,6 +45,7 @@ constexpr const char* kActivityTextsUtf8[size_t(EActivityText::Count)] = {
     "【アクティビティ】同じ名字のアクティビティが既に存在しています。【%s】",
     "アクティビティ文件が存在しません【%s】",
     "EXText直読み",
+    "activity template %s: its build refused at %d KiB, past what the template may make (%d KiB)",
 };
 
 const std::string& ActText(EActivityText id) { return ActivityText(id); }
@@ -313,6 +314,9 @@ private:
 
     bool Create(IEXTreeReader* tree, const std::string& name) {
         if (Skipped(tree)) return true;
+        // The component with a fresh view of its type, before it is made.
+        if (!ChargeState(ComponentRecordCharge(ViewTypeInEX(m_version, common::CEXTreeReader(tree)), 0)))
+            return false;
         const int32_t number = m_scene.GetStack().GetRegistry().GetSystemIds().CreateID();
         if (!m_data.CreateComponent(tree, m_scene, number, name)) return false;
         for (const std::string& child : ChildNames(common::CEXTreeReader(tree))) {
@@ -347,24 +351,41 @@ private:
     const int32_t m_version;
 };
 
-bool CActivityData::Load(const std::vector<uint8_t>& image, CGUIScene* scene, bool createAll) {
+bool CActivityData::Load(const std::vector<uint8_t>& image, CGUIScene* scene, bool createAll,
+                         const std::string& source) {
     if (!scene) return false;
-    const common::CInterfacePtr<IEXReader> source = exfile::CreateEXReader(image.data(), image.size());
-    if (!source.IsValid()) {
+    // A script's build is held, as a GUI state load holds its records, to
+    // what its template's stored bytes may make: a few KB of template could
+    // otherwise build parts of gigabytes.
+    CStateChargeScope charge(TemplateBuildLimit(int64_t(image.size())), true);
+    const auto refused = [&] {
+        if (charge.Exceeded())
+            WriteLogLine(common::Format(ActText(EActivityText::BuildPastLimit),
+                                        source.empty() ? ActText(EActivityText::FromTextName) : source,
+                                        common::KiBForLog(uint64_t(charge.RefusedFigure())),
+                                        common::KiBForLog(uint64_t(TemplateBuildLimit(int64_t(image.size()))))));
+        return false;
+    };
+    // The template is read and parsed.
+    if (!ChargeState(ActivityEntryCharge(0, int64_t(image.size()), 0))) return refused();
+    const common::CInterfacePtr<IEXReader> ex = exfile::CreateEXReader(image.data(), image.size());
+    if (!ex.IsValid()) {
         WriteLogLine(ActText(EActivityText::TemplateUnreadable));
         return false;
     }
-    const common::CEXTreeReader root(source.Get());
+    const common::CEXTreeReader root(ex.Get());
     const int32_t componentVersion = root.GetInt(ActKey(EActivityText::ComponentVersionKey), 0);
     const int32_t version = root.GetInt(ActKey(EActivityText::VersionKey), 0);
     ReadEndKeys(root, m_endKeys);
     CActivityBuild build(*this, *scene, createAll, componentVersion, version);
-    if (!build.Run(root.Find(ActKey(EActivityText::ActivityKey)))) {
+    // A charge refused inside a record stops what the record makes, not
+    // always the record: the build is refused whole either way.
+    if (!build.Run(root.Find(ActKey(EActivityText::ActivityKey))) || charge.Exceeded()) {
         // What the build made would otherwise stay on the screen with nothing
         // left that names it.
         std::vector<int32_t> tags;
         ReleaseComponents(scene, tags);
-        return false;
+        return refused();
     }
     SetExtension(root.GetString(ActKey(EActivityText::ExtensionKey), std::string()));
     m_background = root.GetString(ActKey(EActivityText::BackgroundKey), std::string());

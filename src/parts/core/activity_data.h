@@ -184,8 +184,11 @@ public:
     // ---- templates
     // Builds the template's components in the scene (those hidden in the
     // editor only with createAll). A build that fails takes the components
-    // it made out of the scene again.
-    bool Load(const std::vector<uint8_t>& image, CGUIScene* scene, bool createAll);
+    // it made out of the scene again. What the build makes is charged
+    // before it is made against the template's share (TemplateBuildLimit);
+    // past it the build fails with a line naming the source (the template's
+    // file; empty for a template from text).
+    bool Load(const std::vector<uint8_t>& image, CGUIScene* scene, bool createAll, const std::string& source = {});
     // After a GUI state load: drops the components the template no longer
     // holds, makes the ones it holds anew (never those the script took
     // out), and takes extension, background, closed and locked names from it.

@@ -89,7 +89,7 @@ bool CActivityTable::LoadFromFile(const std::string& name, const std::string& fi
     std::vector<uint8_t> bytes;
     if (!m_files || !m_files->ReadFile(file, bytes)) return false;
     CActivityData data;
-    if (!data.Load(bytes, scene, createAll)) return false;
+    if (!data.Load(bytes, scene, createAll, file)) return false;
     NameRoot(data, *scene, file);
     Add(name, file, std::move(data));
     return true;

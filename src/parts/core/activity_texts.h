@@ -29,6 +29,8 @@ enum class EActivityText {
     FileMissing,
     // The debug name of the root component of an activity built from text.
     FromTextName,
+    // A build refused for what it would make.
+    BuildPastLimit,
     Count,
 };
 

@@ -151,6 +151,16 @@ bool CGUIComponent::LoadFromEX(int32_t componentVersion, int32_t templateVersion
     CGUIView* view = ViewOfType(type);
     if (!view || !m_viewEntry.readEX || !m_viewEntry.readEX(*view, kind, context, componentVersion, templateVersion))
         return fail(texts[kTextViewFailedBefore] + GetPartsTypeName(type) + texts[kTextViewFailedAfter]);
+    // A script's build of a template charges what the view's first updates
+    // draw, as a GUI state load charges it once the record is read.
+    if (IsTemplateBuildCharging() && !ChargeState(view->DrawCharge())) {
+        int32_t width = 0, height = 0;
+        view->GetSize(width, height, 1);
+        WriteLogString(common::Format("component data: a view of type %d, %d x %d, refused: drawing it passes what "
+                                      "the template may make",
+                                      type, width, height));
+        return fail(texts[kTextViewFailedBefore] + GetPartsTypeName(type) + texts[kTextViewFailedAfter]);
+    }
     if (m_viewEntry.afterRead) m_viewEntry.afterRead(*view);
     RememberViewSize();
     return true;

@@ -59,19 +59,33 @@ constexpr int64_t kMessageParameterCharge = 48;
 constexpr int64_t kActivityChargePerByte = 96;
 // The template is read and parsed once for each entry.
 constexpr int64_t kActivityTemplateChargePerByte = 4;
+// The rule's share of a template's stored bytes (256 MB for 1 MB), above
+// the floor every smaller file may make; a template is read whole, its EX
+// body at most 64 MiB, so at most four times the floor.
+constexpr uint64_t kTemplateChargePerStoredByte = 256;
+constexpr uint64_t kMostTemplateCharge = 4 * common::kLoadCostFloor;
 // A number apart from its neighbours becomes a node of the run map.
 constexpr int64_t kScriptNumbersChargePerByte = 16;
 
 }  // namespace
 
-CStateChargeScope::CStateChargeScope(int64_t limit)
-    : m_budget(limit < 0 ? common::CLoadBudget::kUnlimited : uint64_t(limit)), m_outer(g_innermostCharge) {
+CStateChargeScope::CStateChargeScope(int64_t limit, bool templateBuild)
+    : m_budget(limit < 0 ? common::CLoadBudget::kUnlimited : uint64_t(limit)),
+      m_outer(g_innermostCharge),
+      m_templateBuild(templateBuild) {
     g_innermostCharge = this;
 }
 
 CStateChargeScope::~CStateChargeScope() { g_innermostCharge = m_outer; }
 
 bool IsStateCharging() { return g_innermostCharge != nullptr; }
+
+bool IsTemplateBuildCharging() { return g_innermostCharge != nullptr && g_innermostCharge->m_templateBuild; }
+
+int64_t TemplateBuildLimit(int64_t storedBytes) {
+    return int64_t(common::ProportionalLimit(uint64_t(std::max<int64_t>(storedBytes, 0)), kTemplateChargePerStoredByte,
+                                             common::kLoadCostFloor, kMostTemplateCharge));
+}
 
 bool ChargeState(int64_t bytes) {
     CStateChargeScope* scope = g_innermostCharge;

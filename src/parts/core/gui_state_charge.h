@@ -23,8 +23,10 @@ namespace partsengine {
 // writers find as the innermost one alive.
 class CStateChargeScope {
 public:
-    // A negative limit counts without one (the writer's).
-    explicit CStateChargeScope(int64_t limit = -1);
+    // A negative limit counts without one (the writer's). A template's
+    // build is charged as a load of its components' records would be (see
+    // IsTemplateBuildCharging).
+    explicit CStateChargeScope(int64_t limit = -1, bool templateBuild = false);
     ~CStateChargeScope();
     CStateChargeScope(const CStateChargeScope&) = delete;
     CStateChargeScope& operator=(const CStateChargeScope&) = delete;
@@ -38,8 +40,11 @@ private:
     friend bool ChargeState(int64_t bytes);
     friend bool StateChargeRoom(int64_t bytes);
 
+    friend bool IsTemplateBuildCharging();
+
     common::CLoadBudget m_budget;
     CStateChargeScope* m_outer;
+    bool m_templateBuild;
 };
 
 // A record being read from an image whose reader has the StateCopyGuard: a
@@ -77,6 +82,16 @@ int64_t StateCopyCharge(int64_t length);
 // Whether a scope is counting: a writer that must read something to count
 // it reads it only then.
 bool IsStateCharging();
+// Whether the innermost scope is a script's build of an activity template:
+// the readers of a template's components then charge what a load of their
+// saved records charges once read (a construction's build, a text's
+// characters refused, a view's drawing). A GUI state load's own rebuild of
+// a template charges its components as its activity entry counts them.
+bool IsTemplateBuildCharging();
+// What a script's build of a template of that stored size may make: the
+// rule's share of its bytes, at least what a GUI state load may make
+// whatever its size.
+int64_t TemplateBuildLimit(int64_t storedBytes);
 // Adds to the innermost scope; false once it is past its limit.
 bool ChargeState(int64_t bytes);
 // Whether that much more still fits, adding nothing: a count read inside a

@@ -333,6 +333,16 @@ bool CConstructionSprite::LoadEX(int32_t componentVersion, const common::CEXTree
             break;
         }
     }
+    // A script's build of a template holds its parts' builds together, as a
+    // GUI state load does.
+    if (const int64_t work = ConstructionListWork(m_steps);
+        IsTemplateBuildCharging() && !ChargeState(work * kConstructionChargePerUnit)) {
+        WriteLogString(common::Format("construction sprite data: its build (%lld units of work) refused: past what "
+                                      "the template may make",
+                                      static_cast<long long>(work)));
+        m_steps.Clear();
+        return false;
+    }
     (void)Build();
     const common::CEXArrayReader area(tree.GetArray(SpriteText(ESpriteText::SurfaceAreaKey).c_str()));
     if (!area.Get()) {

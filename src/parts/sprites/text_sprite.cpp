@@ -578,6 +578,11 @@ void CTextSprite::StartLoad(bool suspended) {
     ClearRuns();
 }
 
+bool CTextSprite::AnyRunChargeRefused() const {
+    return std::any_of(m_runs.begin(), m_runs.end(),
+                       [](const std::unique_ptr<CTextLineSprite>& run) { return run->IsChargeRefused(); });
+}
+
 int64_t CTextSprite::HighlightCharge() const {
     if (m_highlights.empty()) return 0;
     // A spacing this wide already passes any limit.
@@ -680,9 +685,7 @@ bool CTextSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reade
     // A GUI state load charges the characters as they are built, and the
     // highlights before any cell is drawn.
     Relayout();
-    const bool refused = std::any_of(m_runs.begin(), m_runs.end(),
-                                     [](const std::unique_ptr<CTextLineSprite>& run) { return run->IsChargeRefused(); });
-    if (refused || !ChargeState(HighlightCharge())) {
+    if (AnyRunChargeRefused() || !ChargeState(HighlightCharge())) {
         WriteLogString(common::Format("text sprite record: %d characters refused: drawing them passes what the "
                                       "image may make",
                                       CountCharacters(m_text)));
@@ -750,7 +753,17 @@ bool CTextSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool suspen
     }
     m_decoration.LoadEX(common::CEXTreeReader(tree.Find(TextSpriteKey(ETextSpriteText::TextDecorationKey))));
     m_rubyDecoration.LoadEX(common::CEXTreeReader(tree.Find(TextSpriteKey(ETextSpriteText::RubyDecorationKey))));
+    // A script's build of a template charges the characters as they are
+    // built and the highlights before any cell is drawn, as a GUI state
+    // load charges a text record.
     Relayout();
+    if (IsTemplateBuildCharging() && (AnyRunChargeRefused() || !ChargeState(HighlightCharge()))) {
+        WriteLogString(common::Format("text sprite data: %d characters refused: drawing them passes what the "
+                                      "template may make",
+                                      CountCharacters(m_text)));
+        ClearRuns();
+        return false;
+    }
     MarkChanged();
     return true;
 }

@@ -154,6 +154,8 @@ private:
     // each character they cover a cell as wide as the widest run's cell and
     // spacing and as high as its highest.
     int64_t HighlightCharge() const;
+    // Whether the last layout stopped at a run its load's charge refused.
+    bool AnyRunChargeRefused() const;
     void StartLoad(bool suspended);
     void ChangeDecoration(CTextDecoration& decoration, const CTextDecoration& changed);
 

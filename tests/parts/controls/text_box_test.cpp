@@ -26,7 +26,9 @@
 #include "parts/core/event_args.h"
 #include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/activity_table.h"
 #include "parts/core/gui_engine.h"
+#include "parts/core/gui_scene.h"
 #include "parts/core/gui_state_charge.h"
 #include "support/log_capture.h"
 #include "parts/core/parts_context.h"
@@ -43,6 +45,7 @@
 #include "platform/window/dialog.h"
 #include "support/fake_int_array.h"
 #include "support/fake_main_system.h"
+#include "tools/parts/activity_template_writer.h"
 #include "tools/parts/test_views.h"
 
 namespace spritestest {
@@ -238,6 +241,37 @@ TEST(ControlDrawCharge, AControlIsChargedWhatItDrawsBeforeItsFirstUpdate) {
             EXPECT_EQ(capture.All().find("component record: a view of type " + std::to_string(c.type)),
                       limit == written ? std::string::npos : 0u);
         }
+    }
+    partsengine::ResetViewTypes();
+}
+
+// A script's build of a template charges its controls what they draw once
+// read, as a GUI state load charges their records: a panel of 4000 x 2000
+// (a face of 192 MB) builds within the share of a small template, a second
+// passes it and the build is refused with the control's line and the
+// template's.
+TEST(ControlDrawCharge, AControlOfATemplateIsChargedWhatItDrawsBeforeItsFirstUpdate) {
+    partstools::RegisterTestViewsForAllTypes();
+    partsengine::RegisterControlViews();
+    for (const int32_t panels : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << panels << " panels");
+        partstools::SActivityTemplateSpec spec;
+        for (int32_t i = 0; i < panels; ++i) {
+            partstools::SActivityComponentSpec panel{"P" + std::to_string(i), "パネル"};
+            panel.kindLines = {"尺寸 = [4000, 2000]"};
+            spec.components.push_back(panel);
+        }
+        testsupport::CLogCapture capture;
+        partsengine::CGUIEngine engine;
+        partsengine::CGUIScene& scene = engine.GetMainScene();
+        EXPECT_EQ(scene.GetActivities().LoadFromText("t", partstools::WriteActivityTemplate(spec), &scene, false),
+                  panels == 1);
+        const std::string log = capture.All();
+        EXPECT_EQ(log.find("component data: a view of type 14, 4000 x 2000, refused"),
+                  panels == 1 ? std::string::npos : 0u)
+            << log;
+        EXPECT_EQ(log.find("activity template "), panels == 1 ? std::string::npos : log.rfind("activity template "));
+        EXPECT_EQ(scene.GetActivities().Find("t") != nullptr, panels == 1);
     }
     partsengine::ResetViewTypes();
 }

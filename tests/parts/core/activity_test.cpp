@@ -27,6 +27,10 @@
 #include "parts_core_fixture.h"
 #include "support/fake_main_system.h"
 #include "support/temp_dir.h"
+#include "parts/core/gui_state_charge.h"
+#include "parts/sprites/construction_limits.h"
+#include "parts/sprites/parts_view.h"
+#include "tools/construction/step_list_writer.h"
 #include "tools/parts/activity_template_writer.h"
 #include "tools/qpk/qpk_writer.h"
 
@@ -528,6 +532,57 @@ TEST_F(ActivityFiles, DebugFolderNamesTakeTheTemplateExtensionAndStayInside) {
     EXPECT_EQ(Read("Dir"), "none") << "a folder is no file";
     EXPECT_NE(files->GetFirstDebugPath("Title.txt").find("01_First\\Activity\\Title.pact"), std::string::npos);
     EXPECT_NE(files->GetLastDebugPath("a").find("02_Last\\Activity\\a.pact"), std::string::npos);
+}
+
+// A template of one part whose state is a construction 4096 wide and that
+// high, filled, and what a script's build of it charges: the template read
+// and parsed, the part with a fresh view, its build.
+std::string ConstructionTemplate(int32_t height, int64_t& charge) {
+    const std::string text = constructiontools::WriteFilledConstructionTemplate(1, 4096, height);
+    charge = ActivityEntryCharge(0, int64_t(text.size()), 0) + ComponentRecordCharge(kPartsViewType, 0) +
+             ConstructionListWork(constructiontools::FilledSurfaceSteps(4096, height, 0)) * kConstructionChargePerUnit;
+    return text;
+}
+
+TEST_F(ActivityFiles, ABuildAtItsTemplatesShareLoadsAndOneRowMoreIsRefusedWithALineNamingTheFile) {
+    RegisterPartsView();
+    // The tallest part whose build fits the template's share.
+    int32_t height = 8192;
+    int64_t charge = 0;
+    std::string text;
+    for (; height > 0; --height) {
+        text = ConstructionTemplate(height, charge);
+        if (charge <= TemplateBuildLimit(int64_t(text.size()))) break;
+    }
+    ASSERT_GT(height, 1000);
+    const struct {
+        int32_t height;
+        bool built;
+    } kCases[] = {{height, true}, {height + 1, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "4096 x " << c.height);
+        dir.WriteFile("DebugData/01_First/Activity/Big.pact", ConstructionTemplate(c.height, charge));
+        ASSERT_TRUE(Open(true));
+        CGUIScene scene(files.get(), &engine->GetPartsContext());
+        log.texts.clear();
+        EXPECT_EQ(scene.GetActivities().LoadFromFile("big", "Big", &scene, false), c.built);
+        std::string all;
+        for (const std::string& line : log.texts) all += line;
+        if (c.built) {
+            ASSERT_NE(scene.GetActivities().Find("big"), nullptr);
+            EXPECT_NE(scene.FindComponent(scene.GetActivities().Find("big")->data.GetComponentNumber("P0")), nullptr);
+            EXPECT_EQ(all, "");
+            continue;
+        }
+        // The line names the file, the figure and the limit.
+        EXPECT_EQ(scene.GetActivities().Find("big"), nullptr);
+        EXPECT_NE(all.find(common::Format("activity template Big: its build refused at %d KiB, past what the "
+                                          "template may make (%d KiB)",
+                                          common::KiBForLog(uint64_t(charge)),
+                                          common::KiBForLog(uint64_t(TemplateBuildLimit(int64_t(text.size())))))),
+                  std::string::npos)
+            << all;
+    }
 }
 
 TEST_F(ActivityFiles, ALoadedSceneReloadsItsActivitiesFromTheTemplates) {
