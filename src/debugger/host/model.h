@@ -114,7 +114,9 @@ public:
     int32_t FindFileIndex(const std::string& name) const;
 
     // ---- pages and slots
-    std::string PageTypeName(int32_t page) const;
+    // A string page's name is its text, copied as far as the budget given
+    // goes and then ending in "...".
+    std::string PageTypeName(int32_t page, CReadBudget* budget = nullptr) const;
     int32_t SlotCount(int32_t page) const;
     std::string SlotName(int32_t page, int32_t slot) const;
     const IDebugFileObjType* SlotType(int32_t page, int32_t slot) const;
@@ -134,8 +136,6 @@ public:
     bool DelegateEntryText(int32_t page, int32_t entry, std::string& text) const;
     // The data bytes of every page that exists.
     int32_t TotalPageBytes() const;
-    // The text of a string page, up to its first 0 byte.
-    bool PageText(int32_t page, std::string& text) const;
 
     // ---- the heap as a whole
     // Counts the references reachable from the globals, the calls and the

@@ -276,6 +276,44 @@ TEST_F(ToolLinkTest, SlotAndElementListsOfOneTextInEverySlotCopyWhatTheHeapHolds
     }
 }
 
+// A resume image of 1 MB can hold one array of millions of ints, each slot
+// held once: the slot list and the element list each hold at most the
+// view's cap of records, then one that stands for the rest, naming no slot.
+TEST_F(ToolLinkTest, SlotAndElementListsHoldUpToTheCapThenOneRecordForTheRest) {
+    constexpr auto kCap = static_cast<uint32_t>(zelkanalysis::CReadBudget::kMaxParts);
+    for (const uint32_t slots : {kCap, kCap + 1}) {
+        const int32_t ints = vm.AddArrayPage(debuggertest::Type(10), std::vector<int32_t>(slots, 7));
+        const bool cut = slots > kCap;
+        for (const uint32_t message : {0x90Cu, 0x90Du}) {
+            SCOPED_TRACE(std::to_string(message) + (cut ? ", one past the cap" : ", at the cap"));
+            const SToolFrame frame = Ask(message, ints, 0);
+            CImageReader r(frame.image);
+            // Every record kept and the one for the rest: as many as slots.
+            ASSERT_EQ(r.U32(), slots);
+            int32_t value = 0;
+            std::string text;
+            int32_t slot = 0;
+            for (uint32_t i = 0; i < slots && !r.Failed(); ++i) {
+                r.I32();
+                r.Str();
+                r.Str();
+                value = r.I32();
+                text = r.Str();
+                for (int k = 0; k < 3; ++k) r.I32();
+                slot = r.I32();
+                r.I32();
+                r.I32();
+                r.Str();
+            }
+            EXPECT_EQ(value, cut ? -1 : 7);
+            EXPECT_EQ(text, cut ? "{...}" : "7");
+            EXPECT_EQ(slot, cut ? -1 : static_cast<int32_t>(kCap) - 1);
+            EXPECT_TRUE(r.AtEnd());
+            EXPECT_FALSE(r.Failed());
+        }
+    }
+}
+
 TEST_F(ToolLinkTest, AVariableShownWhileNoToolIsKnownWaitsForThePageContent) {
     ASSERT_TRUE(client.Send(0x901));
     // Global n: page of the globals, slot 0. (The tool's own request for it
