@@ -26,8 +26,9 @@
 //  - the value view and the page-content image of one array of up to 2^24
 //    slots (64 MiB, as a resume image of 1 MB can hold), of ints and of
 //    slots naming one text of 64 MiB, its text or image and the peak
-//    memory above the machine (run a row alone) reported; goal no growth
-//    past the views' caps (2^18 values), well within 2 s and 256 MB.
+//    memory above the machine (run a row alone) reported, and the tool's
+//    reference search for that text; goal no growth past the views' caps
+//    (2^18 values), well within 2 s and 256 MB.
 // A summary with the ratios is printed when the program ends.
 #include <benchmark/benchmark.h>
 
@@ -571,15 +572,21 @@ private:
     IVM* m_vm;
 };
 
+// The model bound to the machine through its main system, as the runtime
+// binds it.
+bool BindToMachine(zelkanalysis::CModel& model, CMachine& machine) {
+    CWithMachine system(machine.System(), static_cast<IVM*>(&machine.Vm()));
+    mainsystem::SetMainSystem(&system);
+    const bool bound = model.Bind();
+    mainsystem::SetMainSystem(&machine.System());
+    return bound;
+}
+
 // The page-content image of the page, as the tool asks for it, through a
 // model bound to the machine; the image's size is reported.
 void RunPageContent(benchmark::State& state, CMachine& machine, int32_t page) {
-    CWithMachine system(machine.System(), static_cast<IVM*>(&machine.Vm()));
-    mainsystem::SetMainSystem(&system);
     zelkanalysis::CModel model(nullptr, std::string());
-    const bool bound = model.Bind();
-    mainsystem::SetMainSystem(&machine.System());
-    if (!bound) {
+    if (!BindToMachine(model, machine)) {
         state.SkipWithError("the model cannot bind");
         return;
     }
@@ -681,6 +688,40 @@ BENCHMARK_CAPTURE(BM_PageContentOfOneHugeArray, texts, true)
     ->Arg(1 << 20)
     ->Arg(1 << 24)
     ->Unit(benchmark::kMillisecond);
+
+// The tool's search for the slots that name the text `hugeTexts` names from
+// each of its n slots; the hits are reported.
+void BM_ReferenceSearchOfOneHugeArray(benchmark::State& state) {
+    CMachine machine;
+    if (!machine.Error().empty() || !MakeHugeTexts(machine, static_cast<int32_t>(state.range(0)))) {
+        state.SkipWithError("no machine or no array");
+        return;
+    }
+    vant3vm::CPageTable& table = machine.Vm().GetPageTable();
+    int32_t array = -1;
+    int32_t text = -1;
+    (void)table.GetVariable(table.GetGlobalPageNumber(), 4, array);
+    (void)table.GetVariable(array, 0, text);
+    zelkanalysis::CModel model(nullptr, std::string());
+    if (!BindToMachine(model, machine)) {
+        state.SkipWithError("the model cannot bind");
+        return;
+    }
+    size_t hits = 0;
+    const CPeakAbove peak;
+    for (auto _ : state) {
+        std::vector<zelkanalysis::SReferenceHit> found;
+        if (!model.FindReferences(text, found)) {
+            state.SkipWithError("no search");
+            break;
+        }
+        hits = found.size();
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+    state.counters["peak_MB"] = peak.MegabytesAbove();
+}
+BENCHMARK(BM_ReferenceSearchOfOneHugeArray)->Arg(1 << 18)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond);
 
 // ---- an image to the test client
 

@@ -70,6 +70,9 @@ struct SReferenceMismatch {
     int32_t counted = 0;
 };
 
+// What a list or image shows for what it leaves past its budget's parts.
+inline constexpr char kRestMarker[] = "{...}";
+
 struct SReferenceHit {
     int32_t kind = -1;
     int32_t page = -1;
@@ -143,8 +146,11 @@ public:
     // when the walk succeeded and nothing differed.
     bool AuditReferences(std::vector<SReferenceMismatch>& mismatches) const;
     // Every slot of a global, local, array or struct page that refers to
-    // the page, then every struct-page stack entry that is it.
-    bool FindReferences(int32_t page, std::vector<SReferenceHit>& hits) const;
+    // the page, then every struct-page stack entry that is it, as many as
+    // the budget's parts (its own without one); past them one hit more,
+    // its page type name "{...}" and its page and slot -1, stands for the
+    // rest and the search ends.
+    bool FindReferences(int32_t page, std::vector<SReferenceHit>& hits, CReadBudget* budget = nullptr) const;
 
 private:
     const IDebugFile* m_debugFile;

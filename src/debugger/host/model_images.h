@@ -25,8 +25,7 @@ struct SResolvedPage {
 
 // A view holds the records of a page up to its budget's parts (see
 // CReadBudget), then one record more that stands for the rest: its value
-// text this marker, its word -1 and its slot -1, naming no slot to edit.
-inline constexpr char kRestMarker[] = "{...}";
+// text kRestMarker, its word -1 and its slot -1, naming no slot to edit.
 
 // Records written into one image take one budget for their texts.
 bool WriteElementRecord(const CModel& model, fileimage::CFileImageMaker& image, int32_t page, int32_t slot,

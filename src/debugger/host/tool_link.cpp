@@ -117,11 +117,13 @@ void CToolLink::OnMessage(platform::WindowHandle, uint32_t message, int64_t wPar
         IVMDebugPage* pages = m_model.GetPageView();
         fileimage::CFileImageMaker image;
         image.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(mismatches.size())));
+        // A string page is named by its text: the list's texts take one budget.
+        CReadBudget budget(pages);
         for (const SReferenceMismatch& mismatch : mismatches) {
             image.WriteInt32(mismatch.page);
             image.WriteInt32(pages ? pages->GetPageRefCount(mismatch.page) : -1);
             image.WriteInt32(mismatch.counted);
-            image.WriteString(m_model.PageTypeName(mismatch.page));
+            image.WriteString(m_model.PageTypeName(mismatch.page, &budget));
         }
         Send(kAudit, clean && mismatches.empty() ? 1 : 0, 0, &image);
         break;

@@ -269,6 +269,26 @@ TEST_F(CModelTest, ReferenceSearchHitsInOrder) {
     EXPECT_EQ(hits[1].slotName, "p");
 }
 
+// An array of millions of slots naming one page, which a resume image of
+// 1 MB holds, made a hit for each: the search keeps as many as the budget's
+// parts, in order, then one hit for the rest, and ends.
+TEST_F(CModelTest, AReferenceSearchHoldsItsHitsUpToTheCapThenOneForTheRest) {
+    // Three hits on obj: two globals, then the struct-page stack.
+    for (const int64_t cap : {3, 2, 1}) {
+        SCOPED_TRACE(cap);
+        zelkanalysis::CReadBudget budget(&vm, cap, 100);
+        std::vector<zelkanalysis::SReferenceHit> hits;
+        ASSERT_TRUE(model->FindReferences(object, hits, &budget));
+        const bool cut = cap < 3;
+        ASSERT_EQ(hits.size(), static_cast<size_t>(cap) + (cut ? 1 : 0));
+        EXPECT_EQ(hits[0].slot, 2);
+        const zelkanalysis::SReferenceHit& last = hits.back();
+        EXPECT_EQ(last.pageTypeName, cut ? "{...}" : "S");
+        EXPECT_EQ(last.page, cut ? -1 : object);
+        EXPECT_EQ(last.slot, cut ? -1 : 0);
+    }
+}
+
 // ---- images
 
 TEST_F(CModelTest, ElementRecordWithASecondWord) {

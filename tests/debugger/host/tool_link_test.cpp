@@ -352,6 +352,31 @@ TEST_F(ToolLinkTest, AuditAndReferenceSearch) {
     EXPECT_GE(hits.U32(), 2u);
 }
 
+// The audit names a page it lists by its type, a string page by its text: a
+// text of many MiB, which a resume image of 1 MB holds, shows up to the
+// view's cap of text, ending in "...".
+TEST_F(ToolLinkTest, TheAuditNamesAStringPageByItsTextUpToTheCap) {
+    constexpr auto kCap = static_cast<size_t>(zelkanalysis::CReadBudget::kMaxText);
+    // Named from nowhere: its count of 1 is a mismatch.
+    const int32_t unnamed = vm.AddStringPage(std::string(kCap + 1, 'q'));
+    const SToolFrame frame = Ask(0x912);
+    CImageReader audit(frame.image);
+    const uint32_t mismatches = audit.U32();
+    std::string name;
+    for (uint32_t i = 0; i < mismatches && !audit.Failed(); ++i) {
+        const int32_t page = audit.I32();
+        audit.I32();
+        audit.I32();
+        const std::string text = audit.Str();
+        if (page == unnamed) name = text;
+    }
+    EXPECT_FALSE(audit.Failed());
+    ASSERT_GE(name.size(), 5u);
+    EXPECT_LE(name.size(), kCap + 5);
+    EXPECT_EQ(name.substr(0, 2), "\"q");
+    EXPECT_EQ(name.substr(name.size() - 5), "q\"...");
+}
+
 // Whatever comes from the socket, the runtime neither crashes nor writes
 // outside a page: unknown numbers are dropped, a broken edit stores nothing.
 TEST_F(ToolLinkTest, HostileFramesAreDropped) {
