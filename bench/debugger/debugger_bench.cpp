@@ -22,13 +22,20 @@
 //  - the value view and the page-content image over pages an image names
 //    from many slots (arrays naming the one below n times, four levels; one
 //    text named from n slots); goal no growth once the views' budget is
-//    spent.
+//    spent;
+//  - the value view and the page-content image of one array of up to 2^24
+//    slots (64 MiB, as a resume image of 1 MB can hold), of ints and of
+//    slots naming one text of 64 MiB, its text or image and the peak
+//    memory above the machine (run a row alone) reported, and the tool's
+//    reference search for that text; goal no growth past the views' caps
+//    (2^18 values), well within 2 s and 256 MB.
 // A summary with the ratios is printed when the program ends.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -67,6 +74,8 @@ const char* const kSource = R"(
 global array<int> big
 global array<array<array<array<int>>>> nest
 global array<string> texts
+global array<int> huge
+global array<string> hugeTexts
 function int main()
     Push 0
     Return
@@ -434,6 +443,34 @@ bool MakeTexts(CMachine& machine, int32_t n) {
     return held && table.SetVariable(table.GetGlobalPageNumber(), 2, array);
 }
 
+// The resident bytes a row adds at its peak: the peak is reset before the
+// row and read after it (Linux), beside what was resident before.
+class CPeakAbove {
+public:
+    CPeakAbove() {
+        if (std::FILE* reset = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", reset);
+            std::fclose(reset);
+        }
+        m_before = Field("VmRSS:");
+    }
+    double MegabytesAbove() const { return static_cast<double>(Field("VmHWM:") - m_before) / 1024.0; }
+
+private:
+    static int64_t Field(const char* name) {
+        int64_t kilobytes = 0;
+        if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            const size_t length = std::strlen(name);
+            while (std::fgets(line, sizeof line, status))
+                if (std::strncmp(line, name, length) == 0) kilobytes = std::atoll(line + length);
+            std::fclose(status);
+        }
+        return kilobytes;
+    }
+    int64_t m_before = 0;
+};
+
 // The tool's value view of a global whose pages `make` built for n; the
 // length of its text is reported.
 void RunWholeRead(benchmark::State& state, bool (*make)(CMachine&, int32_t), const char* global) {
@@ -444,12 +481,14 @@ void RunWholeRead(benchmark::State& state, bool (*make)(CMachine&, int32_t), con
     }
     const zelkanalysis::SEvaluationContext context = machine.Context();
     size_t text = 0;
+    const CPeakAbove peak;
     for (auto _ : state) {
         const zelkanalysis::CTokenResult value = zelkanalysis::CTokenResult::FromName(global, context);
         text = value.Describe().size();
         benchmark::DoNotOptimize(text);
     }
     state.counters["text_bytes"] = static_cast<double>(text);
+    state.counters["peak_MB"] = peak.MegabytesAbove();
     state.SetComplexityN(state.range(0));
 }
 
@@ -468,6 +507,49 @@ BENCHMARK(BM_WholeReadOfOneTextHeldInManyPlacesGrowth)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// ---- one huge array
+
+constexpr int32_t kHugeText = 64 << 20;
+
+// `huge`, an array of n ints (zeros, which a resume image packs tight).
+bool MakeHugeInts(CMachine& machine, int32_t n) {
+    vant3vm::CPageTable& table = machine.Vm().GetPageTable();
+    const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
+    vant3vm::CArrayPage* array = table.GetArrayPage(page);
+    return array && array->Alloc(n, false) && table.SetVariable(table.GetGlobalPageNumber(), 3, page);
+}
+
+// `hugeTexts`, an array of n slots all naming one text of 64 MiB.
+bool MakeHugeTexts(CMachine& machine, int32_t n) {
+    vant3vm::CPageTable& table = machine.Vm().GetPageTable();
+    const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeString));
+    vant3vm::CArrayPage* array = table.GetArrayPage(page);
+    const int32_t text = table.CreateStringPage(std::string(kHugeText, 't'));
+    if (!array || !array->Reserve(n)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t* slot = array->ElementAt(i);
+        if (!slot || !table.AddRef(text)) return false;
+        *slot = text;
+    }
+    (void)table.Release(text);
+    return table.SetVariable(table.GetGlobalPageNumber(), 4, page);
+}
+
+void BM_WholeReadOfOneHugeArray(benchmark::State& state, bool texts) {
+    RunWholeRead(state, texts ? MakeHugeTexts : MakeHugeInts, texts ? "hugeTexts" : "huge");
+}
+BENCHMARK_CAPTURE(BM_WholeReadOfOneHugeArray, ints, false)
+    ->Arg(1 << 18)
+    ->Arg(1 << 20)
+    ->Arg(1 << 24)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeReadOfOneHugeArray, texts, true)
+    ->Arg(1 << 10)
+    ->Arg(1 << 18)
+    ->Arg(1 << 20)
+    ->Arg(1 << 24)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- the page-content image of a large page
 
@@ -490,19 +572,26 @@ private:
     IVM* m_vm;
 };
 
+// The model bound to the machine through its main system, as the runtime
+// binds it.
+bool BindToMachine(zelkanalysis::CModel& model, CMachine& machine) {
+    CWithMachine system(machine.System(), static_cast<IVM*>(&machine.Vm()));
+    mainsystem::SetMainSystem(&system);
+    const bool bound = model.Bind();
+    mainsystem::SetMainSystem(&machine.System());
+    return bound;
+}
+
 // The page-content image of the page, as the tool asks for it, through a
 // model bound to the machine; the image's size is reported.
 void RunPageContent(benchmark::State& state, CMachine& machine, int32_t page) {
-    CWithMachine system(machine.System(), static_cast<IVM*>(&machine.Vm()));
-    mainsystem::SetMainSystem(&system);
     zelkanalysis::CModel model(nullptr, std::string());
-    const bool bound = model.Bind();
-    mainsystem::SetMainSystem(&machine.System());
-    if (!bound) {
+    if (!BindToMachine(model, machine)) {
         state.SkipWithError("the model cannot bind");
         return;
     }
     size_t size = 0;
+    const CPeakAbove peak;
     for (auto _ : state) {
         fileimage::CFileImageMaker image;
         zelkanalysis::SResolvedPage resolved;
@@ -514,6 +603,7 @@ void RunPageContent(benchmark::State& state, CMachine& machine, int32_t page) {
         benchmark::DoNotOptimize(image.GetData());
     }
     state.counters["image_bytes"] = static_cast<double>(size);
+    state.counters["peak_MB"] = peak.MegabytesAbove();
 }
 
 void BM_PageContentImage1MB(benchmark::State& state) {
@@ -573,6 +663,65 @@ BENCHMARK(BM_PageContentOfOneTextHeldInManyPlacesGrowth)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// The page-content image of one huge array, as the tool asks for it whole.
+void BM_PageContentOfOneHugeArray(benchmark::State& state, bool texts) {
+    CMachine machine;
+    const auto n = static_cast<int32_t>(state.range(0));
+    if (!machine.Error().empty() || !(texts ? MakeHugeTexts(machine, n) : MakeHugeInts(machine, n))) {
+        state.SkipWithError("no machine or no array");
+        return;
+    }
+    vant3vm::CPageTable& table = machine.Vm().GetPageTable();
+    int32_t page = -1;
+    (void)table.GetVariable(table.GetGlobalPageNumber(), texts ? 4 : 3, page);
+    RunPageContent(state, machine, page);
+}
+BENCHMARK_CAPTURE(BM_PageContentOfOneHugeArray, ints, false)
+    ->Arg(1 << 18)
+    ->Arg(1 << 20)
+    ->Arg(1 << 24)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PageContentOfOneHugeArray, texts, true)
+    ->Arg(1 << 10)
+    ->Arg(1 << 18)
+    ->Arg(1 << 20)
+    ->Arg(1 << 24)
+    ->Unit(benchmark::kMillisecond);
+
+// The tool's search for the slots that name the text `hugeTexts` names from
+// each of its n slots; the hits are reported.
+void BM_ReferenceSearchOfOneHugeArray(benchmark::State& state) {
+    CMachine machine;
+    if (!machine.Error().empty() || !MakeHugeTexts(machine, static_cast<int32_t>(state.range(0)))) {
+        state.SkipWithError("no machine or no array");
+        return;
+    }
+    vant3vm::CPageTable& table = machine.Vm().GetPageTable();
+    int32_t array = -1;
+    int32_t text = -1;
+    (void)table.GetVariable(table.GetGlobalPageNumber(), 4, array);
+    (void)table.GetVariable(array, 0, text);
+    zelkanalysis::CModel model(nullptr, std::string());
+    if (!BindToMachine(model, machine)) {
+        state.SkipWithError("the model cannot bind");
+        return;
+    }
+    size_t hits = 0;
+    const CPeakAbove peak;
+    for (auto _ : state) {
+        std::vector<zelkanalysis::SReferenceHit> found;
+        if (!model.FindReferences(text, found)) {
+            state.SkipWithError("no search");
+            break;
+        }
+        hits = found.size();
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+    state.counters["peak_MB"] = peak.MegabytesAbove();
+}
+BENCHMARK(BM_ReferenceSearchOfOneHugeArray)->Arg(1 << 18)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond);
 
 // ---- an image to the test client
 

@@ -42,27 +42,44 @@ struct STokenType {
 // words (n = 32: 1,082,400 parts, 200 MB), one text named from every slot
 // of an array a copy for each. The heap is measured only once a view
 // passes the slack, which ordinary views never do.
+// Whatever the heap holds, a view also takes at most a fixed number of parts
+// and bytes of text: one array of 16,777,216 ints (64 MiB, which a resume
+// image of 1 MB holds) read whole made 3.75 GB, about 190 bytes a part read
+// and shown, and its page image 319 MB. A text is copied several times more
+// to be shown; at both caps, 262,144 slots naming one long text, a whole
+// read and its text take 146 MB and 0.8 s.
 class CReadBudget {
 public:
     static constexpr int64_t kSlackParts = 65536;
     static constexpr int64_t kSlackText = int64_t{1} << 20;
+    static constexpr int64_t kMaxParts = 262144;
+    static constexpr int64_t kMaxText = int64_t{8} << 20;
 
-    explicit CReadBudget(IVMDebugPage* pages) : m_pages(pages) {}
+    explicit CReadBudget(IVMDebugPage* pages, int64_t maxParts = kMaxParts, int64_t maxText = kMaxText)
+        : m_pages(pages), m_capParts(maxParts), m_capText(maxText) {}
 
     // False, taking nothing, when the parts would pass what is left.
     bool TakeParts(int64_t count);
+    // As many of the parts as are left, taken; how many.
+    int64_t TakePartsUpTo(int64_t count);
     // The bytes of a text of the given length the view may copy, taken.
     int64_t TakeText(int64_t length);
     // A string page's bytes up to the first 0 byte, as far as the budget
-    // gives (all without one); true when it gave less.
+    // gives (all without one); true when it gave less. Only the bytes the
+    // budget may give, and one more, are looked at.
     static bool CopyText(const uint8_t* data, int64_t size, CReadBudget* budget, std::string& text);
 
 private:
     void AddTheHeap();
+    int64_t PartsLeft() const { return m_parts < m_capParts ? m_parts : m_capParts; }
+    int64_t TextLeft() const { return m_text < m_capText ? m_text : m_capText; }
 
     IVMDebugPage* m_pages;
+    // Left of what the heap gives and of the caps.
     int64_t m_parts = kSlackParts;
     int64_t m_text = kSlackText;
+    int64_t m_capParts;
+    int64_t m_capText;
     bool m_heapAdded = false;
 };
 

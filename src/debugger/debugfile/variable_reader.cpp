@@ -76,22 +76,46 @@ bool SameName(const char* name, const std::string& wanted) { return name && want
 
 bool CReadBudget::TakeParts(int64_t count) {
     if (count > m_parts) AddTheHeap();
-    if (count < 0 || count > m_parts) return false;
+    if (count < 0 || count > PartsLeft()) return false;
     m_parts -= count;
+    m_capParts -= count;
     return true;
+}
+
+int64_t CReadBudget::TakePartsUpTo(int64_t count) {
+    if (count > m_parts) AddTheHeap();
+    const int64_t taken = std::clamp<int64_t>(count, 0, PartsLeft());
+    m_parts -= taken;
+    m_capParts -= taken;
+    return taken;
 }
 
 int64_t CReadBudget::TakeText(int64_t length) {
     if (length > m_text) AddTheHeap();
-    const int64_t taken = std::clamp<int64_t>(length, 0, m_text);
+    const int64_t taken = std::clamp<int64_t>(length, 0, TextLeft());
     m_text -= taken;
+    m_capText -= taken;
     return taken;
 }
 
 bool CReadBudget::CopyText(const uint8_t* data, int64_t size, CReadBudget* budget, std::string& text) {
     const auto* begin = reinterpret_cast<const char*>(data);
-    const auto length = static_cast<int64_t>(strnlen(begin, static_cast<size_t>(std::max<int64_t>(size, 0))));
-    const int64_t kept = budget ? budget->TakeText(length) : length;
+    size = std::max<int64_t>(size, 0);
+    const auto lengthWithin = [&](int64_t limit) {
+        return static_cast<int64_t>(strnlen(begin, static_cast<size_t>(std::min(size, limit))));
+    };
+    if (!budget) {
+        text.assign(begin, static_cast<size_t>(lengthWithin(size)));
+        return false;
+    }
+    // A text named from every slot of a huge array was measured whole for
+    // each slot, 64 MiB a slot, long after the budget was spent.
+    int64_t length = lengthWithin(budget->TextLeft() + 1);
+    if (length > budget->m_text && !budget->m_heapAdded) {
+        budget->AddTheHeap();
+        length = lengthWithin(budget->TextLeft() + 1);
+    }
+    const int64_t kept = budget->TakeText(length);
     text.assign(begin, static_cast<size_t>(kept));
     return kept < length;
 }

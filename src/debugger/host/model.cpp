@@ -207,14 +207,7 @@ int32_t CModel::FindFileIndex(const std::string& name) const {
     return -1;
 }
 
-bool CModel::PageText(int32_t page, std::string& text) const {
-    const SData data = DataOf(m_pages, page);
-    if (!data.data) return false;
-    CReadBudget::CopyText(data.data, data.size, nullptr, text);
-    return true;
-}
-
-std::string CModel::PageTypeName(int32_t page) const {
+std::string CModel::PageTypeName(int32_t page, CReadBudget* budget) const {
     if (!m_pages) return "???";
     switch (m_pages->GetPageKind(page)) {
     case kGlobalPage: return CpText("global");
@@ -223,10 +216,10 @@ std::string CModel::PageTypeName(int32_t page) const {
         return name ? std::string(name) + "()" : CpText("function");
     }
     case kStringPage: {
-        if (!m_pages->GetPageMemory(page)) return "\"\"";
+        const SData data = DataOf(m_pages, page);
         std::string text;
-        PageText(page, text);
-        return "\"" + text + "\"";
+        const bool cut = data.data && CReadBudget::CopyText(data.data, data.size, budget, text);
+        return "\"" + text + (cut ? "\"..." : "\"");
     }
     case kArrayPage: return "array<" + TypeName(m_pages->GetArrayType(page)) + ">";
     case kStructPage: {

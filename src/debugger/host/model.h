@@ -70,6 +70,9 @@ struct SReferenceMismatch {
     int32_t counted = 0;
 };
 
+// What a list or image shows for what it leaves past its budget's parts.
+inline constexpr char kRestMarker[] = "{...}";
+
 struct SReferenceHit {
     int32_t kind = -1;
     int32_t page = -1;
@@ -114,7 +117,9 @@ public:
     int32_t FindFileIndex(const std::string& name) const;
 
     // ---- pages and slots
-    std::string PageTypeName(int32_t page) const;
+    // A string page's name is its text, copied as far as the budget given
+    // goes and then ending in "...".
+    std::string PageTypeName(int32_t page, CReadBudget* budget = nullptr) const;
     int32_t SlotCount(int32_t page) const;
     std::string SlotName(int32_t page, int32_t slot) const;
     const IDebugFileObjType* SlotType(int32_t page, int32_t slot) const;
@@ -134,8 +139,6 @@ public:
     bool DelegateEntryText(int32_t page, int32_t entry, std::string& text) const;
     // The data bytes of every page that exists.
     int32_t TotalPageBytes() const;
-    // The text of a string page, up to its first 0 byte.
-    bool PageText(int32_t page, std::string& text) const;
 
     // ---- the heap as a whole
     // Counts the references reachable from the globals, the calls and the
@@ -143,8 +146,11 @@ public:
     // when the walk succeeded and nothing differed.
     bool AuditReferences(std::vector<SReferenceMismatch>& mismatches) const;
     // Every slot of a global, local, array or struct page that refers to
-    // the page, then every struct-page stack entry that is it.
-    bool FindReferences(int32_t page, std::vector<SReferenceHit>& hits) const;
+    // the page, then every struct-page stack entry that is it, as many as
+    // the budget's parts (its own without one); past them one hit more,
+    // its page type name "{...}" and its page and slot -1, stands for the
+    // rest and the search ends.
+    bool FindReferences(int32_t page, std::vector<SReferenceHit>& hits, CReadBudget* budget = nullptr) const;
 
 private:
     const IDebugFile* m_debugFile;

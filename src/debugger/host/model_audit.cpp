@@ -139,9 +139,21 @@ bool CModel::AuditReferences(std::vector<SReferenceMismatch>& mismatches) const 
     return mismatches.empty();
 }
 
-bool CModel::FindReferences(int32_t key, std::vector<SReferenceHit>& hits) const {
+bool CModel::FindReferences(int32_t key, std::vector<SReferenceHit>& hits, CReadBudget* budget) const {
     hits.clear();
     if (!m_pages) return false;
+    // One array of millions of slots naming one page, which a resume image
+    // of 1 MB holds, made a hit for each (16,777,216: 1.3 GB and 10 s).
+    CReadBudget ownBudget(m_pages);
+    CReadBudget& within = budget ? *budget : ownBudget;
+    const auto hit = [&](SReferenceHit found) {
+        if (within.TakeParts(1)) {
+            hits.push_back(std::move(found));
+            return true;
+        }
+        hits.push_back({-1, -1, -1, kRestMarker, ""});
+        return false;
+    };
     const int32_t count = m_pages->GetPageCount();
     for (int32_t page = 0; page < count; ++page) {
         const int32_t kind = m_pages->GetPageKind(page);
@@ -151,12 +163,12 @@ bool CModel::FindReferences(int32_t key, std::vector<SReferenceHit>& hits) const
             if (!IsReferenceType(SlotType(page, slot))) continue;
             int32_t value = 0;
             if (!SlotValue(page, slot, value)) return false;
-            if (value == key) hits.push_back({kind, page, slot, PageTypeName(page), SlotName(page, slot)});
+            if (value == key && !hit({kind, page, slot, PageTypeName(page), SlotName(page, slot)})) return true;
         }
     }
     const int32_t depth = m_pages->GetStructPageDepth();
     for (int32_t k = 0; k < depth; ++k) {
-        if (m_pages->GetStructPageAt(k) == key) hits.push_back({kStructPage, key, 0, StructNameOfPage(key), ""});
+        if (m_pages->GetStructPageAt(k) == key && !hit({kStructPage, key, 0, StructNameOfPage(key), ""})) return true;
     }
     return true;
 }

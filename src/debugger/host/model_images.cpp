@@ -18,10 +18,40 @@ namespace {
 // The reference count of the page a word names; -1 when it names none.
 int32_t RefCountOf(IVMDebugPage& pages, int32_t word) { return pages.GetPageRefCount(word); }
 
+// How many of a page's n records an image holds within the budget, and the
+// count it writes: one more, for the record that stands for the rest.
+struct SRecords {
+    int32_t kept = 0;
+    int32_t written = 0;
+    bool Cut() const { return written > kept; }
+};
+
+SRecords RecordsWithin(CReadBudget& budget, int32_t n) {
+    SRecords records;
+    records.kept = static_cast<int32_t>(budget.TakePartsUpTo(n));
+    records.written = records.kept < n ? records.kept + 1 : n;
+    return records;
+}
+
+// The page's slot record that stands for the slots past the budget: no word
+// of the page and no slot, the value "{...}".
+void WriteRestOfSlots(fileimage::CFileImageMaker& image, int32_t page, bool named) {
+    if (named) {
+        image.WriteString("");
+        image.WriteString("");
+    }
+    image.WriteInt32(-1);
+    image.WriteString(kRestMarker);
+    image.WriteUInt8(0);
+    image.WriteInt32(0);
+    image.WriteInt32(page);
+    image.WriteInt32(-1);
+}
+
 // An array page's content as the general path below writes it, with the
 // page's bytes and element type taken once: arrays are the pages that reach
 // hundreds of thousands of slots, and the tool asks for them whole.
-bool WriteArrayContent(const CModel& model, fileimage::CFileImageMaker& image, int32_t page) {
+bool WriteArrayContent(const CModel& model, fileimage::CFileImageMaker& image, int32_t page, CReadBudget& budget) {
     IVMDebugPage& pages = *model.GetPageView();
     IMemory* memory = pages.GetPageMemory(page);
     const int size = memory ? memory->GetSize() : 0;
@@ -33,13 +63,13 @@ bool WriteArrayContent(const CModel& model, fileimage::CFileImageMaker& image, i
     const bool reference = IsReferenceType(type);
     const int32_t code = type ? type->GetTypeCode() : -1;
     const bool decimal = code == 10 || code == 92;
-    image.Reserve(image.GetSize() + 8 + model.PageTypeName(page).size() + static_cast<size_t>(n) * 30);
+    const SRecords records = RecordsWithin(budget, n);
+    image.Reserve(image.GetSize() + 8 + model.PageTypeName(page).size() + static_cast<size_t>(records.written) * 30);
     image.WriteInt32(CModel::kArrayPage);
-    image.WriteInt32(n);
+    image.WriteInt32(records.written);
     image.WriteString(model.PageTypeName(page));
-    CReadBudget budget(&pages);
     char digits[16];
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = 0; i < records.kept; ++i) {
         int32_t word = 0;
         std::memcpy(&word, data + static_cast<size_t>(i) * 4, sizeof word);
         image.WriteInt32(word);
@@ -54,10 +84,26 @@ bool WriteArrayContent(const CModel& model, fileimage::CFileImageMaker& image, i
         image.WriteInt32(page);
         image.WriteInt32(i);
     }
+    if (records.Cut()) WriteRestOfSlots(image, page, false);
     return true;
 }
 
 }  // namespace
+
+void WriteRestOfElements(fileimage::CFileImageMaker& image, int32_t page) {
+    image.WriteInt32(0);
+    image.WriteString("");
+    image.WriteString("");
+    image.WriteInt32(-1);
+    image.WriteString(kRestMarker);
+    image.WriteInt32(0);
+    image.WriteInt32(0);
+    image.WriteInt32(page);
+    image.WriteInt32(-1);
+    image.WriteInt32(0);
+    image.WriteInt32(0);
+    image.WriteString(std::string());
+}
 
 bool WriteElementRecord(const CModel& model, fileimage::CFileImageMaker& image, int32_t page, int32_t slot,
                         CReadBudget* budget) {
@@ -91,9 +137,11 @@ bool WriteElementRecord(const CModel& model, fileimage::CFileImageMaker& image, 
 }
 
 bool WritePageContent(const CModel& model, fileimage::CFileImageMaker& image, int32_t page, int32_t slot,
-                      SResolvedPage& resolved) {
+                      SResolvedPage& resolved, CReadBudget* budget) {
     IVMDebugPage* pages = model.GetPageView();
     if (!pages) return false;
+    CReadBudget ownBudget(pages);
+    CReadBudget& within = budget ? *budget : ownBudget;
     if (page == -3) {
         const int32_t depth = pages->GetLocalPageDepth();
         if (slot < 0 || slot >= depth) return false;
@@ -113,18 +161,23 @@ bool WritePageContent(const CModel& model, fileimage::CFileImageMaker& image, in
     resolved = {page, slot};
 
     if (kind == CModel::kStringPage) {
+        // A page without bytes has no content, as before.
+        IMemory* memory = pages->GetPageMemory(page);
+        const int size = memory ? memory->GetSize() : 0;
+        const uint8_t* data = size > 0 ? memory->GetBuffer() : nullptr;
+        if (!data) return false;
         std::string text;
-        if (!model.PageText(page, text)) return false;
+        if (CReadBudget::CopyText(data, size, &within, text)) text += "...";
         image.WriteInt32(CModel::kStringPage);
         image.WriteString(text);
         return true;
     }
-    if (kind == CModel::kArrayPage) return WriteArrayContent(model, image, page);
-    const int32_t n = model.SlotCount(page);
+    if (kind == CModel::kArrayPage) return WriteArrayContent(model, image, page, within);
+    const SRecords records = RecordsWithin(within, model.SlotCount(page));
     if (kind == CModel::kDelegatePage) {
         image.WriteInt32(CModel::kDelegatePage);
-        image.WriteInt32(n);
-        for (int32_t e = 0; e < n; ++e) {
+        image.WriteInt32(records.written);
+        for (int32_t e = 0; e < records.kept; ++e) {
             std::string text;
             int32_t object = 0;
             if (!model.DelegateEntryText(page, e, text) || !model.SlotValue(page, e * kDelegateEntryWords, object))
@@ -133,20 +186,24 @@ bool WritePageContent(const CModel& model, fileimage::CFileImageMaker& image, in
             image.WriteInt32(object);
             image.WriteInt32(RefCountOf(*pages, object));
         }
+        if (records.Cut()) {
+            image.WriteString(kRestMarker);
+            image.WriteInt32(-1);
+            image.WriteInt32(-1);
+        }
         return true;
     }
     image.WriteInt32(kind);
-    image.WriteInt32(n);
+    image.WriteInt32(records.written);
     if (kind != CModel::kGlobalPage) image.WriteString(model.PageTypeName(page));
-    CReadBudget budget(pages);
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = 0; i < records.kept; ++i) {
         if (kind != CModel::kArrayPage) {
             image.WriteString(model.SlotTypeName(page, i));
             image.WriteString(model.SlotName(page, i));
         }
         int32_t word = 0;
         std::string text;
-        if (!model.SlotValue(page, i, word) || !model.SlotValueText(page, i, text, &budget)) return false;
+        if (!model.SlotValue(page, i, word) || !model.SlotValueText(page, i, text, &within)) return false;
         image.WriteInt32(word);
         image.WriteString(text);
         const bool reference = IsReferenceType(model.SlotType(page, i));
@@ -155,6 +212,7 @@ bool WritePageContent(const CModel& model, fileimage::CFileImageMaker& image, in
         image.WriteInt32(page);
         image.WriteInt32(i);
     }
+    if (records.Cut()) WriteRestOfSlots(image, page, kind != CModel::kArrayPage);
     return true;
 }
 
@@ -162,10 +220,11 @@ void WritePageList(const CModel& model, fileimage::CFileImageMaker& image) {
     IVMDebugPage* pages = model.GetPageView();
     const int32_t count = pages ? pages->GetPageCount() : 0;
     image.WriteInt32(count < 0 ? 0 : count);
+    CReadBudget budget(pages);
     for (int32_t i = 0; i < count; ++i) {
         IMemory* memory = pages->GetPageMemory(i);
         image.WriteInt32(pages->GetPageKind(i));
-        image.WriteString(model.PageTypeName(i));
+        image.WriteString(model.PageTypeName(i, &budget));
         image.WriteInt32(pages->GetPageRefCount(i));
         image.WriteInt32(memory ? memory->GetSize() : 0);
     }

@@ -23,11 +23,19 @@ struct SResolvedPage {
     int32_t slot = -1;
 };
 
+// A view holds the records of a page up to its budget's parts (see
+// CReadBudget), then one record more that stands for the rest: its value
+// text kRestMarker, its word -1 and its slot -1, naming no slot to edit.
+
 // Records written into one image take one budget for their texts.
 bool WriteElementRecord(const CModel& model, fileimage::CFileImageMaker& image, int32_t page, int32_t slot,
                         CReadBudget* budget = nullptr);
+// The element record that stands for the page's records past the budget.
+void WriteRestOfElements(fileimage::CFileImageMaker& image, int32_t page);
+// Contents written into one image may share a budget; without one the
+// content takes its own.
 bool WritePageContent(const CModel& model, fileimage::CFileImageMaker& image, int32_t page, int32_t slot,
-                      SResolvedPage& resolved);
+                      SResolvedPage& resolved, CReadBudget* budget = nullptr);
 void WritePageList(const CModel& model, fileimage::CFileImageMaker& image);
 // The model's call frames as last rebuilt, each with the source position of
 // the machine's return address of the same index.

@@ -117,11 +117,13 @@ void CToolLink::OnMessage(platform::WindowHandle, uint32_t message, int64_t wPar
         IVMDebugPage* pages = m_model.GetPageView();
         fileimage::CFileImageMaker image;
         image.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(mismatches.size())));
+        // A string page is named by its text: the list's texts take one budget.
+        CReadBudget budget(pages);
         for (const SReferenceMismatch& mismatch : mismatches) {
             image.WriteInt32(mismatch.page);
             image.WriteInt32(pages ? pages->GetPageRefCount(mismatch.page) : -1);
             image.WriteInt32(mismatch.counted);
-            image.WriteString(m_model.PageTypeName(mismatch.page));
+            image.WriteString(m_model.PageTypeName(mismatch.page, &budget));
         }
         Send(kAudit, clean && mismatches.empty() ? 1 : 0, 0, &image);
         break;
@@ -212,11 +214,12 @@ void CToolLink::ShowVariable(int32_t page, int32_t slot) {
     fileimage::CFileImageMaker image;
     SResolvedPage global;
     SResolvedPage shown;
-    if (!WritePageContent(m_model, image, 0, -1, global)) return;
+    CReadBudget budget(m_model.GetPageView());
+    if (!WritePageContent(m_model, image, 0, -1, global, &budget)) return;
     image.WriteInt32(static_cast<int32_t>(total));
     WriteCallStack(m_model, image);
     image.WriteInt32(static_cast<int32_t>(total));
-    if (!WritePageContent(m_model, image, page, -1, shown)) return;
+    if (!WritePageContent(m_model, image, page, -1, shown, &budget)) return;
     image.WriteInt32(static_cast<int32_t>(total));
     Send(kShowVariable, shown.page, slot, &image);
 }
@@ -240,15 +243,18 @@ void CToolLink::OnSlotList(int32_t page, int64_t asked) {
     if (!pages) return;
     if (page == -1) page = pages->GetCurrentLocalPage();
     const int32_t count = m_model.SlotCount(page);
+    CReadBudget budget(pages);
+    const auto kept = static_cast<int32_t>(budget.TakePartsUpTo(count));
+    const uint32_t written = static_cast<uint32_t>(kept) + (kept < count ? 1 : 0);
     fileimage::CFileImageMaker image;
     switch (pages->GetPageKind(page)) {
     case CModel::kLocalPage: {
         const int32_t thisPage = pages->GetObjectPage(page);
         if (thisPage < 0) {
-            image.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(count)));
+            image.WriteInt32(static_cast<int32_t>(written));
             break;
         }
-        image.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(count) + 1));
+        image.WriteInt32(static_cast<int32_t>(written + 1));
         image.WriteInt32(kStructCode);
         image.WriteString(m_model.StructNameOfPage(thisPage));
         image.WriteString("this");
@@ -264,12 +270,12 @@ void CToolLink::OnSlotList(int32_t page, int64_t asked) {
         break;
     }
     case CModel::kArrayPage:
-    case CModel::kStructPage: image.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(count))); break;
+    case CModel::kStructPage: image.WriteInt32(static_cast<int32_t>(written)); break;
     default: return;
     }
-    CReadBudget budget(pages);
-    for (int32_t slot = 0; slot < count; ++slot)
+    for (int32_t slot = 0; slot < kept; ++slot)
         if (!WriteElementRecord(m_model, image, page, slot, &budget)) return;
+    if (kept < count) WriteRestOfElements(image, page);
     Send(kSlotList, asked, 0, &image);
 }
 
@@ -285,10 +291,12 @@ void CToolLink::OnElement(int32_t page, int32_t slot) {
     case CModel::kArrayPage:
     case CModel::kStructPage: {
         const int32_t count = m_model.SlotCount(page);
-        image.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(count)));
         CReadBudget budget(pages);
-        for (int32_t i = 0; i < count; ++i)
+        const auto kept = static_cast<int32_t>(budget.TakePartsUpTo(count));
+        image.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(kept) + (kept < count ? 1 : 0)));
+        for (int32_t i = 0; i < kept; ++i)
             if (!WriteElementRecord(m_model, image, page, i, &budget)) return;
+        if (kept < count) WriteRestOfElements(image, page);
         break;
     }
     default: return;

@@ -265,6 +265,65 @@ TEST_F(CReadTest, AWholeReadCopiesNoMoreTextThanTheHeapHoldsAndItsSlack) {
     }
 }
 
+// A resume image of 1 MB can hold one array of millions of ints and one text
+// of many MiB, each held once: a whole read takes at most its caps of parts
+// and text whatever the heap holds, by name and by the record the tool's
+// value view reads; past them the array shows "{...}" and the text ends in
+// "...".
+TEST_F(CReadTest, AWholeReadTakesAtMostItsCapsWhateverTheHeapHolds) {
+    constexpr int32_t kSlots = 100;
+    constexpr size_t kText = 1000;
+    vm.structs = {{"S", {{"a", Type(79, "", {Type(10)})}, {"t", Type(12)}}}};
+    const int32_t ints = vm.AddArrayPage(Type(10), std::vector<int32_t>(kSlots, 3));
+    const int32_t text = vm.AddStringPage(std::string(kText, 'q'));
+    vm.globals = {{"v", Type(13, "S")}};
+    vm.globalPage = vm.AddPage(0, {vm.AddStructPage(0, {ints, text})});
+    debugfile::SVarSourceFields fields;
+    fields.kind = CTokenResult::kGlobal;
+    fields.type = Type(13, "S");
+    const debugfile::CVarSource record(fields);
+    struct SCase {
+        const char* what;
+        int64_t parts;  // the struct's two members, then the array's slots
+        int64_t text;
+        bool wholeArray;
+        size_t textKept;
+    };
+    const SCase cases[] = {{"at both caps", kSlots + 2, kText, true, kText},
+                           {"one part past", kSlots + 1, kText, false, kText},
+                           {"one byte past", kSlots + 2, kText - 1, true, kText - 1}};
+    for (const SCase& c : cases) {
+        for (const bool byRecord : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (byRecord ? ", by the record" : ", by name"));
+            zelkanalysis::CReadBudget budget(&vm, c.parts, c.text);
+            SEvaluationContext context = vm.Context();
+            context.budget = &budget;
+            const CTokenResult v =
+                byRecord ? CTokenResult::FromVarSource(record, context) : CTokenResult::FromName("v", context);
+            ASSERT_TRUE(v.IsValid());
+            ASSERT_EQ(v.GetChildren().size(), 2u);
+            const CTokenResult& a = v.GetChildren()[0];
+            const CTokenResult& t = v.GetChildren()[1];
+            EXPECT_EQ(a.GetChildren().size(), c.wholeArray ? static_cast<size_t>(kSlots) : 0u);
+            if (!c.wholeArray) EXPECT_EQ(a.ValueText(1, 0), "{...}");
+            EXPECT_EQ(t.GetStringValue(), std::string(c.textKept, 'q'));
+            EXPECT_EQ(t.ValueText(1, 0), "\"" + t.GetStringValue() + (c.textKept < kText ? "\"..." : "\""));
+        }
+    }
+
+    // Without a budget given, the read takes the fixed caps: an array one
+    // slot past them and a text one byte past, each held once.
+    vm.pages.clear();
+    const auto over = [](int64_t cap) { return static_cast<size_t>(cap) + 1; };
+    const int32_t many = vm.AddArrayPage(Type(10), std::vector<int32_t>(over(zelkanalysis::CReadBudget::kMaxParts), 3));
+    const int32_t longText = vm.AddStringPage(std::string(over(zelkanalysis::CReadBudget::kMaxText), 'q'));
+    const CTokenResult v = Read(Type(13, "S"), {vm.AddStructPage(0, {many, longText})});
+    ASSERT_EQ(v.GetChildren().size(), 2u);
+    EXPECT_TRUE(v.GetChildren()[0].GetChildren().empty());
+    EXPECT_EQ(v.GetChildren()[0].ValueText(1, 0), "{...}");
+    EXPECT_EQ(v.GetChildren()[1].GetStringValue().size(), static_cast<size_t>(zelkanalysis::CReadBudget::kMaxText));
+}
+
 TEST_F(CReadTest, APageFreedBetweenTwoReadsGivesAnInvalidValue) {
     const int32_t text = vm.AddStringPage("abc");
     EXPECT_EQ(Read(Type(12), {text}).GetStringValue(), "abc");

@@ -269,6 +269,26 @@ TEST_F(CModelTest, ReferenceSearchHitsInOrder) {
     EXPECT_EQ(hits[1].slotName, "p");
 }
 
+// An array of millions of slots naming one page, which a resume image of
+// 1 MB holds, made a hit for each: the search keeps as many as the budget's
+// parts, in order, then one hit for the rest, and ends.
+TEST_F(CModelTest, AReferenceSearchHoldsItsHitsUpToTheCapThenOneForTheRest) {
+    // Three hits on obj: two globals, then the struct-page stack.
+    for (const int64_t cap : {3, 2, 1}) {
+        SCOPED_TRACE(cap);
+        zelkanalysis::CReadBudget budget(&vm, cap, 100);
+        std::vector<zelkanalysis::SReferenceHit> hits;
+        ASSERT_TRUE(model->FindReferences(object, hits, &budget));
+        const bool cut = cap < 3;
+        ASSERT_EQ(hits.size(), static_cast<size_t>(cap) + (cut ? 1 : 0));
+        EXPECT_EQ(hits[0].slot, 2);
+        const zelkanalysis::SReferenceHit& last = hits.back();
+        EXPECT_EQ(last.pageTypeName, cut ? "{...}" : "S");
+        EXPECT_EQ(last.page, cut ? -1 : object);
+        EXPECT_EQ(last.slot, cut ? -1 : 0);
+    }
+}
+
 // ---- images
 
 TEST_F(CModelTest, ElementRecordWithASecondWord) {
@@ -397,6 +417,66 @@ TEST_F(CModelTest, PageContentOfEveryKind) {
     // Out of the table, and a slot beyond the page.
     EXPECT_EQ(content(77, -1, at), std::vector<uint8_t>{99});
     EXPECT_EQ(content(global, 7, at), std::vector<uint8_t>{99});
+}
+
+// A resume image of 1 MB can hold one array of millions of slots or one
+// text of many MiB. A page image holds its records up to the view's cap of
+// parts, then one record for the rest, and a text up to its cap of bytes;
+// at the caps the image is the whole one.
+TEST_F(CModelTest, APageImageHoldsItsRecordsAndTextUpToTheCapsThenAMarker) {
+    const CBytes arrayHead = CBytes().I32(3).I32(2).Str("array<int>");
+    const CBytes structHead = CBytes().I32(4).I32(2).Str("S");
+    const std::vector<uint8_t> arrayFirst = CBytes().I32(10).Str("10").U8(0).I32(0).I32(array).I32(0).bytes;
+    const std::vector<uint8_t> arraySecond = CBytes().I32(20).Str("20").U8(0).I32(0).I32(array).I32(1).bytes;
+    const std::vector<uint8_t> structFirst =
+        CBytes().Str("int").Str("a").I32(5).Str("5").U8(0).I32(0).I32(object).I32(0).bytes;
+    const std::vector<uint8_t> structSecond =
+        CBytes().Str("int").Str("b").I32(6).Str("6").U8(0).I32(0).I32(object).I32(1).bytes;
+    const auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> all;
+        for (const std::vector<uint8_t>& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    struct SCase {
+        const char* what;
+        int32_t page;
+        int64_t parts;
+        int64_t text;
+        std::vector<uint8_t> image;
+    };
+    const SCase cases[] = {
+        {"array at the cap", array, 2, 100, join({arrayHead.bytes, arrayFirst, arraySecond})},
+        {"array one past", array, 1, 100,
+         join({arrayHead.bytes, arrayFirst, CBytes().I32(-1).Str("{...}").U8(0).I32(0).I32(array).I32(-1).bytes})},
+        {"struct at the cap", object, 2, 100, join({structHead.bytes, structFirst, structSecond})},
+        {"struct one past", object, 1, 100,
+         join({structHead.bytes, structFirst,
+               CBytes().Str("").Str("").I32(-1).Str("{...}").U8(0).I32(0).I32(object).I32(-1).bytes})},
+        {"delegate at the cap", delegate, 1, 100, CBytes().I32(5).I32(1).Str("     4 <main> (4)").I32(4).I32(3).bytes},
+        {"delegate one past", delegate, 0, 100, CBytes().I32(5).I32(1).Str("{...}").I32(-1).I32(-1).bytes},
+        {"text at the cap", text, 0, 2, CBytes().I32(2).Str("hi").bytes},
+        {"text one past", text, 0, 1, CBytes().I32(2).Str("h...").bytes},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        zelkanalysis::CReadBudget budget(&vm, c.parts, c.text);
+        fileimage::CFileImageMaker image;
+        zelkanalysis::SResolvedPage at;
+        ASSERT_TRUE(zelkanalysis::WritePageContent(*model, image, c.page, -1, at, &budget));
+        EXPECT_EQ(image.GetVector(), c.image);
+    }
+
+    // Without a budget given, the image takes the fixed caps whatever the
+    // heap holds: the page list names a string page by its text.
+    const std::string longText(static_cast<size_t>(zelkanalysis::CReadBudget::kMaxText) + 1, 'q');
+    const int32_t page = vm.AddStringPage(longText);
+    fileimage::CFileImageMaker list;
+    zelkanalysis::WritePageList(*model, list);
+    const std::string listed(list.GetVector().begin(), list.GetVector().end());
+    // The list's texts share the cap: "hi" of the fixture's text page first.
+    const std::string cut = "\"" + longText.substr(3) + "\"...";
+    EXPECT_NE(listed.find(cut), std::string::npos) << page;
+    EXPECT_EQ(listed.find(longText), std::string::npos);
 }
 
 TEST_F(CModelTest, PageListAndCallStack) {

@@ -276,6 +276,44 @@ TEST_F(ToolLinkTest, SlotAndElementListsOfOneTextInEverySlotCopyWhatTheHeapHolds
     }
 }
 
+// A resume image of 1 MB can hold one array of millions of ints, each slot
+// held once: the slot list and the element list each hold at most the
+// view's cap of records, then one that stands for the rest, naming no slot.
+TEST_F(ToolLinkTest, SlotAndElementListsHoldUpToTheCapThenOneRecordForTheRest) {
+    constexpr auto kCap = static_cast<uint32_t>(zelkanalysis::CReadBudget::kMaxParts);
+    for (const uint32_t slots : {kCap, kCap + 1}) {
+        const int32_t ints = vm.AddArrayPage(debuggertest::Type(10), std::vector<int32_t>(slots, 7));
+        const bool cut = slots > kCap;
+        for (const uint32_t message : {0x90Cu, 0x90Du}) {
+            SCOPED_TRACE(std::to_string(message) + (cut ? ", one past the cap" : ", at the cap"));
+            const SToolFrame frame = Ask(message, ints, 0);
+            CImageReader r(frame.image);
+            // Every record kept and the one for the rest: as many as slots.
+            ASSERT_EQ(r.U32(), slots);
+            int32_t value = 0;
+            std::string text;
+            int32_t slot = 0;
+            for (uint32_t i = 0; i < slots && !r.Failed(); ++i) {
+                r.I32();
+                r.Str();
+                r.Str();
+                value = r.I32();
+                text = r.Str();
+                for (int k = 0; k < 3; ++k) r.I32();
+                slot = r.I32();
+                r.I32();
+                r.I32();
+                r.Str();
+            }
+            EXPECT_EQ(value, cut ? -1 : 7);
+            EXPECT_EQ(text, cut ? "{...}" : "7");
+            EXPECT_EQ(slot, cut ? -1 : static_cast<int32_t>(kCap) - 1);
+            EXPECT_TRUE(r.AtEnd());
+            EXPECT_FALSE(r.Failed());
+        }
+    }
+}
+
 TEST_F(ToolLinkTest, AVariableShownWhileNoToolIsKnownWaitsForThePageContent) {
     ASSERT_TRUE(client.Send(0x901));
     // Global n: page of the globals, slot 0. (The tool's own request for it
@@ -312,6 +350,31 @@ TEST_F(ToolLinkTest, AuditAndReferenceSearch) {
     EXPECT_EQ(frame.wParam, object);
     CImageReader hits(frame.image);
     EXPECT_GE(hits.U32(), 2u);
+}
+
+// The audit names a page it lists by its type, a string page by its text: a
+// text of many MiB, which a resume image of 1 MB holds, shows up to the
+// view's cap of text, ending in "...".
+TEST_F(ToolLinkTest, TheAuditNamesAStringPageByItsTextUpToTheCap) {
+    constexpr auto kCap = static_cast<size_t>(zelkanalysis::CReadBudget::kMaxText);
+    // Named from nowhere: its count of 1 is a mismatch.
+    const int32_t unnamed = vm.AddStringPage(std::string(kCap + 1, 'q'));
+    const SToolFrame frame = Ask(0x912);
+    CImageReader audit(frame.image);
+    const uint32_t mismatches = audit.U32();
+    std::string name;
+    for (uint32_t i = 0; i < mismatches && !audit.Failed(); ++i) {
+        const int32_t page = audit.I32();
+        audit.I32();
+        audit.I32();
+        const std::string text = audit.Str();
+        if (page == unnamed) name = text;
+    }
+    EXPECT_FALSE(audit.Failed());
+    ASSERT_GE(name.size(), 5u);
+    EXPECT_LE(name.size(), kCap + 5);
+    EXPECT_EQ(name.substr(0, 2), "\"q");
+    EXPECT_EQ(name.substr(name.size() - 5), "q\"...");
 }
 
 // Whatever comes from the socket, the runtime neither crashes nor writes
