@@ -77,9 +77,7 @@ bool SameName(const char* name, const std::string& wanted) { return name && want
 bool CReadBudget::TakeParts(int64_t count) {
     if (count > m_parts) AddTheHeap();
     if (count < 0 || count > PartsLeft()) return false;
-    m_parts -= count;
-    m_capParts -= count;
-    return true;
+    return TakePartsUpTo(count) == count;
 }
 
 int64_t CReadBudget::TakePartsUpTo(int64_t count) {
