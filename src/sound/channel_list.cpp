@@ -98,6 +98,7 @@ void CMultiChannelSet::ReleaseIdle(CSoundChannel* kept) {
 
 template <class Map>
 CSoundChannel* CMultiChannelSet::Acquire(Map& map, const typename Map::key_type& key) {
+    m_full = false;
     const auto [first, last] = map.equal_range(key);
     if (first != last && m_interval > 0) {
         for (auto it = first; it != last; ++it) {
@@ -115,10 +116,21 @@ CSoundChannel* CMultiChannelSet::Acquire(Map& map, const typename Map::key_type&
         return channel;
     }
     ReleaseIdle(nullptr);
+    if (Count() >= kMaxMultiChannels) {
+        m_full = true;
+        return nullptr;
+    }
     CSoundChannel* channel = m_list->CreateChannel(false);
     if (!channel) return nullptr;
     map.emplace(key, channel);
+    m_fullTold = false;
     return channel;
+}
+
+bool CMultiChannelSet::TakeFullRefusal() {
+    if (!m_full || m_fullTold) return false;
+    m_fullTold = true;
+    return true;
 }
 
 CSoundChannel* CMultiChannelSet::AcquireByName(const std::string& name) { return Acquire(m_byName, name); }

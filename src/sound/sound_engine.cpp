@@ -2,7 +2,10 @@
 
 #include "exdata/main_ex_file.h"
 #include "foundation/debug_info.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/main_system.h"
+#include "platform/text/codepage.h"
 #include "sound/sound_data.h"
 
 namespace murrin {
@@ -27,6 +30,15 @@ public:
 private:
     CMurrinSoundEngine* m_engine;
 };
+
+// One line for each run of starts a full set refuses.
+void TellFullSet(CMultiChannelSet& set, int32_t number, const std::string& shown) {
+    if (!set.TakeFullRefusal()) return;
+    WriteLogLine(common::Format(
+        platform::text::Utf8ToCodePageLossy(
+            "サウンド【%s】は複数チャンネル %d が同時に鳴らせる %zu 個のサウンドを鳴らしているため、鳴らしません（空くまで以後のサウンドも同じです）"),
+        shown.c_str(), number, kMaxMultiChannels));
+}
 
 }  // namespace
 
@@ -190,12 +202,14 @@ bool CSoundPlayer::PlayMulti(int32_t set, const std::string& name, const std::st
         auto& entry = m_sets[set];
         if (!entry) entry = std::make_unique<CMultiChannelSet>(&m_channels);
         channel = entry->AcquireByName(name);
+        if (!channel) TellFullSet(*entry, set, name);
     }
     if (!Prepare(channel, name, filter)) return false;
     return channel->Play();
 }
 
-bool CSoundPlayer::PlayMemoryMulti(int32_t set, const void* data, int32_t size, uint32_t startMs) {
+bool CSoundPlayer::PlayMemoryMulti(int32_t set, const void* data, int32_t size, uint32_t startMs,
+                                   const std::string& shown) {
     if (!data || size <= 0) return false;
     CSoundChannel* channel = nullptr;
     {
@@ -203,8 +217,10 @@ bool CSoundPlayer::PlayMemoryMulti(int32_t set, const void* data, int32_t size, 
         auto& entry = m_sets[set];
         if (!entry) entry = std::make_unique<CMultiChannelSet>(&m_channels);
         channel = entry->AcquireByImage(data);
+        if (!channel)
+            TellFullSet(*entry, set, shown.empty() ? platform::text::Utf8ToCodePageLossy("（メモリ上のデータ）") : shown);
     }
-    if (!channel || !channel->Load(data, static_cast<uint32_t>(size), std::string())) return false;
+    if (!channel || !channel->Load(data, static_cast<uint32_t>(size), std::string(), shown)) return false;
     channel->Seek(startMs);
     ApplyVolume(*channel);
     return channel->Play();

@@ -1,4 +1,9 @@
 #include "sound/channel_list.h"
+
+#include <functional>
+#include <string>
+
+#include "platform/text/codepage.h"
 #include "sound/sound_engine_fixtures.h"
 
 namespace {
@@ -60,6 +65,65 @@ TEST_F(SoundSets, WithoutOverlapTheSoundsChannelRestartsAndIdleOnesGo) {
     ASSERT_TRUE(WaitUntil([&] { return !f.Player().IsMultiChannelSetPlaying(2); }));
     ASSERT_TRUE(f.Player().PlayMulti(2, "click", ""));
     EXPECT_EQ(Channels(), 1u);
+}
+
+// A set holds at most kMaxMultiChannels sounds that play; a start past them
+// is refused with one line for the run of refusals, and once they end the
+// set starts sounds again. Sounds started by name and from memory alike.
+TEST(SoundSetLimit, AFullSetRefusesStartsWithOneLineARunUntilItsSoundsEnd) {
+    constexpr size_t kMax = murrin::kMaxMultiChannels;
+    std::vector<std::pair<std::string, std::string>> members;
+    std::vector<std::vector<uint8_t>> images;
+    for (size_t i = 0; i <= kMax; ++i) {
+        images.push_back(ToneWav(100, 300.0 + static_cast<double>(i)));
+        members.emplace_back("s" + std::to_string(i), AsText(images.back()));
+    }
+    struct SCase {
+        const char* what;
+        std::function<bool(murrin::CSoundPlayer&, size_t)> start;
+        const char* shown;
+    };
+    const SCase cases[] = {
+        {"by name", [](murrin::CSoundPlayer& p, size_t i) { return p.PlayMulti(5, "s" + std::to_string(i), ""); },
+         "s64"},
+        {"from memory",
+         [&](murrin::CSoundPlayer& p, size_t i) {
+             return p.PlayMemoryMulti(5, images[i].data(), static_cast<int32_t>(images[i].size()), 0,
+                                      "m" + std::to_string(i));
+         },
+         "m64"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSoundEngineFixture f;
+        f.WriteArchive("codeSound.qpk", members);
+        ASSERT_TRUE(f.Start());
+        ASSERT_TRUE(f.Player().ConfigureSet(5, 50, true));
+        const std::string refusal = platform::text::Utf8ToCodePageLossy("個のサウンドを鳴らしているため");
+        const auto lines = [&] {
+            const std::string log = f.capture.Log();
+            size_t n = 0;
+            for (size_t at = log.find(refusal); at != std::string::npos; at = log.find(refusal, at + 1)) ++n;
+            return n;
+        };
+        for (size_t i = 0; i < kMax; ++i) ASSERT_TRUE(c.start(f.Player(), i)) << i;
+        EXPECT_EQ(f.Player().Channels().Count(), kMax);
+        EXPECT_EQ(lines(), 0u);
+        EXPECT_FALSE(c.start(f.Player(), kMax));
+        EXPECT_FALSE(c.start(f.Player(), kMax));
+        EXPECT_EQ(f.Player().Channels().Count(), kMax);
+        EXPECT_EQ(lines(), 1u) << f.capture.Log();
+        EXPECT_NE(f.capture.Log().find(c.shown), std::string::npos) << f.capture.Log();
+        ASSERT_TRUE(WaitUntil([&] { return f.device.Playing() == kMax; }));
+        f.device.Advance(200);
+        ASSERT_TRUE(WaitUntil([&] { return !f.Player().IsMultiChannelSetPlaying(5); }));
+        // The idle ones go as the next sound starts.
+        ASSERT_TRUE(c.start(f.Player(), kMax));
+        EXPECT_EQ(f.Player().Channels().Count(), 1u);
+        for (size_t i = 0; i + 1 < kMax; ++i) ASSERT_TRUE(c.start(f.Player(), i)) << i;
+        EXPECT_FALSE(c.start(f.Player(), kMax - 1));
+        EXPECT_EQ(lines(), 2u) << f.capture.Log();
+    }
 }
 
 TEST_F(SoundSets, ClearAndSetQueries) {
