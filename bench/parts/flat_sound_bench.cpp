@@ -9,9 +9,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "cg/codecs/cg_decoder.h"
@@ -88,7 +90,25 @@ SFlatSoundBenchEngine& FlatSoundBenchEngine() {
     return engine;
 }
 
-std::shared_ptr<partsengine::CFlatData> SoundLayersFlat(int32_t count, size_t& bytes) {
+// Pages resident in the process, in bytes.
+double ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * double(sysconf(_SC_PAGESIZE));
+}
+
+// 90 s of stereo silence as Ogg Vorbis: about 13 KB that a channel holds
+// whole as 15.9 MB, within a sound's own bound of 16 MiB.
+const std::string& LongSilentOgg() {
+    static const std::string ogg = [] {
+        const auto bytes = soundtools::MakeOgg(std::vector<int16_t>(size_t{44100} * 2 * 90, 0), 2, 44100);
+        return std::string(bytes.begin(), bytes.end());
+    }();
+    return ogg;
+}
+
+std::shared_ptr<partsengine::CFlatData> SoundLayersFlat(int32_t count, size_t& bytes, bool longSounds = false) {
     flattools::CFlatWriter w(15, true);
     w.Header().fps = 30;
     w.AddHeader();
@@ -102,6 +122,10 @@ std::shared_ptr<partsengine::CFlatData> SoundLayersFlat(int32_t count, size_t& b
         layer.frameCount = 1;
         layer.soundFrames = {0};
         main.layers.push_back(std::move(layer));
+        if (longSounds) {
+            library.push_back({"s" + std::to_string(i), flattools::kEntrySound, LongSilentOgg(), {}, {}});
+            continue;
+        }
         soundtools::SWavSpec spec;
         spec.channels = 1;
         spec.pcm = soundtools::MakeTonePcm(200.0 + i, 3000, 8, 44100, 1, 16);
@@ -139,6 +163,39 @@ void BM_FlatSoundLayersOnOneFrameGrowth(benchmark::State& state) {
 BENCHMARK(BM_FlatSoundLayersOnOneFrameGrowth)
     ->RangeMultiplier(4)
     ->Range(64, 16384)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The same with sounds each held whole as 15.9 MB: what the frame's
+// starts make (resident bytes above those before it, the fills' decoding
+// included once they are done) is the sounds' rings, a set's 64 together
+// about 1 GB from a flat of 830 KB.
+void BM_FlatLongSoundLayersOnOneFrameGrowth(benchmark::State& state) {
+    SFlatSoundBenchEngine& engine = FlatSoundBenchEngine();
+    if (!engine.ready) return state.SkipWithError("no sound engine");
+    size_t bytes = 0;
+    const auto flat = SoundLayersFlat(int32_t(state.range(0)), bytes, true);
+    if (!flat) return state.SkipWithError("the flat could not be read");
+    double made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        partsengine::CFlatNamePairTable pairs(nullptr);
+        partsengine::CFlatPlayer player(nullptr, nullptr, &pairs);
+        player.SetData(flat);
+        const double before = ResidentBytes();
+        state.ResumeTiming();
+        player.Update();
+        state.PauseTiming();
+        made = ResidentBytes() - before;
+        murrin::GetSoundEngine()->Player()->ClearMultiChannelSet(partsengine::kFlatSoundChannelSet);
+        state.ResumeTiming();
+    }
+    state.counters["file_bytes"] = double(bytes);
+    state.counters["resident_bytes_made"] = made;
+}
+BENCHMARK(BM_FlatLongSoundLayersOnOneFrameGrowth)
+    ->RangeMultiplier(4)
+    ->Range(4, 64)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -123,8 +123,16 @@ CSoundChannel* CMultiChannelSet::Acquire(Map& map, const typename Map::key_type&
     CSoundChannel* channel = m_list->CreateChannel(false);
     if (!channel) return nullptr;
     map.emplace(key, channel);
-    m_fullTold = false;
     return channel;
+}
+
+uint64_t CMultiChannelSet::RoomBesides(const CSoundChannel* channel) const {
+    uint64_t held = 0;
+    for (const auto& entry : m_byName)
+        if (entry.second != channel) held += entry.second->HeldBytes();
+    for (const auto& entry : m_byImage)
+        if (entry.second != channel) held += entry.second->HeldBytes();
+    return held < kMaxMultiChannelBytes ? kMaxMultiChannelBytes - held : 0;
 }
 
 bool CMultiChannelSet::TakeFullRefusal() {

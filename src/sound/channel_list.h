@@ -42,6 +42,9 @@ int32_t FindFreeSoundNumber(int32_t from, int32_t to, const std::function<bool(i
 // starts hundreds (a flat's sound layers, each naming a sound of its own)
 // stalls the game while they play; a set of a real game plays a few at once.
 inline constexpr size_t kMaxMultiChannels = 64;
+// And the bytes of the sounds they hold whole, together: a sound of 16 MiB
+// is about 13 KB of Ogg, so 64 of them from one flat made 1 GB.
+inline constexpr uint64_t kMaxMultiChannelBytes = uint64_t{64} << 20;
 
 class CSoundChannelList {
 public:
@@ -95,6 +98,13 @@ public:
     bool IsAnyPlaying();
     void RecordEvents(int32_t number, std::vector<SSoundChannelState>& out);
     size_t Count() const { return m_byName.size() + m_byImage.size(); }
+    // What the set's sounds besides the channel's leave of
+    // kMaxMultiChannelBytes.
+    uint64_t RoomBesides(const CSoundChannel* channel) const;
+    // A start refused for the room its sound would take.
+    void RefuseForRoom() { m_full = true; }
+    // A start the set took: the next refusal is told again.
+    void TakeStart() { m_fullTold = false; }
     // Whether the last start was refused because the set was full, told once
     // for each run of such refusals (until the set takes a start again).
     bool TakeFullRefusal();

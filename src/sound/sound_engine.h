@@ -77,7 +77,8 @@ public:
     void RecordMultiChannelEvents(std::vector<SSoundChannelState>& out);
 
 private:
-    bool Prepare(CSoundChannel* channel, const std::string& name, const std::string& filter);
+    bool Prepare(CSoundChannel* channel, const std::string& name, const std::string& filter,
+                 uint64_t room = UINT64_MAX);
     void ApplyVolume(CSoundChannel& channel);
 
     CSoundIndex m_index;
