@@ -402,3 +402,40 @@ void BM_ParticleGoalsGrowth(benchmark::State& state) {
 BENCHMARK(BM_ParticleGoalsGrowth)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// Emitters that follow a bone of their instance's parent look the bone up by
+// name among the parent motion's tracks at every update: a frame of 4,096
+// such emitters (a few dozen bytes of effect each) over a motion of n tracks
+// named alike, asking for the last track's name, which a walk of the tracks
+// finds last.
+void BM_EmitterReferenceBoneLookupGrowth(benchmark::State& state) {
+    const auto tracks = static_cast<int32_t>(state.range(0));
+    scene3dtools::SMotMotion m;
+    m.frames = 2;
+    const auto nameOf = [](int32_t t) {
+        std::string digits = std::to_string(t);
+        return "bone" + std::string(6 - digits.size(), '0') + digits;
+    };
+    for (int32_t t = 0; t < tracks; ++t) {
+        scene3dtools::SMotTrack track{nameOf(t), t + 1, t == 0 ? -1 : t, {}};
+        track.keys.assign(2, scene3dtools::SMotKey{0.0f, 0.0f, 0.0f});
+        m.tracks.push_back(track);
+    }
+    const std::string image = scene3dtools::WriteMot(m);
+    common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/named", nullptr));
+    if (!motion->Load(image.data(), image.size(), nullptr)) return state.SkipWithError("the motion was refused");
+    const CGrowthMotionRef ref(motion);
+    const std::string wanted = nameOf(tracks - 1);
+    constexpr int kEmitters = 4096;
+    int64_t found = 0;
+    for (auto _ : state) {
+        for (int e = 0; e < kEmitters; ++e) found += ref.FindMotionIndex(wanted);
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["mot_bytes"] = double(image.size());
+}
+BENCHMARK(BM_EmitterReferenceBoneLookupGrowth)->RangeMultiplier(4)->Range(1024, 16384)->Unit(benchmark::kMillisecond);
+
+}  // namespace

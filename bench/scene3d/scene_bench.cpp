@@ -17,14 +17,18 @@
 
 #include "cg/graph/graph.h"
 #include "foundation/fileimage.h"
+#include "exdata/ex_create.h"
 #include "foundation/main_system.h"
 #include "graphics/surface_factory.h"
 #include "scene3d/data/game_texture.h"
 #include "scene3d/data/motion_data.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
+#include "scene3d/particles/particle.h"
+#include "scene3d/particles/particle_effect_view.h"
 #include "scene3d/scene/plugin_scene.h"
 #include "tools/scene3d/mot_writer.h"
+#include "tools/scene3d/particle_effect_writer.h"
 #include "tools/qpk/memory_archive.h"
 #include "tools/scene3d/pol_writer.h"
 
@@ -355,5 +359,69 @@ void BM_SceneStateFloorsInAStackLetGoGrowth(benchmark::State& state) {
     state.counters["image_bytes"] = double(image.size());
 }
 BENCHMARK(BM_SceneStateFloorsInAStackLetGoGrowth)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// An effect of 256 bone-driver emitters, every one moving the last bone of
+// the skinned model its instance links, a model of n bones: each driver
+// worked out every bone's matrix again, so a frame cost the drivers times
+// the bones (256 drivers are a few KB of effect, a model may have 16,384
+// bones). One iteration is the view's update of a frame.
+void BM_ParticleBoneDriversOverALinkedModelGrowth(benchmark::State& state) {
+    SBenchWorld& world = SceneWorld();
+    const auto bones = static_cast<int32_t>(state.range(0));
+    const std::string model = "bench\\rig" + std::to_string(bones);
+    if (!world.ok || !world.Model(model, {200, 150, bones, 1}).IsValid()) return state.SkipWithError("no model");
+    const std::string image = scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(2, bones));
+    auto& motions = world.manager->GetMotionCache();
+    const auto motion = motions.GetOrLoad(model + "/walk", [&] {
+        common::CInterfacePtr<varrowengine::CMotionData> data(new varrowengine::CMotionData(model + "/walk", &motions));
+        if (!data->Load(image.data(), image.size(), nullptr)) data.Reset();
+        return data;
+    });
+    scene3dtools::SEffectText text;
+    for (int e = 0; e < 256; ++e)
+        text.emitters.push_back(scene3dtools::SEmitterText(std::to_string(e))
+                                    .Int("种类", 3)
+                                    .String("参照ボーン", "bone" + std::to_string(bones - 1))
+                                    .Keys("位置列表", {{0, 1, 1, 2, 3}, {10, 0, 1, 5, 3}}));
+    const std::string ex = scene3dtools::WriteEffectEXText(text);
+    world.manager->SetParticleEffectMaker([&ex](const std::string& name) -> std::shared_ptr<varrowengine::IParticleEffect> {
+        auto effect = std::make_shared<varrowengine::CParticleEffect>(name);
+        const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
+        effect->LoadFromEX(reader.Get());
+        return effect;
+    });
+    auto scene = world.MakeScene();
+    const int32_t hero = scene->AddInstance();
+    const int32_t fx = scene->AddInstance();
+    varrowengine::CInstance& rig = *scene->GetInstances().GetAt(hero);
+    varrowengine::CInstance& owner = *scene->GetInstances().GetAt(fx);
+    rig.SetKind(varrowengine::kInstanceSkinnedModel);
+    owner.SetKind(varrowengine::kInstanceParticles);
+    const bool loaded = motion.IsValid() && scene->LoadInstance(hero, model) && scene->LoadMotion(hero, "walk") &&
+                        scene->LoadInstance(fx, "fx\\drive");
+    world.manager->SetParticleEffectMaker(nullptr);
+    if (!loaded) return state.SkipWithError("the scene does not load");
+    rig.Update(0);
+    owner.links[0] = hero;
+    varrowengine::CParticleEffectView view;
+    if (!view.Build(owner.GetParticleEffect(), *world.textures, *world.manager, 0) || !view.FinishGpuObjects(nullptr))
+        return state.SkipWithError("the view does not build");
+    float frame = 0.0f;
+    for (auto _ : state) {
+        frame = frame == 0.0f ? 5.0f : 0.0f;
+        if (!view.Update(frame, owner)) state.SkipWithError("the update failed");
+        benchmark::DoNotOptimize(rig.GetBones().GetMatrices().data());
+    }
+    state.counters["bone_y"] = double(rig.GetBones().GetBones().back().local.position.y);
+    state.counters["effect_bytes"] = double(ex.size());
+}
+BENCHMARK(BM_ParticleBoneDriversOverALinkedModelGrowth)
+    ->RangeMultiplier(4)
+    ->Range(1024, 16384)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

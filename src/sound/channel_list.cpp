@@ -98,6 +98,7 @@ void CMultiChannelSet::ReleaseIdle(CSoundChannel* kept) {
 
 template <class Map>
 CSoundChannel* CMultiChannelSet::Acquire(Map& map, const typename Map::key_type& key) {
+    m_full = false;
     const auto [first, last] = map.equal_range(key);
     if (first != last && m_interval > 0) {
         for (auto it = first; it != last; ++it) {
@@ -115,10 +116,29 @@ CSoundChannel* CMultiChannelSet::Acquire(Map& map, const typename Map::key_type&
         return channel;
     }
     ReleaseIdle(nullptr);
+    if (Count() >= kMaxMultiChannels) {
+        m_full = true;
+        return nullptr;
+    }
     CSoundChannel* channel = m_list->CreateChannel(false);
     if (!channel) return nullptr;
     map.emplace(key, channel);
     return channel;
+}
+
+uint64_t CMultiChannelSet::RoomBesides(const CSoundChannel* channel) const {
+    uint64_t held = 0;
+    for (const auto& entry : m_byName)
+        if (entry.second != channel) held += entry.second->HeldBytes();
+    for (const auto& entry : m_byImage)
+        if (entry.second != channel) held += entry.second->HeldBytes();
+    return held < kMaxMultiChannelBytes ? kMaxMultiChannelBytes - held : 0;
+}
+
+bool CMultiChannelSet::TakeFullRefusal() {
+    if (!m_full || m_fullTold) return false;
+    m_fullTold = true;
+    return true;
 }
 
 CSoundChannel* CMultiChannelSet::AcquireByName(const std::string& name) { return Acquire(m_byName, name); }

@@ -37,6 +37,15 @@ SSoundChannelState DescribeSoundChannel(CSoundChannel& channel, int32_t kind, in
 // is not below to or every number is taken.
 int32_t FindFreeSoundNumber(int32_t from, int32_t to, const std::function<bool(int32_t)>& taken);
 
+// The channels a multi-channel set holds at once. Every sound held whole
+// plays on a thread of its own that wakes each millisecond, so a frame that
+// starts hundreds (a flat's sound layers, each naming a sound of its own)
+// stalls the game while they play; a set of a real game plays a few at once.
+inline constexpr size_t kMaxMultiChannels = 64;
+// And the bytes of the sounds they hold whole, together: a sound of 16 MiB
+// is about 13 KB of Ogg, so 64 of them from one flat made 1 GB.
+inline constexpr uint64_t kMaxMultiChannelBytes = uint64_t{64} << 20;
+
 class CSoundChannelList {
 public:
     CSoundChannelList() = default;
@@ -79,7 +88,8 @@ public:
     bool GetOverlap() const { return m_overlap; }
 
     // The channel to load and start the sound on, or null when the start is
-    // refused (or no channel can be made).
+    // refused (or no channel can be made): by the re-trigger guard, or when
+    // the set holds kMaxMultiChannels that still play.
     CSoundChannel* AcquireByName(const std::string& name);
     CSoundChannel* AcquireByImage(const void* image);
     // Destroys every channel that is not playing, except the kept one.
@@ -88,6 +98,16 @@ public:
     bool IsAnyPlaying();
     void RecordEvents(int32_t number, std::vector<SSoundChannelState>& out);
     size_t Count() const { return m_byName.size() + m_byImage.size(); }
+    // What the set's sounds besides the channel's leave of
+    // kMaxMultiChannelBytes.
+    uint64_t RoomBesides(const CSoundChannel* channel) const;
+    // A start refused for the room its sound would take.
+    void RefuseForRoom() { m_full = true; }
+    // A start the set took: the next refusal is told again.
+    void TakeStart() { m_fullTold = false; }
+    // Whether the last start was refused because the set was full, told once
+    // for each run of such refusals (until the set takes a start again).
+    bool TakeFullRefusal();
 
 private:
     template <class Map>
@@ -98,6 +118,8 @@ private:
     CSoundChannelList* m_list;
     int32_t m_interval = 0;
     bool m_overlap = true;
+    bool m_full = false;  // the last start's refusal
+    bool m_fullTold = false;
     std::multimap<std::string, CSoundChannel*> m_byName;
     std::multimap<const void*, CSoundChannel*> m_byImage;
 };

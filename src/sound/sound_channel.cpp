@@ -59,7 +59,10 @@ CSoundChannel::~CSoundChannel() {
     m_buffer.Reset();
 }
 
-bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& filter, const std::string& name) {
+bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& filter, const std::string& name,
+                         uint64_t room) {
+    m_heldBytes = 0;
+    m_refusedForRoom = false;
     StopFade();
     ISoundBuffer* buffer = m_buffer.Get();
     if (!buffer) return false;
@@ -86,10 +89,12 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
         source = CreateFilteredSoundData(source.Get(), format.Get(), filter, shown, &chainWork);
         if (!source.IsValid()) return false;
     }
+    uint32_t wholeBytes = 0;
     if (!m_streaming) {
         // A sound held whole is made before it plays: one that would come to
         // more than its file can honestly hold is refused before that.
         const uint32_t believed = BelievedSize(*source.Get());
+        wholeBytes = believed;
         const uint32_t limit = StaticSoundLimit(size);
         if (believed > limit) {
             WriteLogLine(common::Format(
@@ -107,17 +112,22 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
                 static_cast<unsigned long long>(kStaticFilterWork)));
             return false;
         }
+        if (believed > room) {
+            m_refusedForRoom = true;
+            return false;
+        }
     }
     if (!buffer->Create(source.Get(), format.Get())) return false;
+    m_heldBytes = wholeBytes;
     m_group = m_streaming ? 1 : 2;
     buffer->SetLoopCount(m_streaming ? 0 : 1);
     m_name.clear();
     return true;
 }
 
-bool CSoundChannel::LoadNamed(const std::string& name, IMemory* file, const std::string& filter) {
+bool CSoundChannel::LoadNamed(const std::string& name, IMemory* file, const std::string& filter, uint64_t room) {
     if (!file) return false;
-    if (!Load(file->GetBuffer(), static_cast<uint32_t>(file->GetSize()), filter, name)) return false;
+    if (!Load(file->GetBuffer(), static_cast<uint32_t>(file->GetSize()), filter, name, room)) return false;
     m_name = name;
     return true;
 }

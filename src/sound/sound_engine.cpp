@@ -2,7 +2,10 @@
 
 #include "exdata/main_ex_file.h"
 #include "foundation/debug_info.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/main_system.h"
+#include "platform/text/codepage.h"
 #include "sound/sound_data.h"
 
 namespace murrin {
@@ -27,6 +30,32 @@ public:
 private:
     CMurrinSoundEngine* m_engine;
 };
+
+// One line for each run of starts a full set refuses.
+void TellFullSet(CMultiChannelSet& set, int32_t number, const std::string& shown) {
+    if (!set.TakeFullRefusal()) return;
+    WriteLogLine(common::Format(
+        platform::text::Utf8ToCodePageLossy(
+            "サウンド【%s】は複数チャンネル %d が同時に鳴らせる %zu 個のサウンドを鳴らしているため、鳴らしません（空くまで以後のサウンドも同じです）"),
+        shown.c_str(), number, kMaxMultiChannels));
+}
+
+// After a load on a channel of the set: a start taken, or one refused for
+// the room its sound would take, told once a run.
+bool TellLoaded(CMultiChannelSet& set, CSoundChannel& channel, bool loaded, int32_t number, const std::string& shown) {
+    if (loaded) {
+        set.TakeStart();
+        return true;
+    }
+    if (!channel.RefusedForRoom()) return false;
+    set.RefuseForRoom();
+    if (set.TakeFullRefusal())
+        WriteLogLine(common::Format(
+            platform::text::Utf8ToCodePageLossy(
+                "サウンド【%s】は複数チャンネル %d で鳴っているサウンドと合わせて %llu バイトを超えるため、鳴らしません（空くまで以後のサウンドも同じです）"),
+            shown.c_str(), number, static_cast<unsigned long long>(kMaxMultiChannelBytes)));
+    return false;
+}
 
 }  // namespace
 
@@ -92,10 +121,10 @@ int32_t CSoundPlayer::GetFreeChannelNumber(int32_t from, int32_t to) {
     return FindFreeSoundNumber(from, to, [this](int32_t n) { return m_numbered.count(n) != 0; });
 }
 
-bool CSoundPlayer::Prepare(CSoundChannel* channel, const std::string& name, const std::string& filter) {
+bool CSoundPlayer::Prepare(CSoundChannel* channel, const std::string& name, const std::string& filter, uint64_t room) {
     if (!channel) return false;
     const common::CInterfacePtr<IMemory> file = m_index.Find(name);
-    if (!file.IsValid() || !channel->LoadNamed(name, file.Get(), filter)) return false;
+    if (!file.IsValid() || !channel->LoadNamed(name, file.Get(), filter, room)) return false;
     const int32_t group = m_index.GetGroup(name);
     channel->SetGroup(group >= 0 ? group : (channel->IsStreaming() ? 1 : 2));
     const int32_t start = m_index.GetLoopStart(name);
@@ -185,26 +214,52 @@ bool CSoundPlayer::SetExists(int32_t set) {
 
 bool CSoundPlayer::PlayMulti(int32_t set, const std::string& name, const std::string& filter) {
     CSoundChannel* channel = nullptr;
+    CMultiChannelSet* held = nullptr;
+    uint64_t room = 0;
     {
         thread::CCriticalLock lock(m_setLock);
         auto& entry = m_sets[set];
         if (!entry) entry = std::make_unique<CMultiChannelSet>(&m_channels);
+        held = entry.get();
         channel = entry->AcquireByName(name);
+        if (!channel) {
+            TellFullSet(*entry, set, name);
+            return false;
+        }
+        room = entry->RoomBesides(channel);
     }
-    if (!Prepare(channel, name, filter)) return false;
+    const bool prepared = Prepare(channel, name, filter, room);
+    {
+        thread::CCriticalLock lock(m_setLock);
+        if (!TellLoaded(*held, *channel, prepared, set, name)) return false;
+    }
     return channel->Play();
 }
 
-bool CSoundPlayer::PlayMemoryMulti(int32_t set, const void* data, int32_t size, uint32_t startMs) {
+bool CSoundPlayer::PlayMemoryMulti(int32_t set, const void* data, int32_t size, uint32_t startMs,
+                                   const std::string& shown) {
     if (!data || size <= 0) return false;
+    const std::string named = shown.empty() ? platform::text::Utf8ToCodePageLossy("（メモリ上のデータ）") : shown;
     CSoundChannel* channel = nullptr;
+    CMultiChannelSet* held = nullptr;
+    uint64_t room = 0;
     {
         thread::CCriticalLock lock(m_setLock);
         auto& entry = m_sets[set];
         if (!entry) entry = std::make_unique<CMultiChannelSet>(&m_channels);
+        held = entry.get();
         channel = entry->AcquireByImage(data);
+        if (!channel) {
+            TellFullSet(*entry, set, named);
+            return false;
+        }
+        room = entry->RoomBesides(channel);
     }
-    if (!channel || !channel->Load(data, static_cast<uint32_t>(size), std::string())) return false;
+    const bool loaded = channel->Load(data, static_cast<uint32_t>(size), std::string(), shown, room);
+    {
+        thread::CCriticalLock lock(m_setLock);
+        if (!TellLoaded(*held, *channel, loaded, set, named)) return false;
+    }
     channel->Seek(startMs);
     ApplyVolume(*channel);
     return channel->Play();

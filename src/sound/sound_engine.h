@@ -61,7 +61,9 @@ public:
     bool ConfigureSet(int32_t set, int32_t interval, bool overlap);
     bool SetExists(int32_t set);
     bool PlayMulti(int32_t set, const std::string& name, const std::string& filter);
-    bool PlayMemoryMulti(int32_t set, const void* data, int32_t size, uint32_t startMs);
+    // shown: what the log lines call the sound (empty: a sound in memory).
+    bool PlayMemoryMulti(int32_t set, const void* data, int32_t size, uint32_t startMs,
+                         const std::string& shown = std::string());
     bool ClearMultiChannelSet(int32_t set);
     bool IsMultiChannelSetPlaying(int32_t set);
     int32_t GetFreeSetNumber(int32_t from, int32_t to);
@@ -75,7 +77,8 @@ public:
     void RecordMultiChannelEvents(std::vector<SSoundChannelState>& out);
 
 private:
-    bool Prepare(CSoundChannel* channel, const std::string& name, const std::string& filter);
+    bool Prepare(CSoundChannel* channel, const std::string& name, const std::string& filter,
+                 uint64_t room = UINT64_MAX);
     void ApplyVolume(CSoundChannel& channel);
 
     CSoundIndex m_index;

@@ -1,4 +1,9 @@
 #include "sound/channel_list.h"
+
+#include <functional>
+#include <string>
+
+#include "platform/text/codepage.h"
 #include "sound/sound_engine_fixtures.h"
 
 namespace {
@@ -60,6 +65,108 @@ TEST_F(SoundSets, WithoutOverlapTheSoundsChannelRestartsAndIdleOnesGo) {
     ASSERT_TRUE(WaitUntil([&] { return !f.Player().IsMultiChannelSetPlaying(2); }));
     ASSERT_TRUE(f.Player().PlayMulti(2, "click", ""));
     EXPECT_EQ(Channels(), 1u);
+}
+
+// How often the log holds the text (UTF-8 here, the code page there).
+size_t Occurrences(const std::string& log, const std::string& utf8) {
+    const std::string text = platform::text::Utf8ToCodePageLossy(utf8);
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+}
+
+// A set holds at most kMaxMultiChannels sounds that play; a start past them
+// is refused with one line for the run of refusals, and once they end the
+// set starts sounds again. Sounds started by name and from memory alike.
+TEST(SoundSetLimit, AFullSetRefusesStartsWithOneLineARunUntilItsSoundsEnd) {
+    constexpr size_t kMax = murrin::kMaxMultiChannels;
+    std::vector<std::pair<std::string, std::string>> members;
+    std::vector<std::vector<uint8_t>> images;
+    for (size_t i = 0; i <= kMax; ++i) {
+        images.push_back(ToneWav(100, 300.0 + static_cast<double>(i)));
+        members.emplace_back("s" + std::to_string(i), AsText(images.back()));
+    }
+    struct SCase {
+        const char* what;
+        std::function<bool(murrin::CSoundPlayer&, size_t)> start;
+        const char* shown;
+    };
+    const SCase cases[] = {
+        {"by name", [](murrin::CSoundPlayer& p, size_t i) { return p.PlayMulti(5, "s" + std::to_string(i), ""); },
+         "s64"},
+        {"from memory",
+         [&](murrin::CSoundPlayer& p, size_t i) {
+             return p.PlayMemoryMulti(5, images[i].data(), static_cast<int32_t>(images[i].size()), 0,
+                                      "m" + std::to_string(i));
+         },
+         "m64"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSoundEngineFixture f;
+        f.WriteArchive("codeSound.qpk", members);
+        ASSERT_TRUE(f.Start());
+        ASSERT_TRUE(f.Player().ConfigureSet(5, 50, true));
+        const auto lines = [&] { return Occurrences(f.capture.Log(), "個のサウンドを鳴らしているため"); };
+        for (size_t i = 0; i < kMax; ++i) ASSERT_TRUE(c.start(f.Player(), i)) << i;
+        EXPECT_EQ(f.Player().Channels().Count(), kMax);
+        EXPECT_EQ(lines(), 0u);
+        EXPECT_FALSE(c.start(f.Player(), kMax));
+        EXPECT_FALSE(c.start(f.Player(), kMax));
+        EXPECT_EQ(f.Player().Channels().Count(), kMax);
+        EXPECT_EQ(lines(), 1u) << f.capture.Log();
+        EXPECT_NE(f.capture.Log().find(c.shown), std::string::npos) << f.capture.Log();
+        ASSERT_TRUE(WaitUntil([&] { return f.device.Playing() == kMax; }));
+        f.device.Advance(200);
+        ASSERT_TRUE(WaitUntil([&] { return !f.Player().IsMultiChannelSetPlaying(5); }));
+        // The idle ones go as the next sound starts.
+        ASSERT_TRUE(c.start(f.Player(), kMax));
+        EXPECT_EQ(f.Player().Channels().Count(), 1u);
+        for (size_t i = 0; i + 1 < kMax; ++i) ASSERT_TRUE(c.start(f.Player(), i)) << i;
+        EXPECT_FALSE(c.start(f.Player(), kMax - 1));
+        EXPECT_EQ(lines(), 2u) << f.capture.Log();
+    }
+}
+
+// What a set's sounds hold whole together stays within its bytes: a start
+// whose sound would pass them is refused with one line a run, while smaller
+// ones that fit still start, and once a sound ends its room is free again.
+TEST(SoundSetLimit, SoundsHeldWholeTogetherStayWithinTheSetsBytes) {
+    constexpr uint32_t kMiB = 1u << 20;
+    const auto silence = [](uint32_t bytes) {
+        soundtools::SWavSpec spec;
+        spec.pcm.assign(bytes, 0);
+        return spec;
+    };
+    // 34 MiB fits, 34 MiB more would pass 64 MiB, 20 MiB more fits.
+    const std::vector<std::vector<uint8_t>> images{soundtools::MakeWav(silence(34 * kMiB)),
+                                                   soundtools::MakeWav(silence(34 * kMiB)),
+                                                   soundtools::MakeWav(silence(20 * kMiB))};
+    ASSERT_EQ(murrin::kMaxMultiChannelBytes, uint64_t{64} * kMiB);
+    CSoundEngineFixture f;
+    ASSERT_TRUE(f.Start());
+    ASSERT_TRUE(f.Player().ConfigureSet(5, 50, true));
+    const auto start = [&](size_t i) {
+        return f.Player().PlayMemoryMulti(5, images[i].data(), static_cast<int32_t>(images[i].size()), 0,
+                                          "w" + std::to_string(i));
+    };
+    const auto lines = [&] { return Occurrences(f.capture.Log(), "バイトを超えるため"); };
+    ASSERT_TRUE(start(0));
+    EXPECT_FALSE(start(1));
+    EXPECT_FALSE(start(1));
+    EXPECT_EQ(lines(), 1u) << f.capture.Log();
+    EXPECT_NE(f.capture.Log().find("w1"), std::string::npos) << f.capture.Log();
+    ASSERT_TRUE(start(2));
+    ASSERT_TRUE(WaitUntil([&] { return f.device.Playing() == 2; }));
+    // Once both end (202 s), the second fits, and the first then does not.
+    for (int second = 0; second < 203; ++second) {
+        f.device.Advance(1000);
+        f.device.Output().ClearSamples();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !f.Player().IsMultiChannelSetPlaying(5); }));
+    ASSERT_TRUE(start(1));
+    EXPECT_FALSE(start(0));
+    EXPECT_EQ(lines(), 2u) << f.capture.Log();
 }
 
 TEST_F(SoundSets, ClearAndSetQueries) {

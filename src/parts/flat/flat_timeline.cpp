@@ -79,7 +79,7 @@ void CFlatSoundKeyInstance::ResolveSound() {
         }
     }
     // The flat data, which this instance holds, keeps the bytes alive.
-    m_sound = CreateSoundFromMemory(bytes->GetBuffer(), bytes->GetSize());
+    m_sound = CreateSoundFromMemory(bytes->GetBuffer(), bytes->GetSize(), name);
 }
 
 void CFlatSoundKeyInstance::ApplySoundNameReplacement(const std::string& name) {

@@ -30,8 +30,8 @@ protected:
 
 class CSound final : public common::SuicideRefCounter<ISound> {
 public:
-    // An image that is not null is played in place of the name; it is not
-    // owned.
+    // An image that is not null is played in place of the name, which then
+    // only names it in log lines; it is not owned.
     CSound(int32_t channelSet, std::string name, const void* image, int32_t imageSize)
         : m_channelSet(channelSet), m_name(std::move(name)), m_image(image), m_imageSize(imageSize) {}
     ~CSound() override = default;
@@ -48,7 +48,8 @@ private:
 // Each holds the one reference of a new object.
 common::CInterfacePtr<ISound> CreatePartSound(const std::string& name);
 common::CInterfacePtr<ISound> CreateSoundByName(const std::string& name);
-// The caller keeps the image alive as long as the sound.
-common::CInterfacePtr<ISound> CreateSoundFromMemory(const void* image, int32_t size);
+// The caller keeps the image alive as long as the sound; the name is what the
+// sound engine's log lines call it.
+common::CInterfacePtr<ISound> CreateSoundFromMemory(const void* image, int32_t size, const std::string& name = {});
 
 }  // namespace partsengine

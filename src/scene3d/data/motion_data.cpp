@@ -117,6 +117,7 @@ void CMotionData::ClearAdditionalData() {
 void CMotionData::Clear() {
     m_frameCount = 0;
     m_tracks.clear();
+    m_trackByName.clear();
     ClearAdditionalData();
 }
 
@@ -169,7 +170,14 @@ bool CMotionData::ReadTracks(const void* data, size_t size) {
     trackIds.Build(ids);
     for (SMotionTrack& track : m_tracks)
         if (track.parentId != -1) track.parentIndex = trackIds.Find(track.parentId);
+    m_trackByName.reserve(m_tracks.size());
+    for (size_t k = 0; k < m_tracks.size(); ++k) m_trackByName.try_emplace(m_tracks[k].name, static_cast<int32_t>(k));
     return true;
+}
+
+int32_t CMotionData::FindTrack(const std::string& name) const {
+    const auto it = m_trackByName.find(name);
+    return it == m_trackByName.end() ? -1 : it->second;
 }
 
 bool CMotionData::ReloadAdditionalData(IEXTreeReader* definitions) {
@@ -382,11 +390,7 @@ bool CMotionRef::SamplePose(float frame, std::vector<CTransform>& out) const {
 int32_t CMotionRef::FindMotionIndex(const std::string& boneName) const {
     std::shared_lock lock(GetLock());
     const CMotionData* motion = Peek();
-    if (!motion) return -1;
-    const auto& tracks = motion->GetTracks();
-    for (size_t k = 0; k < tracks.size(); ++k)
-        if (tracks[k].name == boneName) return static_cast<int32_t>(k);
-    return -1;
+    return motion ? motion->FindTrack(boneName) : -1;
 }
 
 }  // namespace varrowengine

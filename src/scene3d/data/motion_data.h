@@ -95,6 +95,10 @@ public:
 
     int32_t GetFrameCount() const { return m_frameCount; }
     const std::vector<SMotionTrack>& GetTracks() const { return m_tracks; }
+    // The first track of that name, -1 when none: emitters that follow a
+    // bone ask at every update, so through an index made as the tracks are
+    // read, not a walk of them all.
+    int32_t FindTrack(const std::string& name) const;
     const ColorKeys& GetObjectDiffuseKeys() const { return m_objectDiffuse; }
     const ColorKeys& GetObjectAmbientKeys() const { return m_objectAmbient; }
     const ValueKeys& GetObjectAlphaKeys() const { return m_objectAlpha; }
@@ -119,6 +123,7 @@ private:
     int32_t m_frameCount = 0;
     uint32_t m_refusedTrackCount = 0;
     std::vector<SMotionTrack> m_tracks;
+    std::unordered_map<std::string, int32_t> m_trackByName;
     ColorKeys m_objectDiffuse;
     ColorKeys m_objectAmbient;
     ValueKeys m_objectAlpha;

@@ -42,7 +42,7 @@ float Animated(float start, float end, bool animate, float f) { return animate ?
 
 // A bone-driver emitter places the parent's bone at its position p and
 // scales it by its size tracks at t.
-void DriveBone(CInstance* parent, const SParticleEmitterDef& d, float t, const Vector3& p) {
+void DriveBone(CInstance* parent, const SParticleEmitterDef& d, float t, const Vector3& p, bool* stale) {
     if (!parent) return;
     const int32_t i = parent->FindMotionTrack(d.referenceBone);
     if (i < 0 || i >= parent->GetBoneCount()) return;
@@ -52,7 +52,10 @@ void DriveBone(CInstance* parent, const SParticleEmitterDef& d, float t, const V
     const float size = EvaluateSizeTrack(d, t);
     bone.scale = Vector3{EvaluateSizeXTrack(d, t) * size, EvaluateSizeYTrack(d, t) * size,
                          EvaluateSizeZTrack(d, t) * size};
-    bones.UpdateWorldMatrices();
+    if (stale)
+        *stale = true;
+    else
+        bones.UpdateWorldMatrices();
 }
 
 }  // namespace
@@ -70,6 +73,12 @@ SParticleOwner MakeParticleOwner(CInstance& instance) {
     owner.drawEdge = instance.drawSwitches.size() > 2 && instance.drawSwitches[2] != 0;
     owner.parent = instance.GetParentInstance();
     return owner;
+}
+
+void SettleParentBones(const SParticleOwner& owner) {
+    if (!owner.parentBonesStale || !*owner.parentBonesStale) return;
+    *owner.parentBonesStale = false;
+    if (owner.parent) owner.parent->GetBones().UpdateWorldMatrices();
 }
 
 // ---- CParticle
@@ -545,9 +554,11 @@ void CEmitterInstance::Update(float t, const SParticleOwner& owner, const CParti
     CInstance* parentInstance = owner.parent.get();
     Matrix4 e = owner.world;
     if (def->kind == kEmitterBoneDriver)
-        DriveBone(parentInstance, *def, local, p.Position());
-    else if (!def->referenceBone.empty() && parentInstance)
+        DriveBone(parentInstance, *def, local, p.Position(), owner.parentBonesStale);
+    else if (!def->referenceBone.empty() && parentInstance) {
+        SettleParentBones(owner);
         e = parentInstance->GetBoneWorldMatrix(parentInstance->FindMotionTrack(def->referenceBone));
+    }
     worldPosition = Transformed(p.Position(), e);
     for (const std::unique_ptr<CParticle>& particle : particles)
         particle->Update(local, owner, effect, dt, parent, e, def->showParticleOutlines);

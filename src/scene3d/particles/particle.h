@@ -121,6 +121,13 @@ struct SParticleOwner {
     // The instance its link 0 names: emitters follow its bones, bone
     // drivers move them. Null for none.
     std::shared_ptr<CInstance> parent;
+    // While a pass of updates runs over an effect's emitters: set when a bone
+    // driver has moved a bone of the parent and its matrices are not yet
+    // worked out again. They are, once, before the next emitter reads them
+    // and at the pass's end (SettleParentBones), where each driver worked
+    // out every bone of the skeleton, so that n drivers over a skeleton of
+    // m bones cost n m a frame. Null: each driver works them out at once.
+    bool* parentBonesStale = nullptr;
 
     SParticleOwner() {
         world.SetIdentity();
@@ -130,6 +137,9 @@ struct SParticleOwner {
 
 // The owner's values as the instance has them now.
 SParticleOwner MakeParticleOwner(CInstance& instance);
+// The parent's matrices worked out if a bone driver of the pass left them
+// stale.
+void SettleParentBones(const SParticleOwner& owner);
 
 // The renderer's camera vectors, for camera-facing particles and the depth
 // sort.

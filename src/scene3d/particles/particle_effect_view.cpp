@@ -139,10 +139,13 @@ bool CParticleEffectView::Update(float frame, CInstance& instance) {
     if (!effect) return false;
     const float dt = frame - m_lastTime;
     m_lastTime = frame;
-    const SParticleOwner owner = MakeParticleOwner(instance);
+    SParticleOwner owner = MakeParticleOwner(instance);
+    bool parentBonesStale = false;
+    owner.parentBonesStale = &parentBonesStale;
     const Matrix4 parent = IdentityMatrix4();
     for (const std::unique_ptr<CEmitterInstance>& emitter : m_emitters)
         emitter->Update(frame, owner, *effect, dt, parent);
+    SettleParentBones(owner);
     return true;
 }
 
@@ -213,10 +216,14 @@ bool CParticleEffectView::BuildCamera(CInstance& instance, SParticleCamera& came
     if (!effect) return false;
     if (!m_hasCamera) return true;
     const float t = instance.GetMotion().frame;
-    const SParticleOwner owner = MakeParticleOwner(instance);
+    SParticleOwner owner = MakeParticleOwner(instance);
+    bool parentBonesStale = false;
+    owner.parentBonesStale = &parentBonesStale;
     const Matrix4 parent = IdentityMatrix4();
     for (const std::unique_ptr<CEmitterInstance>& emitter : m_emitters)
         emitter->Update(t, owner, *effect, t - m_lastTime, parent);
+    SettleParentBones(owner);
+    owner.parentBonesStale = nullptr;
     const CParticle* particle = SelectCameraParticle(m_emitters, t);
     if (!particle) return true;
     if (!effect->GetEmitter(particle->emitterIndex)) return false;

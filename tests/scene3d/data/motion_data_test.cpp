@@ -39,6 +39,37 @@ void ExpectNear(const Vector3& v, float x, float y, float z) {
     EXPECT_NEAR(v.z, z, 1e-5f);
 }
 
+// A bone's track by name is the first of that name, as a walk of the tracks
+// in file order finds it, through the motion and through a holder of it.
+TEST(MotionFile, ATrackIsFoundByNameWhereAWalkInFileOrderFindsIt) {
+    SMotMotion motion;
+    motion.frames = 1;
+    const std::vector<std::string> names{"hip", "arm", "hip", "", "Arm", "arm2", "arm"};
+    for (size_t t = 0; t < names.size(); ++t)
+        motion.tracks.push_back(SMotTrack{names[t], int32_t(t) + 1, -1, {SMotKey{}}});
+    const MotionPtr data = Loaded(motion);
+    ASSERT_TRUE(data.IsValid());
+    struct SHolder final : varrowengine::CMotionRef {
+        explicit SHolder(MotionPtr held) { Set(std::move(held), "walk"); }
+    } holder(data);
+    for (const std::string wanted : {"hip", "arm", "", "Arm", "arm2", "ar", "arm ", "leg"}) {
+        SCOPED_TRACE(wanted);
+        int32_t walk = -1;
+        for (size_t k = 0; k < data->GetTracks().size() && walk == -1; ++k)
+            if (data->GetTracks()[k].name == wanted) walk = int32_t(k);
+        EXPECT_EQ(data->FindTrack(wanted), walk);
+        EXPECT_EQ(holder.FindMotionIndex(wanted), walk);
+    }
+    // A motion read again answers for its new tracks only.
+    SMotMotion other;
+    other.frames = 1;
+    other.tracks.push_back(SMotTrack{"arm", 1, -1, {SMotKey{}}});
+    const std::string image = WriteMot(other);
+    ASSERT_TRUE(data->Load(image.data(), image.size(), nullptr));
+    EXPECT_EQ(data->FindTrack("arm"), 0);
+    EXPECT_EQ(data->FindTrack("hip"), -1);
+}
+
 TEST(MotionFile, RefusedImagesLeaveTheMotionEmpty) {
     const SMotMotion good = MakeSampleMotMotion(3, 2);
     const std::string goodImage = WriteMot(good);

@@ -119,6 +119,22 @@ protected:
                                                         *instance->GetParticleEffect()));
         return *instance;
     }
+    // The hero walking in a new slot of scene 0, which link 0 of the
+    // instance names.
+    std::shared_ptr<CInstance> LinkedHero(CInstance& instance) {
+        varrowengine::CPluginScene& scene = Scene(0);
+        const int32_t slot = scene.AddInstance();
+        std::shared_ptr<CInstance> hero = scene.GetInstances().GetAt(slot);
+        hero->SetKind(varrowengine::kInstanceSkinnedModel);
+        EXPECT_TRUE(scene.LoadInstance(slot, "chara\\hero"));
+        App().GetWorkerQueue().WaitIdle();
+        EXPECT_TRUE(scene.LoadMotion(slot, "walk"));
+        App().GetWorkerQueue().WaitIdle();
+        hero->Update(0);
+        EXPECT_FALSE(hero->IsLoading());
+        instance.links[0] = slot;
+        return hero;
+    }
     std::unique_ptr<CParticleEffectView> BuiltView(CInstance& instance) {
         auto view = std::make_unique<CParticleEffectView>(&sound);
         EXPECT_TRUE(view->Build(instance.GetParticleEffect(), Textures(), Manager(), 0));
@@ -440,17 +456,8 @@ TEST_F(ParticleEffectViews, TheLinkedInstancesBonesFollowTheViewsUpdate) {
     text.emitters.push_back(SEmitterText("1").String("参照ボーン", "tail").Keys("位置列表", {{0, 0, 1, 0, 0}}));
     CInstance& instance = EffectInstance(text);
     ASSERT_TRUE(instance.SetPosition(Vector3{100.0f, 0.0f, 0.0f}));
-    varrowengine::CPluginScene& scene = Scene(0);
-    const int32_t slot = scene.AddInstance();
-    std::shared_ptr<CInstance> hero = scene.GetInstances().GetAt(slot);
-    hero->SetKind(varrowengine::kInstanceSkinnedModel);
-    ASSERT_TRUE(scene.LoadInstance(slot, "chara\\hero"));
-    App().GetWorkerQueue().WaitIdle();
-    ASSERT_TRUE(scene.LoadMotion(slot, "walk"));
-    App().GetWorkerQueue().WaitIdle();
-    hero->Update(0);
-    ASSERT_FALSE(hero->IsLoading());
-    instance.links[0] = slot;
+    const std::shared_ptr<CInstance> hero = LinkedHero(instance);
+    ASSERT_FALSE(HasFailure());
     auto view = BuiltView(instance);
     for (const float frame : {0.0f, 10.0f, 5.0f}) {
         SCOPED_TRACE(frame);
@@ -468,6 +475,76 @@ TEST_F(ParticleEffectViews, TheLinkedInstancesBonesFollowTheViewsUpdate) {
         EXPECT_FLOAT_EQ(at.y, expected.y);
         EXPECT_FLOAT_EQ(at.z, expected.z);
         EXPECT_NE(at.x, 101.0f);  // not the owner's own world
+    }
+}
+
+// Drivers of a pass leave the parent's matrices to be worked out once, before
+// the next emitter that follows a bone and at the pass's end: what each sees
+// is what working them out after every driver gave, whatever the order. A
+// follower listed before the drivers sees the matrices of the frame before.
+TEST_F(ParticleEffectViews, FollowersSeeTheBonesAsEveryDriverBeforeThemLeftThem) {
+    struct SCase {
+        const char* what;
+        std::vector<int> order;  // 0 the spine's driver, 1 the tail's follower, 2 the tail's driver
+    };
+    const SCase cases[] = {
+        {"follower last", {0, 2, 0, 1}},
+        {"follower first", {1, 0, 2}},
+        {"follower between", {0, 1, 2, 0}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SEffectText text;
+        int32_t follower = -1;
+        for (size_t k = 0; k < c.order.size(); ++k) {
+            const std::string name = std::to_string(k);
+            if (c.order[k] == 1) {
+                follower = static_cast<int32_t>(k);
+                text.emitters.push_back(SEmitterText(name).String("参照ボーン", "tail").Keys("位置列表", {{0, 0, 1, 0, 0}}));
+            } else {
+                const bool spine = c.order[k] == 0;
+                text.emitters.push_back(SEmitterText(name)
+                                            .Int("种类", 3)
+                                            .String("参照ボーン", spine ? "spine" : "tail")
+                                            .Keys("位置列表", {{0, 1, 1, spine ? 2.0 : 1.0, 3}, {10, 0, 1, 5, 3}})
+                                            .Keys("尺寸列表", {{0, 0, spine ? 2.0 : 0.5}}));
+            }
+        }
+        CInstance& instance = EffectInstance(text);
+        const std::shared_ptr<CInstance> hero = LinkedHero(instance);
+        ASSERT_FALSE(HasFailure());
+        auto view = BuiltView(instance);
+        for (const float frame : {0.0f, 10.0f, 5.0f}) {
+            SCOPED_TRACE(frame);
+            // What the follower sees: the matrices after the drivers listed
+            // before it, each worked out at once.
+            varrowengine::CBoneHierarchy& bones = hero->GetBones();
+            std::vector<varrowengine::CBone> saved = bones.GetBones();
+            for (size_t k = 0; k < c.order.size() && c.order[k] != 1; ++k) {
+                varrowengine::CBone& bone = bones.GetBones()[c.order[k] == 0 ? 1 : 2];
+                const float y = (c.order[k] == 0 ? 2.0f : 1.0f) + (c.order[k] == 0 ? 3.0f : 4.0f) * frame / 10.0f;
+                bone.local.position = Vector3{1.0f, y, 3.0f};
+                const float size = c.order[k] == 0 ? 2.0f : 0.5f;
+                bone.scale = Vector3{size, size, size};
+            }
+            bones.UpdateWorldMatrices();
+            Vector3 expected;
+            Vector3{1.0f, 0.0f, 0.0f}.TransformCoord(hero->GetBoneWorldMatrix(2), expected);
+            bones.GetBones() = saved;
+            bones.UpdateWorldMatrices();
+            ASSERT_TRUE(Frame(*view, instance, frame, varrowengine::kMotionLoop));
+            const Vector3 at = view->GetEmitters()[static_cast<size_t>(follower)]->worldPosition;
+            EXPECT_FLOAT_EQ(at.x, expected.x);
+            EXPECT_FLOAT_EQ(at.y, expected.y);
+            EXPECT_FLOAT_EQ(at.z, expected.z);
+            // After the pass the matrices follow every driver.
+            const std::vector<Matrix4> after = bones.GetMatrices();
+            bones.UpdateWorldMatrices();
+            for (size_t b = 0; b < after.size(); ++b)
+                for (int r = 0; r < 4; ++r)
+                    for (int col = 0; col < 4; ++col) EXPECT_EQ(after[b].m[r][col], bones.GetMatrices()[b].m[r][col]);
+            EXPECT_FLOAT_EQ(bones.GetBones()[1].local.position.y, 2.0f + 3.0f * frame / 10.0f);
+        }
     }
 }
 
