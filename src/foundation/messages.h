@@ -433,6 +433,7 @@ enum class Id {
     PartsStateImageTooLarge,
     PartsStateImageMakesTooMuch,
     PartsActivityTooDeepToWrite,
+    PartsActivityTemplateMakesTooMuch,
     // Movies
     RiriVersionUnsupported,
     RiriSurfaceTooSmall,

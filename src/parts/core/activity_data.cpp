@@ -45,7 +45,6 @@ constexpr const char* kActivityTextsUtf8[size_t(EActivityText::Count)] = {
     "【アクティビティ】同じ名字のアクティビティが既に存在しています。【%s】",
     "アクティビティ文件が存在しません【%s】",
     "EXText直読み",
-    "activity template %s: its build refused at %d KiB, past what the template may make (%d KiB)",
 };
 
 const std::string& ActText(EActivityText id) { return ActivityText(id); }
@@ -360,7 +359,7 @@ bool CActivityData::Load(const std::vector<uint8_t>& image, CGUIScene* scene, bo
     CStateChargeScope charge(TemplateBuildLimit(int64_t(image.size())), true);
     const auto refused = [&] {
         if (charge.Exceeded())
-            WriteLogLine(common::Format(ActText(EActivityText::BuildPastLimit),
+            WriteLogLine(common::Format(messages::Text(messages::Id::PartsActivityTemplateMakesTooMuch),
                                         source.empty() ? ActText(EActivityText::FromTextName) : source,
                                         common::KiBForLog(uint64_t(charge.RefusedFigure())),
                                         common::KiBForLog(uint64_t(TemplateBuildLimit(int64_t(image.size()))))));

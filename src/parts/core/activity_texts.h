@@ -29,8 +29,6 @@ enum class EActivityText {
     FileMissing,
     // The debug name of the root component of an activity built from text.
     FromTextName,
-    // A build refused for what it would make.
-    BuildPastLimit,
     Count,
 };
 

@@ -20,6 +20,7 @@
 #include "foundation/messages.h"
 #include "foundation/qpk/qpk_factory.h"
 #include "parts/core/activity_files.h"
+#include "activity_fixture.h"
 #include "parts/core/activity_table.h"
 #include "parts/core/gui_engine.h"
 #include "support/log_capture.h"
@@ -27,10 +28,6 @@
 #include "parts_core_fixture.h"
 #include "support/fake_main_system.h"
 #include "support/temp_dir.h"
-#include "parts/core/gui_state_charge.h"
-#include "parts/sprites/construction_limits.h"
-#include "parts/sprites/parts_view.h"
-#include "tools/construction/step_list_writer.h"
 #include "tools/parts/activity_template_writer.h"
 #include "tools/qpk/qpk_writer.h"
 
@@ -59,32 +56,6 @@ std::string MenuTemplate() {
            "拡張 = \"x = 5\"\n背景图像 = \"bg\"\n";
 }
 
-class Activities : public ::testing::Test {
-protected:
-    void SetUp() override {
-        partstools::RegisterTestViewsForAllTypes();
-        engine = std::make_unique<CGUIEngine>();
-    }
-    void TearDown() override {
-        engine.reset();
-        ResetViewTypes();
-    }
-    CGUIScene& Scene() { return engine->GetMainScene(); }
-    size_t ComponentCount() { return Scene().GetStack().GetRegistry().GetComponentCount(); }
-    int ValueOf(const CActivityData& data, const std::string& name) {
-        const auto component = Scene().FindComponent(data.GetComponentNumber(Cp(name)));
-        return component ? component->ViewAs<CTestView>()->value : -1;
-    }
-    std::vector<std::string> Names(const CActivityData& data) {
-        std::vector<std::string> names;
-        for (const auto& entry : data.GetNameMap().Entries()) names.push_back(entry.name);
-        return names;
-    }
-
-    CPartsTestHost host;
-    CMainEXFileScope mainEX;
-    std::unique_ptr<CGUIEngine> engine;
-};
 
 TEST_F(Activities, ATemplateBuildsItsComponentsInChildOrder) {
     SetDebugNamesKept(true);
@@ -437,53 +408,6 @@ TEST_F(Activities, OurWritersTemplatesBuildNestedTrees) {
 
 const char* const kPlaceFolders[] = {"DebugData/01_First/Activity/", "", "DebugData/02_Last/Activity/", ""};
 
-class ActivityFiles : public Activities {
-protected:
-    void SetUp() override {
-        Activities::SetUp();
-        m_oldGameFolder = mainsystem::GetGameFolder();
-        m_oldSystem = mainsystem::GetMainSystem();
-        mainsystem::SetGameFolder(dir.InternalPath());
-        system.Register(kIID_IVant0Ini2, static_cast<IVant0Ini2*>(&ini));
-        system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
-        mainsystem::SetMainSystem(&system);
-        AcquireOutputLog();
-        ASSERT_TRUE(qpkfactory::CreateQPKFactory());
-    }
-    void TearDown() override {
-        files.reset();
-        Activities::TearDown();
-        qpkfactory::ReleaseQPKFactory();
-        ResetOutputLog();
-        mainsystem::SetMainSystem(m_oldSystem);
-        mainsystem::SetGameFolder(m_oldGameFolder);
-    }
-    void WriteArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
-        qpktools::CQPKWriter writer;
-        for (const auto& [name, bytes] : entries) writer.Add(name, bytes);
-        ASSERT_TRUE(writer.WriteFile(dir.Native("codePact.qpk")));
-    }
-    bool Open(bool debug) {
-        host.SetDebugMode(debug);
-        files = std::make_unique<CActivityFileManager>();
-        return files->Open();
-    }
-    std::string Read(const std::string& name) {
-        std::vector<uint8_t> bytes;
-        if (!files->ReadFile(name, bytes)) return "none";
-        return std::string(bytes.begin(), bytes.end());
-    }
-
-    testsupport::CTempDir dir;
-    testsupport::CFakeMainSystem system;
-    testsupport::CFakeIni ini;
-    testsupport::CFakeOutputLog log;
-    std::unique_ptr<CActivityFileManager> files;
-
-private:
-    std::string m_oldGameFolder;
-    IMainSystem* m_oldSystem = nullptr;
-};
 
 TEST_F(ActivityFiles, LookupGoesFirstFolderArchiveLastFolderPlainPath) {
     const std::string places[] = {"first", "archive", "last", "plain"};
@@ -532,57 +456,6 @@ TEST_F(ActivityFiles, DebugFolderNamesTakeTheTemplateExtensionAndStayInside) {
     EXPECT_EQ(Read("Dir"), "none") << "a folder is no file";
     EXPECT_NE(files->GetFirstDebugPath("Title.txt").find("01_First\\Activity\\Title.pact"), std::string::npos);
     EXPECT_NE(files->GetLastDebugPath("a").find("02_Last\\Activity\\a.pact"), std::string::npos);
-}
-
-// A template of one part whose state is a construction 4096 wide and that
-// high, filled, and what a script's build of it charges: the template read
-// and parsed, the part with a fresh view, its build.
-std::string ConstructionTemplate(int32_t height, int64_t& charge) {
-    const std::string text = constructiontools::WriteFilledConstructionTemplate(1, 4096, height);
-    charge = ActivityEntryCharge(0, int64_t(text.size()), 0) + ComponentRecordCharge(kPartsViewType, 0) +
-             ConstructionListWork(constructiontools::FilledSurfaceSteps(4096, height, 0)) * kConstructionChargePerUnit;
-    return text;
-}
-
-TEST_F(ActivityFiles, ABuildAtItsTemplatesShareLoadsAndOneRowMoreIsRefusedWithALineNamingTheFile) {
-    RegisterPartsView();
-    // The tallest part whose build fits the template's share.
-    int32_t height = 8192;
-    int64_t charge = 0;
-    std::string text;
-    for (; height > 0; --height) {
-        text = ConstructionTemplate(height, charge);
-        if (charge <= TemplateBuildLimit(int64_t(text.size()))) break;
-    }
-    ASSERT_GT(height, 1000);
-    const struct {
-        int32_t height;
-        bool built;
-    } kCases[] = {{height, true}, {height + 1, false}};
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(testing::Message() << "4096 x " << c.height);
-        dir.WriteFile("DebugData/01_First/Activity/Big.pact", ConstructionTemplate(c.height, charge));
-        ASSERT_TRUE(Open(true));
-        CGUIScene scene(files.get(), &engine->GetPartsContext());
-        log.texts.clear();
-        EXPECT_EQ(scene.GetActivities().LoadFromFile("big", "Big", &scene, false), c.built);
-        std::string all;
-        for (const std::string& line : log.texts) all += line;
-        if (c.built) {
-            ASSERT_NE(scene.GetActivities().Find("big"), nullptr);
-            EXPECT_NE(scene.FindComponent(scene.GetActivities().Find("big")->data.GetComponentNumber("P0")), nullptr);
-            EXPECT_EQ(all, "");
-            continue;
-        }
-        // The line names the file, the figure and the limit.
-        EXPECT_EQ(scene.GetActivities().Find("big"), nullptr);
-        EXPECT_NE(all.find(common::Format("activity template Big: its build refused at %d KiB, past what the "
-                                          "template may make (%d KiB)",
-                                          common::KiBForLog(uint64_t(charge)),
-                                          common::KiBForLog(uint64_t(TemplateBuildLimit(int64_t(text.size())))))),
-                  std::string::npos)
-            << all;
-    }
 }
 
 TEST_F(ActivityFiles, ALoadedSceneReloadsItsActivitiesFromTheTemplates) {
