@@ -43,6 +43,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/bench_peak.h"
 #include "debugger/debugfile/debug_file.h"
 #include "debugger/debugfile/expression.h"
 #include "debugger/debugfile/token_result.h"
@@ -443,33 +444,7 @@ bool MakeTexts(CMachine& machine, int32_t n) {
     return held && table.SetVariable(table.GetGlobalPageNumber(), 2, array);
 }
 
-// The resident bytes a row adds at its peak: the peak is reset before the
-// row and read after it (Linux), beside what was resident before.
-class CPeakAbove {
-public:
-    CPeakAbove() {
-        if (std::FILE* reset = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", reset);
-            std::fclose(reset);
-        }
-        m_before = Field("VmRSS:");
-    }
-    double MegabytesAbove() const { return static_cast<double>(Field("VmHWM:") - m_before) / 1024.0; }
-
-private:
-    static int64_t Field(const char* name) {
-        int64_t kilobytes = 0;
-        if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
-            char line[256];
-            const size_t length = std::strlen(name);
-            while (std::fgets(line, sizeof line, status))
-                if (std::strncmp(line, name, length) == 0) kilobytes = std::atoll(line + length);
-            std::fclose(status);
-        }
-        return kilobytes;
-    }
-    int64_t m_before = 0;
-};
+using benchpeak::CPeakAbove;
 
 // The tool's value view of a global whose pages `make` built for n; the
 // length of its text is reported.

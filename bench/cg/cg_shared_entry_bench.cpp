@@ -1,0 +1,166 @@
+// What a game pays for pictures it asks for by name from a CG archive whose
+// names may share their stored bytes. A picture is bounded by its own header
+// (16,777,216 pixels, 64 MiB as a surface), and the densest such picture the
+// readers take, a flat grey PNG of 16384 x 1024, is about 16 KB. An
+// archive's table may point any number of names at one such entry; each
+// name is decoded and cached on its own. Rows load k distinct names:
+//   shared   every name over the same offset and size (the archive holds one
+//            picture and a table of 64 names),
+//   distinct every name its own picture, as many as fit in 1 MB (k = 64
+//            there loads all of them),
+// and either hold every surface, as sprites showing them do, or let each go
+// once loaded, as scenes shown in turn do (the cache then keeps what its
+// budget allows). peak_MB is the resident peak above the row's start,
+// archive_KB the archive file's size, pictures_in_1MB how many distinct
+// pictures fit in 1 MB, table_bytes_a_name what a shared name adds to the
+// file.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_peak.h"
+#include "cg/codecs/cg_decoder.h"
+#include "cg/graph/graph.h"
+#include "cg/manager/cg_manager.h"
+#include "foundation/filesystem.h"
+#include "foundation/main_system.h"
+#include "foundation/qpk/qpk_file.h"
+#include "graphics/surface_factory.h"
+#include "tools/cg/cg_writers.h"
+#include "tools/qpk/qpk_writer.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+constexpr int32_t kBombWidth = 16384;
+constexpr int32_t kBombHeight = 1024;
+constexpr int kSharedNames = 64;
+constexpr size_t kArchiveSize = 1000000;  // the rule's 1 MB
+constexpr char kSharedArchive[] = "sharedCG.qpk";
+constexpr char kDistinctArchive[] = "distinctCG.qpk";
+
+// The largest picture the readers accept, every sample `fill`: grey of 8
+// bits is the fewest bytes a pixel the PNG reader takes (a QNT holds four
+// planes, a flat JPEG a few bits a block).
+std::string Bomb(uint8_t fill) {
+    cgtools::SPNGOptions options;
+    options.colourType = 0;
+    const std::vector<uint8_t> png = cgtools::WritePNG(
+        std::vector<uint8_t>(size_t(kBombWidth) * kBombHeight, fill), kBombWidth, kBombHeight, options);
+    return std::string(png.begin(), png.end());
+}
+
+std::string Name(int i) { return "cg\\ev\\bomb" + std::to_string(1000 + i) + ".png"; }
+
+// The game folder holding both archives, made once for the whole run.
+class CBombFolder {
+public:
+    CBombFolder() {
+        std::random_device rd;
+        m_folder = stdfs::temp_directory_path() / ("tovar-cg-shared-bench-" + std::to_string(rd()));
+        stdfs::create_directories(m_folder);
+        mainsystem::SetGameFolder(filesystem::NativeToInternalPath(m_folder.string()));
+        surfacefactory::CreateSurfaceFactory();
+        graph::CreateGraph();
+        decodecg::CreateDecodeCG();
+
+        const std::string bomb = Bomb(0x00);
+        bombBytes = bomb.size();
+        qpktools::CQPKWriter shared;
+        shared.Add(Name(0), bomb);
+        for (int i = 1; i < kSharedNames; ++i) {
+            qpktools::SQPKEntrySpec& entry = shared.Add(Name(i), "");
+            entry.offsetOverride = 0;
+            entry.sizeOverride = uint32_t(bomb.size());
+        }
+        shared.WriteFile((m_folder / kSharedArchive).string());
+
+        // Pictures stored apart (their fill repeats every 256), added while
+        // the file stays within 1 MB.
+        qpktools::CQPKWriter distinct;
+        for (int i = 0; i < 4096; ++i) {
+            distinct.Add(Name(i), Bomb(uint8_t(i)));
+            if (distinct.Build().size() > kArchiveSize) {
+                distinct.Entries().pop_back();
+                break;
+            }
+        }
+        distinctCount = int(distinct.Entries().size());
+        distinct.WriteFile((m_folder / kDistinctArchive).string());
+        sharedFileBytes = stdfs::file_size(m_folder / kSharedArchive);
+        distinctFileBytes = stdfs::file_size(m_folder / kDistinctArchive);
+    }
+    ~CBombFolder() {
+        decodecg::DestroyDecodeCG();
+        graph::DestroyGraph();
+        surfacefactory::DestroySurfaceFactory();
+        std::error_code ec;
+        stdfs::remove_all(m_folder, ec);
+    }
+
+    size_t bombBytes = 0;
+    int distinctCount = 0;
+    uintmax_t sharedFileBytes = 0;
+    uintmax_t distinctFileBytes = 0;
+
+private:
+    stdfs::path m_folder;
+};
+
+const CBombFolder& Folder() {
+    static const CBombFolder folder;
+    return folder;
+}
+
+// Args: k names, whether the archive's names share one entry, whether every
+// surface is held to the row's end.
+void BM_CGArchiveBombsByName(benchmark::State& state) {
+    const CBombFolder& folder = Folder();
+    const bool shared = state.range(1) != 0;
+    const bool held = state.range(2) != 0;
+    // Past the pictures 1 MB holds, every one of them.
+    const int k = shared ? int(state.range(0)) : std::min(int(state.range(0)), folder.distinctCount);
+    common::CInterfacePtr<qpkfactory::CQPKFile> archive(new qpkfactory::CQPKFile());
+    if (!archive->Open(shared ? kSharedArchive : kDistinctArchive)) {
+        state.SkipWithError("the archive did not open");
+        return;
+    }
+    double peak = 0;
+    int loaded = 0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove meter;
+        cgmanager::CCGManager manager;
+        manager.Init(common::CInterfacePtr<IQPKFile>(archive.Get(), common::kAddRef), false);
+        std::vector<common::CInterfacePtr<ISurface>> shown;
+        loaded = 0;
+        for (int i = 0; i < k; ++i) {
+            common::CInterfacePtr<ISurface> surface = manager.LoadCG(Name(i));
+            if (!surface.IsValid()) continue;
+            ++loaded;
+            if (held) shown.push_back(std::move(surface));
+        }
+        peak = meter.MegabytesAbove();
+    }
+    if (loaded != k) state.SkipWithError("a picture did not load");
+    state.counters["names"] = double(k);
+    state.counters["peak_MB"] = peak;
+    state.counters["archive_KB"] = double(shared ? folder.sharedFileBytes : folder.distinctFileBytes) / 1000.0;
+    state.counters["entry_bytes"] = double(folder.bombBytes);
+    state.counters["pictures_in_1MB"] = double(folder.distinctCount);
+    // What each further name over the shared entry adds to the file.
+    state.counters["table_bytes_a_name"] =
+        double(folder.sharedFileBytes - folder.bombBytes) / double(kSharedNames);
+}
+BENCHMARK(BM_CGArchiveBombsByName)
+    ->ArgNames({"k", "shared", "held"})
+    ->ArgsProduct({{1, 4, 16, 64}, {1, 0}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
