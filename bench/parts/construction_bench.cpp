@@ -465,4 +465,16 @@ void BM_BuildActivityOfLoopCGs(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildActivityOfLoopCGs)->Arg(6)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A template of that many parts, each the bench's 256 x 256 picture
+// mirrored: a copy of the CG each. Before the copies were charged, 1,000
+// parts (129 KB) built 284 MB in 2.5 s of processor time and 4,000 (519
+// KB) 1.08 GB in 11.5 s; both are now refused at the part past the share.
+void BM_BuildActivityOfMirroredPictures(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    partsengine::RegisterPartsView();
+    benchparts::RunTemplateBuild(state, partstools::WritePictureTemplate(int32_t(state.range(0)), "picture", 1));
+}
+BENCHMARK(BM_BuildActivityOfMirroredPictures)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace

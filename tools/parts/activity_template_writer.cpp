@@ -85,4 +85,15 @@ std::string WriteLoopCGTemplate(const std::vector<int32_t>& pictures, const std:
     return WriteActivityTemplate(spec);
 }
 
+std::string WritePictureTemplate(int32_t count, const std::string& cg, int32_t mode) {
+    SActivityTemplateSpec spec;
+    for (int32_t made = 0; made < count; ++made) {
+        SActivityComponentSpec part{"P" + std::to_string(made), "低等级组件"};
+        part.kindLines = {"通常状态", "* 组件类型 = \"ＣＧ组件\"", "* ＣＧ名 = \"" + cg + "\"",
+                          "* 変形 = " + std::to_string(mode)};
+        spec.components.push_back(part);
+    }
+    return WriteActivityTemplate(spec);
+}
+
 }  // namespace partstools

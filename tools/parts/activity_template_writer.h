@@ -62,4 +62,9 @@ std::string WriteNumeralTemplate(const std::vector<SNumeralPartSpec>& numerals);
 // without a number names one CG for each picture).
 std::string WriteLoopCGTemplate(const std::vector<int32_t>& pictures, const std::string& cg);
 
+// A template of that many low-level parts P0, P1, ..., each a picture of
+// the CG of that name in its normal state, in that transform mode (1 and
+// 2 mirror it).
+std::string WritePictureTemplate(int32_t count, const std::string& cg, int32_t mode);
+
 }  // namespace partstools

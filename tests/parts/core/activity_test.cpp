@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "cg/codecs/cg_decoder.h"
+#include "cg/graph/graph.h"
+#include "cg/manager/cg_manager.h"
 #include "exdata/ex_shells.h"
+#include "graphics/surface_factory.h"
 #include "exdata/main_ex_file.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
@@ -29,11 +33,14 @@
 #include "support/temp_dir.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/sprites/construction_limits.h"
+#include "parts/sprites/cg_sprite.h"
 #include "parts/sprites/loop_cg_sprite.h"
 #include "parts/sprites/parts_view.h"
 #include "parts/sprites/text_line_sprite.h"
 #include "tools/construction/step_list_writer.h"
 #include "tools/parts/activity_template_writer.h"
+#include "tools/cg/cg_writers.h"
+#include "tools/qpk/memory_archive.h"
 #include "tools/qpk/qpk_writer.h"
 
 namespace partstest {
@@ -605,14 +612,55 @@ std::string NumeralTemplate(int32_t size, int64_t& charge) {
 std::string LoopCGTemplate(int32_t pictures, int64_t& charge) {
     std::vector<int32_t> counts(6, int32_t(kMaxLoopCGPictures));
     counts.push_back(pictures);
-    const std::string text = partstools::WriteLoopCGTemplate(counts, "picture");
+    // A CG the archive lacks: the charge comes before any is looked for.
+    const std::string text = partstools::WriteLoopCGTemplate(counts, "frame");
     charge = ActivityEntryCharge(0, int64_t(text.size()), 0) + 7 * ComponentRecordCharge(kPartsViewType, 0) +
              (6 * kMaxLoopCGPictures + pictures) * kLoopCGPictureCharge;
     return text;
 }
 
+// That many parts, each the 512 x 512 picture mirrored, and what a
+// script's build of them charges: the template, the parts, a copy each.
+std::string MirroredPictureTemplate(int32_t parts, int64_t& charge) {
+    const std::string text = partstools::WritePictureTemplate(parts, "picture", 1);
+    charge = ActivityEntryCharge(0, int64_t(text.size()), 0) + parts * ComponentRecordCharge(kPartsViewType, 0) +
+             parts * 512 * 512 * kMirroredPictureChargePerPixel;
+    return text;
+}
+
+// The picture modules and the CG manager on an archive of one 512 x 512
+// picture.
+class CPictureModules {
+public:
+    CPictureModules() {
+        surfacefactory::CreateSurfaceFactory();
+        graph::CreateGraph();
+        decodecg::CreateDecodeCG();
+        cgmanager::CreateCGManager();
+        cgtools::SPixels pixels;
+        pixels.width = 512;
+        pixels.height = 512;
+        pixels.rgba.assign(size_t(512) * 512 * 4, 200);
+        auto* archive = new qpktools::CMemoryArchive;
+        archive->Add("picture", cgtools::WritePNG(pixels));
+        ok = cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(archive), false);
+    }
+    ~CPictureModules() {
+        cgmanager::DestroyCGManager();
+        decodecg::DestroyDecodeCG();
+        graph::DestroyGraph();
+        surfacefactory::DestroySurfaceFactory();
+    }
+    CPictureModules(const CPictureModules&) = delete;
+    CPictureModules& operator=(const CPictureModules&) = delete;
+
+    bool ok = false;
+};
+
 TEST_F(ActivityFiles, APartsDrawingAtItsTemplatesShareLoadsAndOneUnitMoreIsRefusedWithALineNamingTheFile) {
     RegisterPartsView();
+    const CPictureModules pictures;
+    ASSERT_TRUE(pictures.ok);
     const struct {
         const char* what;
         std::string (*make)(int32_t, int64_t&);
@@ -622,13 +670,25 @@ TEST_F(ActivityFiles, APartsDrawingAtItsTemplatesShareLoadsAndOneUnitMoreIsRefus
         int32_t step;
         int32_t least;
         const char* firstPart;
-        const char* partLine;  // %d: the unit more
+        std::string (*partLine)(int32_t);  // of the unit more
     } kKinds[] = {
         // An odd size draws in the cell of the even one above it.
         {"a numeral's font size", NumeralTemplate, 1024, 2, 900, "N0",
-         "numeral sprite data: 7 glyphs at size %d refused: drawing them passes what the template may make"},
+         [](int32_t size) {
+             return common::Format(
+                 "numeral sprite data: 7 glyphs at size %d refused: drawing them passes what the template may make",
+                 size);
+         }},
         {"a loop CG's pictures", LoopCGTemplate, int32_t(kMaxLoopCGPictures), 1, 1000, "L0",
-         "loop CG sprite data: %d pictures refused: past what the template may make"},
+         [](int32_t pictures) {
+             return common::Format("loop CG sprite data: %d pictures refused: past what the template may make",
+                                   pictures);
+         }},
+        {"mirrored pictures", MirroredPictureTemplate, 200, 1, 50, "P0",
+         [](int32_t) {
+             return std::string(
+                 "CG sprite data: a mirrored copy of picture, 512 x 512, refused: past what the template may make");
+         }},
     };
     for (const auto& kind : kKinds) {
         SCOPED_TRACE(kind.what);
@@ -650,7 +710,7 @@ TEST_F(ActivityFiles, APartsDrawingAtItsTemplatesShareLoadsAndOneUnitMoreIsRefus
             EXPECT_EQ(scene.GetActivities().LoadFromFile("score", "Score", &scene, false), fits);
             std::string all;
             for (const std::string& line : log.texts) all += line;
-            const size_t part = all.find(common::Format(kind.partLine, at));
+            const size_t part = all.find(kind.partLine(at));
             if (fits) {
                 ASSERT_NE(scene.GetActivities().Find("score"), nullptr);
                 EXPECT_NE(scene.FindComponent(scene.GetActivities().Find("score")->data.GetComponentNumber(kind.firstPart)),
