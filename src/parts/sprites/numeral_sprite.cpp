@@ -65,8 +65,10 @@ std::vector<int32_t> DigitCodes(int32_t value, int32_t digitCount, bool comma, i
 
 // What drawing those glyphs in that font costs, as a text part's characters
 // are charged: each its sprite, each glyph new to the numeral its picture,
-// and the half-width 0 the font's first build draws before the value is set.
-int64_t NumeralFontCharge(const textsurface::CTextSurfaceProperty& font, const std::vector<int32_t>& codes) {
+// and the 0 the font's first build draws before the value is set (the
+// half-width one, and a full-width one after it when full width is set).
+int64_t NumeralFontCharge(const textsurface::CTextSurfaceProperty& font, const std::vector<int32_t>& codes,
+                          bool fullWidth) {
     std::array<bool, kNumeralGlyphCount> seen{};
     int64_t distinct = 0;
     for (const int32_t code : codes)
@@ -75,7 +77,7 @@ int64_t NumeralFontCharge(const textsurface::CTextSurfaceProperty& font, const s
             ++distinct;
         }
     return SaturatingSum(SaturatingCharge(kTextCharCharge, int64_t(codes.size())),
-                         SaturatingCharge(TextPictureCharge(font), distinct + 1));
+                         SaturatingCharge(TextPictureCharge(font), distinct + (fullWidth ? 2 : 1)));
 }
 
 }  // namespace
@@ -430,7 +432,9 @@ bool CNumeralSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool sus
                                tree.GetInt(NumeralKey(ETextSpriteText::NumeralDigitCountKey), 0),
                                tree.GetInt(NumeralKey(ETextSpriteText::NumeralCommaKey), 0) == 1, m_commaCode,
                                m_minusCode);
-                if (!ChargeState(NumeralFontCharge(CapFontSize(font), codes))) {
+                if (!ChargeState(NumeralFontCharge(
+                        CapFontSize(font), codes,
+                        tree.GetInt(NumeralKey(ETextSpriteText::NumeralFullWidthKey), 0) == 1))) {
                     WriteLogString(common::Format("numeral sprite data: %d glyphs at size %d refused: drawing them "
                                                   "passes what the template may make",
                                                   int32_t(codes.size()), CapFontSize(font).GetSize()));
