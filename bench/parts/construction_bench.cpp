@@ -34,14 +34,18 @@
 #include "graphics/surface_factory.h"
 #include "parts/construction/construction_cache.h"
 #include "parts/construction/construction_handlers.h"
+#include "parts/sprites/parts_view.h"
 #include "parts/core/game_texts.h"
 #include "parts/sprites/construction_limits.h"
+#include "parts/sprites/loop_cg_sprite.h"
 #include "parts/sprites/sprite_surface.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/construction/step_list_writer.h"
+#include "tools/parts/activity_template_writer.h"
 #include "tools/qpk/memory_archive.h"
 
 #include "font_bench_system.h"
+#include "template_build_bench.h"
 
 namespace {
 
@@ -445,5 +449,32 @@ void BM_ConstructionBudgetText(benchmark::State& state) {
                  "\" TextProperty=0," + size + ",255,255,255,0,1,0,0,0");
 }
 BENCHMARK(BM_ConstructionBudgetText)->Arg(24)->Arg(256)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// A template of that many loop CG parts, each the bench's 256 x 256 picture
+// as every one of the most pictures a loop CG takes: what a script's build
+// of it costs. Before its pictures were charged, 40 parts (7 KB) built in
+// 2.5 s of processor time and 599 MB resident; now the sixth part fills the
+// template's share and the seventh is refused.
+void BM_BuildActivityOfLoopCGs(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    partsengine::RegisterPartsView();
+    const std::string text = partstools::WriteLoopCGTemplate(
+        std::vector<int32_t>(size_t(state.range(0)), int32_t(partsengine::kMaxLoopCGPictures)), "picture");
+    benchparts::RunTemplateBuild(state, text);
+}
+BENCHMARK(BM_BuildActivityOfLoopCGs)->Arg(6)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A template of that many parts, each the bench's 256 x 256 picture
+// mirrored: a copy of the CG each. Before the copies were charged, 1,000
+// parts (129 KB) built 284 MB in 2.5 s of processor time and 4,000 (519
+// KB) 1.08 GB in 11.5 s; both are now refused at the part past the share.
+void BM_BuildActivityOfMirroredPictures(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    partsengine::RegisterPartsView();
+    benchparts::RunTemplateBuild(state, partstools::WritePictureTemplate(int32_t(state.range(0)), "picture", 1));
+}
+BENCHMARK(BM_BuildActivityOfMirroredPictures)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

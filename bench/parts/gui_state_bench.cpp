@@ -33,6 +33,7 @@
 #include "tools/construction/step_list_writer.h"
 #include "tools/parts/activity_template_writer.h"
 #include "tools/parts/test_views.h"
+#include "template_build_bench.h"
 
 namespace {
 
@@ -178,29 +179,10 @@ void BM_BuildActivityOfLargestConstructions(benchmark::State& state) {
     const int32_t width = partsengine::kMaxConstructionSide;
     const std::string text = constructiontools::WriteFilledConstructionTemplate(
         int32_t(state.range(0)), width, int32_t(partsengine::kMaxConstructionPixels / width));
-    const std::vector<uint8_t> image(text.begin(), text.end());
-    double seconds = 0.0;
-    bool built = false;
-    for (auto _ : state) {
-        const double start = benchclock::ProcessorSeconds();
-        {
-            partsengine::CGUIEngine engine;
-            partsengine::CActivityData activity;
-            built = activity.Load(image, &engine.GetMainScene(), false);
-            engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
-            std::vector<int32_t> tags;
-            activity.ReleaseComponents(&engine.GetMainScene(), tags);
-        }
-        seconds += benchclock::ProcessorSeconds() - start;
-    }
+    benchparts::RunTemplateBuild(state, text);
     partsengine::SetConstructionServiceMaker(nullptr);
     graph::DestroyGraph();
     surfacefactory::DestroySurfaceFactory();
-    const double each = seconds / double(state.iterations());
-    state.counters["template_bytes"] = double(text.size());
-    state.counters["built"] = built ? 1.0 : 0.0;
-    state.counters["cpu_s"] = each;
-    state.counters["share_of_2s"] = each / 2.0;
 }
 BENCHMARK(BM_BuildActivityOfLargestConstructions)->Arg(6)->Iterations(2)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 
 #include "alloc_meter.h"
 #include "cg/graph/graph.h"
+#include "cg/text/text_surface_cache.h"
 #include "graphics/surface_factory.h"
 #include "parts/construction/construction_cache.h"
 #include "parts/core/activity_table.h"
@@ -42,6 +43,16 @@ std::string TemplateOfLineFeeds(int32_t count) {
     return partstools::WriteActivityTemplate(spec);
 }
 
+// Numeral parts at the largest font size, each of 64 digits with commas
+// and a minus, its weights of its own (so no two share a glyph in the text
+// cache): all twelve glyphs each.
+std::string TemplateOfLargestNumerals(int32_t count) {
+    std::vector<partstools::SNumeralPartSpec> numerals;
+    for (int32_t made = 0; made < count; ++made)
+        numerals.push_back({1024, 1.5f + float(made), 2.25f + float(made), -1234567890, true, 64});
+    return partstools::WriteNumeralTemplate(numerals);
+}
+
 class ActivityMemory : public testing::Test {
 protected:
     void SetUp() override {
@@ -51,8 +62,11 @@ protected:
         partstools::RegisterTestViewsForAllTypes();
         partsengine::RegisterPartsView();
         partsengine::RegisterConstructionService();
+        ASSERT_TRUE(textsurface::CreateTextSurfaceManager());
+        textsurface::GetTextSurfaceCache()->Bind(surfacefactory::GetSurfaceFactory(), graph::GetGraph());
     }
     void TearDown() override {
+        textsurface::DestroyTextSurfaceManager();
         partsengine::SetConstructionServiceMaker(nullptr);
         partsengine::ResetViewTypes();
         partsengine::ResetGlobalProjection(1, 1);
@@ -78,6 +92,11 @@ TEST_F(ActivityMemory, ATemplatesPartsBuildAndDrawWithinItsShareAndMoreAreRefuse
         {"one more construction", WriteFilledConstructionTemplate(3, 2048, 2048), false, 48 * kMiB},
         {"line feeds filling the share", TemplateOfLineFeeds(240000), true, 256 * kMiB},
         {"line feeds past it", TemplateOfLineFeeds(280000), false, 256 * kMiB},
+        // Before, 2 KB built 252 MiB in 4.9 s, 8 KB 967 MiB in 21 s.
+        {"eight numerals at the largest size", TemplateOfLargestNumerals(8), false, kMiB},
+        {"a numeral's glyphs filling the share", partstools::WriteNumeralTemplate({{1024, 0.0f, 0.0f, 123456}}), true,
+         256 * kMiB},
+        {"one glyph more", partstools::WriteNumeralTemplate({{1024, 0.0f, 0.0f, 1234567}}), false, 256 * kMiB},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);

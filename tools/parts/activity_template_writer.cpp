@@ -53,4 +53,47 @@ std::string WriteActivityTemplate(const SActivityTemplateSpec& spec) {
     return out;
 }
 
+std::string WriteNumeralTemplate(const std::vector<SNumeralPartSpec>& numerals) {
+    SActivityTemplateSpec spec;
+    for (const SNumeralPartSpec& n : numerals) {
+        SActivityComponentSpec part{"N" + std::to_string(spec.components.size()), "低等级组件"};
+        part.kindLines = {
+            "通常状态",
+            "* 组件类型 = \"数字组件\"",
+            "* 显示类型 = 2",
+            "* 字体尺寸 = " + std::to_string(n.size),
+            "* 字体粗细 = " + std::to_string(n.bold),
+            "* 字体描边 = " + std::to_string(n.edge),
+            "* 数值 = " + std::to_string(n.value),
+            "* コンマ显示 = " + std::string(n.comma ? "1" : "0"),
+            "* 桁数 = " + std::to_string(n.digitCount),
+            "* ゼロパディング = 1",
+        };
+        spec.components.push_back(part);
+    }
+    return WriteActivityTemplate(spec);
+}
+
+std::string WriteLoopCGTemplate(const std::vector<int32_t>& pictures, const std::string& cg) {
+    SActivityTemplateSpec spec;
+    for (const int32_t count : pictures) {
+        SActivityComponentSpec part{"L" + std::to_string(spec.components.size()), "低等级组件"};
+        part.kindLines = {"通常状态",     "* 组件类型 = \"循环ＣＧ组件\"",       "* ＣＧ名 = \"" + cg + "\"",
+                          "* 开始编号 = 0", "* 张数 = " + std::to_string(count), "* 显示ミリ秒 = 16"};
+        spec.components.push_back(part);
+    }
+    return WriteActivityTemplate(spec);
+}
+
+std::string WritePictureTemplate(int32_t count, const std::string& cg, int32_t mode) {
+    SActivityTemplateSpec spec;
+    for (int32_t made = 0; made < count; ++made) {
+        SActivityComponentSpec part{"P" + std::to_string(made), "低等级组件"};
+        part.kindLines = {"通常状态", "* 组件类型 = \"ＣＧ组件\"", "* ＣＧ名 = \"" + cg + "\"",
+                          "* 変形 = " + std::to_string(mode)};
+        spec.components.push_back(part);
+    }
+    return WriteActivityTemplate(spec);
+}
+
 }  // namespace partstools

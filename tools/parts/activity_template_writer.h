@@ -43,4 +43,28 @@ struct SActivityTemplateSpec {
 
 std::string WriteActivityTemplate(const SActivityTemplateSpec& spec);
 
+// A numeral part drawn in a font, as a template states it.
+struct SNumeralPartSpec {
+    int32_t size = 24;
+    float bold = 0.0f;
+    float edge = 0.0f;
+    int32_t value = 0;
+    bool comma = false;
+    int32_t digitCount = 0;
+};
+
+// A template of low-level parts N0, N1, ..., each a numeral in its normal
+// state.
+std::string WriteNumeralTemplate(const std::vector<SNumeralPartSpec>& numerals);
+
+// A template of low-level parts L0, L1, ..., each a loop CG of that many
+// pictures in its normal state, every picture the CG of that name (a name
+// without a number names one CG for each picture).
+std::string WriteLoopCGTemplate(const std::vector<int32_t>& pictures, const std::string& cg);
+
+// A template of that many low-level parts P0, P1, ..., each a picture of
+// the CG of that name in its normal state, in that transform mode (1 and
+// 2 mirror it).
+std::string WritePictureTemplate(int32_t count, const std::string& cg, int32_t mode);
+
 }  // namespace partstools

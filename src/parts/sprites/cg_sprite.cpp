@@ -11,8 +11,10 @@
 #include "foundation/logline.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/frame_update.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
 #include "parts/sprites/parts_sprite_texts.h"
+#include "parts/sprites/text_line_sprite.h"
 
 namespace partsengine {
 
@@ -176,6 +178,19 @@ bool CCGSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool suspende
     StartLoad(suspended);
     const int32_t mode = tree.GetInt(SpriteText(ESpriteText::TransformKey).c_str(), 0);
     const std::string name = tree.GetString(SpriteText(ESpriteText::CGNameKey).c_str(), std::string());
+    // A script's build of a template charges a mirror's copy of the CG
+    // before it is made; the CG itself is the game's, shared by the parts
+    // that show it.
+    if (IsTemplateBuildCharging() && (mode == 1 || mode == 2) && !name.empty()) {
+        const common::CInterfacePtr<ICGInfo> info = cgmanager::GetCGInfo(name);
+        if (info.IsValid() && !ChargeState(SaturatingCharge(int64_t(info->GetWidth()) * info->GetHeight(),
+                                                            kMirroredPictureChargePerPixel))) {
+            WriteLogString(common::Format("CG sprite data: a mirrored copy of %s, %d x %d, refused: past what the "
+                                          "template may make",
+                                          name, info->GetWidth(), info->GetHeight()));
+            return false;
+        }
+    }
     // A CG that cannot be shown does not stop the reading.
     (void)SetCG(name, mode);
     const common::CEXArrayReader area(tree.GetArray(SpriteText(ESpriteText::SurfaceAreaKey).c_str()));

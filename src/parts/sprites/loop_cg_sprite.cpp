@@ -10,6 +10,7 @@
 #include "foundation/logline.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/game_texts.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
 #include "parts/sprites/parts_sprite_texts.h"
 #include "parts/sprites/text_sprite.h"
@@ -214,6 +215,14 @@ bool CLoopCGSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool susp
     const int32_t milliseconds = tree.GetInt(LoopCGKey(ELoopCGKey::Milliseconds).c_str(), 0);
     const int32_t count = tree.GetInt(LoopCGKey(ELoopCGKey::Count).c_str(), 0);
     const int32_t first = tree.GetInt(LoopCGKey(ELoopCGKey::First).c_str(), 0);
+    // A script's build of a template charges the pictures before any is
+    // loaded; a longer sequence than any is refused below unmade.
+    if (IsTemplateBuildCharging() && count > 0 && count <= kMaxLoopCGPictures &&
+        !ChargeState(int64_t(count) * kLoopCGPictureCharge)) {
+        WriteLogString(common::Format("loop CG sprite data: %d pictures refused: past what the template may make",
+                                      count));
+        return false;
+    }
     // A sequence that cannot be loaded does not stop the reading.
     (void)SetLoopCG(pattern, first, count, milliseconds);
     return true;

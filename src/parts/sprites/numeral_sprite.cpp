@@ -7,10 +7,13 @@
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
+#include "foundation/logline.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
 #include "parts/core/screen_geometry.h"
 #include "parts/sprites/text_decoration.h"
+#include "parts/sprites/text_line_sprite.h"
 #include "parts/sprites/text_sprite.h"
 #include "parts/sprites/text_sprite_texts.h"
 
@@ -36,6 +39,45 @@ int32_t NumeralFloatBits(float value) {
     int32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
+}
+
+// Most significant first: digits 0 to 9, the minus and comma codes.
+std::vector<int32_t> DigitCodes(int32_t value, int32_t digitCount, bool comma, int32_t commaCode, int32_t minusCode) {
+    // In 64 bits the smallest int32 has its magnitude too.
+    int64_t magnitude = value < 0 ? -int64_t(value) : int64_t(value);
+    std::vector<int32_t> digits;
+    do {
+        digits.push_back(int32_t(magnitude % 10));
+        magnitude /= 10;
+    } while (magnitude > 0);
+    const auto padded = size_t(std::clamp(digitCount, 0, kMaxNumeralDigits));
+    while (digits.size() < padded) digits.push_back(0);
+    std::vector<int32_t> codes;
+    codes.reserve(digits.size() * 2 + 1);
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (comma && i > 0 && i % 3 == 0) codes.push_back(commaCode);
+        codes.push_back(digits[i]);
+    }
+    if (value < 0) codes.push_back(minusCode);
+    std::reverse(codes.begin(), codes.end());
+    return codes;
+}
+
+// What drawing those glyphs in that font costs, as a text part's characters
+// are charged: each its sprite, each glyph new to the numeral its picture,
+// and the 0 the font's first build draws before the value is set (the
+// half-width one, and a full-width one after it when full width is set).
+int64_t NumeralFontCharge(const textsurface::CTextSurfaceProperty& font, const std::vector<int32_t>& codes,
+                          bool fullWidth) {
+    std::array<bool, kNumeralGlyphCount> seen{};
+    int64_t distinct = 0;
+    for (const int32_t code : codes)
+        if (code >= 0 && code < kNumeralGlyphCount && !seen[size_t(code)]) {
+            seen[size_t(code)] = true;
+            ++distinct;
+        }
+    return SaturatingSum(SaturatingCharge(kTextCharCharge, int64_t(codes.size())),
+                         SaturatingCharge(TextPictureCharge(font), distinct + (fullWidth ? 2 : 1)));
 }
 
 }  // namespace
@@ -188,24 +230,7 @@ void CNumeralSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t
 // ---- building
 
 std::vector<int32_t> CNumeralSprite::GetDigitCodes() const {
-    // In 64 bits the smallest int32 has its magnitude too.
-    int64_t magnitude = m_value < 0 ? -int64_t(m_value) : int64_t(m_value);
-    std::vector<int32_t> digits;
-    do {
-        digits.push_back(int32_t(magnitude % 10));
-        magnitude /= 10;
-    } while (magnitude > 0);
-    const auto padded = size_t(std::min(m_digitCount, kMaxNumeralDigits));
-    while (digits.size() < padded) digits.push_back(0);
-    std::vector<int32_t> codes;
-    codes.reserve(digits.size() * 2 + 1);
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (m_comma && i > 0 && i % 3 == 0) codes.push_back(m_commaCode);
-        codes.push_back(digits[i]);
-    }
-    if (m_value < 0) codes.push_back(m_minusCode);
-    std::reverse(codes.begin(), codes.end());
-    return codes;
+    return DigitCodes(m_value, m_digitCount, m_comma, m_commaCode, m_minusCode);
 }
 
 void CNumeralSprite::Rebuild() {
@@ -392,12 +417,31 @@ bool CNumeralSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool sus
         case 2: {
             const common::CEXArrayReader color(tree.GetArray(NumeralKey(ETextSpriteText::FontColorKey)));
             const common::CEXArrayReader edge(tree.GetArray(NumeralKey(ETextSpriteText::FontEdgeColorKey)));
-            SetFont(textsurface::CTextSurfaceProperty(
+            const textsurface::CTextSurfaceProperty font(
                 tree.GetInt(NumeralKey(ETextSpriteText::FontTypeKey), 0), tree.GetInt(NumeralKey(ETextSpriteText::FontSizeKey), 0),
                 color.GetInt(0, 0), color.GetInt(1, 0), color.GetInt(2, 0),
                 tree.GetFloat(NumeralKey(ETextSpriteText::FontBoldKey), 0.0f),
                 tree.GetFloat(NumeralKey(ETextSpriteText::FontEdgeKey), 0.0f), edge.GetInt(0, 0), edge.GetInt(1, 0),
-                edge.GetInt(2, 0)));
+                edge.GetInt(2, 0));
+            // A script's build of a template charges the glyphs the numeral
+            // draws before it draws any: a few hundred bytes name 85 glyphs
+            // at the largest size, and eight such numerals took 5 s.
+            if (IsTemplateBuildCharging()) {
+                const std::vector<int32_t> codes =
+                    DigitCodes(tree.GetInt(NumeralKey(ETextSpriteText::NumeralValueKey), 0),
+                               tree.GetInt(NumeralKey(ETextSpriteText::NumeralDigitCountKey), 0),
+                               tree.GetInt(NumeralKey(ETextSpriteText::NumeralCommaKey), 0) == 1, m_commaCode,
+                               m_minusCode);
+                if (!ChargeState(NumeralFontCharge(
+                        CapFontSize(font), codes,
+                        tree.GetInt(NumeralKey(ETextSpriteText::NumeralFullWidthKey), 0) == 1))) {
+                    WriteLogString(common::Format("numeral sprite data: %d glyphs at size %d refused: drawing them "
+                                                  "passes what the template may make",
+                                                  int32_t(codes.size()), CapFontSize(font).GetSize()));
+                    return false;
+                }
+            }
+            SetFont(font);
             SetFullWidth(tree.GetInt(NumeralKey(ETextSpriteText::NumeralFullWidthKey), 0) == 1);
             break;
         }

@@ -1,20 +1,31 @@
 // A script's build of an activity template is held to what the template's
 // stored bytes may make: a construction part at the largest height that
-// fits builds, and one row more refuses the build with a line naming the
-// template file.
+// fits, a numeral at the largest font size, a loop CG of the most pictures
+// and mirrored pictures build, and one unit more refuses the build with the
+// part's line and one naming the template file.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "cg/codecs/cg_decoder.h"
+#include "cg/graph/graph.h"
+#include "cg/manager/cg_manager.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/size_limits.h"
 #include "parts/core/activity_fixture.h"
 #include "parts/core/gui_state_charge.h"
+#include "graphics/surface_factory.h"
+#include "parts/sprites/cg_sprite.h"
 #include "parts/sprites/construction_limits.h"
+#include "parts/sprites/loop_cg_sprite.h"
 #include "parts/sprites/parts_view.h"
+#include "parts/sprites/text_line_sprite.h"
+#include "tools/cg/cg_writers.h"
 #include "tools/construction/step_list_writer.h"
+#include "tools/parts/activity_template_writer.h"
+#include "tools/qpk/memory_archive.h"
 
 namespace partstest {
 namespace {
@@ -68,6 +79,144 @@ TEST_F(ActivityFiles, ABuildAtItsTemplatesShareLoadsAndOneRowMoreIsRefusedWithAL
                                           common::KiBForLog(uint64_t(TemplateBuildLimit(int64_t(text.size())))))),
                   std::string::npos)
             << all;
+    }
+}
+
+// A template of one numeral of seven distinct digits at that font size, and
+// what a script's build of it charges: the template read and parsed, the
+// part with a fresh view, each digit's sprite and each glyph's picture (the
+// font's first build draws a 0 before the value is set).
+std::string NumeralTemplate(int32_t size, int64_t& charge) {
+    const std::string text = partstools::WriteNumeralTemplate({{size, 0.0f, 0.0f, 1234567}});
+    textsurface::CTextSurfaceProperty font;
+    font.SetSize(size);
+    charge = ActivityEntryCharge(0, int64_t(text.size()), 0) + ComponentRecordCharge(kPartsViewType, 0) +
+             7 * kTextCharCharge + 8 * TextPictureCharge(font);
+    return text;
+}
+
+// Six loop CGs of the most pictures and one of that many, and what a
+// script's build of it charges: the template, the parts, their pictures.
+std::string LoopCGTemplate(int32_t pictures, int64_t& charge) {
+    std::vector<int32_t> counts(6, int32_t(kMaxLoopCGPictures));
+    counts.push_back(pictures);
+    // A CG the archive lacks: the charge comes before any is looked for.
+    const std::string text = partstools::WriteLoopCGTemplate(counts, "frame");
+    charge = ActivityEntryCharge(0, int64_t(text.size()), 0) + 7 * ComponentRecordCharge(kPartsViewType, 0) +
+             (6 * kMaxLoopCGPictures + pictures) * kLoopCGPictureCharge;
+    return text;
+}
+
+// That many parts, each the 512 x 512 picture mirrored, and what a
+// script's build of them charges: the template, the parts, a copy each.
+std::string MirroredPictureTemplate(int32_t parts, int64_t& charge) {
+    const std::string text = partstools::WritePictureTemplate(parts, "picture", 1);
+    charge = ActivityEntryCharge(0, int64_t(text.size()), 0) + parts * ComponentRecordCharge(kPartsViewType, 0) +
+             parts * 512 * 512 * kMirroredPictureChargePerPixel;
+    return text;
+}
+
+// The picture modules and the CG manager on an archive of one 512 x 512
+// picture.
+class CPictureModules {
+public:
+    CPictureModules() {
+        surfacefactory::CreateSurfaceFactory();
+        graph::CreateGraph();
+        decodecg::CreateDecodeCG();
+        cgmanager::CreateCGManager();
+        cgtools::SPixels pixels;
+        pixels.width = 512;
+        pixels.height = 512;
+        pixels.rgba.assign(size_t(512) * 512 * 4, 200);
+        auto* archive = new qpktools::CMemoryArchive;
+        archive->Add("picture", cgtools::WritePNG(pixels));
+        ok = cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(archive), false);
+    }
+    ~CPictureModules() {
+        cgmanager::DestroyCGManager();
+        decodecg::DestroyDecodeCG();
+        graph::DestroyGraph();
+        surfacefactory::DestroySurfaceFactory();
+    }
+    CPictureModules(const CPictureModules&) = delete;
+    CPictureModules& operator=(const CPictureModules&) = delete;
+
+    bool ok = false;
+};
+
+TEST_F(ActivityFiles, APartsDrawingAtItsTemplatesShareLoadsAndOneUnitMoreIsRefusedWithALineNamingTheFile) {
+    RegisterPartsView();
+    const CPictureModules pictures;
+    ASSERT_TRUE(pictures.ok);
+    const struct {
+        const char* what;
+        std::string (*make)(int32_t, int64_t&);
+        // Down from the first by the step to the largest that fits, which
+        // the unit more passes.
+        int32_t first;
+        int32_t step;
+        int32_t least;
+        const char* firstPart;
+        std::string (*partLine)(int32_t);  // of the unit more
+    } kKinds[] = {
+        // An odd size draws in the cell of the even one above it.
+        {"a numeral's font size", NumeralTemplate, 1024, 2, 900, "N0",
+         [](int32_t size) {
+             return common::Format(
+                 "numeral sprite data: 7 glyphs at size %d refused: drawing them passes what the template may make",
+                 size);
+         }},
+        {"a loop CG's pictures", LoopCGTemplate, int32_t(kMaxLoopCGPictures), 1, 1000, "L0",
+         [](int32_t pictures) {
+             return common::Format("loop CG sprite data: %d pictures refused: past what the template may make",
+                                   pictures);
+         }},
+        {"mirrored pictures", MirroredPictureTemplate, 200, 1, 50, "P0",
+         [](int32_t) {
+             return std::string(
+                 "CG sprite data: a mirrored copy of picture, 512 x 512, refused: past what the template may make");
+         }},
+    };
+    for (const auto& kind : kKinds) {
+        SCOPED_TRACE(kind.what);
+        int32_t units = kind.first;
+        int64_t charge = 0;
+        std::string text;
+        for (; units > 0; units -= kind.step) {
+            text = kind.make(units, charge);
+            if (charge <= TemplateBuildLimit(int64_t(text.size()))) break;
+        }
+        ASSERT_GT(units, kind.least);
+        for (const int32_t at : {units, units + 1}) {
+            SCOPED_TRACE(testing::Message() << at);
+            const bool fits = at == units;
+            dir.WriteFile("DebugData/01_First/Activity/Score.pact", kind.make(at, charge));
+            ASSERT_TRUE(Open(true));
+            CGUIScene scene(files.get(), &engine->GetPartsContext());
+            log.texts.clear();
+            EXPECT_EQ(scene.GetActivities().LoadFromFile("score", "Score", &scene, false), fits);
+            std::string all;
+            for (const std::string& line : log.texts) all += line;
+            const size_t part = all.find(kind.partLine(at));
+            if (fits) {
+                ASSERT_NE(scene.GetActivities().Find("score"), nullptr);
+                EXPECT_NE(scene.FindComponent(scene.GetActivities().Find("score")->data.GetComponentNumber(kind.firstPart)),
+                          nullptr);
+                EXPECT_EQ(part, std::string::npos) << all;
+                continue;
+            }
+            // The part's line, then the template's with the figure and the
+            // limit.
+            EXPECT_EQ(scene.GetActivities().Find("score"), nullptr);
+            const size_t refused = all.find(common::Format(
+                messages::Text(messages::Id::PartsActivityTemplateMakesTooMuch), "Score",
+                common::KiBForLog(uint64_t(charge)),
+                common::KiBForLog(uint64_t(TemplateBuildLimit(int64_t(text.size()))))));
+            EXPECT_NE(part, std::string::npos) << all;
+            EXPECT_NE(refused, std::string::npos) << all;
+            EXPECT_LT(part, refused) << all;
+        }
     }
 }
 
