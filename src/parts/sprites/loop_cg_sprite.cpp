@@ -170,6 +170,9 @@ void CLoopCGSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t 
 // ---- records
 
 bool CLoopCGSprite::Save(fileimage::CFileImageMaker& maker) {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging() && m_count > 0 && m_count <= kMaxLoopCGPictures)
+        (void)ChargeState(int64_t(m_count) * kLoopCGPictureCharge);
     maker.WriteString(m_pattern);
     maker.WriteInt32(m_first);
     maker.WriteInt32(m_count);
@@ -191,6 +194,13 @@ bool CLoopCGSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader, bool su
         !reader.ReadInt32(milliseconds) || !reader.ReadInt32(x) || !reader.ReadInt32(y) || !reader.ReadInt32(w) ||
         !reader.ReadInt32(h))
         return false;
+    // A GUI state load holds the pictures of all its loops together, before
+    // any is loaded: a record of a few dozen bytes names 10,000 of them.
+    if (count > 0 && count <= kMaxLoopCGPictures && !ChargeState(int64_t(count) * kLoopCGPictureCharge)) {
+        WriteLogString(common::Format("loop CG sprite record: %d pictures refused: past what the image may make",
+                                      count));
+        return false;
+    }
     SetSurfaceArea(x, y, w, h);
     return SetLoopCG(pattern, first, count, milliseconds);
 }

@@ -20,10 +20,10 @@ namespace partsengine {
 inline constexpr int32_t kLoopCGSpriteKind = 20;
 // A longer sequence is refused: its pictures are all loaded at once.
 inline constexpr int64_t kMaxLoopCGPictures = 10000;
-// Each picture of a sequence as a script's build of a template charges it:
-// its surface and sprite (about 1.7 KB and 5 us each, the CG shared with
-// the frames that name it), twice over. A sequence of one CG 10,000 times
-// is a few bytes of template.
+// Each picture of a sequence as a GUI state load or a script's build of a
+// template charges it: its surface and sprite (about 1.7 KB and 5 us each,
+// the CG shared with the frames that name it), twice over. A sequence of one
+// CG 10,000 times is a few bytes of a record or a template.
 inline constexpr int64_t kLoopCGPictureCharge = 4096;
 
 class CLoopCGSprite final : public common::SuicideRefCounter<CSprite> {

@@ -15,8 +15,10 @@
 #include "exdata/ex_create.h"
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
+#include "foundation/format.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/view_factory.h"
@@ -376,6 +378,33 @@ TEST_F(GaugeLoopSpriteTest, AFailedSequenceLeavesTheOldOneWhole) {
     // The limit itself is allowed (the same missing CG stops it early).
     EXPECT_FALSE(L().SetLoopCG("gone%d", 1, 10000, 50));
     EXPECT_EQ(TakeLog().find("10000 pictures"), std::string::npos);
+}
+
+// A loop CG record of a few dozen bytes names up to 10,000 pictures: a GUI
+// state load charges them before any is loaded, as its writer counted them,
+// and refuses the record one byte short of that charge.
+TEST_F(GaugeLoopSpriteTest, ALoopRecordLoadsWithinItsChargeAndIsRefusedOneByteShort) {
+    for (const int32_t count : {3, 2, 1}) {
+        SCOPED_TRACE(count);
+        ASSERT_TRUE(L().SetLoopCG("f%d", 1, count, 100));
+        std::vector<uint8_t> record;
+        int64_t charge = 0;
+        {
+            const partsengine::CStateChargeScope counting;
+            record = SaveRecord(L());
+            charge = counting.Total();
+        }
+        EXPECT_EQ(charge, count * partsengine::kLoopCGPictureCharge);
+        for (const int64_t limit : {charge, charge - 1}) {
+            SCOPED_TRACE(limit);
+            const common::CInterfacePtr<CLoopCGSprite> loaded{new CLoopCGSprite};
+            const partsengine::CStateChargeScope scope(limit);
+            EXPECT_EQ(LoadRecord(*loaded.Get(), record), limit == charge);
+            EXPECT_EQ(loaded->GetCount(), limit == charge ? count : 0);
+            EXPECT_EQ(TakeLog().find(common::Format("loop CG sprite record: %d pictures refused", count)),
+                      limit == charge ? std::string::npos : 0u);
+        }
+    }
 }
 
 TEST_F(GaugeLoopSpriteTest, LoopRecordsEXAndDump) {
