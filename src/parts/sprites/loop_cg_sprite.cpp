@@ -28,6 +28,12 @@ const std::string& LoopCGKey(ELoopCGKey id) {
     return texts[size_t(id)];
 }
 
+// What loading a sequence of that many pictures charges; a count no
+// sequence may hold is refused unmade and charges nothing.
+int64_t LoopPicturesCharge(int32_t count) {
+    return count > 0 && count <= kMaxLoopCGPictures ? int64_t(count) * kLoopCGPictureCharge : 0;
+}
+
 }  // namespace
 
 CLoopCGSprite::CLoopCGSprite() = default;
@@ -171,8 +177,7 @@ void CLoopCGSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t 
 
 bool CLoopCGSprite::Save(fileimage::CFileImageMaker& maker) {
     // The writer counts what loading the record will charge.
-    if (IsStateCharging() && m_count > 0 && m_count <= kMaxLoopCGPictures)
-        (void)ChargeState(int64_t(m_count) * kLoopCGPictureCharge);
+    if (IsStateCharging()) (void)ChargeState(LoopPicturesCharge(m_count));
     maker.WriteString(m_pattern);
     maker.WriteInt32(m_first);
     maker.WriteInt32(m_count);
@@ -196,7 +201,7 @@ bool CLoopCGSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader, bool su
         return false;
     // A GUI state load holds the pictures of all its loops together, before
     // any is loaded: a record of a few dozen bytes names 10,000 of them.
-    if (count > 0 && count <= kMaxLoopCGPictures && !ChargeState(int64_t(count) * kLoopCGPictureCharge)) {
+    if (const int64_t charge = LoopPicturesCharge(count); charge > 0 && !ChargeState(charge)) {
         WriteLogString(common::Format("loop CG sprite record: %d pictures refused: past what the image may make",
                                       count));
         return false;
@@ -227,8 +232,8 @@ bool CLoopCGSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool susp
     const int32_t first = tree.GetInt(LoopCGKey(ELoopCGKey::First).c_str(), 0);
     // A script's build of a template charges the pictures before any is
     // loaded; a longer sequence than any is refused below unmade.
-    if (IsTemplateBuildCharging() && count > 0 && count <= kMaxLoopCGPictures &&
-        !ChargeState(int64_t(count) * kLoopCGPictureCharge)) {
+    if (const int64_t charge = LoopPicturesCharge(count);
+        IsTemplateBuildCharging() && charge > 0 && !ChargeState(charge)) {
         WriteLogString(common::Format("loop CG sprite data: %d pictures refused: past what the template may make",
                                       count));
         return false;
