@@ -52,7 +52,6 @@ constexpr uint64_t kMinLoadCells = uint64_t{1} << 16;
 // Structs and arrays nest by value; a deeper chain than this is a damaged
 // heap or a hostile file, and recursing on it would exhaust the stack.
 constexpr int kMaxDepth = 64;
-constexpr uint64_t kStoresBeyondTheTable = uint64_t{1} << 16;
 constexpr uint64_t kMaxStoredText = uint64_t{256} << 20;
 
 bool Report(Id id, const std::string& name) { return usernotice::Error(common::Format(messages::Text(id), name)); }
@@ -268,7 +267,7 @@ private:
     // at most its entries. A heap read from an image can hold one page in
     // many places, and the walk stored it anew in each (a chain of n such
     // pages stored 2^n): visits past the table's entries and
-    // kStoresBeyondTheTable, or texts past kMaxStoredText bytes, refuse the
+    // CPageTable::kCopyPagesBeyondTheTable, or texts past kMaxStoredText bytes, refuse the
     // save with a line naming the file.
     void BeginStore(const std::string& fileName);
     bool TakeStore(size_t textBytes);
@@ -341,7 +340,7 @@ private:
 
 void CSerializeLoader::BeginStore(const std::string& fileName) {
     m_fileName = fileName;
-    m_storesLimit = static_cast<uint64_t>(m_table.GetEntryCount()) + kStoresBeyondTheTable;
+    m_storesLimit = static_cast<uint64_t>(m_table.GetEntryCount()) + CPageTable::kCopyPagesBeyondTheTable;
     m_storesLeft = m_storesLimit;
     m_storedTextLeft = kMaxStoredText;
     m_storeRefused = false;

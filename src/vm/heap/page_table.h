@@ -55,14 +55,16 @@ public:
     // levels, and a copy makes one page for each page held inside its
     // source, so no more than the table holds.
     static constexpr int32_t kMaxCopyDepth = 256;
+    // Also the pages a save's walk and a walk of the delegates a value holds
+    // may meet beyond the table's entries.
+    static constexpr uint64_t kCopyPagesBeyondTheTable = uint64_t{1} << 16;
+    static constexpr uint64_t kMaxCopyText = uint64_t{64} << 20;
     // A page's clearing releases what it holds, which may retire those pages
     // in turn: a chain of pages each holding the next (a script's linked list,
     // or any chain a heap image names) recursed once a page and overflowed the
     // stack past some tens of thousands. Retirements nested deeper than this
     // wait, and the outermost one retires them after its own.
     static constexpr int32_t kMaxRetireDepth = 256;
-    static constexpr uint64_t kCopyPagesBeyondTheTable = uint64_t{1} << 16;
-    static constexpr uint64_t kMaxCopyText = uint64_t{64} << 20;
 
     // Without a hook no constructor or destructor runs and nothing is
     // captured by closures.
