@@ -17,9 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_peak.h"
 #include "cg/graph/graph.h"
+#include "foundation/fileimage.h"
 #include "foundation/main_system.h"
 #include "graphics/surface_factory.h"
+#include "parts/core/gui_state_charge.h"
+#include "parts/core/gui_state_image.h"
 #include "parts/sprites/movie_sprite.h"
 #include "platform/fs/path_map.h"
 #include "support/timer_main_system.h"
@@ -133,6 +137,40 @@ void BM_MovieSpriteFrameUpdate720p(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t(kMovieBenchWidth) * kMovieBenchHeight * 4);
 }
 BENCHMARK(BM_MovieSpriteFrameUpdate720p)->Unit(benchmark::kMicrosecond);
+
+// A saved state's movie records, each naming the bench's movie and playing
+// it, loaded one after another in a GUI state load's scope until one is
+// refused: the players' peak beside the game's own. Each part opens a player
+// of its own, and its record takes a few dozen bytes. Before players were
+// charged, 8 records made 8 players of about 100 MB each; now the third
+// passes the load's share and is refused.
+void BM_StateOfMovieRecordsLoad(benchmark::State& state) {
+    CMovieBenchWorld world;
+    const common::CInterfacePtr<partsengine::CMovieSprite> first(new partsengine::CMovieSprite);
+    if (!first->Open("bench.riri", 0, 0, 0, 0, 0) || !first->GetPlayer()->Play(0))
+        return state.SkipWithError("the movie does not open");
+    fileimage::CFileImageMaker maker;
+    (void)first->Save(maker);
+    const std::vector<uint8_t> record = maker.GetVector();
+    first->ReleaseMovie();
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove peak;
+        std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts;
+        partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
+        for (int64_t i = 0; i < state.range(0); ++i) {
+            parts.emplace_back(new partsengine::CMovieSprite);
+            fileimage::CFileImageAnalyser reader(record.data(), record.size());
+            if (!parts.back()->Load(48, reader, false)) break;
+            // Until its decode thread has read as far ahead as it reads.
+            (void)MovieBenchWaitQueued(*parts.back()->GetPlayer(), (kMovieBenchFrames - 1) * int32_t(kMovieBenchFrameMs));
+        }
+        int64_t playing = 0;
+        for (const auto& part : parts) playing += part->GetPlayer() != nullptr;
+        state.counters["players"] = double(playing);
+        state.counters["peak_MB"] = peak.MegabytesAbove();
+    }
+}
+BENCHMARK(BM_StateOfMovieRecordsLoad)->Arg(2)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MovieFrameMemcpy720p(benchmark::State& state) {
     const size_t bytes = size_t(kMovieBenchWidth) * kMovieBenchHeight * 4;

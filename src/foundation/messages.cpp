@@ -404,6 +404,7 @@ constexpr Entry kEntries[] = {
     {Id::PartsStateImageMakesTooMuch, "GUI状態イメージは展開後のサイズと読み込みで作るものの合計%dKBが上限%dKBを超えるため、読み込みません"},
     {Id::PartsActivityTooDeepToWrite, "【アクティビティ】组件【%s】は上限%d段より深く入れ子になっているため、テンプレートを書き出しません"},
     {Id::PartsActivityTemplateMakesTooMuch, "【アクティビティ】テンプレート【%s】は作るものが%dKBになり上限%dKBを超えるため、作りません"},
+    {Id::PartsMovieMakesTooMuch, "【影片组件】影片【%s】は再生に%dKBを要し、読み込みで作れる残りを超えるため、開きません"},
     {Id::RiriVersionUnsupported, "RIRI バージョン3, 5 以外の文件はサポートしていません【version=%d】\n"},
     {Id::RiriSurfaceTooSmall, "サーフェスの尺寸が足りません"},
 };

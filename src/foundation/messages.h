@@ -434,6 +434,7 @@ enum class Id {
     PartsStateImageMakesTooMuch,
     PartsActivityTooDeepToWrite,
     PartsActivityTemplateMakesTooMuch,
+    PartsMovieMakesTooMuch,
     // Movies
     RiriVersionUnsupported,
     RiriSurfaceTooSmall,

@@ -175,12 +175,23 @@ void CRiriPlayer::DropPastFrames(int32_t position) {
     for (ptrdiff_t i = 0; i < past - keep; ++i) m_queue.erase(m_queue.begin());
 }
 
-int32_t RiriFrameSlotCount(int32_t width, int32_t height) {
-    // A slot's planes: 16-bit luma and two 16-bit chroma planes of a quarter
-    // each, on the picture padded to whole macroblocks.
+namespace {
+
+// A slot's planes: 16-bit luma and two 16-bit chroma planes of a quarter
+// each, on the picture padded to whole macroblocks.
+int64_t RiriSlotBytes(int32_t width, int32_t height) {
     const int64_t padded = int64_t((std::max(width, 0) + 15) & ~15) * ((std::max(height, 0) + 15) & ~15);
-    const int64_t slotBytes = std::max<int64_t>(padded * 3, 1);
-    return int32_t(std::clamp<int64_t>(kRiriSlotBudget / slotBytes, 2, kRiriFrameSlots));
+    return std::max<int64_t>(padded * 3, 1);
+}
+
+}  // namespace
+
+int32_t RiriFrameSlotCount(int32_t width, int32_t height) {
+    return int32_t(std::clamp<int64_t>(kRiriSlotBudget / RiriSlotBytes(width, height), 2, kRiriFrameSlots));
+}
+
+int64_t RiriFrameSlotBytes(int32_t width, int32_t height) {
+    return RiriFrameSlotCount(width, height) * RiriSlotBytes(width, height);
 }
 
 int32_t RiriStopPictureCount(int32_t width, int32_t height) {

@@ -50,6 +50,8 @@ int32_t RiriStopPictureCount(int32_t width, int32_t height);
 // The slots a player of a picture of this size keeps: as many as
 // kRiriSlotBudget holds, at least 2 and at most kRiriFrameSlots.
 int32_t RiriFrameSlotCount(int32_t width, int32_t height);
+// What those slots hold once the decoder has read that far ahead.
+int64_t RiriFrameSlotBytes(int32_t width, int32_t height);
 
 class CRiriPlayer {
 public:

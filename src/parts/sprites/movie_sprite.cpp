@@ -9,9 +9,12 @@
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
+#include "foundation/messages.h"
+#include "foundation/size_limits.h"
 #include "foundation/named_path.h"
 #include "graphics/surface_factory.h"
 #include "parts/core/game_texts.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
 #include "sound/sound_engine.h"
 #include "video/riri_engine_sound.h"
@@ -54,6 +57,21 @@ const std::string& MovieText(EMovieText id) {
 // The sprite shader's switch that turns the player's packed luma and chroma
 // into colours.
 constexpr uint8_t kPackedYuvShader = 1;
+
+// A player's decoding thread with its stack, and the decoder's own state.
+constexpr int64_t kMoviePlayerBaseCharge = int64_t{1} << 20;
+
+// What a movie part makes once its player runs: the frame slots the decoder
+// fills as it reads ahead, the two frame surfaces with a texture each, the
+// sound image the player's channel takes beside the decoder's copy, and the
+// thread. A record of a few dozen bytes names the movie, and each part opens
+// a player of its own, so a saved state or a template is charged this
+// before the player starts.
+int64_t MoviePlayerCharge(const riri::CRiriPlayer& player) {
+    const int32_t width = std::max(player.GetWidth(), 0), height = std::max(player.GetHeight(), 0);
+    return kMoviePlayerBaseCharge + riri::RiriFrameSlotBytes(width, height) + int64_t(width) * height * 4 * 4 +
+           int64_t(player.Decoder().SoundImage().size()) * 2;
+}
 
 }  // namespace
 
@@ -139,6 +157,11 @@ bool CMovieSprite::FillBackground() {
 
 bool CMovieSprite::Open(const std::string& file, int32_t soundID, int32_t soundGroup, int32_t r, int32_t g,
                         int32_t b) {
+    return OpenCharged(file, soundID, soundGroup, r, g, b, false);
+}
+
+bool CMovieSprite::OpenCharged(const std::string& file, int32_t soundID, int32_t soundGroup, int32_t r, int32_t g,
+                               int32_t b, bool charged) {
     if (m_player && file == m_file) {
         (void)m_player->SetPosition(0);
     } else {
@@ -149,6 +172,12 @@ bool CMovieSprite::Open(const std::string& file, int32_t soundID, int32_t soundG
         if (!filesystem::CheckNamedPath(file, filesystem::ENamedPathForm::Any, path) ||
             !m_player->Open(path, soundID, soundGroup))
             return Fail(int32_t(EMovieText::PlayerFailed));
+        if (const int64_t charge = MoviePlayerCharge(*m_player); charged && !ChargeState(charge)) {
+            WriteLogLine(common::Format(messages::Text(messages::Id::PartsMovieMakesTooMuch), file.c_str(),
+                                        common::KiBForLog(uint64_t(charge))));
+            (void)ReleaseMovie();
+            return false;
+        }
         if (!CreateFrameSurfaces()) return Fail(int32_t(EMovieText::SpriteFailed));
         m_file = file;
     }
@@ -212,6 +241,8 @@ bool CMovieSprite::StartAt(int32_t position) {
 // ---- records
 
 bool CMovieSprite::Save(fileimage::CFileImageMaker& maker) {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging() && m_player) (void)ChargeState(MoviePlayerCharge(*m_player));
     maker.WriteUInt8(m_surface.sprite ? 1 : 0);
     maker.WriteString(m_file);
     maker.WriteInt32(m_soundID);
@@ -234,7 +265,7 @@ bool CMovieSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader, bool sus
         !reader.ReadInt32(position))
         return false;
     if (created == 1) {
-        if (!Open(file, soundID, soundGroup, r, g, b)) return false;
+        if (!OpenCharged(file, soundID, soundGroup, r, g, b, true)) return false;
         if (!StartAt(position)) return false;
     }
     m_dirty = true;
@@ -261,7 +292,10 @@ bool CMovieSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool suspe
     const int32_t soundGroup = tree.GetInt(MovieText(EMovieText::SoundGroupKey).c_str(), 0);
     const common::CEXArrayReader colour(tree.GetArray(MovieText(EMovieText::ColourKey).c_str()));
     const int32_t position = tree.GetInt(MovieText(EMovieText::PositionKey).c_str(), 0);
-    if (created == 1 && Open(file, soundID, soundGroup, colour.GetInt(0, 0), colour.GetInt(1, 0), colour.GetInt(2, 0)))
+    // A script's build of a template charges the player as a saved state's
+    // load does; past its share the template's build is refused.
+    if (created == 1 && OpenCharged(file, soundID, soundGroup, colour.GetInt(0, 0), colour.GetInt(1, 0),
+                                    colour.GetInt(2, 0), IsTemplateBuildCharging()))
         (void)StartAt(position);
     m_dirty = true;
     return true;

@@ -73,6 +73,10 @@ public:
     CSpriteSurface& Surface() { return m_surface; }
 
 private:
+    // Open, the player charged to the innermost load's scope once its header
+    // tells its size, where `charged`.
+    bool OpenCharged(const std::string& file, int32_t soundID, int32_t soundGroup, int32_t r, int32_t g, int32_t b,
+                     bool charged);
     bool Fail(int32_t text);
     bool CreateFrameSurfaces();
     bool FillBackground();

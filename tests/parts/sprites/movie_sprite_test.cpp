@@ -20,6 +20,7 @@
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/view_factory.h"
@@ -219,6 +220,58 @@ TEST_F(MovieSpriteTest, RecordsKeepThePositionAndAnEndedMovieLoadsAtItsEnd) {
     fileimage::CFileImageAnalyser noneReader(none.data(), none.size());
     ASSERT_TRUE(copy->Load(48, noneReader, false));
     EXPECT_FALSE(copy->HasSprite());
+}
+
+// Each movie part opens a player of its own, so a saved state or a template
+// of a few dozen bytes a part could start any number of them: a load's scope
+// is charged each player (its slots, frames, sound copies and thread) once
+// the movie's header tells its size, before it plays, and the writer counts
+// the same.
+TEST_F(MovieSpriteTest, ALoadIsChargedEachPlayerBeforeItPlaysAndTheWriterCountsTheSame) {
+    ASSERT_TRUE(M().Open("grey.riri", 2, 3, 4, 5, 6));
+    ASSERT_TRUE(M().GetPlayer()->Play(0));
+    fileimage::CFileImageMaker record;
+    int64_t charge = 0;
+    {
+        partsengine::CStateChargeScope counting;
+        ASSERT_TRUE(M().Save(record));
+        charge = counting.Total();
+    }
+    // At least the thread and the frames of a 16 x 16 movie's slots.
+    ASSERT_GT(charge, int64_t{1} << 20);
+    const std::vector<uint8_t> bytes = record.GetVector();
+    const std::string text = Cp("S\n*\t作成フラグ = 1\n*\t文件名 = \"grey.riri\"\n");
+    const auto source = exfile::CreateTextEXReader(text.data(), text.size());
+
+    struct SCase {
+        const char* name;
+        bool templateBuild;
+    };
+    for (const SCase& c : {SCase{"saved record", false}, SCase{"template", true}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<common::CInterfacePtr<CMovieSprite>> parts;
+        const auto load = [&] {
+            parts.emplace_back(new CMovieSprite);
+            if (c.templateBuild)
+                return parts.back()->LoadEX(48, common::CEXTreeReader(common::FindEXData(source, "S")), false) &&
+                       parts.back()->GetPlayer() != nullptr;
+            fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
+            return parts.back()->Load(48, reader, false);
+        };
+        partsengine::CStateChargeScope scope(3 * charge, c.templateBuild);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(load()) << i;
+        EXPECT_EQ(scope.Total(), 3 * charge);
+        EXPECT_FALSE(load());
+        EXPECT_TRUE(scope.Exceeded());
+        EXPECT_EQ(parts.back()->GetPlayer(), nullptr);
+        EXPECT_FALSE(parts.back()->HasSprite());
+        EXPECT_NE(TakeLog().find("grey.riri"), std::string::npos);
+    }
+    // A script's own open is no load's: nothing is counted.
+    partsengine::CStateChargeScope none(charge - 1);
+    const common::CInterfacePtr<CMovieSprite> own(new CMovieSprite);
+    EXPECT_TRUE(own->Open("grey.riri", 0, 0, 0, 0, 0));
+    EXPECT_EQ(none.Total(), 0);
 }
 
 TEST_F(MovieSpriteTest, EXDefinitionsOpenAndAMissingFileStillReads) {
