@@ -92,7 +92,7 @@ public:
         for (const uint8_t b : state) image.WriteUInt8(b);
         return true;
     }
-    bool LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image) override {
+    bool LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image, int64_t) override {
         int32_t length = 0;
         if (!Valid(plugin) || !image.ReadInt32(length) || length < 0 || length > kMaxPluginState) return false;
         std::vector<uint8_t> state(static_cast<size_t>(length));
@@ -101,6 +101,7 @@ public:
         m_states[size_t(plugin)] = std::move(state);
         return true;
     }
+    int64_t PluginStateBytes(int32_t) override { return 0; }
 
     // The engine going: everything it made goes with it.
     void Reset() {

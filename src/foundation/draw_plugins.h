@@ -50,8 +50,14 @@ public:
     virtual bool BindPlugin(int32_t plugin, int32_t partsNumber) = 0;
     virtual bool UnbindPlugin(int32_t plugin) = 0;
     virtual bool SavePluginState(int32_t plugin, fileimage::CFileImageMaker& image) = 0;
-    // False for a hostile or short image; the caller reports it.
-    virtual bool LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image) = 0;
+    // False for a hostile or short image; the caller reports it. A state
+    // whose models would make more than mostBytes is refused with a notice
+    // naming the model.
+    virtual bool LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image, int64_t mostBytes) = 0;
+    // What the plug-in's state makes when it loads (its models' skeletons
+    // and drawables): what the image that keeps the state is charged for it,
+    // counted alike by its writer and its reader.
+    virtual int64_t PluginStateBytes(int32_t plugin) = 0;
 
 protected:
     ~I3DPluginHost() = default;

@@ -97,6 +97,13 @@ bool StateChargeRoom(int64_t bytes) {
     return !scope || scope->m_budget.HasRoom(uint64_t(std::max<int64_t>(bytes, 0)));
 }
 
+int64_t StateChargeLeft() {
+    const CStateChargeScope* scope = g_innermostCharge;
+    if (!scope) return INT64_MAX;
+    if (scope->m_budget.IsExceeded()) return 0;
+    return int64_t(std::min<uint64_t>(scope->m_budget.GetRemaining(), INT64_MAX));
+}
+
 CStateRecordRoom::CStateRecordRoom(const fileimage::CFileImageAnalyser& reader, ChargeFor charge, int64_t argument)
     : m_start(reader.GetRemaining()), m_charge(charge), m_argument(argument), m_outer(g_innermostRecord) {
     g_innermostRecord = this;

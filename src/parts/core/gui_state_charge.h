@@ -39,6 +39,7 @@ public:
 private:
     friend bool ChargeState(int64_t bytes);
     friend bool StateChargeRoom(int64_t bytes);
+    friend int64_t StateChargeLeft();
 
     friend bool IsTemplateBuildCharging();
 
@@ -98,6 +99,10 @@ bool ChargeState(int64_t bytes);
 // record is checked so before anything is made for it, as the record is
 // charged whole once read.
 bool StateChargeRoom(int64_t bytes);
+// What the innermost scope still holds (INT64_MAX without one): a reader in
+// another module that bounds what it makes by a figure of its own is given
+// this as that figure.
+int64_t StateChargeLeft();
 
 // A component record of that view type and size (its number and flag
 // excluded): the component, its view as a fresh one of the type costs, and

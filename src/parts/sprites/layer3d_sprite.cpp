@@ -7,6 +7,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/logline.h"
 #include "parts/core/game_texts.h"
+#include "parts/core/gui_state_charge.h"
 
 namespace partsengine {
 
@@ -83,7 +84,10 @@ bool C3DLayerSprite::Save(fileimage::CFileImageMaker& maker) {
     maker.WriteUInt8(bound ? 1 : 0);
     if (!bound) return true;
     I3DPluginHost* host = drawplugins::Get3DPluginHost();
-    return host && host->SavePluginState(m_plugin, maker);
+    if (!host) return false;
+    // The writer counts what loading the scene's state will charge.
+    if (IsStateCharging()) (void)ChargeState(host->PluginStateBytes(m_plugin));
+    return host->SavePluginState(m_plugin, maker);
 }
 
 bool C3DLayerSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader, bool) {
@@ -91,8 +95,13 @@ bool C3DLayerSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader, bool) 
     if (!reader.ReadUInt8(bound)) return false;
     if (bound == 1) {
         if (!Bind()) return false;
+        // Each layer loads a scene of its own, each within the scene's bound
+        // of models: a saved state of many layers holds what they make
+        // together, each scene's models made within what the load has left.
         I3DPluginHost* host = drawplugins::Get3DPluginHost();
-        if (!host || !host->LoadPluginState(m_plugin, reader)) return false;
+        if (!host || !host->LoadPluginState(m_plugin, reader, StateChargeLeft()) ||
+            !ChargeState(host->PluginStateBytes(m_plugin)))
+            return false;
     } else {
         (void)Unbind();
     }

@@ -257,10 +257,17 @@ bool CApp::SavePluginState(int32_t plugin, fileimage::CFileImageMaker& image) {
     return true;
 }
 
-bool CApp::LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image) {
+bool CApp::LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image, int64_t mostBytes) {
     const common::CInterfacePtr<CPlugin> slot = GetSlot(plugin);
     if (!slot.IsValid()) return false;
-    return slot->GetScene().LoadState(image);
+    const int64_t units = std::max<int64_t>(mostBytes, 0) / CInstanceList::kStateModelUnitBytes;
+    return slot->GetScene().LoadState(image, std::min(units, CInstanceList::kMaxStateModelUnits));
+}
+
+int64_t CApp::PluginStateBytes(int32_t plugin) {
+    const common::CInterfacePtr<CPlugin> slot = GetSlot(plugin);
+    if (!slot.IsValid()) return 0;
+    return slot->GetScene().GetInstances().ModelUnits() * CInstanceList::kStateModelUnitBytes;
 }
 
 bool CPlugin::BuildView() {

@@ -54,7 +54,8 @@ public:
     bool BindPlugin(int32_t plugin, int32_t partsNumber) override;
     bool UnbindPlugin(int32_t plugin) override;
     bool SavePluginState(int32_t plugin, fileimage::CFileImageMaker& image) override;
-    bool LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image) override;
+    bool LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image, int64_t mostBytes) override;
+    int64_t PluginStateBytes(int32_t plugin) override;
 
     bool SetDrawMode(int32_t plugin, int32_t mode);
     // Types 1, 2, 10, 11 a model, 3 a billboard, 8 a texture definition, each

@@ -284,15 +284,23 @@ public:
 
     void Save(fileimage::CFileImageMaker& image) const;
     // False, with a notice naming the model, once the models of the records
-    // read pass kMaxStateModelUnits.
+    // read pass mostModelUnits (at most kMaxStateModelUnits).
     bool Load(fileimage::CFileImageAnalyser& image, CCollisionPolygonSet* collision, CGameTextureCache& textures,
-              CResourceManager& manager);
+              CResourceManager& manager, int64_t mostModelUnits = kMaxStateModelUnits);
+    // The bones and meshes of the models of the list's instances, as a load
+    // of its saved state counts them.
+    int64_t ModelUnits() const;
     // Every model instance holds a skeleton of its own, and its view a
     // drawable, about 350 bytes a bone and a mesh, each posed every frame: a
     // saved state may name one model in thousands of records (64 records of
     // a 16,384-bone model, 14 KB, made 360 MB). The bones and meshes of a
     // state's models together, a model at least one.
     static constexpr int64_t kMaxStateModelUnits = int64_t{1} << 18;
+    // What a unit makes, measured: 64 records of a 4,096-bone model (24 KB
+    // of state) made 57 MB, about 224 bytes a unit. A scene's state kept in
+    // a saved GUI state is charged this to that image's load, so that many
+    // scenes' states in one small image stay within its share.
+    static constexpr int64_t kStateModelUnitBytes = 256;
 
 private:
     std::vector<std::shared_ptr<CInstance>> m_slots;

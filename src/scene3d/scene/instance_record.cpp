@@ -226,8 +226,28 @@ void CInstanceList::Save(fileimage::CFileImageMaker& image) const {
     image.WriteBool(m_threadLoading);
 }
 
+namespace {
+
+// A model counts its bones and meshes, at least one.
+int64_t ModelUnitsOf(const CPolyData& model) {
+    return std::max<int64_t>(static_cast<int64_t>(model.GetBones().size() + model.GetMeshes().size()), 1);
+}
+
+}  // namespace
+
+int64_t CInstanceList::ModelUnits() const {
+    int64_t units = 0;
+    for (const auto& slot : m_slots) {
+        if (!slot) continue;
+        const common::CInterfacePtr<CPolyData> model = slot->GetPolyData();
+        if (model.IsValid()) units += ModelUnitsOf(*model.Get());
+    }
+    return units;
+}
+
 bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionPolygonSet* collision, CGameTextureCache& textures,
-                         CResourceManager& manager) {
+                         CResourceManager& manager, int64_t mostModelUnits) {
+    mostModelUnits = std::clamp<int64_t>(mostModelUnits, 0, kMaxStateModelUnits);
     int32_t count = 0;
     if (!image.ReadInt32(count)) return false;
     if (count < 0) count = 0;
@@ -258,9 +278,9 @@ bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionPolygon
         if (!slot->LoadRecord(image, textures, manager)) return false;
         const common::CInterfacePtr<CPolyData> model = slot->GetPolyData();
         if (!model.IsValid()) continue;
-        modelUnits += std::max<int64_t>(static_cast<int64_t>(model->GetBones().size() + model->GetMeshes().size()), 1);
-        if (modelUnits > kMaxStateModelUnits) {
-            ReportError(texts::StateModelsTooLarge(model->GetFilePath(), modelUnits, kMaxStateModelUnits));
+        modelUnits += ModelUnitsOf(*model.Get());
+        if (modelUnits > mostModelUnits) {
+            ReportError(texts::StateModelsTooLarge(model->GetFilePath(), modelUnits, mostModelUnits));
             return false;
         }
     }

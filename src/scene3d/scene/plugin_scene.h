@@ -77,7 +77,9 @@ public:
 
     // ---- state image
     void SaveState(fileimage::CFileImageMaker& image);
-    bool LoadState(fileimage::CFileImageAnalyser& image);
+    // A state whose models pass mostModelUnits is refused (see CInstanceList).
+    bool LoadState(fileimage::CFileImageAnalyser& image,
+                   int64_t mostModelUnits = CInstanceList::kMaxStateModelUnits);
 
     // ---- settings, kept for the renderer and the library
     Vector3 cameraPosition;
@@ -110,7 +112,7 @@ public:
 private:
     bool CreateRenderer();
     void WriteImage(fileimage::CFileImageMaker& image) const;
-    bool ReadImage(fileimage::CFileImageAnalyser& image);
+    bool ReadImage(fileimage::CFileImageAnalyser& image, int64_t mostModelUnits);
 
     thread::CWorkerThreadQueue* m_queue;
     CInstanceList m_instances;

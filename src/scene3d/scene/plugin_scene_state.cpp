@@ -56,9 +56,9 @@ void CPluginScene::WriteImage(fileimage::CFileImageMaker& image) const {
     for (float v : floatParams) WriteFloatBits(image, v);
 }
 
-bool CPluginScene::ReadImage(fileimage::CFileImageAnalyser& image) {
+bool CPluginScene::ReadImage(fileimage::CFileImageAnalyser& image, int64_t mostModelUnits) {
     if (!m_textures || !m_manager) return false;
-    if (!m_instances.Load(image, &m_collision, *m_textures, *m_manager)) return false;
+    if (!m_instances.Load(image, &m_collision, *m_textures, *m_manager, mostModelUnits)) return false;
     if (!image.ReadFloat(cameraPosition.x) || !image.ReadFloat(cameraPosition.y) ||
         !image.ReadFloat(cameraPosition.z))
         return false;
@@ -112,10 +112,10 @@ void CPluginScene::SaveState(fileimage::CFileImageMaker& image) {
     image.WriteBool(m_suspended);
 }
 
-bool CPluginScene::LoadState(fileimage::CFileImageAnalyser& image) {
+bool CPluginScene::LoadState(fileimage::CFileImageAnalyser& image, int64_t mostModelUnits) {
     int32_t version = 0;
     if (!image.ReadInt32(version) || version != kStateVersion) return false;
-    if (!ReadImage(image)) return false;
+    if (!ReadImage(image, mostModelUnits)) return false;
     bool threadLoading = false;
     if (!image.ReadBool(threadLoading)) return false;
     m_threadLoading = false;

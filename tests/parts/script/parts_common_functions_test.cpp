@@ -38,7 +38,8 @@ public:
     bool BindPlugin(int32_t plugin, int32_t) override { return !failBind && Valid(plugin); }
     bool UnbindPlugin(int32_t plugin) override { return Valid(plugin); }
     bool SavePluginState(int32_t, fileimage::CFileImageMaker&) override { return true; }
-    bool LoadPluginState(int32_t, fileimage::CFileImageAnalyser&) override { return true; }
+    bool LoadPluginState(int32_t, fileimage::CFileImageAnalyser&, int64_t) override { return true; }
+    int64_t PluginStateBytes(int32_t) override { return 0; }
 
     bool Valid(int32_t plugin) const { return plugin >= 0 && size_t(plugin) < live.size() && live[size_t(plugin)]; }
     size_t Live() const {

@@ -78,12 +78,13 @@ public:
         image.WriteInt32(1000 + plugin);
         return true;
     }
-    bool LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image) override {
+    bool LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image, int64_t) override {
         int32_t value = 0;
         if (!Valid(plugin) || !image.ReadInt32(value)) return false;
         loaded.push_back(value);
         return true;
     }
+    int64_t PluginStateBytes(int32_t) override { return 0; }
     size_t Live() const {
         size_t n = 0;
         for (const SSlot& s : slots) n += s.plugin.IsValid() ? 1 : 0;

@@ -17,6 +17,7 @@
 #include "foundation/fileimage.h"
 #include "graphics/graph_interfaces.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/view_factory.h"
@@ -84,12 +85,16 @@ public:
         image.WriteInt32(1000 + plugin);
         return true;
     }
-    bool LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image) override {
+    // A state makes stateBytes, and is refused past what the load gives.
+    bool LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image, int64_t mostBytes) override {
         int32_t value = 0;
         if (!Valid(plugin) || !image.ReadInt32(value)) return false;
+        given.push_back(mostBytes);
+        if (stateBytes > mostBytes) return false;
         loaded.push_back(value);
         return true;
     }
+    int64_t PluginStateBytes(int32_t plugin) override { return Valid(plugin) ? stateBytes : 0; }
 
     bool Valid(int32_t plugin) const {
         return plugin >= 0 && size_t(plugin) < plugins.size() && plugins[size_t(plugin)].IsValid();
@@ -103,6 +108,8 @@ public:
     std::vector<common::CInterfacePtr<CCountingPlugin>> plugins;
     std::map<int32_t, int32_t> bound;
     std::vector<int32_t> loaded;
+    std::vector<int64_t> given;
+    int64_t stateBytes = 0;
     bool failCreate = false, failBind = false, failUnbind = false, failRelease = false;
 
 private:
@@ -272,6 +279,44 @@ TEST_F(Layer3DTest, RecordsCarryThePluginStateAndOtherStatesShowNothing) {
     std::string dump;
     EXPECT_TRUE(Layer(e, 2).DumpText("", dump));
     EXPECT_EQ(dump, "");
+    TakeLog();
+}
+
+// Each layer loads a scene of its own, whose state alone stays within the
+// scene's bound: a saved state of many layers gives each scene what its load
+// has left, is charged what the scene made, and the writer counts the same.
+TEST_F(Layer3DTest, EachScenesStateIsMadeWithinWhatTheLoadHasLeftAndCharged) {
+    constexpr int64_t kScene = int64_t{40} << 20;
+    fake.stateBytes = kScene;
+    const auto c = Part(1);
+    View(c).PrepareSprite(29, 1);
+    ASSERT_TRUE(View(c).Bind3DLayer(1));
+    fileimage::CFileImageMaker record;
+    {
+        partsengine::CStateChargeScope counting;
+        ASSERT_TRUE(Layer(c, 1).Save(record));
+        EXPECT_EQ(counting.Total(), kScene);
+    }
+    const std::vector<uint8_t> bytes = record.GetVector();
+    {
+        partsengine::CStateChargeScope scope(3 * kScene + kScene / 2);
+        for (int32_t n = 2; n <= 5; ++n) {
+            const auto part = Part(n);
+            View(part).PrepareSprite(29, 1);
+            fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
+            EXPECT_EQ(Layer(part, 1).Load(48, reader, false), n <= 4) << n;
+        }
+        EXPECT_EQ(scope.Total(), 3 * kScene);
+    }
+    EXPECT_EQ(fake.given, (std::vector<int64_t>{3 * kScene + kScene / 2, 2 * kScene + kScene / 2,
+                                                 kScene + kScene / 2, kScene / 2}));
+    EXPECT_EQ(fake.loaded.size(), 3u);
+    // Outside a load nothing bounds the scene but its own bound.
+    const auto d = Part(6);
+    View(d).PrepareSprite(29, 1);
+    fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
+    EXPECT_TRUE(Layer(d, 1).Load(48, reader, false));
+    EXPECT_EQ(fake.given.back(), INT64_MAX);
     TakeLog();
 }
 

@@ -479,6 +479,55 @@ TEST_F(Instances, AStatesModelsPastTheirBonesAndMeshesAreRefusedNamingTheModel) 
     }
 }
 
+// A saved GUI state may keep many 3D layers, each a scene whose state alone
+// stays within the scene's bound: the plug-in's load makes its models within
+// the bytes it is given, and tells what they make, as much for the writer as
+// for the reader.
+TEST_F(Instances, APluginsStateMakesItsModelsWithinWhatItIsGivenAndTellsTheirCharge) {
+    WriteWorld();
+    scene3dtools::SPolModel heavy = PlainModel(1, {StripObject("body", 0, 2)});
+    heavy.bones.push_back({"root", 1, -1, 0, 0, 0, 1, 0, 0, 0});
+    for (int32_t b = 2; b <= 4095; ++b) heavy.bones.push_back({"b" + std::to_string(b), b, 1, 0, 0, 0, 1, 0, 0, 0});
+    for (auto& v : heavy.objects[0].vertices) v.weights = {{1, 1.0f}};
+    AddPacked("chara\\heavy\\heavy.pol", scene3dtools::WritePol(heavy));
+    WriteArchive();
+    ASSERT_EQ(StartEngine(), 0);
+    const int32_t savedPlugin = App().CreatePlugin();
+    varrowengine::CPluginScene& saved = Scene(savedPlugin);
+    saved.SetThreadLoading(false);
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t index = saved.AddInstance();
+        saved.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
+        ASSERT_TRUE(saved.LoadInstance(index, "chara\\heavy")) << i;
+    }
+    // 4,095 bones and a mesh a model.
+    const int64_t charge = App().PluginStateBytes(savedPlugin);
+    EXPECT_EQ(charge, 4 * 4096 * varrowengine::CInstanceList::kStateModelUnitBytes);
+    fileimage::CFileImageMaker image;
+    ASSERT_TRUE(App().SavePluginState(savedPlugin, image));
+    TakeNotices();
+    struct SCase {
+        int64_t given;
+        bool loads;
+    };
+    for (const SCase& c : {SCase{INT64_MAX, true}, SCase{charge, true},
+                           SCase{charge - varrowengine::CInstanceList::kStateModelUnitBytes, false}, SCase{0, false}}) {
+        SCOPED_TRACE(c.given);
+        const int32_t plugin = App().CreatePlugin();
+        ASSERT_GE(plugin, 0);
+        fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+        EXPECT_EQ(App().LoadPluginState(plugin, reader, c.given), c.loads);
+        const std::vector<std::string> notices = TakeNotices();
+        if (c.loads) {
+            EXPECT_TRUE(notices.empty());
+            EXPECT_EQ(App().PluginStateBytes(plugin), charge);
+            continue;
+        }
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("chara\\heavy\\heavy.pol"), std::string::npos) << notices[0];
+    }
+}
+
 // A saved scene's state may make thousands of instances of one model: they
 // share the bone file read once, and their dynamic bones step within the
 // scene's one budget, the first instances taking it, the rest's solves and

@@ -83,7 +83,7 @@ protected:
 
     bool Load(int32_t plugin, const std::vector<uint8_t>& bytes) {
         fileimage::CFileImageAnalyser image(bytes.data(), bytes.size());
-        return App().LoadPluginState(plugin, image);
+        return App().LoadPluginState(plugin, image, INT64_MAX);
     }
 };
 
