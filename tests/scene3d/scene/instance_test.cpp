@@ -83,7 +83,37 @@ TEST(InstanceTransform, RotationIsYThenXThenZAndEqualAnglesChangeNothing) {
     EXPECT_EQ(instance.GetBoneCount(), 0);
 }
 
-using Instances = EngineFixture;
+class Instances : public EngineFixture {
+protected:
+    // One mesh on 4,095 bones, the model of the states' bounds, in a world of
+    // its own with the engine started.
+    void StartWithHeavyModel() {
+        WriteWorld();
+        scene3dtools::SPolModel heavy = PlainModel(1, {StripObject("body", 0, 2)});
+        heavy.bones.push_back({"root", 1, -1, 0, 0, 0, 1, 0, 0, 0});
+        for (int32_t b = 2; b <= 4095; ++b) heavy.bones.push_back({"b" + std::to_string(b), b, 1, 0, 0, 0, 1, 0, 0, 0});
+        for (auto& v : heavy.objects[0].vertices) v.weights = {{1, 1.0f}};
+        AddPacked("chara\\heavy\\heavy.pol", scene3dtools::WritePol(heavy));
+        WriteArchive();
+        ASSERT_EQ(StartEngine(), 0);
+    }
+    // A new plug-in whose scene holds that many instances of the model, in a
+    // row 30 apart at depth z.
+    int32_t PluginOfModels(const std::string& model, int32_t records, float z = 0.0f) {
+        const int32_t plugin = App().CreatePlugin();
+        EXPECT_GE(plugin, 0);
+        varrowengine::CPluginScene& scene = Scene(plugin);
+        scene.SetThreadLoading(false);
+        for (int32_t i = 0; i < records; ++i) {
+            const int32_t index = scene.AddInstance();
+            CInstance& instance = *scene.GetInstances().GetAt(index);
+            instance.SetKind(varrowengine::kInstanceModel);
+            EXPECT_TRUE(scene.LoadInstance(index, model)) << model << " " << i;
+            instance.SetPosition(Vector3{30.0f * static_cast<float>(i), 0.0f, z});
+        }
+        return plugin;
+    }
+};
 
 TEST_F(Instances, ListReusesTheLowestEmptySlotAndAHolderOutlivesItsSlot) {
     WriteWorld();
@@ -370,19 +400,9 @@ TEST_F(Instances, TheFloorsAStateReplacesGoWithOneRebuild) {
     WriteArchive();
     ASSERT_EQ(StartEngine(), 0);
     const auto stateOf = [&](const std::string& model, int32_t records, float z) {
-        const int32_t plugin = App().CreatePlugin();
-        EXPECT_GE(plugin, 0);
-        varrowengine::CPluginScene& scene = Scene(plugin);
-        scene.SetThreadLoading(false);
-        for (int32_t i = 0; i < records; ++i) {
-            const int32_t index = scene.AddInstance();
-            CInstance& instance = *scene.GetInstances().GetAt(index);
-            instance.SetKind(varrowengine::kInstanceModel);
-            EXPECT_TRUE(scene.LoadInstance(index, model)) << model;
-            instance.SetPosition(Vector3{30.0f * static_cast<float>(i), 0.0f, z});
-        }
+        const int32_t plugin = PluginOfModels(model, records, z);
         fileimage::CFileImageMaker image;
-        scene.SaveState(image);
+        Scene(plugin).SaveState(image);
         return std::make_pair(plugin, std::string(reinterpret_cast<const char*>(image.GetData()), image.GetSize()));
     };
     const auto load = [&](int32_t plugin, const std::string& image) {
@@ -443,27 +463,14 @@ TEST_F(Instances, TheFloorsAStateReplacesGoWithOneRebuild) {
 // together. One mesh on 4,095 bones: 64 records load, a 65th is refused
 // naming the model.
 TEST_F(Instances, AStatesModelsPastTheirBonesAndMeshesAreRefusedNamingTheModel) {
-    WriteWorld();
-    scene3dtools::SPolModel heavy = PlainModel(1, {StripObject("body", 0, 2)});
-    heavy.bones.push_back({"root", 1, -1, 0, 0, 0, 1, 0, 0, 0});
-    for (int32_t b = 2; b <= 4095; ++b) heavy.bones.push_back({"b" + std::to_string(b), b, 1, 0, 0, 0, 1, 0, 0, 0});
-    for (auto& v : heavy.objects[0].vertices) v.weights = {{1, 1.0f}};
-    AddPacked("chara\\heavy\\heavy.pol", scene3dtools::WritePol(heavy));
-    WriteArchive();
-    ASSERT_EQ(StartEngine(), 0);
+    StartWithHeavyModel();
+    if (HasFatalFailure()) return;
     constexpr int32_t kAtTheLimit = static_cast<int32_t>(varrowengine::CInstanceList::kMaxStateModelUnits / 4096);
     for (const int32_t records : {kAtTheLimit, kAtTheLimit + 1}) {
-        const int32_t savedPlugin = App().CreatePlugin();
-        ASSERT_GE(savedPlugin, 0);
-        varrowengine::CPluginScene& saved = Scene(savedPlugin);
-        saved.SetThreadLoading(false);
-        for (int32_t i = 0; i < records; ++i) {
-            const int32_t index = saved.AddInstance();
-            saved.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
-            ASSERT_TRUE(saved.LoadInstance(index, "chara\\heavy")) << i;
-        }
+        const int32_t savedPlugin = PluginOfModels("chara\\heavy", records);
+        ASSERT_FALSE(HasFailure());
         fileimage::CFileImageMaker image;
-        saved.SaveState(image);
+        Scene(savedPlugin).SaveState(image);
         TakeNotices();
         const int32_t plugin = App().CreatePlugin();
         ASSERT_GE(plugin, 0);
@@ -484,22 +491,10 @@ TEST_F(Instances, AStatesModelsPastTheirBonesAndMeshesAreRefusedNamingTheModel) 
 // the bytes it is given, and tells what they make, as much for the writer as
 // for the reader.
 TEST_F(Instances, APluginsStateMakesItsModelsWithinWhatItIsGivenAndTellsTheirCharge) {
-    WriteWorld();
-    scene3dtools::SPolModel heavy = PlainModel(1, {StripObject("body", 0, 2)});
-    heavy.bones.push_back({"root", 1, -1, 0, 0, 0, 1, 0, 0, 0});
-    for (int32_t b = 2; b <= 4095; ++b) heavy.bones.push_back({"b" + std::to_string(b), b, 1, 0, 0, 0, 1, 0, 0, 0});
-    for (auto& v : heavy.objects[0].vertices) v.weights = {{1, 1.0f}};
-    AddPacked("chara\\heavy\\heavy.pol", scene3dtools::WritePol(heavy));
-    WriteArchive();
-    ASSERT_EQ(StartEngine(), 0);
-    const int32_t savedPlugin = App().CreatePlugin();
-    varrowengine::CPluginScene& saved = Scene(savedPlugin);
-    saved.SetThreadLoading(false);
-    for (int32_t i = 0; i < 4; ++i) {
-        const int32_t index = saved.AddInstance();
-        saved.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
-        ASSERT_TRUE(saved.LoadInstance(index, "chara\\heavy")) << i;
-    }
+    StartWithHeavyModel();
+    if (HasFatalFailure()) return;
+    const int32_t savedPlugin = PluginOfModels("chara\\heavy", 4);
+    ASSERT_FALSE(HasFailure());
     // 4,095 bones and a mesh a model.
     const int64_t charge = App().PluginStateBytes(savedPlugin);
     EXPECT_EQ(charge, 4 * 4096 * varrowengine::CInstanceList::kStateModelUnitBytes);
