@@ -65,10 +65,11 @@ std::vector<int32_t> DigitCodes(int32_t value, int32_t digitCount, bool comma, i
 
 // What drawing those glyphs in that font costs, as a text part's characters
 // are charged: each its sprite, each glyph new to the numeral its picture,
-// and the 0 the font's first build draws before the value is set (the
-// half-width one, and a full-width one after it when full width is set).
+// and a picture for each of the builds before the value is set (a
+// template's setters draw the half-width 0, and the full-width one after it
+// when full width is set; a saved record builds once, with its value).
 int64_t NumeralFontCharge(const textsurface::CTextSurfaceProperty& font, const std::vector<int32_t>& codes,
-                          bool fullWidth) {
+                          int64_t earlierBuilds) {
     std::array<bool, kNumeralGlyphCount> seen{};
     int64_t distinct = 0;
     for (const int32_t code : codes)
@@ -77,7 +78,7 @@ int64_t NumeralFontCharge(const textsurface::CTextSurfaceProperty& font, const s
             ++distinct;
         }
     return SaturatingSum(SaturatingCharge(kTextCharCharge, int64_t(codes.size())),
-                         SaturatingCharge(TextPictureCharge(font), distinct + (fullWidth ? 2 : 1)));
+                         SaturatingCharge(TextPictureCharge(font), distinct + earlierBuilds));
 }
 
 }  // namespace
@@ -282,6 +283,8 @@ void CNumeralSprite::Rebuild() {
 void CNumeralSprite::StartLoad(bool suspended) { m_textureSuspended = suspended; }
 
 bool CNumeralSprite::Save(fileimage::CFileImageMaker& maker) {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging() && m_displayType == 2) (void)ChargeState(NumeralFontCharge(m_font, GetDigitCodes(), 0));
     maker.WriteString(m_cgName);
     maker.WriteUInt8(m_displayType);
     maker.WriteInt32(int32_t(m_widths.size()));
@@ -343,6 +346,20 @@ bool CNumeralSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& re
         !reader.ReadInt32(digitCount) || !reader.ReadBool(zeroPadding) || !reader.ReadInt32(x) ||
         !reader.ReadInt32(y) || !reader.ReadInt32(w) || !reader.ReadInt32(h))
         return false;
+    // A GUI state load charges the glyphs a numeral in a font draws before
+    // it draws any: a record of a hundred bytes names 86 digits and twelve
+    // glyphs at the largest size, and eight such numerals took 3 s.
+    const textsurface::CTextSurfaceProperty font =
+        CapFontSize(textsurface::CTextSurfaceProperty(fontType, size, r, g, b, bold, edge, er, eg, eb));
+    if (type == 2) {
+        const std::vector<int32_t> codes = DigitCodes(value, digitCount, comma, m_commaCode, m_minusCode);
+        if (!ChargeState(NumeralFontCharge(font, codes, 0))) {
+            WriteLogString(common::Format("numeral sprite record: %d glyphs at size %d refused: drawing them passes "
+                                          "what the image may make",
+                                          int32_t(codes.size()), font.GetSize()));
+            return false;
+        }
+    }
     m_area = common::CRect(x, y, w, h);
     // Every setting is taken first and the digits built once: built after
     // each one, as the setters do, a numeral would be cut from its CG three
@@ -357,7 +374,7 @@ bool CNumeralSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& re
             std::copy_n(widths.begin(), std::min(widths.size(), m_widths.size()), m_widths.begin());
             break;
         case 2:
-            m_font = CapFontSize(textsurface::CTextSurfaceProperty(fontType, size, r, g, b, bold, edge, er, eg, eb));
+            m_font = font;
             m_fullWidth = fullWidth;
             break;
         default:
@@ -434,7 +451,7 @@ bool CNumeralSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool sus
                                m_minusCode);
                 if (!ChargeState(NumeralFontCharge(
                         CapFontSize(font), codes,
-                        tree.GetInt(NumeralKey(ETextSpriteText::NumeralFullWidthKey), 0) == 1))) {
+                        tree.GetInt(NumeralKey(ETextSpriteText::NumeralFullWidthKey), 0) == 1 ? 2 : 1))) {
                     WriteLogString(common::Format("numeral sprite data: %d glyphs at size %d refused: drawing them "
                                                   "passes what the template may make",
                                                   int32_t(codes.size()), CapFontSize(font).GetSize()));
