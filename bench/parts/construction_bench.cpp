@@ -47,6 +47,7 @@
 #include "parts/core/parts_names.h"
 #include "parts/sprites/construction_limits.h"
 #include "parts/sprites/loop_cg_sprite.h"
+#include "parts/sprites/numeral_sprite.h"
 #include "parts/sprites/sprite_surface.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/construction/step_list_writer.h"
@@ -487,6 +488,23 @@ void BM_BuildActivityOfMirroredPictures(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildActivityOfMirroredPictures)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A template of that many numeral parts, each of 64 digits with commas cut
+// from the bench's 256 x 256 picture as a strip whose widths are all 0:
+// each digit a copy of the whole CG, 85 a numeral.
+void BM_BuildActivityOfStripNumerals(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    partsengine::RegisterPartsView();
+    partstools::SNumeralPartSpec numeral;
+    numeral.comma = true;
+    numeral.digitCount = 64;
+    numeral.strip = "picture";
+    numeral.widths = std::vector<int32_t>(12, 0);
+    const std::vector<partstools::SNumeralPartSpec> numerals(size_t(state.range(0)), numeral);
+    benchparts::RunTemplateBuild(state, partstools::WriteNumeralTemplate(numerals));
+}
+BENCHMARK(BM_BuildActivityOfStripNumerals)->Arg(3)->Arg(12)->Arg(48)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The engine's scene as a GUI state image held plain in a script array, as
 // a game's save holds one, written without the writer's count of what
 // loading it makes: the image a writer that refuses it could not give.
@@ -598,5 +616,22 @@ BENCHMARK(BM_LoadGUIStateOfMirroredPictures)
     ->Arg(1000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// A saved GUI state of that many parts, each state of each a numeral of 64
+// digits with commas cut from the bench's 256 x 256 picture as a strip
+// whose widths are all 0: 85 copies of the whole CG from a record of about
+// a hundred bytes.
+void BM_LoadGUIStateOfStripNumerals(benchmark::State& state) {
+    RunStateLoad(state, [&](partsengine::CGUIScene& scene) {
+        AddStateParts(scene, int32_t(state.range(0)), [](partsengine::CGUIPartsView& view, int32_t, int32_t slot) {
+            if (auto* numeral = view.GetNumeralSprite(slot)) {
+                numeral->SetCGNameWithWidths("picture", std::vector<int32_t>(12, 0));
+                numeral->SetCommaDisplay(true);
+                numeral->SetDigitCount(64);
+            }
+        });
+    });
+}
+BENCHMARK(BM_LoadGUIStateOfStripNumerals)->Arg(3)->Arg(12)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

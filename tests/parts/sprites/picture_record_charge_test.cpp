@@ -1,7 +1,7 @@
-// What a numeral's record drawn in a font and a mirrored picture's record
-// charge a GUI state load before they draw, counted the same by the writer:
-// a record of a hundred bytes names 86 glyphs at the largest size or a
-// mirror of a CG of any size. At the writer's figure the record loads; one
+// What a numeral's record drawn in a font or cut from a strip and a mirrored
+// picture's record charge a GUI state load before they draw, counted the
+// same by the writer: a record of a hundred bytes names 86 glyphs at the
+// largest size, 86 copies of a CG of any size or a mirror of one. At the writer's figure the record loads; one
 // byte short it is refused with a line, nothing drawn. A picture shown as
 // it is shows the game's CG, shared, and charges nothing.
 #include <gtest/gtest.h>
@@ -36,10 +36,13 @@ protected:
     }
 };
 
+enum class EKind { FontNumeral, StripNumeral, Picture };
+
 struct SChargedRecord {
     const char* what;
-    // A numeral in a font of that size, or else a picture of the wide CG.
-    bool numeral;
+    // A numeral in a font of that size, one cut from the wide CG as a strip
+    // whose widths are all 0 (each digit the whole CG), or a picture of it.
+    EKind kind;
     int32_t size;
     bool fullWidth;
     int32_t mode;
@@ -50,16 +53,20 @@ struct SChargedRecord {
 };
 
 common::CInterfacePtr<partsengine::CSprite> MakeSprite(const SChargedRecord& c) {
-    if (!c.numeral) {
+    if (c.kind == EKind::Picture) {
         const common::CInterfacePtr<partsengine::CCGSprite> picture{new partsengine::CCGSprite};
         EXPECT_TRUE(picture->SetCG("wide", c.mode));
         return common::CInterfacePtr<partsengine::CSprite>(picture.Get(), common::kAddRef);
     }
     const common::CInterfacePtr<partsengine::CNumeralSprite> numeral{new partsengine::CNumeralSprite};
-    textsurface::CTextSurfaceProperty font;
-    font.SetSize(c.size);
-    numeral->SetFont(font);
-    numeral->SetFullWidth(c.fullWidth);
+    if (c.kind == EKind::StripNumeral) {
+        numeral->SetCGNameWithWidths("wide", std::vector<int32_t>(12, 0));
+    } else {
+        textsurface::CTextSurfaceProperty font;
+        font.SetSize(c.size);
+        numeral->SetFont(font);
+        numeral->SetFullWidth(c.fullWidth);
+    }
     numeral->SetCommaDisplay(true);
     numeral->SetDigitCount(64);
     numeral->SetValue(-1234567890);
@@ -67,7 +74,7 @@ common::CInterfacePtr<partsengine::CSprite> MakeSprite(const SChargedRecord& c) 
 }
 
 common::CInterfacePtr<partsengine::CSprite> FreshSprite(const SChargedRecord& c) {
-    if (c.numeral) return common::CInterfacePtr<partsengine::CSprite>(new partsengine::CNumeralSprite);
+    if (c.kind != EKind::Picture) return common::CInterfacePtr<partsengine::CSprite>(new partsengine::CNumeralSprite);
     return common::CInterfacePtr<partsengine::CSprite>(new partsengine::CCGSprite);
 }
 
@@ -81,12 +88,14 @@ TEST_F(PictureRecordCharge, ARecordLoadsWithinItsChargeAndIsRefusedOneByteShort)
     const int64_t copy = int64_t(kWideWidth) * kWideHeight * 4;
     const char* const numeralLine = "numeral sprite record: 86 glyphs at size 64 refused";
     const char* const mirrorLine = "CG sprite record: a mirrored copy of wide, 300 x 200, refused";
+    const char* const stripLine = "numeral sprite record: 86 digits cut from wide refused";
     const SChargedRecord kCases[] = {
-        {"a numeral of 64 digits with commas and a minus", true, 64, false, 0, glyphs(64), numeralLine},
-        {"the same at full width", true, 64, true, 0, glyphs(64), numeralLine},
-        {"a picture mirrored left to right", false, 0, false, 1, copy, mirrorLine},
-        {"a picture mirrored top to bottom", false, 0, false, 2, copy, mirrorLine},
-        {"a picture shown as it is", false, 0, false, 0, 0, ""},
+        {"a numeral of 64 digits with commas and a minus", EKind::FontNumeral, 64, false, 0, glyphs(64), numeralLine},
+        {"the same at full width", EKind::FontNumeral, 64, true, 0, glyphs(64), numeralLine},
+        {"the same cut from a strip", EKind::StripNumeral, 0, false, 0, 86 * copy, stripLine},
+        {"a picture mirrored left to right", EKind::Picture, 0, false, 1, copy, mirrorLine},
+        {"a picture mirrored top to bottom", EKind::Picture, 0, false, 2, copy, mirrorLine},
+        {"a picture shown as it is", EKind::Picture, 0, false, 0, 0, ""},
     };
     for (const SChargedRecord& c : kCases) {
         SCOPED_TRACE(c.what);
