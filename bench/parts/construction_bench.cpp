@@ -13,9 +13,10 @@
 // to just under the work budget, in processor seconds of the whole process
 // (the cache's worker included), goal: at most 2 s (share_of_2s <= 1);
 // ns_per_unit is what a unit of the budget took. A saved GUI state of
-// numerals in a font or of mirrored pictures, a few KB, loaded with its
-// first frame: the same goal, and peak_MB at most 256 MB, refused past the
-// image's limit.
+// numerals in a font or cut from a strip or of mirrored pictures, a few KB,
+// loaded with its first frame: the same goal, and peak_MB at most 256 MB,
+// refused past the image's limit. Pictures padded inside their margins are
+// not yet charged: their rows say what they cost.
 // Step lists are written as step lines for the step-list writer.
 #include <benchmark/benchmark.h>
 
@@ -49,6 +50,7 @@
 #include "parts/sprites/loop_cg_sprite.h"
 #include "parts/sprites/numeral_sprite.h"
 #include "parts/sprites/sprite_surface.h"
+#include "tools/cg/cg_description_writer.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/construction/step_list_writer.h"
 #include "tools/parts/activity_template_writer.h"
@@ -78,11 +80,23 @@ cgtools::SPixels ConstructionBenchPixels(int32_t width, int32_t height) {
     return pixels;
 }
 
-// The CG archive in memory: a 256 x 256 picture and a 64 x 64 tile.
+// The CG archive in memory: a 256 x 256 picture, a 64 x 64 tile, and a
+// picture of 255 x 255 inside margins of 1, 1, 2 and 2 (a 258 x 258 canvas),
+// which a picture shown as it is pads to 256 x 256.
 qpktools::CMemoryArchive* MakeConstructionBenchArchive() {
     auto* archive = new qpktools::CMemoryArchive;
     archive->Add("picture", cgtools::WritePNG(ConstructionBenchPixels(256, 256)));
     archive->Add("tile", cgtools::WritePNG(ConstructionBenchPixels(64, 64)));
+    cgtools::SPCFSpec framed;
+    framed.width = 258;
+    framed.height = 258;
+    framed.name = "framed";
+    framed.left = 1;
+    framed.top = 1;
+    framed.right = 2;
+    framed.bottom = 2;
+    framed.picture = cgtools::WritePNG(ConstructionBenchPixels(255, 255));
+    archive->Add("framed", cgtools::WritePCF(framed));
     return archive;
 }
 
@@ -486,6 +500,16 @@ void BM_BuildActivityOfMirroredPictures(benchmark::State& state) {
     partsengine::RegisterPartsView();
     benchparts::RunTemplateBuild(state, partstools::WritePictureTemplate(int32_t(state.range(0)), "picture", 1));
 }
+// A template of that many parts, each the bench's framed picture shown as
+// it is: a padded copy of the CG each, uncharged.
+void BM_BuildActivityOfPaddedPictures(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    partsengine::RegisterPartsView();
+    benchparts::RunTemplateBuild(state, partstools::WritePictureTemplate(int32_t(state.range(0)), "framed", 0));
+}
+BENCHMARK(BM_BuildActivityOfPaddedPictures)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_BuildActivityOfMirroredPictures)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A template of that many numeral parts, each of 64 digits with commas cut
@@ -633,5 +657,16 @@ void BM_LoadGUIStateOfStripNumerals(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_LoadGUIStateOfStripNumerals)->Arg(3)->Arg(12)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A saved GUI state of that many parts, each state of each the bench's
+// framed picture shown as it is: a padded copy of the CG each, uncharged.
+void BM_LoadGUIStateOfPaddedPictures(benchmark::State& state) {
+    RunStateLoad(state, [&](partsengine::CGUIScene& scene) {
+        AddStateParts(scene, int32_t(state.range(0)), [](partsengine::CGUIPartsView& view, int32_t, int32_t slot) {
+            view.SetCG("framed", 0, slot);
+        });
+    });
+}
+BENCHMARK(BM_LoadGUIStateOfPaddedPictures)->Arg(250)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
