@@ -12,18 +12,25 @@
 // ellipse and arc outlines, blend modes among them, large text) repeated up
 // to just under the work budget, in processor seconds of the whole process
 // (the cache's worker included), goal: at most 2 s (share_of_2s <= 1);
-// ns_per_unit is what a unit of the budget took.
+// ns_per_unit is what a unit of the budget took. A saved GUI state of
+// numerals in a font or cut from a strip or of mirrored pictures, a few KB,
+// loaded with its first frame: the same goal, and peak_MB at most 256 MB,
+// refused past the image's limit. Pictures padded inside their margins are
+// not yet charged: their rows say what they cost.
 // Step lists are written as step lines for the step-list writer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_peak.h"
 #include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
 #include "cg/manager/cg_manager.h"
@@ -36,13 +43,19 @@
 #include "parts/construction/construction_handlers.h"
 #include "parts/sprites/parts_view.h"
 #include "parts/core/game_texts.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/gui_engine.h"
+#include "parts/core/parts_names.h"
 #include "parts/sprites/construction_limits.h"
 #include "parts/sprites/loop_cg_sprite.h"
+#include "parts/sprites/numeral_sprite.h"
 #include "parts/sprites/sprite_surface.h"
+#include "tools/cg/cg_description_writer.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/construction/step_list_writer.h"
 #include "tools/parts/activity_template_writer.h"
 #include "tools/qpk/memory_archive.h"
+#include "support/fake_int_array.h"
 
 #include "font_bench_system.h"
 #include "template_build_bench.h"
@@ -67,11 +80,23 @@ cgtools::SPixels ConstructionBenchPixels(int32_t width, int32_t height) {
     return pixels;
 }
 
-// The CG archive in memory: a 256 x 256 picture and a 64 x 64 tile.
+// The CG archive in memory: a 256 x 256 picture, a 64 x 64 tile, and a
+// picture of 255 x 255 inside margins of 1, 1, 2 and 2 (a 258 x 258 canvas),
+// which a picture shown as it is pads to 256 x 256.
 qpktools::CMemoryArchive* MakeConstructionBenchArchive() {
     auto* archive = new qpktools::CMemoryArchive;
     archive->Add("picture", cgtools::WritePNG(ConstructionBenchPixels(256, 256)));
     archive->Add("tile", cgtools::WritePNG(ConstructionBenchPixels(64, 64)));
+    cgtools::SPCFSpec framed;
+    framed.width = 258;
+    framed.height = 258;
+    framed.name = "framed";
+    framed.left = 1;
+    framed.top = 1;
+    framed.right = 2;
+    framed.bottom = 2;
+    framed.picture = cgtools::WritePNG(ConstructionBenchPixels(255, 255));
+    archive->Add("framed", cgtools::WritePCF(framed));
     return archive;
 }
 
@@ -475,6 +500,173 @@ void BM_BuildActivityOfMirroredPictures(benchmark::State& state) {
     partsengine::RegisterPartsView();
     benchparts::RunTemplateBuild(state, partstools::WritePictureTemplate(int32_t(state.range(0)), "picture", 1));
 }
+// A template of that many parts, each the bench's framed picture shown as
+// it is: a padded copy of the CG each, uncharged.
+void BM_BuildActivityOfPaddedPictures(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    partsengine::RegisterPartsView();
+    benchparts::RunTemplateBuild(state, partstools::WritePictureTemplate(int32_t(state.range(0)), "framed", 0));
+}
+BENCHMARK(BM_BuildActivityOfPaddedPictures)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_BuildActivityOfMirroredPictures)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A template of that many numeral parts, each of 64 digits with commas cut
+// from the bench's 256 x 256 picture as a strip whose widths are all 0:
+// each digit a copy of the whole CG, 85 a numeral.
+void BM_BuildActivityOfStripNumerals(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    partsengine::RegisterPartsView();
+    partstools::SNumeralPartSpec numeral;
+    numeral.comma = true;
+    numeral.digitCount = 64;
+    numeral.strip = "picture";
+    numeral.widths = std::vector<int32_t>(12, 0);
+    const std::vector<partstools::SNumeralPartSpec> numerals(size_t(state.range(0)), numeral);
+    benchparts::RunTemplateBuild(state, partstools::WriteNumeralTemplate(numerals));
+}
+BENCHMARK(BM_BuildActivityOfStripNumerals)->Arg(3)->Arg(12)->Arg(48)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The engine's scene as a GUI state image held plain in a script array, as
+// a game's save holds one, written without the writer's count of what
+// loading it makes: the image a writer that refuses it could not give.
+testsupport::CFakeIntArray UncountedStateImage(partsengine::CGUIEngine& engine) {
+    fileimage::CFileImageMaker maker;
+    maker.WriteInt32(partsengine::kGUIDataVersion);
+    engine.GetMainScene().Save(maker, false);
+    engine.GetScriptIds().Save(maker);
+    std::vector<uint8_t> bytes = maker.GetVector();
+    bytes.resize((bytes.size() + 3) / 4 * 4);
+    testsupport::CFakeIntArray array;
+    array.items.assign(1 + bytes.size() / 4, 0);
+    std::memcpy(array.items.data() + 1, bytes.data(), bytes.size());
+    return array;
+}
+
+// A GUI state load of the image written by `write` in a fresh engine, with
+// modules of its own (the writer's glyphs are not in the text cache, and
+// what it made is given back before), and its first frame: processor
+// seconds of the whole process and resident megabytes above the start;
+// loaded says whether the image went through.
+template <class TWrite>
+void RunStateLoad(benchmark::State& state, TWrite&& write) {
+    testsupport::CFakeIntArray image;
+    {
+        CConstructionBenchModules modules;
+        if (!modules.ok) return state.SkipWithError("modules");
+        partsengine::RegisterPartsView();
+        partsengine::CGUIEngine writer;
+        partsengine::CGUIScene& scene = writer.GetMainScene();
+        scene.GetStack().GetTopController();
+        write(scene);
+        image = UncountedStateImage(writer);
+    }
+    malloc_trim(0);
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    double seconds = 0.0;
+    double peak = 0.0;
+    bool loaded = false;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove meter;
+        const double start = benchclock::ProcessorSeconds();
+        {
+            partsengine::CGUIEngine engine;
+            loaded = engine.LoadGUIState(&image);
+            engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        }
+        seconds += benchclock::ProcessorSeconds() - start;
+        peak = std::max(peak, meter.MegabytesAbove());
+    }
+    const double each = seconds / double(state.iterations());
+    state.counters["image_bytes"] = double(image.items.size() - 1) * 4.0;
+    state.counters["loaded"] = loaded ? 1.0 : 0.0;
+    state.counters["cpu_s"] = each;
+    state.counters["share_of_2s"] = each / 2.0;
+    state.counters["peak_MB"] = peak;
+}
+
+// That many parts, each of the four states of each set by `set`.
+template <class TSet>
+void AddStateParts(partsengine::CGUIScene& scene, int32_t parts, TSet&& set) {
+    for (int32_t number = 1; number <= parts; ++number) {
+        const auto part = scene.GetComponent(number);
+        part->CreateView(partsengine::kPartsViewType, 1);
+        auto* view = part->ViewAs<partsengine::CGUIPartsView>();
+        for (int32_t slot = 0; slot < 4; ++slot) set(*view, number * 4 + slot, slot);
+    }
+}
+
+// A saved GUI state of that many parts, each state of each a numeral at that
+// font size of 64 digits with commas and a minus, its weights its own (no
+// two share a glyph in the text cache): 86 digits and twelve glyphs each,
+// from a record of about a hundred bytes.
+void BM_LoadGUIStateOfNumerals(benchmark::State& state) {
+    const auto size = int32_t(state.range(1));
+    RunStateLoad(state, [&](partsengine::CGUIScene& scene) {
+        const auto number = [&](partsengine::CGUIPartsView& view, int32_t made, int32_t slot) {
+            const textsurface::CTextSurfaceProperty font(0, size, 255, 255, 255, 1.5f + float(made),
+                                                         2.25f + float(made), 0, 0, 0);
+            view.SetNumeralTextProperty(font, slot);
+            view.SetNumeralComma(true, slot);
+            view.SetNumeralDigitCount(64, slot);
+            view.SetNumeralValue(-1234567890, slot);
+        };
+        AddStateParts(scene, int32_t(state.range(0)), number);
+    });
+}
+BENCHMARK(BM_LoadGUIStateOfNumerals)
+    ->Args({2, 1024})
+    ->Args({8, 1024})
+    ->Args({1, 256})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A saved GUI state of that many parts, each state of each the bench's
+// 256 x 256 picture mirrored: a copy of the CG each, from a record of a
+// few dozen bytes.
+void BM_LoadGUIStateOfMirroredPictures(benchmark::State& state) {
+    RunStateLoad(state, [&](partsengine::CGUIScene& scene) {
+        AddStateParts(scene, int32_t(state.range(0)), [](partsengine::CGUIPartsView& view, int32_t, int32_t slot) {
+            view.SetCG("picture", 1 + slot % 2, slot);
+        });
+    });
+}
+BENCHMARK(BM_LoadGUIStateOfMirroredPictures)
+    ->Arg(80)
+    ->Arg(250)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A saved GUI state of that many parts, each state of each a numeral of 64
+// digits with commas cut from the bench's 256 x 256 picture as a strip
+// whose widths are all 0: 85 copies of the whole CG from a record of about
+// a hundred bytes.
+void BM_LoadGUIStateOfStripNumerals(benchmark::State& state) {
+    RunStateLoad(state, [&](partsengine::CGUIScene& scene) {
+        AddStateParts(scene, int32_t(state.range(0)), [](partsengine::CGUIPartsView& view, int32_t, int32_t slot) {
+            if (auto* numeral = view.GetNumeralSprite(slot)) {
+                numeral->SetCGNameWithWidths("picture", std::vector<int32_t>(12, 0));
+                numeral->SetCommaDisplay(true);
+                numeral->SetDigitCount(64);
+            }
+        });
+    });
+}
+BENCHMARK(BM_LoadGUIStateOfStripNumerals)->Arg(3)->Arg(12)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A saved GUI state of that many parts, each state of each the bench's
+// framed picture shown as it is: a padded copy of the CG each, uncharged.
+void BM_LoadGUIStateOfPaddedPictures(benchmark::State& state) {
+    RunStateLoad(state, [&](partsengine::CGUIScene& scene) {
+        AddStateParts(scene, int32_t(state.range(0)), [](partsengine::CGUIPartsView& view, int32_t, int32_t slot) {
+            view.SetCG("framed", 0, slot);
+        });
+    });
+}
+BENCHMARK(BM_LoadGUIStateOfPaddedPictures)->Arg(250)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

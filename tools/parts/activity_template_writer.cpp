@@ -57,18 +57,21 @@ std::string WriteNumeralTemplate(const std::vector<SNumeralPartSpec>& numerals) 
     SActivityTemplateSpec spec;
     for (const SNumeralPartSpec& n : numerals) {
         SActivityComponentSpec part{"N" + std::to_string(spec.components.size()), "低等级组件"};
-        part.kindLines = {
-            "通常状态",
-            "* 组件类型 = \"数字组件\"",
-            "* 显示类型 = 2",
-            "* 字体尺寸 = " + std::to_string(n.size),
-            "* 字体粗细 = " + std::to_string(n.bold),
-            "* 字体描边 = " + std::to_string(n.edge),
-            "* 数值 = " + std::to_string(n.value),
-            "* コンマ显示 = " + std::string(n.comma ? "1" : "0"),
-            "* 桁数 = " + std::to_string(n.digitCount),
-            "* ゼロパディング = 1",
-        };
+        std::vector<std::string>& lines = part.kindLines;
+        lines = {"通常状态", "* 组件类型 = \"数字组件\""};
+        if (n.strip.empty()) {
+            lines.insert(lines.end(), {"* 显示类型 = 2", "* 字体尺寸 = " + std::to_string(n.size),
+                                       "* 字体粗细 = " + std::to_string(n.bold),
+                                       "* 字体描边 = " + std::to_string(n.edge)});
+        } else {
+            std::string list;
+            for (const int32_t w : n.widths) list += (list.empty() ? "" : ", ") + std::to_string(w);
+            lines.insert(lines.end(),
+                         {"* 显示类型 = 1", "* ＣＧ名 = \"" + n.strip + "\"", "* 幅列表 = [" + list + "]"});
+        }
+        lines.insert(lines.end(), {"* 数值 = " + std::to_string(n.value),
+                                   "* コンマ显示 = " + std::string(n.comma ? "1" : "0"),
+                                   "* 桁数 = " + std::to_string(n.digitCount), "* ゼロパディング = 1"});
         spec.components.push_back(part);
     }
     return WriteActivityTemplate(spec);

@@ -43,7 +43,8 @@ struct SActivityTemplateSpec {
 
 std::string WriteActivityTemplate(const SActivityTemplateSpec& spec);
 
-// A numeral part drawn in a font, as a template states it.
+// A numeral part drawn in a font or cut from a strip, as a template states
+// it.
 struct SNumeralPartSpec {
     int32_t size = 24;
     float bold = 0.0f;
@@ -51,6 +52,10 @@ struct SNumeralPartSpec {
     int32_t value = 0;
     bool comma = false;
     int32_t digitCount = 0;
+    // When named, the digits are cut from this strip CG by the widths
+    // instead of drawn in the font.
+    std::string strip;
+    std::vector<int32_t> widths;
 };
 
 // A template of low-level parts N0, N1, ..., each a numeral in its normal

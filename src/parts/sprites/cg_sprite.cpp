@@ -26,6 +26,31 @@ constexpr int32_t kLastTransformMode = 2;
 
 bool IsTransformMode(int32_t mode) { return mode >= 0 && mode <= kLastTransformMode; }
 
+// What a picture of that mode makes beside the CG it shows, from the CG's
+// information before it is loaded: a mirror copies the CG, a copy for each
+// picture that names it, while the CG itself is the game's, shared. A
+// picture shown as it is, or a CG not found, charges nothing (the CG is
+// looked up only for a mirror).
+int64_t MirroredPictureCharge(const std::string& name, int32_t mode, common::CSize& size) {
+    size = common::CSize();
+    if ((mode != 1 && mode != 2) || name.empty()) return 0;
+    const common::CInterfacePtr<ICGInfo> info = cgmanager::GetCGInfo(name);
+    if (!info.IsValid()) return 0;
+    size = common::CSize(info->GetWidth(), info->GetHeight());
+    return SaturatingCharge(int64_t(size.width) * size.height, kMirroredPictureChargePerPixel);
+}
+
+// Charges a mirror's copy before it is made; past the scope's limit false,
+// with a line naming the CG and its size.
+bool ChargeMirroredPicture(const std::string& name, int32_t mode, const char* what, const char* made) {
+    common::CSize size;
+    const int64_t charge = MirroredPictureCharge(name, mode, size);
+    if (charge == 0 || ChargeState(charge)) return true;
+    WriteLogString(common::Format("CG sprite %s: a mirrored copy of %s, %d x %d, refused: past what the %s may make",
+                                  what, name, size.width, size.height, made));
+    return false;
+}
+
 }  // namespace
 
 bool CCGSprite::CGExists(const std::string& name) {
@@ -132,6 +157,11 @@ void CCGSprite::StartLoad(bool suspended) {
 }
 
 bool CCGSprite::Save(fileimage::CFileImageMaker& maker) {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging()) {
+        common::CSize size;
+        (void)ChargeState(MirroredPictureCharge(m_name, m_mode, size));
+    }
     maker.WriteString(m_name);
     maker.WriteUInt8(m_mode);
     maker.WriteInt32(m_area.pos.x);
@@ -157,6 +187,9 @@ bool CCGSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader,
     }
     int32_t x = 0, y = 0, w = 0, h = 0;
     if (!reader.ReadInt32(x) || !reader.ReadInt32(y) || !reader.ReadInt32(w) || !reader.ReadInt32(h)) return false;
+    // A GUI state load charges a mirror's copy of the CG before it is made:
+    // a record of a few dozen bytes names a CG of any size.
+    if (!ChargeMirroredPicture(name, mode, "record", "image")) return false;
     if (!SetCG(name, mode)) return false;
     if (x >= 0 && y >= 0 && w >= 0 && h >= 0) m_area = common::CRect(x, y, w, h);
     m_dirty = true;
@@ -179,18 +212,8 @@ bool CCGSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool suspende
     const int32_t mode = tree.GetInt(SpriteText(ESpriteText::TransformKey).c_str(), 0);
     const std::string name = tree.GetString(SpriteText(ESpriteText::CGNameKey).c_str(), std::string());
     // A script's build of a template charges a mirror's copy of the CG
-    // before it is made; the CG itself is the game's, shared by the parts
-    // that show it.
-    if (IsTemplateBuildCharging() && (mode == 1 || mode == 2) && !name.empty()) {
-        const common::CInterfacePtr<ICGInfo> info = cgmanager::GetCGInfo(name);
-        if (info.IsValid() && !ChargeState(SaturatingCharge(int64_t(info->GetWidth()) * info->GetHeight(),
-                                                            kMirroredPictureChargePerPixel))) {
-            WriteLogString(common::Format("CG sprite data: a mirrored copy of %s, %d x %d, refused: past what the "
-                                          "template may make",
-                                          name, info->GetWidth(), info->GetHeight()));
-            return false;
-        }
-    }
+    // before it is made.
+    if (IsTemplateBuildCharging() && !ChargeMirroredPicture(name, mode, "data", "template")) return false;
     // A CG that cannot be shown does not stop the reading.
     (void)SetCG(name, mode);
     const common::CEXArrayReader area(tree.GetArray(SpriteText(ESpriteText::SurfaceAreaKey).c_str()));

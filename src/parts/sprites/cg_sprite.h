@@ -14,11 +14,9 @@
 
 namespace partsengine {
 
-// Each pixel of a mirrored CG as a script's build of a template charges it:
-// the copy (4 bytes) and the time the mirror takes (about 35 ns, as much of
-// the rule's 2 s as 5 bytes are of its 256 MB), with room. A mirrored
-// picture is a copy for each part that names it.
-inline constexpr int64_t kMirroredPictureChargePerPixel = 12;
+// Each pixel of a mirrored CG as a GUI state load or a script's build of a
+// template charges it: a copy of the CG for each part that names it.
+inline constexpr int64_t kMirroredPictureChargePerPixel = kCGCopyChargePerPixel;
 
 class CCGSprite final : public common::SuicideRefCounter<CSprite> {
 public:

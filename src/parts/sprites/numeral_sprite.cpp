@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cg/manager/cg_manager.h"
 #include "cg/sprites/sprite.h"
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
@@ -65,10 +66,11 @@ std::vector<int32_t> DigitCodes(int32_t value, int32_t digitCount, bool comma, i
 
 // What drawing those glyphs in that font costs, as a text part's characters
 // are charged: each its sprite, each glyph new to the numeral its picture,
-// and the 0 the font's first build draws before the value is set (the
-// half-width one, and a full-width one after it when full width is set).
+// and a picture for each of the builds before the value is set (a
+// template's setters draw the half-width 0, and the full-width one after it
+// when full width is set; a saved record builds once, with its value).
 int64_t NumeralFontCharge(const textsurface::CTextSurfaceProperty& font, const std::vector<int32_t>& codes,
-                          bool fullWidth) {
+                          int64_t earlierBuilds) {
     std::array<bool, kNumeralGlyphCount> seen{};
     int64_t distinct = 0;
     for (const int32_t code : codes)
@@ -77,7 +79,48 @@ int64_t NumeralFontCharge(const textsurface::CTextSurfaceProperty& font, const s
             ++distinct;
         }
     return SaturatingSum(SaturatingCharge(kTextCharCharge, int64_t(codes.size())),
-                         SaturatingCharge(TextPictureCharge(font), distinct + (fullWidth ? 2 : 1)));
+                         SaturatingCharge(TextPictureCharge(font), distinct + earlierBuilds));
+}
+
+// A strip's width list as the numeral keeps it: cut or padded with zeros
+// to one width a glyph.
+std::array<int32_t, kNumeralGlyphCount> StripWidths(const std::vector<int32_t>& widths) {
+    std::array<int32_t, kNumeralGlyphCount> strip{};
+    std::copy_n(widths.begin(), std::min(widths.size(), strip.size()), strip.begin());
+    return strip;
+}
+
+// The part of the strip a glyph is cut from: its x after the widths of the
+// glyphs before it, its own width, the strip's whole height.
+common::CRect StripClip(const std::array<int32_t, kNumeralGlyphCount>& widths, size_t glyph) {
+    int64_t x = 0;
+    for (size_t i = 0; i < glyph; ++i) x += widths[i];
+    return common::CRect(SaturateToInt32(x), 0, widths[glyph], kStripHeight);
+}
+
+// What cutting those digits out of the strip CG of that name costs before
+// any is cut: each digit a copy of its glyph's part (a width of 0, or a
+// part past the strip, cuts the whole CG), from the CG's information. A CG
+// not found cuts nothing.
+int64_t NumeralStripCharge(const std::string& name, const std::array<int32_t, kNumeralGlyphCount>& widths,
+                           const std::vector<int32_t>& codes) {
+    if (name.empty()) return 0;
+    const common::CInterfacePtr<ICGInfo> info = cgmanager::GetCGInfo(name);
+    if (!info.IsValid()) return 0;
+    std::array<int64_t, kNumeralGlyphCount> each{};
+    std::array<bool, kNumeralGlyphCount> known{};
+    int64_t charge = 0;
+    for (const int32_t code : codes) {
+        if (code < 0 || code >= kNumeralGlyphCount) continue;
+        const auto glyph = size_t(code);
+        if (!known[glyph]) {
+            const SCGPart cut = CutCGPart(*info.Get(), StripClip(widths, glyph));
+            each[glyph] = SaturatingCharge(cut.totalWidth * cut.totalHeight, kCGCopyChargePerPixel);
+            known[glyph] = true;
+        }
+        charge = SaturatingSum(charge, each[glyph]);
+    }
+    return charge;
 }
 
 }  // namespace
@@ -163,8 +206,7 @@ void CNumeralSprite::SetCGNameWithWidths(const std::string& name, const std::vec
         std::equal(widths.begin(), widths.end(), m_widths.begin()))
         return;
     m_cgName = name;
-    m_widths.fill(0);
-    std::copy_n(widths.begin(), std::min(widths.size(), m_widths.size()), m_widths.begin());
+    m_widths = StripWidths(widths);
     m_displayType = 1;
     Rebuild();
 }
@@ -245,12 +287,9 @@ void CNumeralSprite::Rebuild() {
             case 0:
                 digit->LoadCG(common::Format(m_cgName, code), true);
                 break;
-            case 1: {
-                int64_t x = 0;
-                for (size_t i = 0; i < glyph; ++i) x += m_widths[i];
-                digit->LoadCGForPart(m_cgName, common::CRect(SaturateToInt32(x), 0, m_widths[glyph], kStripHeight));
+            case 1:
+                digit->LoadCGForPart(m_cgName, StripClip(m_widths, glyph));
                 break;
-            }
             case 2:
                 digit->textProperty = m_font;
                 digit->CreateTextSurface(m_fullWidth ? FullWidthGlyph(code) : std::string(kHalfWidthGlyphs[glyph]));
@@ -282,6 +321,10 @@ void CNumeralSprite::Rebuild() {
 void CNumeralSprite::StartLoad(bool suspended) { m_textureSuspended = suspended; }
 
 bool CNumeralSprite::Save(fileimage::CFileImageMaker& maker) {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging() && m_displayType == 1)
+        (void)ChargeState(NumeralStripCharge(m_cgName, m_widths, GetDigitCodes()));
+    if (IsStateCharging() && m_displayType == 2) (void)ChargeState(NumeralFontCharge(m_font, GetDigitCodes(), 0));
     maker.WriteString(m_cgName);
     maker.WriteUInt8(m_displayType);
     maker.WriteInt32(int32_t(m_widths.size()));
@@ -343,6 +386,28 @@ bool CNumeralSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& re
         !reader.ReadInt32(digitCount) || !reader.ReadBool(zeroPadding) || !reader.ReadInt32(x) ||
         !reader.ReadInt32(y) || !reader.ReadInt32(w) || !reader.ReadInt32(h))
         return false;
+    // A GUI state load charges the glyphs a numeral in a font draws, and the
+    // digits a numeral cuts from a strip copy, before it draws any: a record
+    // of a hundred bytes names 86 digits and twelve glyphs at the largest
+    // size (eight such numerals took 3 s), or 86 copies of a CG of any size.
+    const textsurface::CTextSurfaceProperty font =
+        CapFontSize(textsurface::CTextSurfaceProperty(fontType, size, r, g, b, bold, edge, er, eg, eb));
+    const std::array<int32_t, kNumeralGlyphCount> strip = StripWidths(widths);
+    const std::vector<int32_t> codes = DigitCodes(value, digitCount, comma, m_commaCode, m_minusCode);
+    if (type == 1 && !ChargeState(NumeralStripCharge(name, strip, codes))) {
+        WriteLogString(common::Format("numeral sprite record: %d digits cut from %s refused: past what the image "
+                                      "may make",
+                                      int32_t(codes.size()), name));
+        return false;
+    }
+    if (type == 2) {
+        if (!ChargeState(NumeralFontCharge(font, codes, 0))) {
+            WriteLogString(common::Format("numeral sprite record: %d glyphs at size %d refused: drawing them passes "
+                                          "what the image may make",
+                                          int32_t(codes.size()), font.GetSize()));
+            return false;
+        }
+    }
     m_area = common::CRect(x, y, w, h);
     // Every setting is taken first and the digits built once: built after
     // each one, as the setters do, a numeral would be cut from its CG three
@@ -353,11 +418,10 @@ bool CNumeralSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& re
             break;
         case 1:
             m_cgName = name;
-            m_widths.fill(0);
-            std::copy_n(widths.begin(), std::min(widths.size(), m_widths.size()), m_widths.begin());
+            m_widths = strip;
             break;
         case 2:
-            m_font = CapFontSize(textsurface::CTextSurfaceProperty(fontType, size, r, g, b, bold, edge, er, eg, eb));
+            m_font = font;
             m_fullWidth = fullWidth;
             break;
         default:
@@ -403,6 +467,11 @@ bool CNumeralSprite::DumpText(const std::string& prefix, std::string& out) {
 bool CNumeralSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool suspended) {
     StartLoad(suspended);
     const std::string name = tree.GetString(NumeralKey(ETextSpriteText::NumeralCGNameKey), std::string());
+    // What the numeral shows once every setting below is taken.
+    const std::vector<int32_t> codes = DigitCodes(
+        tree.GetInt(NumeralKey(ETextSpriteText::NumeralValueKey), 0),
+        tree.GetInt(NumeralKey(ETextSpriteText::NumeralDigitCountKey), 0),
+        tree.GetInt(NumeralKey(ETextSpriteText::NumeralCommaKey), 0) == 1, m_commaCode, m_minusCode);
     switch (tree.GetInt(NumeralKey(ETextSpriteText::NumeralDisplayTypeKey), 0)) {
         case 0:
             SetCGName(name);
@@ -411,6 +480,20 @@ bool CNumeralSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool sus
             const common::CEXArrayReader list(tree.GetArray(NumeralKey(ETextSpriteText::NumeralWidthListKey)));
             std::vector<int32_t> widths;
             for (int32_t i = 0; i < list.GetSize(); ++i) widths.push_back(list.GetInt(i, 0));
+            // A script's build of a template charges the digits cut from the
+            // strip before any is cut, and the 0 its first build cuts before
+            // the value is set: a few bytes name 86 copies of a CG of any
+            // size.
+            if (IsTemplateBuildCharging()) {
+                std::vector<int32_t> cut = codes;
+                cut.push_back(0);
+                if (!ChargeState(NumeralStripCharge(name, StripWidths(widths), cut))) {
+                    WriteLogString(common::Format("numeral sprite data: %d digits cut from %s refused: past what the "
+                                                  "template may make",
+                                                  int32_t(codes.size()), name));
+                    return false;
+                }
+            }
             SetCGNameWithWidths(name, widths);
             break;
         }
@@ -427,14 +510,9 @@ bool CNumeralSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool sus
             // draws before it draws any: a few hundred bytes name 85 glyphs
             // at the largest size, and eight such numerals took 5 s.
             if (IsTemplateBuildCharging()) {
-                const std::vector<int32_t> codes =
-                    DigitCodes(tree.GetInt(NumeralKey(ETextSpriteText::NumeralValueKey), 0),
-                               tree.GetInt(NumeralKey(ETextSpriteText::NumeralDigitCountKey), 0),
-                               tree.GetInt(NumeralKey(ETextSpriteText::NumeralCommaKey), 0) == 1, m_commaCode,
-                               m_minusCode);
                 if (!ChargeState(NumeralFontCharge(
                         CapFontSize(font), codes,
-                        tree.GetInt(NumeralKey(ETextSpriteText::NumeralFullWidthKey), 0) == 1))) {
+                        tree.GetInt(NumeralKey(ETextSpriteText::NumeralFullWidthKey), 0) == 1 ? 2 : 1))) {
                     WriteLogString(common::Format("numeral sprite data: %d glyphs at size %d refused: drawing them "
                                                   "passes what the template may make",
                                                   int32_t(codes.size()), CapFontSize(font).GetSize()));

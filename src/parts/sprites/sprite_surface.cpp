@@ -251,6 +251,22 @@ bool CSpriteSurface::LoadCGAsync(const std::string& name) {
     return true;
 }
 
+SCGPart CutCGPart(ICGInfo& info, const common::CRect& clip) {
+    SCGPart cut;
+    cut.leftTop = {info.GetLeftMargin(), info.GetTopMargin()};
+    SCGMargins rightBottom{info.GetRightMargin(), info.GetBottomMargin()};
+    cut.width = int32_t(int64_t(info.GetWidth()) - cut.leftTop.x - rightBottom.x);
+    cut.height = int32_t(int64_t(info.GetHeight()) - cut.leftTop.y - rightBottom.y);
+    STexturePoint end;
+    ComputeTextureWindow(cut.start, end, cut.leftTop, rightBottom, cut.width, cut.height, clip, false, false);
+    const int64_t totalWidth = int64_t(cut.leftTop.x) + cut.width + rightBottom.x;
+    const int64_t totalHeight = int64_t(cut.leftTop.y) + cut.height + rightBottom.y;
+    if (totalWidth <= 0 || totalHeight <= 0 || totalWidth > INT32_MAX || totalHeight > INT32_MAX) return cut;
+    cut.totalWidth = totalWidth;
+    cut.totalHeight = totalHeight;
+    return cut;
+}
+
 bool CSpriteSurface::LoadCGForPart(const std::string& name, const common::CRect& clip, PartFits fits) {
     if (name.empty()) {
         Release();
@@ -259,21 +275,15 @@ bool CSpriteSurface::LoadCGForPart(const std::string& name, const common::CRect&
     common::CInterfacePtr<ISurface> loaded = cgmanager::LoadCG(name);
     common::CInterfacePtr<ICGInfo> info = cgmanager::GetCGInfo(name);
     if (!loaded.IsValid() || !info.IsValid()) return false;
-    SCGMargins leftTop{info->GetLeftMargin(), info->GetTopMargin()};
-    SCGMargins rightBottom{info->GetRightMargin(), info->GetBottomMargin()};
-    int32_t w = int32_t(int64_t(info->GetWidth()) - leftTop.x - rightBottom.x);
-    int32_t h = int32_t(int64_t(info->GetHeight()) - leftTop.y - rightBottom.y);
-    STexturePoint start, end;
-    ComputeTextureWindow(start, end, leftTop, rightBottom, w, h, clip, false, false);
-    const int64_t totalWidth = int64_t(leftTop.x) + w + rightBottom.x;
-    const int64_t totalHeight = int64_t(leftTop.y) + h + rightBottom.y;
-    if (totalWidth <= 0 || totalHeight <= 0 || totalWidth > INT32_MAX || totalHeight > INT32_MAX) return false;
-    const bool larger = totalWidth > info->GetWidth() || totalHeight > info->GetHeight();
-    if (larger && fits && !fits(name, totalWidth, totalHeight)) return false;
+    const SCGPart cut = CutCGPart(*info.Get(), clip);
+    if (cut.totalWidth <= 0 || cut.totalHeight <= 0) return false;
+    const bool larger = cut.totalWidth > info->GetWidth() || cut.totalHeight > info->GetHeight();
+    if (larger && fits && !fits(name, cut.totalWidth, cut.totalHeight)) return false;
     common::CInterfacePtr<ISurface> part =
-        CreateMatchingSurface(loaded.Get(), int32_t(totalWidth), int32_t(totalHeight));
+        CreateMatchingSurface(loaded.Get(), int32_t(cut.totalWidth), int32_t(cut.totalHeight));
     if (!part.IsValid()) return false;
-    GraphCopy(part.Get(), leftTop.x, leftTop.y, loaded.Get(), int32_t(start.u), int32_t(start.v), w, h);
+    GraphCopy(part.Get(), cut.leftTop.x, cut.leftTop.y, loaded.Get(), int32_t(cut.start.u), int32_t(cut.start.v),
+              cut.width, cut.height);
     CreateSprite();
     SetSurface(part.Get());
     return true;

@@ -49,6 +49,27 @@ struct SCGMargins {
     int32_t y = 0;
 };
 
+// What LoadCGForPart cuts out of a CG of that information with that clip:
+// where the pixels' part starts in the CG, the margins around it and its
+// size, and the whole surface made (0 x 0 where none can be).
+struct SCGPart {
+    STexturePoint start;
+    SCGMargins leftTop;
+    int32_t width = 0;
+    int32_t height = 0;
+    int64_t totalWidth = 0;
+    int64_t totalHeight = 0;
+};
+SCGPart CutCGPart(ICGInfo& info, const common::CRect& clip);
+
+// Each pixel of a copy a picture makes of its CG (a mirror, a digit cut
+// from a strip), as a GUI state load or a script's build of a template
+// charges it: the copy (4 bytes) and the time it takes (a mirror about
+// 35 ns, as much of the rule's 2 s as 5 bytes are of its 256 MB), with
+// room. A copy is made for each picture that names the CG, from a few
+// bytes of record or template whatever the CG's size.
+inline constexpr int64_t kCGCopyChargePerPixel = 12;
+
 // The corners of a width x height rectangle at (x, y), in the order top left,
 // top right, bottom left, bottom right; a flip exchanges the two x (y) values
 // in all four.

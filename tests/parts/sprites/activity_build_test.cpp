@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
@@ -116,6 +117,22 @@ std::string MirroredPictureTemplate(int32_t parts, int64_t& charge) {
     return text;
 }
 
+// That many numerals of ten digits cut from the 512 x 512 picture as a
+// strip whose widths are all 0, and what a script's build of them charges:
+// the template, the parts, a copy of the whole CG for each digit and for
+// the 0 each numeral's first build cuts before its value is set.
+std::string StripNumeralTemplate(int32_t numerals, int64_t& charge) {
+    partstools::SNumeralPartSpec numeral;
+    numeral.digitCount = 10;
+    numeral.strip = "picture";
+    numeral.widths = std::vector<int32_t>(12, 0);
+    const std::string text =
+        partstools::WriteNumeralTemplate(std::vector<partstools::SNumeralPartSpec>(size_t(numerals), numeral));
+    charge = ActivityEntryCharge(0, int64_t(text.size()), 0) + numerals * ComponentRecordCharge(kPartsViewType, 0) +
+             numerals * 11 * 512 * 512 * kCGCopyChargePerPixel;
+    return text;
+}
+
 // The picture modules and the CG manager on an archive of one 512 x 512
 // picture.
 class CPictureModules {
@@ -171,6 +188,11 @@ TEST_F(ActivityFiles, APartsDrawingAtItsTemplatesShareLoadsAndOneUnitMoreIsRefus
          [](int32_t pictures) {
              return common::Format("loop CG sprite data: %d pictures refused: past what the template may make",
                                    pictures);
+         }},
+        {"numerals cut from a strip", StripNumeralTemplate, 20, 1, 3, "N0",
+         [](int32_t) {
+             return std::string(
+                 "numeral sprite data: 10 digits cut from picture refused: past what the template may make");
          }},
         {"mirrored pictures", MirroredPictureTemplate, 200, 1, 50, "P0",
          [](int32_t) {
