@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -448,10 +449,24 @@ bool CActivityData::Reload(const std::vector<uint8_t>& image, CGUIScene* scene) 
         for (const std::string& child : ChildNames(common::CEXTreeReader(place->tree)))
             AdoptInScene(*scene, number, GetComponentNumber(child));
     }
-    for (const SPlace* place : made)
-        if (!LoadComponent(componentVersion, version, place->tree, *scene, GetComponentNumber(place->name),
-                           place->name))
-            return false;
+    // An entry of a saved state may name none of its template's components,
+    // which are then made afresh from a few bytes of record: what their parts
+    // draw is charged as a script's build of the template charges it, within
+    // what the state's load has left, and then to that load.
+    int64_t drawn = 0;
+    bool loaded = true;
+    {
+        std::optional<CStateChargeScope> fresh;
+        if (IsStateCharging()) fresh.emplace(StateChargeLeft(), true);
+        for (const SPlace* place : made) {
+            loaded = LoadComponent(componentVersion, version, place->tree, *scene, GetComponentNumber(place->name),
+                                   place->name);
+            if (!loaded) break;
+        }
+        if (fresh) drawn = fresh->Exceeded() ? fresh->RefusedFigure() : fresh->Total();
+    }
+    // Past what is left, the state's load is refused with its own line.
+    if (!ChargeState(drawn) || !loaded) return false;
     for (const SPlace* place : made)
         if (const std::shared_ptr<CGUIComponent> component = scene->FindComponent(GetComponentNumber(place->name)))
             component->RefreshRadioGroup();

@@ -12,6 +12,7 @@
 #include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
 #include "cg/manager/cg_manager.h"
+#include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/size_limits.h"
@@ -81,6 +82,48 @@ TEST_F(ActivityFiles, ABuildAtItsTemplatesShareLoadsAndOneRowMoreIsRefusedWithAL
                   std::string::npos)
             << all;
     }
+}
+
+// An entry of a saved state may name none of its template's components,
+// which its load then makes afresh from a few bytes of record: what their
+// parts draw is charged to the state's load as a script's build charges it,
+// and past what the load has left the load is refused.
+TEST_F(ActivityFiles, AnEntryMakingItsTemplatesPartsAfreshChargesTheStatesLoadTheirDrawing) {
+    RegisterPartsView();
+    int64_t buildCharge = 0;
+    dir.WriteFile("DebugData/01_First/Activity/Big.pact", ConstructionTemplate(2048, buildCharge));
+    ASSERT_TRUE(Open(true));
+    // Entries as the table's writer writes them, each naming the template
+    // and none of its components.
+    const auto image = [](int32_t entries) {
+        fileimage::CFileImageMaker maker;
+        maker.WriteInt32(entries);
+        for (int32_t i = 0; i < entries; ++i) {
+            maker.WriteString("e" + std::to_string(i));
+            maker.WriteString("Big");
+            EXPECT_TRUE(CActivityData().SaveState(maker));
+        }
+        return maker.GetVector();
+    };
+    const auto load = [&](int32_t entries, int64_t limit, int64_t& total) {
+        CGUIScene scene(files.get(), &engine->GetPartsContext());
+        CStateChargeScope scope(limit);
+        const std::vector<uint8_t> bytes = image(entries);
+        fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
+        const bool loaded = scene.GetActivities().Load(reader, &scene);
+        total = scope.Total();
+        EXPECT_EQ(loaded, !scope.Exceeded());
+        return loaded;
+    };
+    int64_t one = 0;
+    ASSERT_TRUE(load(1, -1, one));
+    // The construction's build, not only its component.
+    EXPECT_GE(one, ConstructionListWork(constructiontools::FilledSurfaceSteps(4096, 2048, 0)) *
+                       kConstructionChargePerUnit);
+    int64_t total = 0;
+    EXPECT_TRUE(load(2, 2 * one, total));
+    EXPECT_EQ(total, 2 * one);
+    EXPECT_FALSE(load(3, 2 * one + one / 2, total));
 }
 
 // A template of one numeral of seven distinct digits at that font size, and
