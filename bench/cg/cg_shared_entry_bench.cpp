@@ -10,10 +10,13 @@
 //            there loads all of them),
 // and either hold every surface, as sprites showing them do, or let each go
 // once loaded, as scenes shown in turn do (the cache then keeps what its
-// budget allows). peak_MB is the resident peak above the row's start,
-// archive_KB the archive file's size, pictures_in_1MB how many distinct
-// pictures fit in 1 MB, table_bytes_a_name what a shared name adds to the
-// file.
+// budget allows). What one archive file's pictures hold while they live is
+// at most 256 bytes a byte of the file and 256 MiB (four of these pictures):
+// held names past it are refused before they are decoded. peak_MB is the
+// resident peak above the row's start, loaded and refused the names that
+// loaded and those refused, archive_KB the archive file's size,
+// pictures_in_1MB how many distinct pictures fit in 1 MB, table_bytes_a_name
+// what a shared name adds to the file.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -147,8 +150,11 @@ void BM_CGArchiveBombsByName(benchmark::State& state) {
         }
         peak = meter.MegabytesAbove();
     }
-    if (loaded != k) state.SkipWithError("a picture did not load");
+    // Let go in turn, every name loads.
+    if (!held && loaded != k) state.SkipWithError("a picture did not load");
     state.counters["names"] = double(k);
+    state.counters["loaded"] = double(loaded);
+    state.counters["refused"] = double(k - loaded);
     state.counters["peak_MB"] = peak;
     state.counters["archive_KB"] = double(shared ? folder.sharedFileBytes : folder.distinctFileBytes) / 1000.0;
     state.counters["entry_bytes"] = double(folder.bombBytes);

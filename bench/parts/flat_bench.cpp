@@ -3,7 +3,9 @@
 // zlib inflating the same timelines alone (BM_FlatReadLibrariesOnly; the
 // goal: at most 1.3 times), and a load of a cached flat while 100 flats are
 // cached (BM_FlatLoadCached; the goal: at most 2 microseconds) beside a
-// lookup of the same name in a map of 100 (BM_FlatCacheMapLookupOnly).
+// lookup of the same name in a map of 100 (BM_FlatCacheMapLookupOnly); and
+// what a flat of the densest pictures makes as it is read
+// (BM_FlatOfDensePictures).
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <zlib.h>
@@ -17,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_peak.h"
 #include "cg/codecs/cg_decoder.h"
 #include "foundation/debug_info.h"
 #include "foundation/filesystem.h"
@@ -225,8 +228,47 @@ void BM_FlatCacheMapLookupOnly(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(map.find(name)->second.get());
 }
 
+// ---- pictures a flat decodes as it is read
+
+// A flat whose library holds k copies of the densest picture the decoders
+// take, a flat grey PNG of 16384 x 1024 (about 16 KB stored, 64 MiB
+// decoded), each under a name of its own: what reading it makes (peak_MB,
+// the resident peak above the row's start) beside the file's size.
+void BM_FlatOfDensePictures(benchmark::State& state) {
+    if (!PictureModules()) return state.SkipWithError("no picture modules");
+    const int k = int(state.range(0));
+    cgtools::SPNGOptions grey;
+    grey.colourType = 0;
+    const std::vector<uint8_t> png =
+        cgtools::WritePNG(std::vector<uint8_t>(size_t(16384) * 1024, 0x80), 16384, 1024, grey);
+    flattools::CFlatWriter w(15, true);
+    w.AddHeader();
+    w.AddTimeLine(BenchTimeLine(1, 1, 1));
+    std::vector<flattools::SLibraryEntrySpec> entries;
+    for (int i = 0; i < k; ++i)
+        entries.push_back({"dense" + std::to_string(i), flattools::kEntryCG, w.CGPayload(std::string(png.begin(), png.end()))});
+    w.AddLibrary(entries);
+    const std::string built = w.Build();
+    std::vector<uint8_t> file(built.begin(), built.end());
+    double peak = 0;
+    size_t pictures = 0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove meter;
+        partsengine::CFlatData flat;
+        if (!partsengine::ReadFlatFile(flat, file.data(), int64_t(file.size()))) return state.SkipWithError("read");
+        pictures = 0;
+        for (int i = 0; i < k; ++i) pictures += flat.GetCG("dense" + std::to_string(i)) ? 1 : 0;
+        peak = meter.MegabytesAbove();
+    }
+    state.counters["pictures"] = double(k);
+    state.counters["decoded"] = double(pictures);
+    state.counters["file_KB"] = double(file.size()) / 1000.0;
+    state.counters["peak_MB"] = peak;
+}
+
 }  // namespace
 
+BENCHMARK(BM_FlatOfDensePictures)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatReadLibrariesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatLoadCached);

@@ -25,12 +25,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_peak.h"
+#include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
 #include "foundation/compression.h"
 #include "foundation/imemory.h"
 #include "graphics/surface_factory.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/data/zlb_container.h"
+#include "tools/cg/cg_writers.h"
+#include "tools/qpk/memory_archive.h"
 #include "tools/scene3d/zlb_writer.h"
 
 namespace {
@@ -213,5 +217,46 @@ void BM_SurfaceCacheHit(benchmark::State& state) {
     state.counters["goal_ns"] = 200.0;
 }
 BENCHMARK(BM_SurfaceCacheHit);
+
+// Textures a model names from the 3D archive, k names each decoded on its
+// own and held as a shown model's materials hold them: every name the
+// densest picture the decoders take, a flat grey PNG of 16384 x 1024 (about
+// 16 KB stored, 64 MiB decoded), which an archive's table may point any
+// number of names at for about 10 bytes each. What the archive's pictures
+// hold while they live is at most 256 bytes a byte of the archive file and
+// 256 MiB (four of these): names past it are refused before they are
+// decoded. peak_MB is the resident peak above the row's start.
+void BM_TexturesOfDensePicturesByName(benchmark::State& state) {
+    const int k = int(state.range(0));
+    cgtools::SPNGOptions grey;
+    grey.colourType = 0;
+    const std::vector<uint8_t> png =
+        cgtools::WritePNG(std::vector<uint8_t>(size_t(16384) * 1024, 0x80), 16384, 1024, grey);
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    for (int i = 0; i < k; ++i) archive->Add("tex\\dense" + std::to_string(i) + ".qnt", png);
+    surfacefactory::CreateSurfaceFactory();
+    decodecg::CreateDecodeCG();
+    const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+    common::CInterfacePtr<IGraph> graph;
+    graph.Attach(graph::MakeGraph());
+    const common::CInterfacePtr<IDecodeCG2> decoder = decodecg::GetDecodeCG();
+    double peak = 0;
+    int loaded = 0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove meter;
+        varrowengine::CResourceManager manager(archive.Get(), factory.Get(), graph.Get(), decoder.Get(), false);
+        manager.Open("bench");
+        std::vector<common::CInterfacePtr<varrowengine::CResourceSurface>> held;
+        for (int i = 0; i < k; ++i) held.push_back(manager.GetSurface("tex\\dense" + std::to_string(i)));
+        loaded = 0;
+        for (const auto& h : held) loaded += h.IsValid() ? 1 : 0;
+        peak = meter.MegabytesAbove();
+    }
+    state.counters["names"] = double(k);
+    state.counters["loaded"] = double(loaded);
+    state.counters["entry_KB"] = double(png.size()) / 1000.0;
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_TexturesOfDensePicturesByName)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

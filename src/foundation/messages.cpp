@@ -398,6 +398,7 @@ constexpr Entry kEntries[] = {
     {Id::CGArchiveReadFailed, "CGQPK文件读取失败"},
     {Id::CGDebugFolderDuplicate, "デバッグＣＧフォルダ内で重複が発生しています【%s】\n"},
     {Id::CGManagerInitFailed, "ＣＧマネージャの初始化に失敗しました。"},
+    {Id::CGArchivePicturesTooLarge, "CG【%s】は読み込むとQPK文件【%s】の画像が合わせて%lluKBになり上限%lluKBを超えるため、読み込みません"},
     {Id::TextSurfaceInitFailed, "文本サーフェイスの初始化に失敗しました。"},
     {Id::PartsEngineInitFailed, "PartsEngineの初始化に失敗しました。"},
     {Id::PartsStateImageTooLarge, "GUI状態イメージは展開後のサイズ%dKBが上限%dKBを超えるため、読み込みません"},

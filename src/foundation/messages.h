@@ -426,6 +426,7 @@ enum class Id {
     CGArchiveReadFailed,
     CGDebugFolderDuplicate,
     CGManagerInitFailed,
+    CGArchivePicturesTooLarge,
     // Text surfaces
     TextSurfaceInitFailed,
     // Parts engine

@@ -15,6 +15,7 @@ namespace qpktools {
 // Lists and finds nothing: a stand-in only answers the names asked for.
 class CArchiveStandIn : public common::SuicideRefCounter<IQPKFile> {
 public:
+    std::string GetEntryFile(const char*) override { return {}; }
     int GetEntryCount() override { return 0; }
     void GetEntryName(IString*, int) override {}
     int Search(const char*) override { return 0; }

@@ -87,6 +87,21 @@ common::CInterfacePtr<ICGInfo> CCGCache::FindInfo(const std::string& name) {
     return FindCacheEntry(m_records, name);
 }
 
+void CCGCache::DropSurfacesHeldOnlyHere(const std::function<bool(ISurface*)>& which) {
+    thread::CCriticalLock lock(m_lock);
+    for (auto it = m_surfaces.entries.begin(); it != m_surfaces.entries.end();) {
+        ISurface* surface = it->object.Get();
+        surface->AddRef();
+        if (surface->Release() != 1 || !which(surface)) {
+            ++it;
+            continue;
+        }
+        m_surfaceBytes -= ByteCharge(surface);
+        m_surfaces.byName.erase(it->name);
+        it = m_surfaces.entries.erase(it);
+    }
+}
+
 uint32_t CCGCache::GetSurfaceBytes() {
     thread::CCriticalLock lock(m_lock);
     return m_surfaceBytes;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <string_view>
@@ -53,6 +54,9 @@ public:
     common::CInterfacePtr<ICGInfo> FindInfo(const std::string& name);
 
     uint32_t GetSurfaceBytes();
+    // Lets go of the surfaces `which` picks that nothing but the cache holds
+    // (no other holder can appear meanwhile: the cache's lock is held).
+    void DropSurfacesHeldOnlyHere(const std::function<bool(ISurface*)>& which);
 
     // What a surface counts against the budget.
     static uint32_t ByteCharge(ISurface* surface);

@@ -331,6 +331,75 @@ bool DecodeCCR(IMemory* member, ISurfaceFactory* factory, IDecodeCG* decoder, IC
     return true;
 }
 
+bool WalkJPEGMarkers(uint32_t size, const std::function<bool(uint32_t at, uint8_t* out, uint32_t count)>& read,
+                     int32_t& width, int32_t& height) {
+    uint32_t p = 0;
+    while (true) {
+        uint8_t marker[2];
+        if (p >= size || size - p < 2 || !read(p, marker, 2) || marker[0] != 0xFF) return false;
+        const uint8_t m = marker[1];
+        if (m == 0xD8 || m == 0xD9) {
+            p += 2;
+            continue;
+        }
+        const bool frame = (m >= 0xC0 && m <= 0xC3) || (m >= 0xC5 && m <= 0xC7) || (m >= 0xC9 && m <= 0xCB) ||
+                           (m >= 0xCD && m <= 0xCF);
+        if (frame) {
+            uint8_t field[4];
+            if (size - p <= 5 || !read(p + 5, field, 4)) return false;
+            height = int32_t(field[0]) << 8 | field[1];
+            width = int32_t(field[2]) << 8 | field[3];
+            return true;
+        }
+        uint8_t length[2];
+        if (size - p < 4 || !read(p + 2, length, 2)) return false;
+        const uint32_t next = p + 2 + (uint32_t(length[0]) << 8 | length[1]);
+        if (next >= size) return false;
+        p = next;
+    }
+}
+
+bool ReadPictureSize(IDecodeCG* decoder, const uint8_t* data, size_t size, int32_t& width, int32_t& height) {
+    if (!decoder || !data || size == 0 || size > size_t(std::numeric_limits<int32_t>::max())) return false;
+    if (decoder->GetFormat(data, int32_t(size)) != JPEG) return decoder->GetSize(data, int32_t(size), &width, &height);
+    const auto read = [data, size](uint32_t at, uint8_t* out, uint32_t count) {
+        if (at > size || count > size - at) return false;
+        std::memcpy(out, data + at, count);
+        return true;
+    };
+    return WalkJPEGMarkers(uint32_t(size), read, width, height);
+}
+
+bool DescribedPictureSize(IMemory* member, IDecodeCG* decoder, int32_t& width, int32_t& height) {
+    if (!member) return false;
+    CDescChunkCursor chunks(member->GetBuffer(), size_t(member->GetSize()));
+    SDescChunk chunk;
+    switch (DescriptionKind(member->GetBuffer(), size_t(member->GetSize()))) {
+    case kCGKindDifference: {
+        SDescHead head;
+        if (!chunks.Next("dcf ", chunk) || !ReadDescHead(chunk, head) || !chunks.Next("dfdl", chunk) ||
+            !chunks.Next("dcgd", chunk))
+            return false;
+        return ReadPictureSize(decoder, chunk.data, chunk.size, width, height);
+    }
+    case kCGKindPadded: {
+        SDescHead head;
+        SPaddedMargins margins;
+        if (!ReadPaddedHead(chunks, head, margins) || !chunks.Next("pcgd", chunk)) return false;
+        return ReadPictureSize(decoder, chunk.data, chunk.size, width, height);
+    }
+    case kCGKindCutOut: {
+        SCutRect cut;
+        if (!ReadCutHead(chunks, cut)) return false;
+        width = cut.width;
+        height = cut.height;
+        return true;
+    }
+    case kCGKindPlain: break;
+    }
+    return false;
+}
+
 common::CInterfacePtr<ICGInfo> ReadDCFInfo(const uint8_t* head, size_t size) {
     CDescChunkCursor chunks(head, head ? size : 0);
     SDescChunk chunk;

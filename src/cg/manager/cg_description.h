@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "cg/codecs/cg_decoder.h"
@@ -56,6 +57,18 @@ bool DecodePCF(IMemory* member, IDecodeCG* decoder, SCGLoaded& out);
 // log line that begins with the file's name.
 bool DecodeCCR(IMemory* member, ISurfaceFactory* factory, IDecodeCG* decoder, ICGBaseSource& source, int depth,
                SCGLoaded& out, std::string* refusal = nullptr);
+
+// A JPEG's size from its frame header, walking the markers without decoding;
+// `read` gives the bytes at a position of a stream of `size` bytes.
+bool WalkJPEGMarkers(uint32_t size, const std::function<bool(uint32_t at, uint8_t* out, uint32_t count)>& read,
+                     int32_t& width, int32_t& height);
+// A picture's size from its header: the decoder's answer, or for a JPEG
+// (which the decoder does not answer) its frame header's.
+bool ReadPictureSize(IDecodeCG* decoder, const uint8_t* data, size_t size, int32_t& width, int32_t& height);
+// The size of the picture a description's own decode makes, from its chunks
+// alone: the picture a difference or padded CG holds, a cut-out's cut (a
+// base is loaded as a picture of its own). False when they do not tell it.
+bool DescribedPictureSize(IMemory* member, IDecodeCG* decoder, int32_t& width, int32_t& height);
 
 // Records from the first bytes of a file; empty when the header chunks do not
 // parse within them.

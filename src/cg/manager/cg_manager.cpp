@@ -77,35 +77,6 @@ std::unique_ptr<CCGManager>& InstalledCGManager() {
     return manager;
 }
 
-// A JPEG's size from its frame header, walking the markers without decoding.
-bool WalkJPEGMarkers(filesystem::CFile& file, int32_t& width, int32_t& height) {
-    const uint32_t size = file.GetSize();
-    uint32_t p = 0;
-    while (true) {
-        uint8_t marker[2];
-        if (p >= size || size - p < 2 || !file.Seek(p) || !file.Read(marker, 2) || marker[0] != 0xFF) return false;
-        const uint8_t m = marker[1];
-        if (m == 0xD8 || m == 0xD9) {
-            p += 2;
-            continue;
-        }
-        const bool frame = (m >= 0xC0 && m <= 0xC3) || (m >= 0xC5 && m <= 0xC7) || (m >= 0xC9 && m <= 0xCB) ||
-                           (m >= 0xCD && m <= 0xCF);
-        if (frame) {
-            uint8_t field[4];
-            if (size - p <= 5 || !file.Seek(p + 5) || !file.Read(field, 4)) return false;
-            height = int32_t(field[0]) << 8 | field[1];
-            width = int32_t(field[2]) << 8 | field[3];
-            return true;
-        }
-        uint8_t length[2];
-        if (size - p < 4 || !file.Read(length, 2)) return false;
-        const uint32_t next = p + 2 + (uint32_t(length[0]) << 8 | length[1]);
-        if (next >= size) return false;
-        p = next;
-    }
-}
-
 }  // namespace
 
 bool HasSavePrefix(const std::string& name) { return name.compare(0, kSavePrefixLength, kSavePrefix) == 0; }
@@ -157,6 +128,8 @@ void CCGManager::Reset() {
     }
     m_decoder.Reset();
     m_archive.Reset();
+    thread::CCriticalLock lock(m_ledgerLock);
+    m_ledgers.clear();
 }
 
 bool CCGManager::MapSavePath(const std::string& name, std::string& path) const {
@@ -225,44 +198,85 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
     const common::CInterfacePtr<IMemory> member(archive->Load(name.c_str()));
     if (!member.IsValid()) return out;
     IDecodeCG* decoder = m_decoder.Get();
-    switch (DescriptionKind(member->GetBuffer(), size_t(member->GetSize()))) {
+    const ECGKind kind = DescriptionKind(member->GetBuffer(), size_t(member->GetSize()));
+    int32_t width = 0, height = 0;
+    bool sized = false;
+    if (kind == kCGKindPlain) {
+        sized = ReadPictureSize(decoder, member->GetBuffer(), size_t(member->GetSize()), width, height);
+        // A picture too large to be made is refused from its header, with
+        // its name; the decoders refuse it too, where no name is known.
+        if (sized && !decodecg::IsPictureSizeAllowed(width, height)) {
+            WriteLogLine(common::Format(
+                platform::text::Utf8ToCodePageLossy("CG【%s】の画像が大きすぎるため（%d x %d、上限 %d 画素）、読み込みません"),
+                name.c_str(), width, height, int32_t(decodecg::kMaxPicturePixels)));
+            return out;
+        }
+        if (const int32_t scans = decodecg::CountPictureScans(member->GetBuffer(), member->GetSize());
+            scans > decodecg::kMaxJPEGScans) {
+            WriteLogLine(common::Format(
+                platform::text::Utf8ToCodePageLossy("CG【%s】のスキャンが多すぎるため（%d、上限 %d）、読み込みません"),
+                name.c_str(), scans, decodecg::kMaxJPEGScans));
+            return out;
+        }
+    } else {
+        sized = DescribedPictureSize(member.Get(), decoder, width, height);
+    }
+    // What the picture will hold is charged to its archive file before it is
+    // decoded (a base a description names is a picture of its own).
+    const std::shared_ptr<CArchivePictureLedger> ledger = LedgerFor(name);
+    const uint64_t charge = sized ? DecodedPictureBytes(width, height) : DecodedPictureBytesUnknown();
+    if (!TakePictureCharge(name, *ledger, charge)) return out;
+    std::string refusal;
+    switch (kind) {
     case kCGKindDifference: {
         const common::CInterfacePtr<IDecompressor> zlib = quibb::CreateZlibDecompressor();
-        std::string refusal;
         DecodeDCF(member.Get(), zlib.Get(), decoder, *this, depth, out, &refusal);
-        if (!refusal.empty()) WriteLogLine(common::Format(platform::text::Utf8ToCodePageLossy("CG【%s】"), name.c_str()) + refusal);
-        return out;
+        break;
     }
-    case kCGKindPadded: DecodePCF(member.Get(), decoder, out); return out;
+    case kCGKindPadded: DecodePCF(member.Get(), decoder, out); break;
     case kCGKindCutOut: {
         const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
-        std::string refusal;
         DecodeCCR(member.Get(), factory.Get(), decoder, *this, depth, out, &refusal);
-        if (!refusal.empty()) WriteLogLine(common::Format(platform::text::Utf8ToCodePageLossy("CG【%s】"), name.c_str()) + refusal);
-        return out;
+        break;
     }
-    case kCGKindPlain: break;
+    case kCGKindPlain:
+        out.surface.Attach(decoder->Decode(member->GetBuffer(), member->GetSize()));
+        if (out.surface.IsValid()) out.info = MakePlainInfo(out.surface.Get(), name);
+        break;
     }
-    // A picture too large to be made is refused from its header, with its
-    // name; the decoders refuse it too, where no name is known.
-    int32_t width = 0, height = 0;
-    if (decoder && decoder->GetSize(member->GetBuffer(), member->GetSize(), &width, &height) &&
-        !decodecg::IsPictureSizeAllowed(width, height)) {
-        WriteLogLine(common::Format(
-            platform::text::Utf8ToCodePageLossy("CG【%s】の画像が大きすぎるため（%d x %d、上限 %d 画素）、読み込みません"),
-            name.c_str(), width, height, int32_t(decodecg::kMaxPicturePixels)));
-        return out;
+    if (!refusal.empty()) WriteLogLine(common::Format(platform::text::Utf8ToCodePageLossy("CG【%s】"), name.c_str()) + refusal);
+    if (!out.surface.IsValid()) {
+        ledger->Give(charge);
+        return {};
     }
-    if (const int32_t scans = decodecg::CountPictureScans(member->GetBuffer(), member->GetSize());
-        scans > decodecg::kMaxJPEGScans) {
-        WriteLogLine(common::Format(
-            platform::text::Utf8ToCodePageLossy("CG【%s】のスキャンが多すぎるため（%d、上限 %d）、読み込みません"),
-            name.c_str(), scans, decodecg::kMaxJPEGScans));
-        return out;
-    }
-    out.surface.Attach(decoder->Decode(member->GetBuffer(), member->GetSize()));
-    if (out.surface.IsValid()) out.info = MakePlainInfo(out.surface.Get(), name);
+    out.surface = ChargedSurface(out.surface, ledger, charge);
     return out;
+}
+
+std::shared_ptr<CArchivePictureLedger> CCGManager::LedgerFor(const std::string& name) {
+    const std::string file = m_archive.IsValid() ? m_archive->GetEntryFile(name.c_str()) : std::string();
+    thread::CCriticalLock lock(m_ledgerLock);
+    std::shared_ptr<CArchivePictureLedger>& ledger = m_ledgers[file];
+    if (!ledger) {
+        const uint64_t stored = file.empty() ? 0 : filesystem::GetFileSize(filesystem::MakeFullPath(file));
+        ledger = std::make_shared<CArchivePictureLedger>(file, ArchivePictureBudget(stored));
+    }
+    return ledger;
+}
+
+bool CCGManager::TakePictureCharge(const std::string& name, CArchivePictureLedger& ledger, uint64_t bytes) {
+    if (ledger.Take(bytes)) return true;
+    // A game that walked through many pictures is never refused for those
+    // the cache keeps and nobody shows.
+    if (CCGCache* cache = Cache()) {
+        cache->DropSurfacesHeldOnlyHere([&ledger](ISurface* surface) { return IsChargedTo(surface, &ledger); });
+        if (ledger.Take(bytes)) return true;
+    }
+    WriteLogLine(common::Format(messages::Text(messages::Id::CGArchivePicturesTooLarge), name.c_str(),
+                                filesystem::PrintablePath(ledger.GetArchive()).c_str(),
+                                static_cast<unsigned long long>((ledger.GetHeld() + bytes) / 1024),
+                                static_cast<unsigned long long>(ledger.GetBudget() / 1024)));
+    return false;
 }
 
 common::CInterfacePtr<ISurface> CCGManager::StoreInCaches(const std::string& name, const SCGLoaded& loaded) {
@@ -341,7 +355,9 @@ bool CCGManager::ReadJPEGSize(const std::string& name, int32_t& width, int32_t& 
         return false;
     }
     filesystem::CFile file;
-    return file.Open(path) && WalkJPEGMarkers(file, width, height);
+    if (!file.Open(path)) return false;
+    const auto read = [&file](uint32_t at, uint8_t* out, uint32_t count) { return file.Seek(at) && file.Read(out, count); };
+    return WalkJPEGMarkers(file.GetSize(), read, width, height);
 }
 
 bool CCGManager::IsExist(const std::string& name) {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cg/manager/cg_archive_budget.h"
 #include "cg/manager/cg_cache.h"
 #include "cg/codecs/cg_decoder.h"
 #include "cg/manager/cg_description.h"
@@ -69,6 +70,13 @@ private:
     common::CInterfacePtr<ISurface> LoadSaveCG(const std::string& name);
     SCGLoaded LoadFromArchive(const std::string& name, int depth);
     common::CInterfacePtr<ISurface> StoreInCaches(const std::string& name, const SCGLoaded& loaded);
+    // The ledger of the archive file holding the entry, made at its first
+    // picture with the file's budget.
+    std::shared_ptr<CArchivePictureLedger> LedgerFor(const std::string& name);
+    // Takes the bytes from the ledger, first letting go of the pictures of
+    // that archive only the cache holds when they do not fit; false, with a
+    // line naming the picture and the archive, when they still do not.
+    bool TakePictureCharge(const std::string& name, CArchivePictureLedger& ledger, uint64_t bytes);
     common::CInterfacePtr<IMemory> ReadCGHead(const std::string& name);
     common::CInterfacePtr<ICGInfo> ReadCGInfo(const std::string& name);
     bool ReadJPEGSize(const std::string& name, int32_t& width, int32_t& height);
@@ -95,6 +103,10 @@ private:
         std::vector<uint8_t> bytes;
         common::CInterfacePtr<ISurface> surface;
     };
+    // By archive file. A picture keeps its ledger for as long as it lives,
+    // past a Reset.
+    thread::CCriticalSection m_ledgerLock;
+    std::unordered_map<std::string, std::shared_ptr<CArchivePictureLedger>> m_ledgers;
     thread::CCriticalSection m_saveLock;
     std::unordered_map<std::string, SSavePicture> m_savePictures;
 };

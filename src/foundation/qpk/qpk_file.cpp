@@ -320,6 +320,11 @@ IMemory* CQPKFile::Load(const char* name) { return LoadEx(name, 0); }
 
 bool CQPKFile::Exists(const char* name) { return Find(name) != nullptr; }
 
+std::string CQPKFile::GetEntryFile(const char* name) {
+    const SQPKEntry* entry = Find(name);
+    return entry && entry->archivePath ? *entry->archivePath : std::string();
+}
+
 int CQPKFile::GetEntryCount() { return static_cast<int>(m_entries.size()); }
 
 void CQPKFile::GetEntryName(IString* out, int n) {

@@ -72,6 +72,7 @@ public:
     IMemory* LoadEx(const char* name, uint32_t limit) override;
     IMemory* Load(const char* name) override;
     bool Exists(const char* name) override;
+    std::string GetEntryFile(const char* name) override;
     int GetEntryCount() override;
     void GetEntryName(IString* out, int n) override;
     int Search(const char* pattern) override;

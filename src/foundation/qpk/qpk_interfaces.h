@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/interface.h"
 
@@ -27,6 +28,11 @@ public:
     virtual IMemory* LoadEx(const char* name, uint32_t limit) = 0;
     virtual IMemory* Load(const char* name) = 0;
     virtual bool Exists(const char* name) = 0;
+    // The archive file holding the entry's data, as the game folder names it
+    // (one text for every entry of a file): what a reader bounds by that
+    // file's size. Empty when the name is missing or the entries come from
+    // no file.
+    virtual std::string GetEntryFile(const char* name) = 0;
     virtual int GetEntryCount() = 0;
     // The listed form of entry n (entries in the order they were added; an
     // entry replaced by a later one of the same listed form moves to the end);

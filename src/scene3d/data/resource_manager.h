@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "cg/manager/cg_archive_budget.h"
 #include "foundation/imemory.h"
 #include "foundation/interface.h"
 #include "foundation/math3d.h"
@@ -272,6 +273,13 @@ public:
 
 private:
     common::CInterfacePtr<ISurface> LoadSurface(const std::string& picture);
+    // The ledger of what the archive's decoded pictures hold, made at the
+    // first with the archive file's budget.
+    std::shared_ptr<cgmanager::CArchivePictureLedger> PictureLedger(const std::string& entryName);
+    // A surface made from an archive picture (its alpha surface, its
+    // combination with an alpha map) held at its own bytes, as the picture
+    // it stands for was.
+    common::CInterfacePtr<ISurface> ChargeAsItsSource(const common::CInterfacePtr<ISurface>& made, ISurface* source);
 
     const bool m_debugMode;
     const uint64_t m_archiveBytes;
@@ -283,7 +291,7 @@ private:
     common::CInterfacePtr<IQPKFile> m_archive;
     std::unique_ptr<CDefinitionStore> m_definitions;
     common::CInterfacePtr<IDecompressor> m_decompressor;
-    // Guards the wave-data map only.
+    // Guards the wave-data map, the maps below and the picture ledger.
     thread::CCriticalSection m_lock;
     CResourceCache<CPolyData> m_polyDataCache;
     CResourceCache<CMotionData> m_motionCache;
@@ -295,6 +303,8 @@ private:
     IMeshBindingFactory* m_bindingFactory = nullptr;
     ParticleEffectMaker m_particleMaker;
     std::unordered_map<std::string, common::CInterfacePtr<IMemory>> m_waveData;
+    // Under m_lock; a picture keeps it for as long as it lives.
+    std::shared_ptr<cgmanager::CArchivePictureLedger> m_pictureLedger;
     // Under m_lock; null for a file that did not read.
     std::unordered_map<std::string, std::shared_ptr<const CLightParamList>> m_lightParams;
     // Under m_lock: the file as read, and whether it was refused.

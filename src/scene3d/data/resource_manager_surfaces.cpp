@@ -7,8 +7,10 @@
 
 #include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
+#include "cg/manager/cg_description.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/named_path.h"
 #include "graphics/surface_factory.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/data/resource_texts.h"
@@ -57,10 +59,58 @@ common::CInterfacePtr<ISurface> CResourceManager::LoadLooseSurface(const std::st
     return DecodeResourcePicture(m_decoder.Get(), bytes.data(), bytes.size());
 }
 
+// What the archive's pictures hold while they live is charged, before each
+// is decoded, against what the archive file's size allows them: its table
+// may name one small picture that decodes to 64 MiB any number of times.
 common::CInterfacePtr<ISurface> CResourceManager::LoadArchiveSurface(const std::string& picture) {
+    const std::string entryName = picture + kPictureEntrySuffix;
     common::CInterfacePtr<IMemory> block;
-    if (!ReadArchiveEntry(picture + kPictureEntrySuffix, block) || !block.IsValid()) return {};
-    return DecodeResourcePicture(m_decoder.Get(), block->GetBuffer(), static_cast<size_t>(block->GetSize()));
+    if (!ReadArchiveEntry(entryName, block) || !block.IsValid()) return {};
+    const auto size = static_cast<size_t>(std::max(block->GetSize(), 0));
+    int32_t width = 0, height = 0;
+    const uint64_t charge = cgmanager::ReadPictureSize(m_decoder.Get(), block->GetBuffer(), size, width, height)
+                                ? cgmanager::DecodedPictureBytes(width, height)
+                                : cgmanager::DecodedPictureBytesUnknown();
+    const std::shared_ptr<cgmanager::CArchivePictureLedger> ledger = PictureLedger(entryName);
+    if (!ledger->Take(charge)) {
+        // Pictures nothing but the cache holds make room first.
+        m_surfaceCache.PurgeUnused();
+        if (!ledger->Take(charge)) {
+            ReportError(common::Format(ResourceText(EResourceText::ArchivePicturesTooLarge), entryName.c_str(),
+                                       filesystem::PrintablePath(ledger->GetArchive()).c_str(),
+                                       static_cast<unsigned long long>((ledger->GetHeld() + charge) / 1024),
+                                       static_cast<unsigned long long>(ledger->GetBudget() / 1024)));
+            return {};
+        }
+    }
+    const common::CInterfacePtr<ISurface> surface = DecodeResourcePicture(m_decoder.Get(), block->GetBuffer(), size);
+    if (!surface.IsValid()) {
+        ledger->Give(charge);
+        return {};
+    }
+    return cgmanager::ChargedSurface(surface, ledger, charge);
+}
+
+std::shared_ptr<cgmanager::CArchivePictureLedger> CResourceManager::PictureLedger(const std::string& entryName) {
+    thread::CCriticalLock lock(m_lock);
+    if (!m_pictureLedger)
+        m_pictureLedger = std::make_shared<cgmanager::CArchivePictureLedger>(
+            m_archive.IsValid() ? m_archive->GetEntryFile(entryName.c_str()) : std::string(),
+            cgmanager::ArchivePictureBudget(m_archiveBytes));
+    return m_pictureLedger;
+}
+
+common::CInterfacePtr<ISurface> CResourceManager::ChargeAsItsSource(const common::CInterfacePtr<ISurface>& made,
+                                                                    ISurface* source) {
+    std::shared_ptr<cgmanager::CArchivePictureLedger> ledger;
+    {
+        thread::CCriticalLock lock(m_lock);
+        ledger = m_pictureLedger;
+    }
+    if (!made.IsValid() || !ledger || !cgmanager::IsChargedTo(source, ledger.get())) return made;
+    // Made at the size of a picture the budget admitted, which goes once the
+    // made one is kept.
+    return cgmanager::ChargedSurface(made, std::move(ledger), 0);
 }
 
 common::CInterfacePtr<ISurface> CResourceManager::LoadSurface(const std::string& picture) {
@@ -81,7 +131,7 @@ common::CInterfacePtr<CResourceSurface> CResourceManager::GetAlphaSurface(const 
     return m_surfaceCache.GetOrLoad(key, [&]() -> common::CInterfacePtr<CResourceSurface> {
         const common::CInterfacePtr<ISurface> surface = LoadSurface(picture);
         if (!surface.IsValid()) return {};
-        common::CInterfacePtr<ISurface> alpha = MakeAlphaSurface(surface.Get());
+        common::CInterfacePtr<ISurface> alpha = ChargeAsItsSource(MakeAlphaSurface(surface.Get()), surface.Get());
         if (!alpha.IsValid()) return {};
         return common::CInterfacePtr<CResourceSurface>(new CResourceSurface(std::move(alpha), key, &m_surfaceCache));
     });
@@ -122,8 +172,9 @@ common::CInterfacePtr<ISurface> CResourceManager::LoadArchiveCombinedSurface(con
     const common::CInterfacePtr<ISurface> picture = LoadArchiveSurface(colour);
     const common::CInterfacePtr<ISurface> map = LoadArchiveSurface(alphaMap);
     if (!picture.IsValid() || !map.IsValid()) return {};
-    return inverted ? CombineWithInvertedAlphaMap(picture.Get(), map.Get())
-                    : CombineWithAlphaMap(picture.Get(), map.Get());
+    return ChargeAsItsSource(inverted ? CombineWithInvertedAlphaMap(picture.Get(), map.Get())
+                                      : CombineWithAlphaMap(picture.Get(), map.Get()),
+                             picture.Get());
 }
 
 common::CInterfacePtr<ISurface> CResourceManager::CombineWithAlphaMap(ISurface* colour, ISurface* alphaMap) {

@@ -97,6 +97,11 @@ enum class EResourceText {
     // work counted up to the name that passed it and the limit; that name
     // and the partial ones after it are not applied.
     PolPartialMeshSettingsWork,
+    // %s, %s, %llu, %llu: a texture picture of the 3D archive refused before
+    // it is decoded because with the archive's pictures held it would pass
+    // what the archive file's size allows them: the entry, the archive file,
+    // the total in KB and the limit in KB.
+    ArchivePicturesTooLarge,
     Count,
 };
 

@@ -48,6 +48,7 @@ public:
     IMemory* LoadEx(const char* name, uint32_t limit) override;
     IMemory* Load(const char* name) override;
     bool Exists(const char* name) override;
+    std::string GetEntryFile(const char* name) override { return m_real->GetEntryFile(name); }
     int GetEntryCount() override { return m_real->GetEntryCount(); }
     void GetEntryName(IString* out, int n) override { m_real->GetEntryName(out, n); }
     int Search(const char* pattern) override { return m_real->Search(pattern); }

@@ -241,6 +241,40 @@ TEST_F(ResourceSurfaces, SurfacesReportWhenOnlyTheCacheHoldsThemAndThePurgeDrops
     EXPECT_NE(manager->GetSurface("b.png").Get(), b.Get());
 }
 
+// The densest picture the decoders take, a flat grey PNG of 4096 x 4096
+// (about 16 KB stored, 64 MiB decoded), under many names of one table: the
+// pictures the archive's names make while held stay within the archive
+// file's budget (here its floor, 256 MiB: four), the next refused before it
+// is decoded with a notice naming it and the archive; a picture let go, and
+// then only cached, makes room for it.
+TEST_F(ResourceSurfaces, PicturesOfOneArchiveHoldAtMostItsBudgetAndOnesLetGoMakeRoom) {
+    cgtools::SPNGOptions grey;
+    grey.colourType = 0;
+    const std::vector<uint8_t> png = cgtools::WritePNG(std::vector<uint8_t>(size_t(4096) * 4096, 0x80), 4096, 4096, grey);
+    const auto name = [](int i) { return "tex\\bomb" + std::to_string(i) + ".png"; };
+    AddEntry(name(0) + ".qnt", std::string(png.begin(), png.end()));
+    for (int i = 1; i < 6; ++i) {
+        qpktools::SQPKEntrySpec& entry = archive.Add(name(i) + ".qnt", "");
+        entry.offsetOverride = 0;
+        entry.sizeOverride = uint32_t(png.size());
+    }
+    WriteArchive();
+    const auto manager = OpenManager(false);
+    std::vector<SurfacePtr> shown;
+    for (int i = 0; i < 4; ++i) {
+        shown.push_back(manager->GetSurface(name(i)));
+        ASSERT_TRUE(shown.back().IsValid()) << i;
+    }
+    EXPECT_TRUE(TakeNotices().empty());
+    EXPECT_FALSE(manager->GetSurface(name(4)).IsValid());
+    const std::string file = counted->GetEntryFile((name(4) + ".qnt").c_str());
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{Cp("画像【 " + name(4) + ".qnt 】は読み込むと３Ｄアーカイブ【 " + file +
+                                                         " 】の画像が合わせて327680KBになり上限262144KBを超えるため、読み込みません")});
+    shown.front().Reset();
+    EXPECT_TRUE(manager->GetSurface(name(4)).IsValid());
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
 }  // namespace surfacetest
 
 }  // namespace
