@@ -10,6 +10,7 @@
 
 #include "exdata/ex_interfaces.h"
 #include "exdata/format_data.h"
+#include "foundation/keyed_hash.h"
 
 namespace exfile {
 
@@ -55,7 +56,7 @@ private:
     // Masked key to row; rows are never reordered once indexed, nor their
     // keys changed.
     std::unordered_map<int32_t, int> m_intKeys;
-    std::unordered_map<std::string, int> m_stringKeys;
+    common::NameMap<int> m_stringKeys;
     // The rows the last build indexed whole without a duplicate (0 after a
     // failed one), by which column and type.
     size_t m_indexedRows = 0;

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/keyed_hash.h"
+
 class IEXTreeReader;
 
 namespace fileimage {
@@ -116,7 +118,7 @@ private:
     void Reindex();
 
     std::vector<SEntry> m_entries;
-    std::unordered_map<std::string, size_t> m_byName;
+    common::NameMap<size_t> m_byName;
     std::unordered_map<int32_t, size_t> m_byNumber;
 };
 
