@@ -55,7 +55,7 @@ private:
     std::vector<std::unique_ptr<CDefineDataArray>> m_rows;
     // Masked key to row; rows are never reordered once indexed, nor their
     // keys changed.
-    std::unordered_map<int32_t, int> m_intKeys;
+    common::NumberMap<int32_t, int> m_intKeys;
     common::NameMap<int> m_stringKeys;
     // The rows the last build indexed whole without a duplicate (0 after a
     // failed one), by which column and type.

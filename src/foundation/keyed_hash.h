@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,22 @@ using NameSet = std::unordered_set<std::string, SKeyedNameHash, std::equal_to<>>
 template <class T>
 using NameViewMap = std::unordered_map<std::string_view, T, SKeyedNameHash, std::equal_to<>>;
 using NameViewSet = std::unordered_set<std::string_view, SKeyedNameHash, std::equal_to<>>;
+
+// Numbers read from files: the standard hash of an integer is the integer
+// itself, so numbers a bucket count apart fall in one bucket.
+struct SKeyedNumberHash {
+    // Not noexcept, as SKeyedNameHash.
+    size_t operator()(int64_t number) const {
+        char bytes[sizeof(number)];
+        std::memcpy(bytes, &number, sizeof(number));
+        return static_cast<size_t>(KeyedHash(std::string_view(bytes, sizeof(bytes))));
+    }
+};
+
+template <class Number, class T>
+using NumberMap = std::unordered_map<Number, T, SKeyedNumberHash>;
+template <class Number>
+using NumberSet = std::unordered_set<Number, SKeyedNumberHash>;
 
 // Tests only: hashes under a key of the test's choosing while it lives, then
 // the process's own again. Tables built under one key must not be used

@@ -106,7 +106,7 @@ struct SSwitchTable {
     std::vector<std::pair<int32_t, int32_t>> cases;
     // Case value to code offset (a repeated value keeps its last offset); a
     // string table's values are string numbers.
-    std::unordered_map<int32_t, int32_t> intCases;
+    common::NumberMap<int32_t, int32_t> intCases;
     // Filled after loading for string tables.
     common::NameMap<int32_t> stringCases;
     int32_t defaultAddress = -1;  // -1: no default

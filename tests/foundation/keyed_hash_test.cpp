@@ -50,7 +50,8 @@ TEST(KeyedHash, AKeyForTestsHashesUnderItAndGivesTheProcesssKeyBack) {
     EXPECT_EQ(common::KeyedHash("cg\\title"), own);
 }
 
-size_t LargestBucket(const common::NameSet& set) {
+template <class Set>
+size_t LargestBucket(const Set& set) {
     size_t largest = 0;
     for (size_t b = 0; b < set.bucket_count(); ++b) largest = std::max(largest, set.bucket_size(b));
     return largest;
@@ -85,6 +86,27 @@ TEST(KeyedHash, NamesChosenForOneStandardBucketSpreadOverOurTable) {
         for (const std::string& name : names) keyed.insert(name);
         EXPECT_LE(LargestBucket(keyed), 16u) << "key " << k;
     }
+}
+
+// Numbers a bucket count apart all fall in one bucket of a standard table
+// (the standard hash of an integer is the integer); in ours they spread.
+TEST(KeyedHash, NumbersABucketCountApartSpreadOverOurTable) {
+    constexpr size_t kCount = 2000;
+    common::NumberSet<int32_t> ours;
+    ours.reserve(kCount);
+    const size_t buckets = ours.bucket_count();
+    std::unordered_set<int32_t> standard;
+    standard.reserve(kCount);
+    ASSERT_EQ(standard.bucket_count(), buckets);
+    for (size_t i = 0; i < kCount; ++i) {
+        const auto number = static_cast<int32_t>(i * buckets);
+        standard.insert(number);
+        ours.insert(number);
+    }
+    EXPECT_EQ(standard.bucket_size(standard.bucket(0)), kCount);
+    ASSERT_EQ(ours.size(), kCount);
+    ASSERT_EQ(ours.bucket_count(), buckets);
+    EXPECT_LE(LargestBucket(ours), 16u);
 }
 
 }  // namespace

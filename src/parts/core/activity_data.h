@@ -119,7 +119,7 @@ private:
 
     std::vector<SEntry> m_entries;
     common::NameMap<size_t> m_byName;
-    std::unordered_map<int32_t, size_t> m_byNumber;
+    common::NumberMap<int32_t, size_t> m_byNumber;
 };
 
 class CActivityData {
