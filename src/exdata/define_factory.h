@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/keyed_hash.h"
+
 class IString;
 
 namespace exfile {
@@ -71,7 +73,7 @@ private:
     CDefineData* Nth(int n, bool trees) const;
 
     std::vector<std::unique_ptr<CDefineData>> m_order;
-    std::unordered_map<std::string, CDefineData*> m_byName;  // masked name
+    common::NameMap<CDefineData*> m_byName;  // masked name
     // Made on the first question by position after a change, as a tree's
     // index of its children is, and published the same way for readers on
     // other threads.

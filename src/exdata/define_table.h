@@ -10,6 +10,7 @@
 
 #include "exdata/ex_interfaces.h"
 #include "exdata/format_data.h"
+#include "foundation/keyed_hash.h"
 
 namespace exfile {
 
@@ -54,8 +55,8 @@ private:
     std::vector<std::unique_ptr<CDefineDataArray>> m_rows;
     // Masked key to row; rows are never reordered once indexed, nor their
     // keys changed.
-    std::unordered_map<int32_t, int> m_intKeys;
-    std::unordered_map<std::string, int> m_stringKeys;
+    common::NumberMap<int32_t, int> m_intKeys;
+    common::NameMap<int> m_stringKeys;
     // The rows the last build indexed whole without a duplicate (0 after a
     // failed one), by which column and type.
     size_t m_indexedRows = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "exdata/ex_interfaces.h"
+#include "foundation/keyed_hash.h"
 
 namespace exfile {
 
@@ -92,7 +93,7 @@ private:
     std::string m_name;
     std::unique_ptr<CDefineData> m_value;
     std::vector<std::unique_ptr<CDefineDataTree>> m_children;
-    std::unordered_map<std::string, CDefineDataTree*> m_index;
+    common::NameMap<CDefineDataTree*> m_index;
     CDefineDataTree* m_parent = nullptr;
     // Made on the first question by position after a change: asking for
     // the n-th child walked from the first, so a loop over a million

@@ -11,6 +11,7 @@
 #include "foundation/debug_info.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/messages.h"
 #include "foundation/named_path.h"
 #include "foundation/strings.h"
@@ -196,7 +197,7 @@ struct SDefineSequence {
     bool Fits() const { return tokens.size() <= kMaxDefineSequenceTokens && bytes <= kMaxDefineSequenceBytes; }
 };
 
-using DefineTable = std::unordered_map<std::string, SDefineSequence>;
+using DefineTable = common::NameMap<SDefineSequence>;
 
 enum class EItemResult { Ok, Invalid, Failed };
 

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/keyed_hash.h"
+
 namespace exfile {
 
 class CFormatData {
@@ -75,7 +77,7 @@ private:
     // Masked name to position, the key viewing the column's own name. A
     // file's table may hold a million columns, each read looking its name
     // up: a scan of the list for each took the square of them.
-    std::unordered_map<std::string_view, int> m_byName;
+    common::NameViewMap<int> m_byName;
 };
 
 // Names looked at by every column list of the process to find a name (one a

@@ -16,6 +16,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
 #include "foundation/id_manager.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
@@ -158,7 +159,7 @@ private:
 
     SState& m_state;
     std::list<SAddedFile>& m_files;
-    std::unordered_map<std::string, std::list<SAddedFile>::iterator> m_byPath;
+    common::NameMap<std::list<SAddedFile>::iterator> m_byPath;
     std::unordered_map<IEXReader*, int64_t> m_lastRemoval;
     std::vector<SAdded> m_added;
     int64_t m_adds = 0;
@@ -212,7 +213,7 @@ bool HoldsInts(vant3vm::IVMArray* array) {
 // bindings of one 58 KB file, a 5.7 KB state, took 1.26 s, and a save may
 // hold thousands): a restore reads each file once, its names sharing the
 // reader, which nothing writes to.
-using RestoredReaders = std::unordered_map<std::string, ReaderHolder>;
+using RestoredReaders = common::NameMap<ReaderHolder>;
 
 ReaderHolder RestoredReader(RestoredReaders& restored, const std::string& file,
                             ReaderHolder (*read)(const std::string&)) {

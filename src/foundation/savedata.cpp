@@ -8,6 +8,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
+#include "foundation/named_path.h"
 #include "foundation/strings.h"
 #include "platform/fs/file_ops.h"
 

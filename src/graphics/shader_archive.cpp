@@ -36,7 +36,7 @@ void CShaderArchive::Clear() {
     m_bytes.clear();
     m_bytes.shrink_to_fit();
     m_path.clear();
-    std::unordered_map<uint32_t, SEntry>().swap(m_entries);
+    decltype(m_entries)().swap(m_entries);
     m_entries.max_load_factor(1.0f);
     m_entries.rehash(8);
     m_decompressor.Reset();

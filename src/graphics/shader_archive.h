@@ -16,6 +16,7 @@
 
 #include "foundation/compression.h"
 #include "foundation/interface.h"
+#include "foundation/keyed_hash.h"
 
 namespace graphengine {
 
@@ -62,10 +63,10 @@ private:
     int32_t m_source = 0;  // 0 nothing, 1 file, 2 memory
     std::string m_path;
     std::vector<uint8_t> m_bytes;
-    std::unordered_map<uint32_t, SEntry> m_entries;
+    common::NumberMap<uint32_t, SEntry> m_entries;
     common::CInterfacePtr<IDecompressor> m_decompressor;
     // The ids refused for their size, told once each.
-    std::unordered_set<uint32_t> m_refusedIds;
+    common::NumberSet<uint32_t> m_refusedIds;
 };
 
 }  // namespace graphengine

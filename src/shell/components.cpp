@@ -24,6 +24,7 @@
 #include "foundation/compression.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/named_path.h"
@@ -500,7 +501,7 @@ constexpr uint64_t kMaxDuplicateNotices = 256;
 // the notices a real list would ever show, one log line says how many more.
 void ReportDuplicateNames(const std::vector<std::string>& names) {
     std::vector<uint64_t> later(names.size(), 0);
-    std::unordered_map<std::string, uint64_t> seen;
+    common::NameMap<uint64_t> seen;
     for (size_t i = names.size(); i-- > 0;) later[i] = seen[BareModuleName(names[i])]++;
     uint64_t shown = 0;
     uint64_t left = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/imemory.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/qpk/qpk_interfaces.h"
 
 namespace murrin {
@@ -40,8 +41,8 @@ public:
 private:
     void Register(const std::string& path, int32_t group);
 
-    std::unordered_map<std::string, std::string> m_paths;
-    std::unordered_map<std::string, SSoundInfo> m_infos;
+    common::NameMap<std::string> m_paths;
+    common::NameMap<SSoundInfo> m_infos;
 };
 
 class CSoundIndex {
@@ -81,7 +82,7 @@ private:
     common::CInterfacePtr<IQPKFile> m_archive;
     uint64_t m_storedBytes = 0;
     std::string m_storedName;
-    std::unordered_map<std::string, SSoundInfo> m_infos;
+    common::NameMap<SSoundInfo> m_infos;
     CDebugSoundFolder m_first;
     CDebugSoundFolder m_last;
 };

@@ -441,7 +441,7 @@ bool CAinFile::ReadFunctions(CAinReader& reader, CAinLoadCost& cost) {
     functionsByName.clear();
     functionsByAddress.clear();
     // A name borne by several functions can only be found by signature.
-    std::unordered_set<std::string> duplicated;
+    common::NameSet duplicated;
     const bool ok = ReadRecords(count, functions, [&](SFunction& function, int32_t i) {
         // Its entries in the name index (or the set of names borne twice)
         // and in the address index.
@@ -461,7 +461,7 @@ bool CAinFile::ReadFunctions(CAinReader& reader, CAinLoadCost& cost) {
 namespace {
 
 // A name met before keeps its first number and makes no entry.
-bool IndexFirstName(std::unordered_map<std::string, int32_t>& index, const std::string& name, int32_t i,
+bool IndexFirstName(common::NameMap<int32_t>& index, const std::string& name, int32_t i,
                     CAinLoadCost& cost) {
     if (index.find(name) != index.end()) return true;
     if (!cost.ChargeNamedEntry(name.size())) return false;
@@ -693,7 +693,7 @@ int32_t CAinFile::FindGlobal(const std::string& name) const {
 namespace {
 
 // -1 when absent; nullopt when the table has no index to ask.
-std::optional<int32_t> FindIndexed(const std::unordered_map<std::string, int32_t>& index, size_t tableSize,
+std::optional<int32_t> FindIndexed(const common::NameMap<int32_t>& index, size_t tableSize,
                                    const std::string& name) {
     if (index.empty() && tableSize > 0) return std::nullopt;
     const auto found = index.find(name);

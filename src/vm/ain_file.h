@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/keyed_hash.h"
 #include "foundation/fast_buffers.h"
 #include "vm/hll_values.h"
 #include "vm/obj_type.h"
@@ -105,9 +106,9 @@ struct SSwitchTable {
     std::vector<std::pair<int32_t, int32_t>> cases;
     // Case value to code offset (a repeated value keeps its last offset); a
     // string table's values are string numbers.
-    std::unordered_map<int32_t, int32_t> intCases;
+    common::NumberMap<int32_t, int32_t> intCases;
     // Filled after loading for string tables.
-    std::unordered_map<std::string, int32_t> stringCases;
+    common::NameMap<int32_t> stringCases;
     int32_t defaultAddress = -1;  // -1: no default
     int32_t caseKind = 0;
 
@@ -217,17 +218,17 @@ public:
     std::vector<SVariable> globals;
     std::vector<SSwitchTable> switchTables;
     std::vector<std::string> objectGroups;
-    std::unordered_map<std::string, int32_t> functionsByName;  // names borne by one function only
-    std::unordered_map<std::string, int32_t> functionsBySignature;
-    std::unordered_map<std::string, int32_t> structsByName;
+    common::NameMap<int32_t> functionsByName;  // names borne by one function only
+    common::NameMap<int32_t> functionsBySignature;
+    common::NameMap<int32_t> structsByName;
     // The first global of each name: scenario text names globals, and a
     // scan of the table for each name asked cost its size every time.
-    std::unordered_map<std::string, int32_t> globalsByName;
+    common::NameMap<int32_t> globalsByName;
     // The first delegate type and the first enum of each name: a heap image
     // names one for each typed array it holds, and a scan for each cost the
     // table's size every time.
-    std::unordered_map<std::string, int32_t> functionTypesByName;
-    std::unordered_map<std::string, int32_t> enumsByName;
+    common::NameMap<int32_t> functionTypesByName;
+    common::NameMap<int32_t> enumsByName;
     std::map<int32_t, int32_t> functionsByAddress;
     int32_t mainFunction = -1;
     int32_t gameVersion = 100;

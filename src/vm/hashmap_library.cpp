@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "foundation/imemory.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/logline.h"
 #include "foundation/messages.h"
 #include "foundation/size_limits.h"
@@ -27,7 +28,8 @@ namespace vant3vm {
 
 namespace {
 
-using CHashMap = std::unordered_map<std::string, int32_t>;
+using CHashMap = common::NameMap<int32_t>;
+using CEntry = CHashMap::value_type;
 
 constexpr int32_t kImageVersion = 1;
 constexpr int32_t kFreeSlot = -1;
@@ -62,6 +64,17 @@ CHashMap* Find(int32_t map) {
     return maps[static_cast<size_t>(map)].get();
 }
 
+// A map's entries in the byte order of their keys. The table's own order
+// follows the process's hash key, so it changes from run to run; a script
+// walks its keys and values, and a save holds them, in this order instead.
+std::vector<const CEntry*> EntriesInKeyOrder(const CHashMap& map) {
+    std::vector<const CEntry*> entries;
+    entries.reserve(map.size());
+    for (const CEntry& entry : map) entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](const CEntry* a, const CEntry* b) { return a->first < b->first; });
+    return entries;
+}
+
 // `charge`: what loading the image will make beside its bytes.
 std::vector<uint8_t> MakeImage(uint64_t& charge) {
     fileimage::CFileImageMaker maker;
@@ -77,10 +90,10 @@ std::vector<uint8_t> MakeImage(uint64_t& charge) {
         }
         charge += kMapCost;
         maker.WriteInt32(static_cast<int32_t>(map->size()));
-        for (const auto& [key, value] : *map) {
-            charge += EntryCost(key.size());
-            maker.WriteString(key);
-            maker.WriteInt32(value);
+        for (const CEntry* entry : EntriesInKeyOrder(*map)) {
+            charge += EntryCost(entry->first.size());
+            maker.WriteString(entry->first);
+            maker.WriteInt32(entry->second);
         }
     }
     return maker.GetVector();
@@ -254,7 +267,7 @@ std::vector<std::string> HashMapKeys(int32_t map) {
     std::vector<std::string> keys;
     if (const CHashMap* found = Find(map)) {
         keys.reserve(found->size());
-        for (const auto& entry : *found) keys.push_back(entry.first);
+        for (const CEntry* entry : EntriesInKeyOrder(*found)) keys.push_back(entry->first);
     }
     return keys;
 }
@@ -263,7 +276,7 @@ std::vector<int32_t> HashMapValues(int32_t map) {
     std::vector<int32_t> values;
     if (const CHashMap* found = Find(map)) {
         values.reserve(found->size());
-        for (const auto& entry : *found) values.push_back(entry.second);
+        for (const CEntry* entry : EntriesInKeyOrder(*found)) values.push_back(entry->second);
     }
     return values;
 }

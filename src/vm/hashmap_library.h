@@ -47,7 +47,7 @@ int32_t HashMapCount(int32_t map);
 bool HashMapIsEmpty(int32_t map);
 bool HashMapContains(int32_t map, const std::string& key);
 bool HashMapGet(int32_t map, const std::string& key, int32_t* value);
-// Keys and values walk the same order while the map is unchanged.
+// Keys and values walk the byte order of the keys, the same in every run.
 std::vector<std::string> HashMapKeys(int32_t map);
 std::vector<int32_t> HashMapValues(int32_t map);
 // The number of slots in the list, free ones included.

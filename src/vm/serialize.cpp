@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "foundation/format.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/logline.h"
 #include "foundation/messages.h"
 #include "foundation/size_limits.h"
@@ -283,7 +284,7 @@ private:
                   uint64_t loadLimit);
     bool ReadParts(const std::vector<uint8_t>& data, const std::string& key, const std::string& fileName);
     // The global roots by name, as a load of globals indexes them.
-    bool IndexRoots(std::unordered_map<std::string, size_t>& byName);
+    bool IndexRoots(common::NameMap<size_t>& byName);
     bool RestoreValue(int32_t code, SSlot at, int32_t stored, int depth);
     bool RestoreString(SSlot at, int32_t stored);
     bool RestoreStruct(SSlot at, int32_t stored, int depth);
@@ -333,7 +334,7 @@ private:
     // For each struct's member list met, the first member of each key name:
     // every stored member of every object looked its name up in the list,
     // so a file of c members cost c times the struct's members.
-    std::unordered_map<const std::vector<SVariable>*, std::unordered_map<std::string, int32_t>> m_memberIndexes;
+    std::unordered_map<const std::vector<SVariable>*, common::NameMap<int32_t>> m_memberIndexes;
 };
 
 // ---- saving
@@ -726,7 +727,7 @@ bool CSerializeLoader::ReadParts(const std::vector<uint8_t>& data, const std::st
     return true;
 }
 
-bool CSerializeLoader::IndexRoots(std::unordered_map<std::string, size_t>& byName) {
+bool CSerializeLoader::IndexRoots(common::NameMap<size_t>& byName) {
     // A hash node with its key and value, and its bucket.
     constexpr uint64_t kIndexEntrySize = sizeof(void*) + sizeof(std::pair<const std::string, size_t>) + sizeof(size_t);
     for (int32_t index : m_objects[0].values) {
@@ -740,7 +741,7 @@ bool CSerializeLoader::IndexRoots(std::unordered_map<std::string, size_t>& byNam
 }
 
 uint64_t CSerializeLoader::LoadCost(const std::vector<uint8_t>& data, const std::string& key) {
-    std::unordered_map<std::string, size_t> byName;
+    common::NameMap<size_t> byName;
     if (!ReadFile(data, key, "", UINT64_MAX)) return 0;
     if (!m_objects.empty() && !IndexRoots(byName)) return 0;
     return m_budget.GetUsed();
@@ -843,7 +844,7 @@ int32_t CSerializeLoader::FindMember(const std::vector<SVariable>& members, cons
     constexpr size_t kIndexedFrom = 32;
     if (name.empty() || members.size() < kIndexedFrom) return CAinFile::FindVariableIndex(members, name);
     const auto [at, made] = m_memberIndexes.try_emplace(&members);
-    std::unordered_map<std::string, int32_t>& index = at->second;
+    common::NameMap<int32_t>& index = at->second;
     if (made) {
         for (size_t i = 0; i < members.size(); ++i)
             if (!members[i].secondName.empty()) index.emplace(members[i].secondName, static_cast<int32_t>(i));
@@ -1009,7 +1010,7 @@ bool CSerializeLoader::LoadGlobals(const std::vector<uint8_t>& data, const std::
     if (!m_group.empty() && !group.empty() && m_group != group) return true;
     const int32_t globalPage = m_table.GetGlobalPageNumber();
     if (!m_table.GetGlobalPage(globalPage) || m_objects.empty()) return false;
-    std::unordered_map<std::string, size_t> byName;
+    common::NameMap<size_t> byName;
     if (!IndexRoots(byName)) return RefuseLoadPastLimit(m_fileName, m_budget);
     const std::vector<SVariable>& list = m_file.globals;
     int32_t loaded = 0;

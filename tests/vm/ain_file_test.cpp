@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/format.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/messages.h"
 #include "platform/text/codepage.h"
 #include "platform/window/dialog.h"
@@ -395,10 +396,10 @@ TEST_F(AinFileTest, EveryTableOfTheSampleIsLoaded) {
     const vant3vm::SSwitchTable& ints = ain.switchTables[0];
     EXPECT_EQ(ints.caseKind, 2);
     EXPECT_EQ(ints.defaultAddress, 12);
-    EXPECT_EQ(ints.intCases, (std::unordered_map<int32_t, int32_t>{{1, 18}, {5, 16}}));  // a repeat keeps the last
+    EXPECT_EQ(ints.intCases, (common::NumberMap<int32_t, int32_t>{{1, 18}, {5, 16}}));  // a repeat keeps the last
     EXPECT_TRUE(ints.stringCases.empty());
     const vant3vm::SSwitchTable& strings = ain.switchTables[1];
-    EXPECT_EQ(strings.stringCases, (std::unordered_map<std::string, int32_t>{{"alpha", 22}, {"beta", 24}}));
+    EXPECT_EQ(strings.stringCases, (common::NameMap<int32_t>{{"alpha", 22}, {"beta", 24}}));
 
     EXPECT_EQ(ain.GetStringCount(), 3);
     EXPECT_STREQ(ain.GetString(1), "beta");

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "foundation/fast_buffers.h"
 #include "foundation/format.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/messages.h"
 #include "foundation/size_limits.h"
 #include "support/log_capture.h"
@@ -120,6 +120,31 @@ TEST_F(HashMapLibraryTest, KeysAndValuesWalkTheSameOrder) {
     ASSERT_EQ(keys.size(), 50u);
     ASSERT_EQ(values.size(), 50u);
     for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], "key" + std::to_string(values[i]));
+}
+
+// The maps follow the process's hash key; what a script walks and what a
+// save holds must not.
+TEST_F(HashMapLibraryTest, KeysValuesAndImagesAreTheSameUnderAnyHashKey) {
+    struct SSeen {
+        std::vector<std::string> keys;
+        std::vector<int32_t> values;
+        std::vector<int32_t> image;
+    };
+    std::vector<SSeen> seen;
+    for (const uint64_t k : {1u, 2u}) {
+        const common::CKeyedHashKeyForTests key(k, k * 7);
+        CreateHashMapLibrary();
+        const int32_t map = HashMapCreate();
+        for (int32_t i = 0; i < 50; ++i) HashMapSet(map, "key" + std::to_string(i), i);
+        CArrayPage* array = NewIntArray({});
+        ASSERT_TRUE(HashMapSaveToArray(array));
+        seen.push_back({HashMapKeys(map), HashMapValues(map), Elements(array)});
+        DestroyHashMapLibrary();
+    }
+    EXPECT_EQ(seen[0].keys, seen[1].keys);
+    EXPECT_TRUE(std::is_sorted(seen[0].keys.begin(), seen[0].keys.end()));
+    EXPECT_EQ(seen[0].values, seen[1].values);
+    EXPECT_EQ(seen[0].image, seen[1].image);
 }
 
 TEST_F(HashMapLibraryTest, DispatcherReadsArgumentsAndWritesTheReference) {
@@ -246,7 +271,7 @@ TEST_F(HashMapLibraryTest, BadArraysFailAndLeaveOnlyWhatWasRead) {
 // load, and one more is refused with a line and leaves no map; the writer
 // saves the most and refuses one more, the array kept.
 TEST_F(HashMapLibraryTest, AnImageMakesAtMostWhatASavesLoadMay) {
-    using CMap = std::unordered_map<std::string, int32_t>;
+    using CMap = common::NameMap<int32_t>;
     constexpr uint64_t kPerMap = 4 + 2 * sizeof(void*) + common::HeapBlockCost(sizeof(CMap));
     const auto most = static_cast<int32_t>((common::kLoadCostFloor - 8) / kPerMap);
     const std::string refusal =

@@ -16,6 +16,7 @@
 #include "cg/manager/cg_info.h"
 #include "foundation/imemory.h"
 #include "foundation/interface.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/surface.h"
 #include "foundation/thread.h"
 
@@ -34,7 +35,7 @@ struct SCGCacheEntry {
 template <class T>
 struct SCGCacheList {
     std::list<SCGCacheEntry<T>> entries;
-    std::unordered_map<std::string_view, typename std::list<SCGCacheEntry<T>>::iterator> byName;
+    common::NameViewMap<typename std::list<SCGCacheEntry<T>>::iterator> byName;
 };
 
 // Used from the main thread and the manager's worker; one lock guards both
@@ -97,7 +98,7 @@ public:
 
 private:
     bool m_enabled = false;
-    std::unordered_map<std::string, std::string> m_paths;
+    common::NameMap<std::string> m_paths;
 };
 
 // Descriptions are read from this many leading bytes at most.

@@ -18,6 +18,7 @@
 #include "cg/manager/cg_description.h"
 #include "cg/manager/cg_info.h"
 #include "foundation/interface.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/qpk/qpk_interfaces.h"
 #include "foundation/surface.h"
 #include "foundation/thread.h"
@@ -108,7 +109,7 @@ private:
     thread::CCriticalSection m_ledgerLock;
     std::unordered_map<std::string, std::shared_ptr<CArchivePictureLedger>> m_ledgers;
     thread::CCriticalSection m_saveLock;
-    std::unordered_map<std::string, SSavePicture> m_savePictures;
+    common::NameMap<SSavePicture> m_savePictures;
 };
 
 // A name with the save prefix: its first six bytes are exactly "<save>".

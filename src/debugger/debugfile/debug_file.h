@@ -16,6 +16,7 @@
 #include "debugger/debugfile/debug_records.h"
 #include "debugger/debugfile/position_table.h"
 #include "foundation/debug_info.h"
+#include "foundation/keyed_hash.h"
 
 namespace debugfile {
 
@@ -71,12 +72,8 @@ public:
 
 private:
     // Names are looked up as whole byte strings, without a copy per lookup.
-    struct SNameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-    };
     template <class T>
-    using NameMap = std::unordered_map<std::string, T, SNameHash, std::equal_to<>>;
+    using NameMap = common::NameMap<T>;
 
     class CPayloadReader;
 

@@ -5,6 +5,7 @@
 
 #include "debugger/host/model.h"
 #include "foundation/debug_info.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/logline.h"
 #include "foundation/strings.h"
 
@@ -19,8 +20,8 @@ void ReloadBreakPoints(CModel& model) {
     if (!debugFile) return;
     // The files by name and by key, made once: a point's files are found
     // without a walk over every file for every point.
-    std::unordered_map<std::string, int32_t> byName;
-    std::unordered_map<std::string, std::vector<int32_t>> byKey;
+    common::NameMap<int32_t> byName;
+    common::NameMap<std::vector<int32_t>> byKey;
     const int32_t count = debugFile->GetFileCount();
     for (int32_t i = 0; i < count; ++i) {
         std::string name = model.FileName(i);

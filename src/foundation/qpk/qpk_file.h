@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/keyed_hash.h"
 #include "foundation/qpk/qpk_interfaces.h"
 
 namespace filesystem {
@@ -109,7 +110,7 @@ private:
 
     bool m_archiveFlag = true;
     // Keyed by stored key (the mirrored listed form).
-    std::unordered_map<std::string, SSlot> m_entries;
+    common::NameMap<SSlot> m_entries;
     // The map's keys in entry order. Keys are never removed (a replaced
     // entry keeps its key), so pointers to them stay valid for the object's
     // life. While a file is read, a replaced entry leaves its place marked in

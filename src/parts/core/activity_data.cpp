@@ -13,6 +13,7 @@
 #include "exdata/main_ex_file.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/logline.h"
 #include "foundation/messages.h"
 #include "parts/core/activity_texts.h"
@@ -413,7 +414,7 @@ bool CActivityData::Reload(const std::vector<uint8_t>& image, CGUIScene* scene) 
         bool isNew;
     };
     std::vector<SPlace> places;
-    std::unordered_map<std::string, size_t> byName;
+    common::NameMap<size_t> byName;
     const auto collect = [&](const auto& self, IEXTreeReader* node, const std::string& parent) -> void {
         for (const auto& [name, sub] : SubTrees(node)) {
             if (!byName.emplace(name, places.size()).second) continue;
@@ -491,7 +492,7 @@ int64_t CActivityData::ReloadCharge(const std::vector<uint8_t>& image) const {
     if (!activity) return 0;
     const int32_t version = root.GetInt(ActKey(EActivityText::VersionKey), 0);
     // The places Reload collects, the first of a name only.
-    std::unordered_set<std::string> seen;
+    common::NameSet seen;
     int64_t charge = 0;
     const auto walk = [&](const auto& self, IEXTreeReader* node) -> void {
         for (const auto& [name, sub] : SubTrees(node)) {

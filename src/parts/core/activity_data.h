@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/keyed_hash.h"
+
 class IEXTreeReader;
 
 namespace fileimage {
@@ -116,8 +118,8 @@ private:
     void Reindex();
 
     std::vector<SEntry> m_entries;
-    std::unordered_map<std::string, size_t> m_byName;
-    std::unordered_map<int32_t, size_t> m_byNumber;
+    common::NameMap<size_t> m_byName;
+    common::NumberMap<int32_t, size_t> m_byNumber;
 };
 
 class CActivityData {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/keyed_hash.h"
 #include "parts/core/activity_data.h"
 
 namespace partsengine {
@@ -67,7 +68,7 @@ private:
     std::vector<std::unique_ptr<SNamedEntry>> m_entries;
     // A saved image lists any number of entries, each looked up before it
     // is added: a scan of the list for each made the load quadratic.
-    std::unordered_map<std::string, SNamedEntry*> m_byName;
+    common::NameMap<SNamedEntry*> m_byName;
 };
 
 }  // namespace partsengine

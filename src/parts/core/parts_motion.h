@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/keyed_hash.h"
 #include "parts/core/draw_transform.h"
 
 class IEXTableReader;
@@ -58,7 +59,7 @@ public:
     void Clear() { m_motions.clear(); }
 
 private:
-    std::unordered_map<std::string, CPartsMotion> m_motions;
+    common::NameMap<CPartsMotion> m_motions;
 };
 
 // Fills the store from the main EX data's motion tree. False without the

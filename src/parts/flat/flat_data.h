@@ -23,6 +23,7 @@
 #include "cg/codecs/cg_decoder.h"
 #include "foundation/imemory.h"
 #include "foundation/interface.h"
+#include "foundation/keyed_hash.h"
 
 namespace partsengine {
 
@@ -322,7 +323,7 @@ private:
 
     private:
         std::vector<std::pair<std::string, T>> m_entries;
-        std::unordered_map<std::string, size_t> m_index;
+        common::NameMap<size_t> m_index;
     };
 
     struct SAtlasEntry {

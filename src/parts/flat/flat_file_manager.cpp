@@ -7,6 +7,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
 #include "foundation/imemory.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/named_path.h"
@@ -132,7 +133,7 @@ void CFlatFileManager::Close() {
     m_queue.Clear();
     m_factory.Reset();
     // The flats go after the lock is left.
-    std::unordered_map<std::string, std::shared_ptr<const CFlatData>> cache;
+    common::NameMap<std::shared_ptr<const CFlatData>> cache;
     {
         thread::CCriticalLock lock(m_cacheLock);
         cache.swap(m_cache);

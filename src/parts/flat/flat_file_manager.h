@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "foundation/interface.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/qpk/qpk_interfaces.h"
 #include "foundation/thread.h"
 #include "foundation/worker_queue.h"
@@ -105,7 +106,7 @@ private:
 
     common::CInterfacePtr<IQPKFactory> m_factory;
     thread::CCriticalSection m_cacheLock;
-    std::unordered_map<std::string, std::shared_ptr<const CFlatData>> m_cache;
+    common::NameMap<std::shared_ptr<const CFlatData>> m_cache;
     thread::CWorkerThreadQueue m_queue;
 };
 

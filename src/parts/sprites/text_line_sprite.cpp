@@ -9,6 +9,7 @@
 #include "cg/graph/graph.h"
 #include "cg/sprites/sprite.h"
 #include "cg/text/text_surface_cache.h"
+#include "foundation/keyed_hash.h"
 #include "graphics/surface_factory.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_state_charge.h"
@@ -242,7 +243,7 @@ bool CTextLineSprite::BuildCharSprites(const std::string& text, SpriteSurfaceLis
     if (!charge(SaturatingCharge(kTextCharCharge, int64_t(chars.size())))) return false;
     std::vector<common::CInterfacePtr<ISurface>> surfaces;
     surfaces.reserve(chars.size());
-    std::unordered_set<std::string_view> drawn;
+    common::NameViewSet drawn;
     for (const std::string& c : chars) {
         if (drawn.insert(c).second && !charge(picture)) return false;
         surfaces.push_back(RenderCharacter(c, property));

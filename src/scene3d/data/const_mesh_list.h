@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "foundation/interface.h"
+#include "foundation/keyed_hash.h"
 #include "graphics/graph_interfaces.h"
 #include "graphics/render_params.h"
 #include "scene3d/data/poly_mesh.h"
@@ -130,7 +131,7 @@ public:
     const CPolyMesh& GetMesh() const { return *m_mesh; }
     const std::string& GetName() const { return m_name; }
     const std::vector<SMeshTriangle>& GetTriangles() const { return m_triangles; }
-    const std::unordered_map<int32_t, int32_t>& GetPaletteMap() const { return m_paletteMap; }
+    const common::NumberMap<int32_t, int32_t>& GetPaletteMap() const { return m_paletteMap; }
     CMatrixIndexList& GetPalette() const { return m_palette; }
     int32_t GetFirstIndex() const { return m_firstIndex; }
     int32_t GetMinimumVertex() const { return m_minimumVertex; }
@@ -150,7 +151,7 @@ private:
     SMeshBuffers* m_buffers;
     std::string m_name;
     std::vector<SMeshTriangle> m_triangles;
-    std::unordered_map<int32_t, int32_t> m_paletteMap;
+    common::NumberMap<int32_t, int32_t> m_paletteMap;
     // Handed to the engine as an interface whose getters are not const.
     mutable CMatrixIndexList m_palette;
     int32_t m_firstIndex = 0;

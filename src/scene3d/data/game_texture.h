@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/interface.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/surface.h"
 #include "foundation/thread.h"
 
@@ -97,7 +98,7 @@ private:
     enum class EKind { Colour, Normal };
     std::shared_ptr<CGameTexture> GetOrLoad(EKind kind, const std::string& name, const std::string& alphaName);
 
-    std::unordered_map<std::string, std::shared_ptr<CGameTexture>> m_textures;
+    common::NameMap<std::shared_ptr<CGameTexture>> m_textures;
     thread::CCriticalSection m_lock;
     // Written under the lock by the main thread.
     int32_t m_reduction = 0;

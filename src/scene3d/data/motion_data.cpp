@@ -7,6 +7,7 @@
 
 #include "exdata/ex_interfaces.h"
 #include "foundation/fileimage.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/strings.h"
 #include "platform/text/codepage.h"
 #include "scene3d/data/first_index_by_id.h"
@@ -218,7 +219,7 @@ bool CMotionData::ReadAdditionalData(IEXTreeReader* definitions) {
             key.alpha = e->GetFloat(keys.objectAlpha.c_str(), 0.0f);
             m_objectAlpha.push_back(key);
         }
-        const auto colours = [&](const std::string& name, std::unordered_map<std::string, ColorKeys>& map) {
+        const auto colours = [&](const std::string& name, common::NameMap<ColorKeys>& map) {
             IEXTreeReader* meshes = e->Find(name.c_str());
             if (!meshes) return;
             ForEachValueName(*meshes, [&](const std::string& mesh) {

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/keyed_hash.h"
 #include "foundation/math3d.h"
 #include "scene3d/data/resource_cache.h"
 #include "scene3d/data/resource_ref.h"
@@ -102,10 +103,10 @@ public:
     const ColorKeys& GetObjectDiffuseKeys() const { return m_objectDiffuse; }
     const ColorKeys& GetObjectAmbientKeys() const { return m_objectAmbient; }
     const ValueKeys& GetObjectAlphaKeys() const { return m_objectAlpha; }
-    const std::unordered_map<std::string, ColorKeys>& GetMeshDiffuseKeys() const { return m_meshDiffuse; }
-    const std::unordered_map<std::string, ColorKeys>& GetMeshAmbientKeys() const { return m_meshAmbient; }
-    const std::unordered_map<std::string, ValueKeys>& GetMeshAlphaKeys() const { return m_meshAlpha; }
-    const std::unordered_map<std::string, ValueKeys>& GetMeshTextureKeys() const { return m_meshTexture; }
+    const common::NameMap<ColorKeys>& GetMeshDiffuseKeys() const { return m_meshDiffuse; }
+    const common::NameMap<ColorKeys>& GetMeshAmbientKeys() const { return m_meshAmbient; }
+    const common::NameMap<ValueKeys>& GetMeshAlphaKeys() const { return m_meshAlpha; }
+    const common::NameMap<ValueKeys>& GetMeshTextureKeys() const { return m_meshTexture; }
     // Shared to read the key lists off the main thread, exclusive to reload.
     std::shared_mutex& GetLock() const { return m_lock; }
 
@@ -123,14 +124,14 @@ private:
     int32_t m_frameCount = 0;
     uint32_t m_refusedTrackCount = 0;
     std::vector<SMotionTrack> m_tracks;
-    std::unordered_map<std::string, int32_t> m_trackByName;
+    common::NameMap<int32_t> m_trackByName;
     ColorKeys m_objectDiffuse;
     ColorKeys m_objectAmbient;
     ValueKeys m_objectAlpha;
-    std::unordered_map<std::string, ColorKeys> m_meshDiffuse;
-    std::unordered_map<std::string, ColorKeys> m_meshAmbient;
-    std::unordered_map<std::string, ValueKeys> m_meshAlpha;
-    std::unordered_map<std::string, ValueKeys> m_meshTexture;
+    common::NameMap<ColorKeys> m_meshDiffuse;
+    common::NameMap<ColorKeys> m_meshAmbient;
+    common::NameMap<ValueKeys> m_meshAlpha;
+    common::NameMap<ValueKeys> m_meshTexture;
     mutable std::shared_mutex m_lock;
 };
 

@@ -13,6 +13,7 @@
 
 #include "exdata/ex_interfaces.h"
 #include "foundation/format.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/strings.h"
 #include "platform/text/codepage.h"
 #include "scene3d/data/poly_data.h"
@@ -267,11 +268,11 @@ void CPolyData::ApplyMeshSettings(IEXTreeReader& settings) {
     // only its last place counts. Whole names find their meshes through an
     // index, where a scan of the meshes for each name cost the names times
     // the meshes; partial names still scan, within kPartialMeshNameWork.
-    std::unordered_map<std::string_view, size_t> last;
+    common::NameViewMap<size_t> last;
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i]) last[*names[i]] = i;
     std::vector<CPolyMesh*> all;
-    std::unordered_map<std::string_view, std::vector<CPolyMesh*>> byName;
+    common::NameViewMap<std::vector<CPolyMesh*>> byName;
     uint64_t nameBytes = 0;
     for (const auto& mesh : m_meshes) {
         if (!mesh) continue;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/interface.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/thread.h"
 
 namespace varrowengine {
@@ -107,7 +108,7 @@ public:
     // references go. Objects held elsewhere live on, uncached. The reported
     // names stay.
     void Clear() {
-        std::unordered_map<std::string, common::CInterfacePtr<T>> entries;
+        common::NameMap<common::CInterfacePtr<T>> entries;
         {
             thread::CCriticalLock lock(m_lock);
             for (auto& [name, object] : m_entries) object->DetachFromCache();
@@ -127,7 +128,7 @@ public:
 private:
     thread::CCriticalSection m_lock;
     // Keys compared byte for byte; each entry holds one reference.
-    std::unordered_map<std::string, common::CInterfacePtr<T>> m_entries;
+    common::NameMap<common::CInterfacePtr<T>> m_entries;
     std::set<std::string> m_unused;
 };
 

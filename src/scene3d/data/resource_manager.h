@@ -30,6 +30,7 @@
 #include "cg/manager/cg_archive_budget.h"
 #include "foundation/imemory.h"
 #include "foundation/interface.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/math3d.h"
 #include "foundation/surface.h"
 #include "foundation/thread.h"
@@ -287,7 +288,7 @@ private:
     common::CInterfacePtr<ISurfaceFactory> m_surfaceFactory;
     common::CInterfacePtr<IGraph> m_graph;
     common::CInterfacePtr<IDecodeCG> m_decoder;
-    std::unordered_set<std::string> m_looseFiles;
+    common::NameSet m_looseFiles;
     common::CInterfacePtr<IQPKFile> m_archive;
     std::unique_ptr<CDefinitionStore> m_definitions;
     common::CInterfacePtr<IDecompressor> m_decompressor;
@@ -302,15 +303,15 @@ private:
     std::shared_mutex m_definitionLock;
     IMeshBindingFactory* m_bindingFactory = nullptr;
     ParticleEffectMaker m_particleMaker;
-    std::unordered_map<std::string, common::CInterfacePtr<IMemory>> m_waveData;
+    common::NameMap<common::CInterfacePtr<IMemory>> m_waveData;
     // Under m_lock; a picture keeps it for as long as it lives.
     std::shared_ptr<cgmanager::CArchivePictureLedger> m_pictureLedger;
     // Under m_lock; null for a file that did not read.
-    std::unordered_map<std::string, std::shared_ptr<const CLightParamList>> m_lightParams;
+    common::NameMap<std::shared_ptr<const CLightParamList>> m_lightParams;
     // Under m_lock: the file as read, and whether it was refused.
-    std::unordered_map<std::string, std::pair<std::shared_ptr<const SBoneFile>, bool>> m_boneFiles;
+    common::NameMap<std::pair<std::shared_ptr<const SBoneFile>, bool>> m_boneFiles;
     // Under m_lock.
-    std::unordered_map<std::string, int32_t> m_billboardFrames;
+    common::NameMap<int32_t> m_billboardFrames;
 };
 
 }  // namespace varrowengine

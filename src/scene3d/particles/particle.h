@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/keyed_hash.h"
 #include "foundation/math3d.h"
 #include "foundation/shift_rand.h"
 #include "scene3d/particles/particle_billboard.h"
@@ -91,7 +92,7 @@ struct SParticleBuild {
     // The effect's FindEmitterByName, through an index of the names made
     // at the first call: every particle asks for its goal and target.
     int32_t FindEmitterByName(const std::string& name);
-    std::unordered_map<std::string, int32_t> emitterNames;
+    common::NameMap<int32_t> emitterNames;
     bool emitterNamesIndexed = false;
 
     bool LoadTextures(int32_t emitterIndex);

@@ -11,6 +11,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/logline.h"
 #include "foundation/savedata.h"
 #include "foundation/strings.h"
@@ -159,7 +160,7 @@ void CApp::BackupFiles() {
         common::Format("%d_%02d_%02d_%02d_%02d_%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     // A name listed again gets what its first copy got, without copying the
     // file again: an image may name one file tens of thousands of times.
-    std::unordered_map<std::string, bool> done;
+    common::NameMap<bool> done;
     for (const std::string& name : m_backups) {
         const auto [first, isNew] = done.try_emplace(name, true);
         if (isNew) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "exdata/main_ex_file.h"
 #include "foundation/fileimage.h"
@@ -134,10 +135,16 @@ bool CMsgSkip::Save() {
     image.WriteInt32(static_cast<int32_t>(m_readBits.size()));
     image.WriteBytes(m_readBits.data(), static_cast<int64_t>(m_readBits.size()));
     image.WriteInt32(static_cast<int32_t>(m_records.size()));
-    for (const auto& [recordName, record] : m_records) {
-        image.WriteString(recordName);
-        image.WriteInt32(record.key);
-        image.WriteInt32(record.mark);
+    // In the byte order of their names: the table's own order follows the
+    // process's hash key, and the same marks should make the same file.
+    std::vector<const std::pair<const std::string, SNameRecord>*> records;
+    records.reserve(m_records.size());
+    for (const auto& entry : m_records) records.push_back(&entry);
+    std::sort(records.begin(), records.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto* entry : records) {
+        image.WriteString(entry->first);
+        image.WriteInt32(entry->second.key);
+        image.WriteInt32(entry->second.mark);
     }
     return persistfile::WriteOverDamaged(m_saveData.Get(), name, image.GetVector(), m_loadFailed);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/interface.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/savedata.h"
 
 namespace vant3vm {
@@ -63,7 +64,7 @@ private:
     std::vector<uint8_t> m_readBits;
     std::string m_prefix;
     std::string m_storedNote;
-    std::unordered_map<std::string, SNameRecord> m_records;
+    common::NameMap<SNameRecord> m_records;
     // The file was there but could not be read whole: it is moved aside
     // before the next save writes, so that neither it nor the new marks are lost.
     bool m_loadFailed = false;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "exdata/main_ex_file.h"
+#include "foundation/keyed_hash.h"
 #include "shell/libraries/persistent/persist_library_support.h"
 #include "support/notice_capture.h"
 #include "tools/ex/ex_binary_writer.h"
@@ -143,7 +145,7 @@ TEST(MsgSkipFile, RoundTripKeepsBitsRecordsAndTheStoredNote) {
     // Marks set again that were set already: the file is written, the same.
     store.SetRead(0);
     ASSERT_TRUE(store.Save());
-    // Records are written in no particular order; one of each gives the same file.
+    // Records are written in the order of their names; one of each gives the same file.
     CMsgSkip again(CreateSaveData());
     ASSERT_TRUE(again.Init(100, "pre_"));
     again.SetReadByName("x", 1, 4);
@@ -151,6 +153,22 @@ TEST(MsgSkipFile, RoundTripKeepsBitsRecordsAndTheStoredNote) {
     const std::string file = scope.dir.ReadFile("SaveData/pre_MsgSkip.msk");
     EXPECT_EQ(file.substr(0, 4 + 4 + 5 + 4 + 4 + 13), AsString(MskFile(100)).substr(0, 4 + 4 + 5 + 4 + 4 + 13));
     EXPECT_EQ(file.size(), MskFile(100).size());
+}
+
+// The table of records follows the process's hash key; the file must not.
+TEST(MsgSkipFile, TheSameRecordsMakeTheSameFileUnderAnyHashKey) {
+    std::vector<std::string> files;
+    for (const uint64_t k : {1u, 2u}) {
+        const common::CKeyedHashKeyForTests key(k, k * 7);
+        CSaveFolderScope scope;
+        CMsgSkip store(CreateSaveData());
+        ASSERT_TRUE(store.Init(8, ""));
+        for (int32_t i = 0; i < 40; ++i) store.SetReadByName("scene" + std::to_string(i), i, 1);
+        ASSERT_TRUE(store.Save());
+        files.push_back(scope.dir.ReadFile("SaveData/MsgSkip.msk"));
+    }
+    ASSERT_FALSE(files[0].empty());
+    EXPECT_EQ(files[0], files[1]);
 }
 
 TEST(MsgSkipFile, MoreOrFewerMessagesThanStoredKeepTheBitsThatFit) {
