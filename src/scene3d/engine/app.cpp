@@ -290,7 +290,8 @@ void DestroyVarrowEngine() {
 CApp* GetApp() { return g_app.get(); }
 
 std::unique_ptr<ISceneRenderer> MakeSceneRenderer() {
-    return std::make_unique<CRenderer>(g_app ? &g_app->GetSurfaceTextures() : nullptr);
+    if (!g_app) return std::make_unique<CRenderer>();
+    return std::make_unique<CRenderer>(&g_app->GetSurfaceTextures(), g_app->GetParticleBudget());
 }
 
 }  // namespace varrowengine
