@@ -303,8 +303,9 @@ BENCHMARK(BM_SceneStateStackedFloorsLetGoGrowth)->Arg(32)->Arg(64)->Arg(128)->Un
 // k scenes, as the 3D layers of one GUI state would load them, each from the
 // same state of 128 floors in one place, each spanning the grid (the most
 // whose pairs the floor admits; range 1: three of a model of 40 triangles
-// doing so, 117 million pairs): each scene's floor is built at its load.
-// Printed: the state's size, the resident peak above the row's start and the
+// doing so, 117 million pairs): each scene's floor is built at its load,
+// within what the GUI state's load has left. Printed: the state's size, what
+// the load was charged and the layers it loaded, the resident peak above the row's start and the
 // processor time of the k loads, the k scenes kept until the last is loaded.
 void BM_FloorLayersGrowth(benchmark::State& state) {
     SBenchWorld& world = SceneWorld();
@@ -315,24 +316,42 @@ void BM_FloorLayersGrowth(benchmark::State& state) {
         return state.SkipWithError("the floors do not build");
     const std::string image = FloorStateImage(world, name, thick ? 3 : 128, true);
     if (image.empty()) return state.SkipWithError("the state does not save");
-    double peakMb = 0.0, cpuS = 0.0;
+    // What the load of the GUI state that keeps the layers holds; each
+    // scene's load is given what it has left and charged what the scene made.
+    constexpr int64_t kGuiStateBytes = int64_t{256} << 20;
+    double peakMb = 0.0, cpuS = 0.0, chargedMb = 0.0;
+    int32_t loaded = 0;
     for (auto _ : state) {
         const benchpeak::CPeakAbove peak;
         const double cpu0 = benchclock::ProcessorSeconds();
         std::vector<std::unique_ptr<varrowengine::CPluginScene>> scenes;
+        int64_t left = kGuiStateBytes;
         for (int32_t k = 0; k < layers; ++k) {
             scenes.push_back(world.MakeScene());
-            if (!LoadStateImage(*scenes.back(), image)) return state.SkipWithError("the state does not load");
+            fileimage::CFileImageAnalyser reader(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+            // Refused, the GUI state's load ends there.
+            if (!scenes.back()->LoadState(reader, left)) break;
+            left -= scenes.back()->StateBytes();
+            loaded = k + 1;
         }
         cpuS = benchclock::ProcessorSeconds() - cpu0;
+        chargedMb = double(kGuiStateBytes - left) / (1024.0 * 1024.0);
         peakMb = peak.MegabytesAbove();
     }
     state.counters["state_bytes"] = double(image.size());
+    state.counters["charged_mb"] = chargedMb;
+    state.counters["layers_loaded"] = loaded;
     state.counters["peak_mb"] = peakMb;
     state.counters["cpu_s"] = cpuS;
 }
 BENCHMARK(BM_FloorLayersGrowth)
-    ->ArgsProduct({{1, 4, 16}, {0, 1}})
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Args({16, 0})
+    ->Args({1, 1})
+    ->Args({4, 1})
+    ->Args({16, 1})
+    ->Args({64, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

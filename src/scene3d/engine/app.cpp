@@ -260,14 +260,13 @@ bool CApp::SavePluginState(int32_t plugin, fileimage::CFileImageMaker& image) {
 bool CApp::LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image, int64_t mostBytes) {
     const common::CInterfacePtr<CPlugin> slot = GetSlot(plugin);
     if (!slot.IsValid()) return false;
-    const int64_t units = std::max<int64_t>(mostBytes, 0) / CInstanceList::kStateModelUnitBytes;
-    return slot->GetScene().LoadState(image, std::min(units, CInstanceList::kMaxStateModelUnits));
+    return slot->GetScene().LoadState(image, mostBytes);
 }
 
 int64_t CApp::PluginStateBytes(int32_t plugin) {
     const common::CInterfacePtr<CPlugin> slot = GetSlot(plugin);
     if (!slot.IsValid()) return 0;
-    return slot->GetScene().GetInstances().ModelUnits() * CInstanceList::kStateModelUnitBytes;
+    return slot->GetScene().StateBytes();
 }
 
 bool CPlugin::BuildView() {
