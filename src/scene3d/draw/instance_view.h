@@ -53,9 +53,9 @@ public:
     // What the scenes of one app hold together, twice a scene's: each 3D
     // layer of a saved GUI state loads a scene of its own, each at its own
     // bound (a state of one effect instance, 866 bytes, holds a scene's
-    // 16,384 particles, and 32 such layers cost 4.1 s over 48 frames; one of
+    // 16,384 particles, and 32 such layers cost 4.5 s over 48 frames; one of
     // 64 model particles of a 4,095-bone model a scene's 262,144 bones and
-    // meshes, 88 MB, and 8 such layers 529 MB), while a game shows one or
+    // meshes, 88 MB, and 8 such layers 705 MB), while a game shows one or
     // two 3D layers at a time.
     static constexpr int64_t kAppParticles = int64_t{2} * 16384;
     static constexpr int64_t kAppModelUnits = int64_t{2} << 18;
