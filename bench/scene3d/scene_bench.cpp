@@ -14,24 +14,33 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "cg/graph/graph.h"
 #include "foundation/fileimage.h"
 #include "exdata/ex_create.h"
 #include "foundation/main_system.h"
+#include "graphics/graph_engine.h"
 #include "graphics/surface_factory.h"
+#include "platform/window/window.h"
 #include "scene3d/data/game_texture.h"
 #include "scene3d/data/motion_data.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/particles/particle.h"
+#include "scene3d/draw/instance_view.h"
+#include "scene3d/draw/mesh_binding.h"
 #include "scene3d/particles/particle_effect_view.h"
+#include "scene3d/render/draw_param.h"
+#include "scene3d/render/surface_texture.h"
 #include "scene3d/scene/plugin_scene.h"
 #include "tools/scene3d/mot_writer.h"
 #include "tools/scene3d/particle_effect_writer.h"
 #include "tools/qpk/memory_archive.h"
 #include "tools/scene3d/pol_writer.h"
 
+#include "bench/bench_clock.h"
+#include "bench/bench_peak.h"
 #include "bench_frame.h"
 #include "bench_resources.h"
 
@@ -84,6 +93,17 @@ struct SBenchWorld {
                                                          const scene3dtools::SLargePolModelOptions& options) {
         return CacheBenchModel(name, scene3dtools::WritePol(scene3dtools::MakeLargePolModel(options)), *manager,
                                *textures, factory.Get(), graph.Get());
+    }
+
+    // Every effect the manager loads from now on is the text's, until the
+    // maker is cleared; the text must outlive the loads.
+    void MakeEffectsFrom(const std::string& ex) {
+        manager->SetParticleEffectMaker([&ex](const std::string& name) -> std::shared_ptr<varrowengine::IParticleEffect> {
+            auto effect = std::make_shared<varrowengine::CParticleEffect>(name);
+            const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
+            effect->LoadFromEX(reader.Get());
+            return effect;
+        });
     }
 
     std::unique_ptr<varrowengine::CPluginScene> MakeScene() {
@@ -199,8 +219,10 @@ BENCHMARK(BM_SceneStateLoadIntoNewScene)->Unit(benchmark::kMillisecond);
 namespace {
 
 // A floor model of one triangle facing up (the model's winding is the
-// file's reversed), `size` file units on a side, cached under the name.
-common::CInterfacePtr<varrowengine::CPolyData> FloorModel(SBenchWorld& world, const std::string& name, float size) {
+// file's reversed), `size` file units on a side, cached under the name; or
+// that many such triangles in one place.
+common::CInterfacePtr<varrowengine::CPolyData> FloorModel(SBenchWorld& world, const std::string& name, float size,
+                                                          int32_t triangles = 1) {
     scene3dtools::SPolModel model;
     model.version = 5;
     model.materials.push_back({"plain", 0, {}, {}, {}, {}});
@@ -210,7 +232,7 @@ common::CInterfacePtr<varrowengine::CPolyData> FloorModel(SBenchWorld& world, co
         floor.vertices.push_back({x, 0.0f, z, {}, {}});
         floor.uv1.push_back({0.0f, 0.0f});
     }
-    floor.triangles.push_back({});
+    floor.triangles.resize(size_t(triangles));
     model.objects.push_back(floor);
     return CacheBenchModel(name, scene3dtools::WritePol(model), *world.manager, *world.textures, world.factory.Get(),
                            world.graph.Get());
@@ -277,6 +299,61 @@ BENCHMARK(BM_SceneStateFloorsLoadedOverOthersGrowth)->Arg(256)->Arg(1024)->Arg(4
 
 void BM_SceneStateStackedFloorsLetGoGrowth(benchmark::State& state) { RunFloorStateGrowth(state, true, false); }
 BENCHMARK(BM_SceneStateStackedFloorsLetGoGrowth)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
+
+// k scenes, as the 3D layers of one GUI state would load them, each from the
+// same state of 128 floors in one place, each spanning the grid (the most
+// whose pairs the floor admits; range 1: three of a model of 40 triangles
+// doing so, 117 million pairs): each scene's floor is built at its load,
+// within what the GUI state's load has left. Printed: the state's size, what
+// the load was charged and the layers it loaded, the resident peak above the row's start and the
+// processor time of the k loads, the k scenes kept until the last is loaded.
+void BM_FloorLayersGrowth(benchmark::State& state) {
+    SBenchWorld& world = SceneWorld();
+    const auto layers = static_cast<int32_t>(state.range(0));
+    const bool thick = state.range(1) != 0;
+    const std::string name = thick ? "bench\\wide40" : "bench\\wide";
+    if (!world.ok || !FloorModel(world, name, 100.0f, thick ? 40 : 1).IsValid())
+        return state.SkipWithError("the floors do not build");
+    const std::string image = FloorStateImage(world, name, thick ? 3 : 128, true);
+    if (image.empty()) return state.SkipWithError("the state does not save");
+    // What the load of the GUI state that keeps the layers holds; each
+    // scene's load is given what it has left and charged what the scene made.
+    constexpr int64_t kGuiStateBytes = int64_t{256} << 20;
+    double peakMb = 0.0, cpuS = 0.0, chargedMb = 0.0;
+    int32_t loaded = 0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove peak;
+        const double cpu0 = benchclock::ProcessorSeconds();
+        std::vector<std::unique_ptr<varrowengine::CPluginScene>> scenes;
+        int64_t left = kGuiStateBytes;
+        for (int32_t k = 0; k < layers; ++k) {
+            scenes.push_back(world.MakeScene());
+            fileimage::CFileImageAnalyser reader(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+            // Refused, the GUI state's load ends there.
+            if (!scenes.back()->LoadState(reader, left)) break;
+            left -= scenes.back()->StateBytes();
+            loaded = k + 1;
+        }
+        cpuS = benchclock::ProcessorSeconds() - cpu0;
+        chargedMb = double(kGuiStateBytes - left) / (1024.0 * 1024.0);
+        peakMb = peak.MegabytesAbove();
+    }
+    state.counters["state_bytes"] = double(image.size());
+    state.counters["charged_mb"] = chargedMb;
+    state.counters["layers_loaded"] = loaded;
+    state.counters["peak_mb"] = peakMb;
+    state.counters["cpu_s"] = cpuS;
+}
+BENCHMARK(BM_FloorLayersGrowth)
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Args({16, 0})
+    ->Args({1, 1})
+    ->Args({4, 1})
+    ->Args({16, 1})
+    ->Args({64, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A billboard counts its frames by asking for each numbered picture until
 // one is missing, and every record of a saved state naming it asked again:
@@ -388,12 +465,7 @@ void BM_ParticleBoneDriversOverALinkedModelGrowth(benchmark::State& state) {
                                     .String("参照ボーン", "bone" + std::to_string(bones - 1))
                                     .Keys("位置列表", {{0, 1, 1, 2, 3}, {10, 0, 1, 5, 3}}));
     const std::string ex = scene3dtools::WriteEffectEXText(text);
-    world.manager->SetParticleEffectMaker([&ex](const std::string& name) -> std::shared_ptr<varrowengine::IParticleEffect> {
-        auto effect = std::make_shared<varrowengine::CParticleEffect>(name);
-        const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
-        effect->LoadFromEX(reader.Get());
-        return effect;
-    });
+    world.MakeEffectsFrom(ex);
     auto scene = world.MakeScene();
     const int32_t hero = scene->AddInstance();
     const int32_t fx = scene->AddInstance();
@@ -422,6 +494,146 @@ void BM_ParticleBoneDriversOverALinkedModelGrowth(benchmark::State& state) {
 BENCHMARK(BM_ParticleBoneDriversOverALinkedModelGrowth)
     ->RangeMultiplier(4)
     ->Range(1024, 16384)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---- the scenes of many 3D layers of one saved GUI state
+
+namespace {
+
+// The headless device the views' frames fill their buffers on.
+IGraphEngine* LayersDevice() {
+    static const common::CInterfacePtr<graphengined3d11::CGraphEngine> engine = [] {
+        platform::SelectWindowBackend(platform::WindowBackend::Headless);
+        platform::SWindowClass windowClass;
+        windowClass.name = "LayersBenchWindow";
+        windowClass.procedure = &platform::DefWindowProc;
+        if (!platform::IsWindowClassRegistered(windowClass.name)) platform::RegisterWindowClass(windowClass);
+        const platform::WindowHandle window = platform::CreateWindowEx(
+            0, windowClass.name, "bench", platform::WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+        common::CInterfacePtr<graphengined3d11::CGraphEngine> made;
+        made.Attach(new graphengined3d11::CGraphEngine(window, 64, 48));
+        if (!made->Create()) made.Reset();
+        return made;
+    }();
+    return engine.Get();
+}
+
+// k scenes, as the 3D layers of one GUI state would load them, each from the
+// same small state of one effect instance at a scene's particle bound: two
+// emitters of 8,192 billboards (range 0), or 64 model particles of a model of
+// 4,095 bones and a mesh, 262,144 bones and meshes (range 1). Each scene's
+// views take their room from the scene's budget and the app's, as a renderer
+// hands them; an
+// iteration loads the k scenes, builds their views and plays 48 frames of
+// them (a GUI state of 32 such layers is some 30 KB). Printed: what the views
+// hold together, the resident peak above the
+// row's start and the processor time, and a frame of the k scenes.
+void BM_ParticleLayersGrowth(benchmark::State& state) {
+    SBenchWorld& world = SceneWorld();
+    const auto layers = static_cast<int32_t>(state.range(0));
+    const bool models = state.range(1) != 0;
+    IGraphEngine* device = LayersDevice();
+    if (!device) return state.SkipWithError("no headless graphics engine");
+    // The model particles' meshes bind as a game's do, for this row alone.
+    static varrowengine::CSurfaceTextureCache surfaces;
+    static varrowengine::CMeshBindingFactory bindings{surfaces};
+    world.manager->SetMeshBindingFactory(&bindings);
+    if (!world.ok || (models && !world.Model("bench\\layerfx\\rig", {2, 1, 4095, 1}).IsValid()))
+        return state.SkipWithError("no model");
+    scene3dtools::SEffectText text;
+    if (models) {
+        text.emitters.push_back(scene3dtools::SEmitterText("0")
+                                    .Int("种类", 1)
+                                    .String("ポリゴン", "rig")
+                                    .Int("個数", 64)
+                                    .IntArray("寿命", {200, 0})
+                                    .Keys("位置列表", {{0, 1, 0, 0, 0}, {60, 0, 5, 0, 0}}));
+    } else {
+        for (const char* id : {"0", "1"})
+            text.emitters.push_back(scene3dtools::SEmitterText(id)
+                                        .Int("個数", 8192)
+                                        .IntArray("寿命", {200, 0})
+                                        .Array("速度", {1.0, 0.5})
+                                        .Keys("位置列表", {{0, 1, 0, 0, 0}, {60, 0, 6, 0, 0}}));
+    }
+    const std::string ex = scene3dtools::WriteEffectEXText(text);
+    world.MakeEffectsFrom(ex);
+    fileimage::CFileImageMaker image;
+    {
+        auto saved = world.MakeScene();
+        const int32_t fx = saved->AddInstance();
+        saved->GetInstances().GetAt(fx)->SetKind(varrowengine::kInstanceParticles);
+        if (!saved->LoadInstance(fx, "bench\\layerfx")) {
+            world.manager->SetParticleEffectMaker(nullptr);
+            world.manager->SetMeshBindingFactory(nullptr);
+            return state.SkipWithError("the effect does not load");
+        }
+        saved->SaveState(image);
+    }
+    double peakMb = 0.0, cpuS = 0.0, frameMs = 0.0, held = 0.0, units = 0.0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove peak;
+        const double cpu0 = benchclock::ProcessorSeconds();
+        std::vector<std::unique_ptr<varrowengine::CPluginScene>> scenes;
+        std::vector<std::unique_ptr<varrowengine::CParticleEffectView>> views;
+        std::vector<std::shared_ptr<varrowengine::CParticleSceneBudget>> budgets;
+        // The app's, which every scene's renderer hands its views.
+        const auto app = std::make_shared<varrowengine::CParticleSceneBudget>();
+        for (int32_t k = 0; k < layers; ++k) {
+            scenes.push_back(world.MakeScene());
+            fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+            if (!scenes.back()->LoadState(reader)) return state.SkipWithError("the state does not load");
+            budgets.push_back(std::make_shared<varrowengine::CParticleSceneBudget>());
+            budgets.back()->ShareWith(app);
+            auto view = std::make_unique<varrowengine::CParticleEffectView>();
+            view->SetSceneBudget(budgets.back());
+            varrowengine::CInstance& owner = *scenes.back()->GetInstances().GetAt(0);
+            if (!view->Build(owner.GetParticleEffect(), *world.textures, *world.manager, 0) ||
+                !view->FinishGpuObjects(device))
+                return state.SkipWithError("the view does not build");
+            views.push_back(std::move(view));
+        }
+        held = units = 0.0;
+        for (const auto& budget : budgets) {
+            held += double(budget->GetParticles());
+            units += double(budget->GetModelUnits());
+        }
+        const double frames0 = benchclock::ProcessorSeconds();
+        for (int32_t f = 0; f < 48; ++f)
+            for (int32_t k = 0; k < layers; ++k) {
+                varrowengine::CInstance& owner = *scenes[size_t(k)]->GetInstances().GetAt(0);
+                owner.GetMotion().frame = float(f);
+                if (!views[size_t(k)]->Update(float(f), owner) ||
+                    !views[size_t(k)]->BuildFrame(owner, Vector3{0, 0, -10}, Vector3{0, 1, 0}, Vector3{1, 0, 0},
+                                                  varrowengine::IdentityMatrix4(), 16.0f, device))
+                    return state.SkipWithError("a frame fails");
+            }
+        const double end = benchclock::ProcessorSeconds();
+        frameMs = (end - frames0) * 1000.0 / 48.0;
+        cpuS = end - cpu0;
+        peakMb = peak.MegabytesAbove();
+    }
+    world.manager->SetParticleEffectMaker(nullptr);
+    world.manager->SetMeshBindingFactory(nullptr);
+    state.counters["state_bytes"] = double(image.GetSize());
+    state.counters["particles"] = held;
+    state.counters["model_units"] = units;
+    state.counters["peak_mb"] = peakMb;
+    state.counters["cpu_s"] = cpuS;
+    state.counters["frame_ms"] = frameMs;
+}
+BENCHMARK(BM_ParticleLayersGrowth)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({8, 0})
+    ->Args({32, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({8, 1})
+    ->Args({32, 1})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -52,10 +52,11 @@ public:
     virtual bool SavePluginState(int32_t plugin, fileimage::CFileImageMaker& image) = 0;
     // False for a hostile or short image; the caller reports it. A state
     // whose models would make more than mostBytes is refused with a notice
-    // naming the model.
+    // naming the model, and its floor is made within what they leave, the
+    // instances past it left out of it with a notice naming the model.
     virtual bool LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image, int64_t mostBytes) = 0;
     // What the plug-in's state makes when it loads (its models' skeletons
-    // and drawables): what the image that keeps the state is charged for it,
+    // and drawables, and its floor): what the image that keeps the state is charged for it,
     // counted alike by its writer and its reader.
     virtual int64_t PluginStateBytes(int32_t plugin) = 0;
 

@@ -68,7 +68,8 @@ enum class EResourceText {
     PolTooManyObjects,
     // %s, %llu, %llu: a model's collision triangles left out of the scene's
     // floor because with the floor's others they would fill more cells, or
-    // pair more triangles in its cells, than the limit: the figure and the
+    // pair more triangles in its cells, than the limit, or charge more bytes
+    // than a saved GUI state's load left the scene: the figure and the
     // limit.
     CollisionFloorTooLarge,
     // %s, %d, %d: a MOT motion refused for having more tracks than a model

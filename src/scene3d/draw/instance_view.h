@@ -50,16 +50,43 @@ struct SParticleCamera;
 // and the rest when it goes.
 class CParticleSceneBudget {
 public:
-    // Up to wanted of what limit leaves; what was taken.
-    int64_t TakeParticles(int64_t wanted, int64_t limit) { return Take(m_particles, wanted, limit); }
-    int64_t TakeModelUnits(int64_t wanted, int64_t limit) { return Take(m_modelUnits, wanted, limit); }
-    void GiveParticles(int64_t n) { m_particles.fetch_sub(n, std::memory_order_relaxed); }
-    void GiveModelUnits(int64_t n) { m_modelUnits.fetch_sub(n, std::memory_order_relaxed); }
+    // What the scenes of one app hold together, twice a scene's: each 3D
+    // layer of a saved GUI state loads a scene of its own, each at its own
+    // bound (a state of one effect instance, 866 bytes, holds a scene's
+    // 16,384 particles, and 32 such layers cost 4.5 s over 48 frames; one of
+    // 64 model particles of a 4,095-bone model a scene's 262,144 bones and
+    // meshes, 88 MB, and 8 such layers 705 MB), while a game shows one or
+    // two 3D layers at a time.
+    static constexpr int64_t kAppParticles = int64_t{2} * 16384;
+    static constexpr int64_t kAppModelUnits = int64_t{2} << 18;
+
+    // The app's budget, which this scene's takes from as well, up to the
+    // app's figures above; its notices are then told once for the app.
+    void ShareWith(std::shared_ptr<CParticleSceneBudget> app) { m_app = std::move(app); }
+
+    // Up to wanted of what limit leaves (and the app's share); what was taken.
+    int64_t TakeParticles(int64_t wanted, int64_t limit) {
+        return TakeShared(m_particles, wanted, limit, &CParticleSceneBudget::m_particles, kAppParticles);
+    }
+    int64_t TakeModelUnits(int64_t wanted, int64_t limit) {
+        return TakeShared(m_modelUnits, wanted, limit, &CParticleSceneBudget::m_modelUnits, kAppModelUnits);
+    }
+    void GiveParticles(int64_t n) {
+        m_particles.fetch_sub(n, std::memory_order_relaxed);
+        if (m_app) m_app->GiveParticles(n);
+    }
+    void GiveModelUnits(int64_t n) {
+        m_modelUnits.fetch_sub(n, std::memory_order_relaxed);
+        if (m_app) m_app->GiveModelUnits(n);
+    }
     int64_t GetParticles() const { return m_particles.load(std::memory_order_relaxed); }
     int64_t GetModelUnits() const { return m_modelUnits.load(std::memory_order_relaxed); }
-    // True the first time only: a limit is told once for the scene.
-    bool FirstParticleNotice() { return !m_particleNoticed.exchange(true); }
-    bool FirstModelNotice() { return !m_modelNoticed.exchange(true); }
+    // True the first time only: a limit is told once for the scene, and
+    // once for the app where the scene shares one.
+    bool FirstParticleNotice() {
+        return !m_particleNoticed.exchange(true) && (!m_app || m_app->FirstParticleNotice());
+    }
+    bool FirstModelNotice() { return !m_modelNoticed.exchange(true) && (!m_app || m_app->FirstModelNotice()); }
     // The dynamic bones of the model particles step within one budget of
     // work together, begun anew for each frame prepared (main thread only).
     CBoneStepBudget& GetBoneBudget() { return m_bones; }
@@ -73,7 +100,17 @@ private:
         } while (!used.compare_exchange_weak(now, now + taken, std::memory_order_relaxed));
         return taken;
     }
+    // What the scene took that the app's share has no room for goes back.
+    int64_t TakeShared(std::atomic<int64_t>& used, int64_t wanted, int64_t limit,
+                       std::atomic<int64_t> CParticleSceneBudget::*appUsed, int64_t appLimit) {
+        const int64_t taken = Take(used, wanted, limit);
+        if (!m_app || taken == 0) return taken;
+        const int64_t shared = Take(m_app.get()->*appUsed, taken, appLimit);
+        used.fetch_sub(taken - shared, std::memory_order_relaxed);
+        return shared;
+    }
 
+    std::shared_ptr<CParticleSceneBudget> m_app;
     std::atomic<int64_t> m_particles{0};
     std::atomic<int64_t> m_modelUnits{0};
     std::atomic<bool> m_particleNoticed{false};
@@ -284,6 +321,9 @@ public:
     bool IsBuilding() const;
     bool Matches(const CInstanceList& instances, const std::vector<int32_t>& buildOptions) const;
     void Clear() { m_views.clear(); }
+    // The app's particle budget, which this scene's views take from as well
+    // (see CParticleSceneBudget); before the first build.
+    void ShareParticleBudget(std::shared_ptr<CParticleSceneBudget> app) { m_particleBudget->ShareWith(std::move(app)); }
 
     // Views made from now on.
     void SetThreadLoading(bool on) { m_threadLoading = on; }

@@ -260,14 +260,13 @@ bool CApp::SavePluginState(int32_t plugin, fileimage::CFileImageMaker& image) {
 bool CApp::LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image, int64_t mostBytes) {
     const common::CInterfacePtr<CPlugin> slot = GetSlot(plugin);
     if (!slot.IsValid()) return false;
-    const int64_t units = std::max<int64_t>(mostBytes, 0) / CInstanceList::kStateModelUnitBytes;
-    return slot->GetScene().LoadState(image, std::min(units, CInstanceList::kMaxStateModelUnits));
+    return slot->GetScene().LoadState(image, mostBytes);
 }
 
 int64_t CApp::PluginStateBytes(int32_t plugin) {
     const common::CInterfacePtr<CPlugin> slot = GetSlot(plugin);
     if (!slot.IsValid()) return 0;
-    return slot->GetScene().GetInstances().ModelUnits() * CInstanceList::kStateModelUnitBytes;
+    return slot->GetScene().StateBytes();
 }
 
 bool CPlugin::BuildView() {
@@ -290,7 +289,8 @@ void DestroyVarrowEngine() {
 CApp* GetApp() { return g_app.get(); }
 
 std::unique_ptr<ISceneRenderer> MakeSceneRenderer() {
-    return std::make_unique<CRenderer>(g_app ? &g_app->GetSurfaceTextures() : nullptr);
+    if (!g_app) return std::make_unique<CRenderer>();
+    return std::make_unique<CRenderer>(&g_app->GetSurfaceTextures(), g_app->GetParticleBudget());
 }
 
 }  // namespace varrowengine

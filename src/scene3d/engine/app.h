@@ -19,6 +19,7 @@
 #include "graphics/graph_interfaces.h"
 #include "scene3d/data/game_texture.h"
 #include "scene3d/data/resource_manager.h"
+#include "scene3d/draw/instance_view.h"
 #include "scene3d/draw/mesh_binding.h"
 #include "scene3d/render/surface_texture.h"
 #include "scene3d/engine/plugin.h"
@@ -78,6 +79,9 @@ public:
     // The device textures of every material binding, shared by all scenes.
     CSurfaceTextureCache& GetSurfaceTextures() { return m_surfaceTextures; }
     thread::CWorkerThreadQueue& GetWorkerQueue() { return m_workerQueue; }
+    // What the particle views of every scene hold together: a saved GUI
+    // state may keep many 3D layers, each a scene at its own bound.
+    const std::shared_ptr<CParticleSceneBudget>& GetParticleBudget() const { return m_particleBudget; }
 
 private:
     bool InitResources();
@@ -97,6 +101,7 @@ private:
     ITessikModelEngine* m_modelEngine = nullptr;
     std::vector<common::CInterfacePtr<CPlugin>> m_plugins;
     common::CInterfacePtr<IDrawD3DPluginManager> m_pluginManager;
+    std::shared_ptr<CParticleSceneBudget> m_particleBudget = std::make_shared<CParticleSceneBudget>();
 };
 
 // Factory step: a new engine object in place of any old one, registered as

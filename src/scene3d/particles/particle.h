@@ -33,7 +33,8 @@ struct SLineRecord;
 struct SParticleDrawContext;
 
 // A view may hold at most this many particles, and so may the views of one
-// scene together; one emitter with its loop copies at most
+// scene together, and those of all the app's scenes twice as many (see
+// CParticleSceneBudget); one emitter with its loop copies at most
 // kMaxEmitterParticles. Sub-emitters nest at most kMaxEmitterDepth deep. Every live particle is placed, written and drawn
 // each frame: a few hundred bytes of effect text stating 65,536 of them
 // cost the game about 0.2 s a frame and 262,144 about a second, while

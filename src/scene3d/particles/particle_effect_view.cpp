@@ -39,6 +39,10 @@ const CParticleEffect* EffectOf(const CInstance& instance, std::shared_ptr<IPart
 
 }  // namespace
 
+// The app's share is twice what a scene's views hold.
+static_assert(CParticleSceneBudget::kAppParticles == 2 * kMaxViewParticles);
+static_assert(CParticleSceneBudget::kAppModelUnits == 2 * kMaxViewModelUnits);
+
 IParticleSoundOutput& SoundEngineParticleOutput() {
     static CSoundEngineOutput output;
     return output;

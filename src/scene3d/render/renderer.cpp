@@ -41,7 +41,10 @@ Vector3 OrientationRow(const Matrix4& m, int32_t row) {
 
 }  // namespace
 
-CRenderer::CRenderer(CSurfaceTextureCache* surfaceTextures) : m_surfaceTextures(surfaceTextures) {}
+CRenderer::CRenderer(CSurfaceTextureCache* surfaceTextures, std::shared_ptr<CParticleSceneBudget> appParticles)
+    : m_surfaceTextures(surfaceTextures) {
+    if (appParticles) m_views.ShareParticleBudget(std::move(appParticles));
+}
 
 CRenderer::~CRenderer() { Release(); }
 

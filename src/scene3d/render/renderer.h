@@ -66,8 +66,11 @@ protected:
 
 class CRenderer final : public ISceneRenderer {
 public:
-    // The shared surface textures the renderer uploads; null: none.
-    explicit CRenderer(CSurfaceTextureCache* surfaceTextures = nullptr);
+    // The shared surface textures the renderer uploads; null: none. The
+    // app's particle budget the scene's views take from as well; null: the
+    // scene's own alone.
+    explicit CRenderer(CSurfaceTextureCache* surfaceTextures = nullptr,
+                       std::shared_ptr<CParticleSceneBudget> appParticles = nullptr);
     ~CRenderer() override;
     CRenderer(const CRenderer&) = delete;
     CRenderer& operator=(const CRenderer&) = delete;

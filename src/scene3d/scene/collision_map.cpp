@@ -104,13 +104,14 @@ SDetectPolygon MakeDetectPolygon(const Vector3& p, const Vector3& q, const Vecto
 
 // ---- building
 
-bool CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonList>> lists) {
+bool CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonList>> lists, int64_t mostBytes) {
     m_polygons.clear();
     m_cellStart.clear();
     m_cellPolygons.clear();
     m_path.clear();
     m_smoothedPath.clear();
     m_refused = {0, 0};
+    m_charge = 0;
     const auto refuse = [&](int64_t figure, int64_t limit) {
         m_polygons.clear();
         m_polygons.shrink_to_fit();
@@ -158,6 +159,7 @@ bool CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonLi
     // Counted from the bounds before any cell is: the count itself walks
     // every entry.
     if (entries > kMaxEntries) return refuse(entries, kMaxEntries);
+    if (ChargeOf(entries, 0) > mostBytes) return refuse(ChargeOf(entries, 0), mostBytes);
     m_cellStart.assign(size_t(kColumns) * kRows + 1, 0);
     for (const SCellRange& range : ranges)
         for (int32_t r = range.r0; r <= range.r1; ++r)
@@ -168,6 +170,7 @@ bool CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonLi
         pairs += held * (held - 1) / 2;
     }
     if (pairs > kMaxPairs) return refuse(pairs, kMaxPairs);
+    if (ChargeOf(entries, pairs) > mostBytes) return refuse(ChargeOf(entries, pairs), mostBytes);
     for (size_t cell = 1; cell < m_cellStart.size(); ++cell) m_cellStart[cell] += m_cellStart[cell - 1];
     m_cellPolygons.resize(m_cellStart.back());
     std::vector<uint32_t> next(m_cellStart.begin(), m_cellStart.end() - 1);
@@ -178,6 +181,7 @@ bool CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonLi
                 m_cellPolygons[next[size_t(c) + size_t(r) * kColumns]++] = static_cast<uint32_t>(index);
     }
     LinkNeighbours(ranges);
+    m_charge = ChargeOf(entries, pairs);
     return true;
 }
 

@@ -60,13 +60,24 @@ public:
     // spanning the grid made 33 billion pairs).
     static constexpr int64_t kMaxEntries = int64_t{1} << 24;
     static constexpr int64_t kMaxPairs = int64_t{1} << 27;
+    // What a floor costs, as the load of a saved GUI state that keeps its
+    // scene is charged: its cell entries, and the pairs it links as it
+    // builds, in bytes. Three models of 40 triangles spanning the grid made
+    // 2 million entries (+7.5 MB) and 117 million pairs in 0.12 s; a pair is
+    // charged a quarter byte, as 2 s of them are about what 256 MiB is to a
+    // load.
+    static constexpr int64_t kEntryBytes = 4;
+    static constexpr int64_t kPairsAByte = 4;
+    static int64_t ChargeOf(int64_t entries, int64_t pairs) { return entries * kEntryBytes + pairs / kPairsAByte; }
 
     // Copies the polygons of every list in order, bins them into the grid
     // and links the neighbours. False, with the map left empty, when the
-    // polygons would pass kMaxEntries or kMaxPairs; GetRefused tells the
-    // figure that passed and its limit.
-    bool Build(std::span<const std::shared_ptr<const CDetectPolygonList>> lists);
+    // polygons would pass kMaxEntries or kMaxPairs, or their charge
+    // mostBytes; GetRefused tells the figure that passed and its limit.
+    bool Build(std::span<const std::shared_ptr<const CDetectPolygonList>> lists, int64_t mostBytes = INT64_MAX);
     std::pair<int64_t, int64_t> GetRefused() const { return m_refused; }
+    // What the map built charges (0 when empty or refused).
+    int64_t GetCharge() const { return m_charge; }
 
     bool IsEmpty() const { return m_polygons.empty(); }
     const std::vector<SDetectPolygon>& GetPolygons() const { return m_polygons; }
@@ -128,6 +139,7 @@ private:
     std::vector<uint32_t> m_cellStart;
     std::vector<uint32_t> m_cellPolygons;
     std::pair<int64_t, int64_t> m_refused{0, 0};
+    int64_t m_charge = 0;
     float m_minX = 0.0f, m_maxX = 0.0f, m_minZ = 0.0f, m_maxZ = 0.0f;
     std::vector<Vector3> m_path;
     std::vector<Vector3> m_smoothedPath;

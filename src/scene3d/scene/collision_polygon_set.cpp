@@ -75,15 +75,17 @@ bool CCollisionPolygonSet::RemoveInstance(const CInstance* instance) {
 bool CCollisionPolygonSet::Rebuild(int64_t* refusedFigure, int64_t* refusedLimit) {
     std::vector<std::shared_ptr<const CDetectPolygonList>> lists;
     uint64_t generation = 0;
+    int64_t mostBytes = INT64_MAX;
     {
         thread::CCriticalLock lock(m_listLock);
         generation = ++m_generation;
         ++m_builds;
+        mostBytes = m_mostBytes;
         lists.reserve(m_lists.size());
         for (const auto& [instance, list] : m_lists) lists.push_back(list);
     }
     auto map = std::make_unique<CCollisionMap>();
-    const bool built = map->Build(lists);
+    const bool built = map->Build(lists, mostBytes);
     if (!built) {
         if (refusedFigure) *refusedFigure = map->GetRefused().first;
         if (refusedLimit) *refusedLimit = map->GetRefused().second;
@@ -97,6 +99,16 @@ bool CCollisionPolygonSet::Rebuild(int64_t* refusedFigure, int64_t* refusedLimit
     }
     // The map swapped out (or the stale one built here) is freed unlocked.
     return built;
+}
+
+void CCollisionPolygonSet::SetMostBytes(int64_t mostBytes) {
+    thread::CCriticalLock lock(m_listLock);
+    m_mostBytes = mostBytes;
+}
+
+int64_t CCollisionPolygonSet::GetCharge() const {
+    thread::CCriticalLock lock(m_mapLock);
+    return m_map ? m_map->GetCharge() : 0;
 }
 
 void CCollisionPolygonSet::BeginBatch() {

@@ -58,6 +58,11 @@ public:
     void EndBatch();
     // The maps built so far (a refused floor's empty one included).
     uint64_t GetBuildCount() const;
+    // What the builds may charge at most (see CCollisionMap::ChargeOf): a
+    // saved GUI state's load gives a scene's floor what the load has left.
+    void SetMostBytes(int64_t mostBytes);
+    // What the map in place charges; 0 without one.
+    int64_t GetCharge() const;
 
     // The map's queries, each under the map's lock; without a map MoveTo
     // copies to into out and every query answers false.
@@ -93,6 +98,7 @@ private:
     bool m_batchRemoved = false;
     std::vector<SBatched> m_batch;
     uint64_t m_builds = 0;
+    int64_t m_mostBytes = INT64_MAX;
 
     // Rebuilds may finish out of order (worker and main thread): only a map
     // newer than the one in place is swapped in.

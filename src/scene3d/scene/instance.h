@@ -284,9 +284,12 @@ public:
 
     void Save(fileimage::CFileImageMaker& image) const;
     // False, with a notice naming the model, once the models of the records
-    // read pass mostModelUnits (at most kMaxStateModelUnits).
+    // read make more than mostBytes at kStateModelUnitBytes a unit (or pass
+    // kMaxStateModelUnits); the floor of the instances is then built within
+    // what they left, those past it left out of it (see
+    // CCollisionPolygonSet::EndBatch).
     bool Load(fileimage::CFileImageAnalyser& image, CCollisionPolygonSet* collision, CGameTextureCache& textures,
-              CResourceManager& manager, int64_t mostModelUnits = kMaxStateModelUnits);
+              CResourceManager& manager, int64_t mostBytes = INT64_MAX);
     // The bones and meshes of the models of the list's instances, as a load
     // of its saved state counts them.
     int64_t ModelUnits() const;

@@ -246,25 +246,32 @@ int64_t CInstanceList::ModelUnits() const {
 }
 
 bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionPolygonSet* collision, CGameTextureCache& textures,
-                         CResourceManager& manager, int64_t mostModelUnits) {
-    mostModelUnits = std::clamp<int64_t>(mostModelUnits, 0, kMaxStateModelUnits);
+                         CResourceManager& manager, int64_t mostBytes) {
+    mostBytes = std::max<int64_t>(mostBytes, 0);
+    const int64_t mostModelUnits = std::min(mostBytes / kStateModelUnitBytes, kMaxStateModelUnits);
     int32_t count = 0;
     if (!image.ReadInt32(count)) return false;
     if (count < 0) count = 0;
     // Each slot takes at least its presence byte.
     if (static_cast<uint64_t>(count) > image.GetRemaining()) return false;
-    // The floor is built once for the whole list, not once for each record.
+    // The floor is built once for the whole list, not once for each record,
+    // within what the models left of the bytes given.
     struct SFloorBatch {
         CCollisionPolygonSet* set;
+        int64_t mostBytes = INT64_MAX;
         explicit SFloorBatch(CCollisionPolygonSet* s) : set(s) {
             if (set) set->BeginBatch();
         }
         ~SFloorBatch() {
-            if (set) set->EndBatch();
+            if (!set) return;
+            set->SetMostBytes(mostBytes);
+            set->EndBatch();
+            set->SetMostBytes(INT64_MAX);
         }
         SFloorBatch(const SFloorBatch&) = delete;
         SFloorBatch& operator=(const SFloorBatch&) = delete;
     } floorBatch(collision);
+    floorBatch.mostBytes = mostBytes;
     m_slots.resize(static_cast<size_t>(count));
     int64_t modelUnits = 0;
     for (auto& slot : m_slots) {
@@ -279,6 +286,7 @@ bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionPolygon
         const common::CInterfacePtr<CPolyData> model = slot->GetPolyData();
         if (!model.IsValid()) continue;
         modelUnits += ModelUnitsOf(*model.Get());
+        floorBatch.mostBytes = mostBytes - std::min(modelUnits, mostModelUnits) * kStateModelUnitBytes;
         if (modelUnits > mostModelUnits) {
             ReportError(texts::StateModelsTooLarge(model->GetFilePath(), modelUnits, mostModelUnits));
             return false;

@@ -77,9 +77,12 @@ public:
 
     // ---- state image
     void SaveState(fileimage::CFileImageMaker& image);
-    // A state whose models pass mostModelUnits is refused (see CInstanceList).
-    bool LoadState(fileimage::CFileImageAnalyser& image,
-                   int64_t mostModelUnits = CInstanceList::kMaxStateModelUnits);
+    // A state whose models make more than mostBytes is refused, and its floor
+    // is made within what they left (see CInstanceList).
+    bool LoadState(fileimage::CFileImageAnalyser& image, int64_t mostBytes = INT64_MAX);
+    // What the state's load made that a GUI state's load is charged: the
+    // models' skeletons and drawables and the floor.
+    int64_t StateBytes() const;
 
     // ---- settings, kept for the renderer and the library
     Vector3 cameraPosition;
@@ -112,7 +115,7 @@ public:
 private:
     bool CreateRenderer();
     void WriteImage(fileimage::CFileImageMaker& image) const;
-    bool ReadImage(fileimage::CFileImageAnalyser& image, int64_t mostModelUnits);
+    bool ReadImage(fileimage::CFileImageAnalyser& image, int64_t mostBytes);
 
     thread::CWorkerThreadQueue* m_queue;
     CInstanceList m_instances;

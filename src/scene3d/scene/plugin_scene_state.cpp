@@ -56,9 +56,9 @@ void CPluginScene::WriteImage(fileimage::CFileImageMaker& image) const {
     for (float v : floatParams) WriteFloatBits(image, v);
 }
 
-bool CPluginScene::ReadImage(fileimage::CFileImageAnalyser& image, int64_t mostModelUnits) {
+bool CPluginScene::ReadImage(fileimage::CFileImageAnalyser& image, int64_t mostBytes) {
     if (!m_textures || !m_manager) return false;
-    if (!m_instances.Load(image, &m_collision, *m_textures, *m_manager, mostModelUnits)) return false;
+    if (!m_instances.Load(image, &m_collision, *m_textures, *m_manager, mostBytes)) return false;
     if (!image.ReadFloat(cameraPosition.x) || !image.ReadFloat(cameraPosition.y) ||
         !image.ReadFloat(cameraPosition.z))
         return false;
@@ -112,10 +112,14 @@ void CPluginScene::SaveState(fileimage::CFileImageMaker& image) {
     image.WriteBool(m_suspended);
 }
 
-bool CPluginScene::LoadState(fileimage::CFileImageAnalyser& image, int64_t mostModelUnits) {
+int64_t CPluginScene::StateBytes() const {
+    return m_instances.ModelUnits() * CInstanceList::kStateModelUnitBytes + m_collision.GetCharge();
+}
+
+bool CPluginScene::LoadState(fileimage::CFileImageAnalyser& image, int64_t mostBytes) {
     int32_t version = 0;
     if (!image.ReadInt32(version) || version != kStateVersion) return false;
-    if (!ReadImage(image, mostModelUnits)) return false;
+    if (!ReadImage(image, mostBytes)) return false;
     bool threadLoading = false;
     if (!image.ReadBool(threadLoading)) return false;
     m_threadLoading = false;

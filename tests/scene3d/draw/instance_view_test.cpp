@@ -508,6 +508,56 @@ SParticleViewLog& ParticleLog() {
     return log;
 }
 
+// The scenes of one app share what their views hold: each scene takes from
+// its own budget and the app's, what the app has no room for going back to
+// the scene, and the limit is told once for the app.
+TEST(ParticleSceneBudget, ScenesOfOneAppTakeWithinTheAppsShareAndGiveItBack) {
+    using varrowengine::CParticleSceneBudget;
+    struct SKind {
+        const char* name;
+        int64_t scene, app;
+        int64_t (CParticleSceneBudget::*take)(int64_t, int64_t);
+        void (CParticleSceneBudget::*give)(int64_t);
+        int64_t (CParticleSceneBudget::*held)() const;
+        bool (CParticleSceneBudget::*notice)();
+    };
+    const SKind kinds[] = {
+        {"particles", varrowengine::kMaxViewParticles, CParticleSceneBudget::kAppParticles,
+         &CParticleSceneBudget::TakeParticles, &CParticleSceneBudget::GiveParticles,
+         &CParticleSceneBudget::GetParticles, &CParticleSceneBudget::FirstParticleNotice},
+        {"model units", varrowengine::kMaxViewModelUnits, CParticleSceneBudget::kAppModelUnits,
+         &CParticleSceneBudget::TakeModelUnits, &CParticleSceneBudget::GiveModelUnits,
+         &CParticleSceneBudget::GetModelUnits, &CParticleSceneBudget::FirstModelNotice},
+    };
+    for (const SKind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const auto app = std::make_shared<CParticleSceneBudget>();
+        std::vector<CParticleSceneBudget> scenes(4);
+        for (auto& scene : scenes) scene.ShareWith(app);
+        const auto take = [&](size_t scene, int64_t wanted) { return (scenes[scene].*k.take)(wanted, k.scene); };
+        // A scene's own bound, then the app's: one short of it, at it, past it.
+        EXPECT_EQ(take(0, k.scene + 1), k.scene);
+        EXPECT_EQ(take(1, k.scene - 2), k.scene - 2);
+        EXPECT_EQ(take(2, 1), 1);
+        EXPECT_EQ(take(2, 2), 1);
+        EXPECT_EQ((scenes[2].*k.held)(), 2);
+        EXPECT_EQ(take(3, 1), 0);
+        EXPECT_EQ((scenes[3].*k.held)(), 0);
+        EXPECT_EQ((app.get()->*k.held)(), k.app);
+        // What a scene gives back is the app's again.
+        (scenes[1].*k.give)(k.scene - 2);
+        EXPECT_EQ((app.get()->*k.held)(), k.app - (k.scene - 2));
+        EXPECT_EQ(take(3, 3), 3);
+        EXPECT_TRUE((scenes[3].*k.notice)());
+        EXPECT_FALSE((scenes[3].*k.notice)());
+        EXPECT_FALSE((scenes[0].*k.notice)());
+        // A scene of no app is held to its own bound alone.
+        CParticleSceneBudget alone;
+        EXPECT_EQ((alone.*k.take)(k.scene, k.scene), k.scene);
+        EXPECT_TRUE((alone.*k.notice)());
+    }
+}
+
 class CCountingParticleView final : public varrowengine::IParticleEffectView {
 public:
     bool Build(const std::shared_ptr<varrowengine::IParticleEffect>& effect, varrowengine::CGameTextureCache&,

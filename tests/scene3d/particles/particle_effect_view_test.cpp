@@ -19,9 +19,11 @@
 #include "scene3d/draw/line_list.h"
 #include "scene3d/draw/motion_object.h"
 #include "scene3d/draw/recording_engine.h"
+#include "scene3d/engine/app.h"
 #include "scene3d/engine/varrow_script_fixture.h"
 #include "scene3d/particles/particle_effect.h"
 #include "scene3d/particles/particle_effect_view.h"
+#include "scene3d/render/renderer.h"
 #include "scene3d/render/shader_set.h"
 #include "scene3d/scene/instance.h"
 #include "scene3d/vector_math.h"
@@ -614,6 +616,46 @@ TEST_F(ParticleEffectViews, TheViewsOfASceneHoldOneViewsParticlesTogether) {
     ASSERT_TRUE(views->BuildAll(Scene(0).GetInstances(), options, build));
     ASSERT_NE(views->GetAt(0), nullptr);
     EXPECT_EQ(particlesOf(0), 12000);
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
+// Each 3D layer of a saved GUI state loads a scene of its own, each scene's
+// views at its own bound: the views of the renderers the engine makes take
+// their room from the app's budget as well, two scenes' worth, and the limit
+// is told once for the app. A scene that goes gives its room back.
+TEST_F(ParticleEffectViews, TheScenesOfTheAppHoldTwoScenesParticlesTogether) {
+    SEffectText text;
+    for (const char* id : {"0", "1"}) text.emitters.push_back(BillboardEmitter(id, 0.0).Int("個数", 8192));
+    EffectInstance(text);
+    const varrowengine::SViewBuildContext build = NewViews(false);
+    const std::vector<int32_t> options(varrowengine::kBuildOptionCount, 0);
+    // Each renderer's views are a layer's scene over the same state.
+    std::vector<std::unique_ptr<varrowengine::ISceneRenderer>> scenes;
+    const auto particlesOf = [&](size_t scene) {
+        auto& views = dynamic_cast<varrowengine::CRenderer&>(*scenes[scene]).GetViews();
+        const auto* view = dynamic_cast<CParticleEffectView*>(views.GetAt(0)->GetParticleView());
+        int64_t n = 0;
+        if (view)
+            for (const auto& emitter : view->GetEmitters()) n += emitter->CountParticles();
+        return n;
+    };
+    const auto addScene = [&] {
+        scenes.push_back(varrowengine::MakeSceneRenderer());
+        auto& views = dynamic_cast<varrowengine::CRenderer&>(*scenes.back()).GetViews();
+        views.SetThreadLoading(false);
+        EXPECT_TRUE(views.BuildAll(Scene(0).GetInstances(), options, build));
+        return particlesOf(scenes.size() - 1);
+    };
+    // At the app's bound, then past it.
+    EXPECT_EQ(addScene(), varrowengine::kMaxViewParticles);
+    EXPECT_EQ(addScene(), varrowengine::kMaxViewParticles);
+    EXPECT_EQ(App().GetParticleBudget()->GetParticles(), varrowengine::CParticleSceneBudget::kAppParticles);
+    EXPECT_TRUE(TakeNotices().empty());
+    EXPECT_EQ(addScene(), 0);
+    EXPECT_EQ(addScene(), 0);
+    EXPECT_EQ(TakeNotices().size(), 1u);
+    scenes[0].reset();
+    EXPECT_EQ(addScene(), varrowengine::kMaxViewParticles);
     EXPECT_TRUE(TakeNotices().empty());
 }
 

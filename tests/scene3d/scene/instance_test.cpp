@@ -13,6 +13,7 @@
 #include "foundation/fileimage.h"
 #include "scene3d/data/poly_fixture.h"
 #include "scene3d/engine/engine_fixture.h"
+#include "scene3d/scene/collision_map.h"
 #include "scene3d/scene/collision_polygon_set.h"
 #include "scene3d/scene/instance.h"
 #include "tools/scene3d/bon_writer.h"
@@ -94,6 +95,17 @@ protected:
         for (int32_t b = 2; b <= 4095; ++b) heavy.bones.push_back({"b" + std::to_string(b), b, 1, 0, 0, 0, 1, 0, 0, 0});
         for (auto& v : heavy.objects[0].vertices) v.weights = {{1, 1.0f}};
         AddPacked("chara\\heavy\\heavy.pol", scene3dtools::WritePol(heavy));
+        WriteArchive();
+        ASSERT_EQ(StartEngine(), 0);
+    }
+    // A model of that many triangles spanning the grid, the model of the
+    // floor's bounds, in a world of its own with the engine started.
+    void StartWithWideModel(int32_t triangles) {
+        WriteWorld();
+        AddPacked("map\\wide\\wide.pol",
+                  scene3dtools::WritePol(PlainModel(
+                      1, {MeshObject("collision", 0, {{0, 0, 0}, {10, 0, 0}, {0, 0, 10}},
+                                     std::vector<std::array<int32_t, 3>>(size_t(triangles), {0, 1, 2}))})));
         WriteArchive();
         ASSERT_EQ(StartEngine(), 0);
     }
@@ -321,12 +333,8 @@ TEST_F(Instances, ACollisionPartFacingDownAddsNoFloor) {
 // and takes the next model. 1,025 triangles spanning the grid fill one cell
 // entry more than the limit.
 TEST_F(Instances, AFloorPastTheFloorsLimitIsLeftOutNamingTheModel) {
-    WriteWorld();
-    const std::vector<std::array<int32_t, 3>> triangles(1025, {0, 1, 2});
-    AddPacked("map\\wide\\wide.pol", scene3dtools::WritePol(PlainModel(
-                                          1, {MeshObject("collision", 0, {{0, 0, 0}, {10, 0, 0}, {0, 0, 10}}, triangles)})));
-    WriteArchive();
-    ASSERT_EQ(StartEngine(), 0);
+    StartWithWideModel(1025);
+    if (HasFatalFailure()) return;
     varrowengine::CPluginScene& scene = Scene(0);
     scene.SetThreadLoading(false);
     TakeNotices();
@@ -356,12 +364,8 @@ TEST_F(Instances, AFloorPastTheFloorsLimitIsLeftOutNamingTheModel) {
 // 120 in every cell make 117 million pairs, four 208 million, past the
 // floor's 134 million.
 TEST_F(Instances, AStatesFloorIsBuiltOnceAndTheInstancesPastItsLimitsAreLeftOut) {
-    WriteWorld();
-    const std::vector<std::array<int32_t, 3>> triangles(40, {0, 1, 2});
-    AddPacked("map\\wide\\wide.pol", scene3dtools::WritePol(PlainModel(
-                                          1, {MeshObject("collision", 0, {{0, 0, 0}, {10, 0, 0}, {0, 0, 10}}, triangles)})));
-    WriteArchive();
-    ASSERT_EQ(StartEngine(), 0);
+    StartWithWideModel(40);
+    if (HasFatalFailure()) return;
     varrowengine::CPluginScene& saved = Scene(0);
     saved.SetThreadLoading(false);
     for (int i = 0; i < 5; ++i) {
@@ -520,6 +524,51 @@ TEST_F(Instances, APluginsStateMakesItsModelsWithinWhatItIsGivenAndTellsTheirCha
         }
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_NE(notices[0].find("chara\\heavy\\heavy.pol"), std::string::npos) << notices[0];
+    }
+}
+
+// A state of a few records of a model whose floor spans the grid (1.6 KB)
+// builds a floor at the floor's pairs limit at its load: within a GUI state's
+// load, a scene's floor is made within what its models left of the bytes it
+// is given, the instances past them left out of it with one notice naming
+// the model, and its charge is told with the models', alike for the writer.
+TEST_F(Instances, APluginsStateMakesItsFloorWithinWhatItsModelsLeftAndTellsItsCharge) {
+    StartWithWideModel(40);
+    if (HasFatalFailure()) return;
+    // In one place, each spanning the grid.
+    const int32_t savedPlugin = PluginOfModels("map\\wide", 3);
+    for (int32_t i = 0; i < 3; ++i) Scene(savedPlugin).GetInstances().GetAt(i)->SetPosition(Vector3{});
+    const int64_t models = 3 * varrowengine::CInstanceList::kStateModelUnitBytes;
+    const int64_t charge = App().PluginStateBytes(savedPlugin);
+    // 120 triangles in every cell of the grid and its margin.
+    const int64_t cells = int64_t{varrowengine::CCollisionMap::kColumns} * varrowengine::CCollisionMap::kRows;
+    EXPECT_EQ(charge, models + varrowengine::CCollisionMap::ChargeOf(120 * cells, 120 * 119 / 2 * cells));
+    fileimage::CFileImageMaker image;
+    ASSERT_TRUE(App().SavePluginState(savedPlugin, image));
+    TakeNotices();
+    const int64_t two = models + varrowengine::CCollisionMap::ChargeOf(80 * cells, 80 * 79 / 2 * cells);
+    struct SCase {
+        int64_t given;
+        size_t floor;
+        int64_t charged;
+    };
+    for (const SCase& c : {SCase{INT64_MAX, 120, charge}, SCase{charge, 120, charge}, SCase{charge - 1, 80, two},
+                           SCase{two, 80, two}, SCase{two - 1, 40, 0}, SCase{models, 0, models}}) {
+        SCOPED_TRACE(c.given);
+        const int32_t plugin = App().CreatePlugin();
+        ASSERT_GE(plugin, 0);
+        fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+        EXPECT_TRUE(App().LoadPluginState(plugin, reader, c.given));
+        size_t floor = 0;
+        Scene(plugin).GetCollision().ReadMap([&](const varrowengine::CCollisionMap* map) {
+            if (map) floor = map->GetPolygons().size();
+        });
+        EXPECT_EQ(floor, c.floor);
+        if (c.charged != 0) EXPECT_EQ(App().PluginStateBytes(plugin), c.charged);
+        EXPECT_LE(App().PluginStateBytes(plugin), c.given);
+        const std::vector<std::string> notices = TakeNotices();
+        ASSERT_EQ(notices.size(), c.floor == 120 ? 0u : 1u);
+        if (!notices.empty()) EXPECT_NE(notices[0].find("map\\wide\\wide.pol"), std::string::npos) << notices[0];
     }
 }
 
