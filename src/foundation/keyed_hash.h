@@ -15,12 +15,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace common {
 
@@ -48,6 +50,18 @@ using NameSet = std::unordered_set<std::string, SKeyedNameHash, std::equal_to<>>
 template <class T>
 using NameViewMap = std::unordered_map<std::string_view, T, SKeyedNameHash, std::equal_to<>>;
 using NameViewSet = std::unordered_set<std::string_view, SKeyedNameHash, std::equal_to<>>;
+
+// A table's entries in the byte order of their keys, for whatever a file,
+// a save or a script sees of it: the table's own order follows the
+// process's key.
+template <class Map>
+std::vector<const typename Map::value_type*> EntriesInKeyOrder(const Map& map) {
+    std::vector<const typename Map::value_type*> entries;
+    entries.reserve(map.size());
+    for (const auto& entry : map) entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    return entries;
+}
 
 // Numbers read from files: the standard hash of an integer is the integer
 // itself, so numbers a bucket count apart fall in one bucket.

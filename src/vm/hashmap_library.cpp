@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -64,16 +63,10 @@ CHashMap* Find(int32_t map) {
     return maps[static_cast<size_t>(map)].get();
 }
 
-// A map's entries in the byte order of their keys. The table's own order
-// follows the process's hash key, so it changes from run to run; a script
-// walks its keys and values, and a save holds them, in this order instead.
-std::vector<const CEntry*> EntriesInKeyOrder(const CHashMap& map) {
-    std::vector<const CEntry*> entries;
-    entries.reserve(map.size());
-    for (const CEntry& entry : map) entries.push_back(&entry);
-    std::sort(entries.begin(), entries.end(), [](const CEntry* a, const CEntry* b) { return a->first < b->first; });
-    return entries;
-}
+// A script walks a map's keys and values, and a save holds them, in the
+// byte order of the keys (common::EntriesInKeyOrder): the table's own order
+// changes from run to run.
+using common::EntriesInKeyOrder;
 
 // `charge`: what loading the image will make beside its bytes.
 std::vector<uint8_t> MakeImage(uint64_t& charge) {

@@ -137,11 +137,7 @@ bool CMsgSkip::Save() {
     image.WriteInt32(static_cast<int32_t>(m_records.size()));
     // In the byte order of their names: the table's own order follows the
     // process's hash key, and the same marks should make the same file.
-    std::vector<const std::pair<const std::string, SNameRecord>*> records;
-    records.reserve(m_records.size());
-    for (const auto& entry : m_records) records.push_back(&entry);
-    std::sort(records.begin(), records.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-    for (const auto* entry : records) {
+    for (const auto* entry : common::EntriesInKeyOrder(m_records)) {
         image.WriteString(entry->first);
         image.WriteInt32(entry->second.key);
         image.WriteInt32(entry->second.mark);
