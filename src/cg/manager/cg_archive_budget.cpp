@@ -61,6 +61,12 @@ bool CArchivePictureLedger::Take(uint64_t bytes) {
     return true;
 }
 
+bool CArchivePictureLedger::TakeMakingRoom(uint64_t bytes, const std::function<void()>& makeRoom) {
+    if (Take(bytes)) return true;
+    makeRoom();
+    return Take(bytes);
+}
+
 void CArchivePictureLedger::Give(uint64_t bytes) {
     std::lock_guard lock(m_lock);
     m_held -= bytes <= m_held ? bytes : m_held;

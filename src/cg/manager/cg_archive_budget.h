@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,6 +42,10 @@ public:
 
     // Adds the bytes unless the total would pass the budget.
     bool Take(uint64_t bytes);
+    // Take, and where the bytes do not fit, makeRoom once (a cache letting
+    // go of the pictures only it holds: a game that walked through many is
+    // never refused for them) and Take again.
+    bool TakeMakingRoom(uint64_t bytes, const std::function<void()>& makeRoom);
     void Give(uint64_t bytes);
     // A charge taken before decoding brought to what the picture holds.
     void Settle(uint64_t taken, uint64_t held);

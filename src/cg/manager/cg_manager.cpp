@@ -265,13 +265,11 @@ std::shared_ptr<CArchivePictureLedger> CCGManager::LedgerFor(const std::string& 
 }
 
 bool CCGManager::TakePictureCharge(const std::string& name, CArchivePictureLedger& ledger, uint64_t bytes) {
-    if (ledger.Take(bytes)) return true;
-    // A game that walked through many pictures is never refused for those
-    // the cache keeps and nobody shows.
-    if (CCGCache* cache = Cache()) {
-        cache->DropSurfacesHeldOnlyHere([&ledger](ISurface* surface) { return IsChargedTo(surface, &ledger); });
-        if (ledger.Take(bytes)) return true;
-    }
+    const auto dropCachedOnly = [this, &ledger] {
+        if (CCGCache* cache = Cache())
+            cache->DropSurfacesHeldOnlyHere([&ledger](ISurface* surface) { return IsChargedTo(surface, &ledger); });
+    };
+    if (ledger.TakeMakingRoom(bytes, dropCachedOnly)) return true;
     WriteLogLine(common::Format(messages::Text(messages::Id::CGArchivePicturesTooLarge), name.c_str(),
                                 filesystem::PrintablePath(ledger.GetArchive()).c_str(),
                                 static_cast<unsigned long long>((ledger.GetHeld() + bytes) / 1024),

@@ -72,16 +72,12 @@ common::CInterfacePtr<ISurface> CResourceManager::LoadArchiveSurface(const std::
                                 ? cgmanager::DecodedPictureBytes(width, height)
                                 : cgmanager::DecodedPictureBytesUnknown();
     const std::shared_ptr<cgmanager::CArchivePictureLedger> ledger = PictureLedger(entryName);
-    if (!ledger->Take(charge)) {
-        // Pictures nothing but the cache holds make room first.
-        m_surfaceCache.PurgeUnused();
-        if (!ledger->Take(charge)) {
-            ReportError(common::Format(ResourceText(EResourceText::ArchivePicturesTooLarge), entryName.c_str(),
-                                       filesystem::PrintablePath(ledger->GetArchive()).c_str(),
-                                       static_cast<unsigned long long>((ledger->GetHeld() + charge) / 1024),
-                                       static_cast<unsigned long long>(ledger->GetBudget() / 1024)));
-            return {};
-        }
+    if (!ledger->TakeMakingRoom(charge, [this] { m_surfaceCache.PurgeUnused(); })) {
+        ReportError(common::Format(ResourceText(EResourceText::ArchivePicturesTooLarge), entryName.c_str(),
+                                   filesystem::PrintablePath(ledger->GetArchive()).c_str(),
+                                   static_cast<unsigned long long>((ledger->GetHeld() + charge) / 1024),
+                                   static_cast<unsigned long long>(ledger->GetBudget() / 1024)));
+        return {};
     }
     const common::CInterfacePtr<ISurface> surface = DecodeResourcePicture(m_decoder.Get(), block->GetBuffer(), size);
     if (!surface.IsValid()) {
