@@ -123,6 +123,30 @@ int64_t NumeralStripCharge(const std::string& name, const std::array<int32_t, kN
     return charge;
 }
 
+// Charges the digits cut from a strip before any is cut (with the 0 a
+// template's first build cuts before the value is set, where `firstZero`);
+// past the scope's limit false, with a line naming the CG.
+bool ChargeNumeralStrip(const std::string& name, const std::array<int32_t, kNumeralGlyphCount>& widths,
+                        const std::vector<int32_t>& codes, bool firstZero, const char* what, const char* made) {
+    std::vector<int32_t> cut = codes;
+    if (firstZero) cut.push_back(0);
+    if (ChargeState(NumeralStripCharge(name, widths, cut))) return true;
+    WriteLogString(common::Format("numeral sprite %s: %d digits cut from %s refused: past what the %s may make", what,
+                                  int32_t(codes.size()), name, made));
+    return false;
+}
+
+// Charges the glyphs a numeral in a font draws before it draws any; past the
+// scope's limit false, with a line naming the size.
+bool ChargeNumeralFont(const textsurface::CTextSurfaceProperty& font, const std::vector<int32_t>& codes,
+                       int64_t earlierBuilds, const char* what, const char* made) {
+    if (ChargeState(NumeralFontCharge(font, codes, earlierBuilds))) return true;
+    WriteLogString(common::Format("numeral sprite %s: %d glyphs at size %d refused: drawing them passes what the %s "
+                                  "may make",
+                                  what, int32_t(codes.size()), font.GetSize(), made));
+    return false;
+}
+
 }  // namespace
 
 CNumeralSprite::CNumeralSprite() = default;
@@ -394,20 +418,8 @@ bool CNumeralSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& re
         CapFontSize(textsurface::CTextSurfaceProperty(fontType, size, r, g, b, bold, edge, er, eg, eb));
     const std::array<int32_t, kNumeralGlyphCount> strip = StripWidths(widths);
     const std::vector<int32_t> codes = DigitCodes(value, digitCount, comma, m_commaCode, m_minusCode);
-    if (type == 1 && !ChargeState(NumeralStripCharge(name, strip, codes))) {
-        WriteLogString(common::Format("numeral sprite record: %d digits cut from %s refused: past what the image "
-                                      "may make",
-                                      int32_t(codes.size()), name));
-        return false;
-    }
-    if (type == 2) {
-        if (!ChargeState(NumeralFontCharge(font, codes, 0))) {
-            WriteLogString(common::Format("numeral sprite record: %d glyphs at size %d refused: drawing them passes "
-                                          "what the image may make",
-                                          int32_t(codes.size()), font.GetSize()));
-            return false;
-        }
-    }
+    if (type == 1 && !ChargeNumeralStrip(name, strip, codes, false, "record", "image")) return false;
+    if (type == 2 && !ChargeNumeralFont(font, codes, 0, "record", "image")) return false;
     m_area = common::CRect(x, y, w, h);
     // Every setting is taken first and the digits built once: built after
     // each one, as the setters do, a numeral would be cut from its CG three
@@ -484,16 +496,9 @@ bool CNumeralSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool sus
             // strip before any is cut, and the 0 its first build cuts before
             // the value is set: a few bytes name 86 copies of a CG of any
             // size.
-            if (IsTemplateBuildCharging()) {
-                std::vector<int32_t> cut = codes;
-                cut.push_back(0);
-                if (!ChargeState(NumeralStripCharge(name, StripWidths(widths), cut))) {
-                    WriteLogString(common::Format("numeral sprite data: %d digits cut from %s refused: past what the "
-                                                  "template may make",
-                                                  int32_t(codes.size()), name));
-                    return false;
-                }
-            }
+            if (IsTemplateBuildCharging() &&
+                !ChargeNumeralStrip(name, StripWidths(widths), codes, true, "data", "template"))
+                return false;
             SetCGNameWithWidths(name, widths);
             break;
         }
@@ -509,16 +514,11 @@ bool CNumeralSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool sus
             // A script's build of a template charges the glyphs the numeral
             // draws before it draws any: a few hundred bytes name 85 glyphs
             // at the largest size, and eight such numerals took 5 s.
-            if (IsTemplateBuildCharging()) {
-                if (!ChargeState(NumeralFontCharge(
-                        CapFontSize(font), codes,
-                        tree.GetInt(NumeralKey(ETextSpriteText::NumeralFullWidthKey), 0) == 1 ? 2 : 1))) {
-                    WriteLogString(common::Format("numeral sprite data: %d glyphs at size %d refused: drawing them "
-                                                  "passes what the template may make",
-                                                  int32_t(codes.size()), CapFontSize(font).GetSize()));
-                    return false;
-                }
-            }
+            if (IsTemplateBuildCharging() &&
+                !ChargeNumeralFont(CapFontSize(font), codes,
+                                   tree.GetInt(NumeralKey(ETextSpriteText::NumeralFullWidthKey), 0) == 1 ? 2 : 1,
+                                   "data", "template"))
+                return false;
             SetFont(font);
             SetFullWidth(tree.GetInt(NumeralKey(ETextSpriteText::NumeralFullWidthKey), 0) == 1);
             break;
