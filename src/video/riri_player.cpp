@@ -177,12 +177,14 @@ void CRiriPlayer::DropPastFrames(int32_t position) {
 
 namespace {
 
-// A slot's planes: 16-bit luma and two 16-bit chroma planes of a quarter
-// each, on the picture padded to whole macroblocks.
-int64_t RiriSlotBytes(int32_t width, int32_t height) {
-    const int64_t padded = int64_t((std::max(width, 0) + 15) & ~15) * ((std::max(height, 0) + 15) & ~15);
-    return std::max<int64_t>(padded * 3, 1);
+// The picture padded to whole macroblocks.
+int64_t RiriPaddedPixels(int32_t width, int32_t height) {
+    return int64_t((std::max(width, 0) + 15) & ~15) * ((std::max(height, 0) + 15) & ~15);
 }
+
+// A slot's planes: 16-bit luma and two 16-bit chroma planes of a quarter
+// each, on the padded picture.
+int64_t RiriSlotBytes(int32_t width, int32_t height) { return std::max<int64_t>(RiriPaddedPixels(width, height) * 3, 1); }
 
 }  // namespace
 
@@ -195,7 +197,7 @@ int64_t RiriFrameSlotBytes(int32_t width, int32_t height) {
 }
 
 int32_t RiriStopPictureCount(int32_t width, int32_t height) {
-    const int64_t padded = int64_t((std::max(width, 0) + 15) & ~15) * ((std::max(height, 0) + 15) & ~15);
+    const int64_t padded = RiriPaddedPixels(width, height);
     return int32_t(std::clamp<int64_t>(kRiriStopPixels / std::max<int64_t>(padded, 1), 1, kRiriStopPictures));
 }
 

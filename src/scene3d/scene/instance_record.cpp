@@ -258,8 +258,8 @@ bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionPolygon
     // within what the models left of the bytes given.
     struct SFloorBatch {
         CCollisionPolygonSet* set;
-        int64_t mostBytes = INT64_MAX;
-        explicit SFloorBatch(CCollisionPolygonSet* s) : set(s) {
+        int64_t mostBytes;
+        SFloorBatch(CCollisionPolygonSet* s, int64_t most) : set(s), mostBytes(most) {
             if (set) set->BeginBatch();
         }
         ~SFloorBatch() {
@@ -270,8 +270,7 @@ bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionPolygon
         }
         SFloorBatch(const SFloorBatch&) = delete;
         SFloorBatch& operator=(const SFloorBatch&) = delete;
-    } floorBatch(collision);
-    floorBatch.mostBytes = mostBytes;
+    } floorBatch(collision, mostBytes);
     m_slots.resize(static_cast<size_t>(count));
     int64_t modelUnits = 0;
     for (auto& slot : m_slots) {
