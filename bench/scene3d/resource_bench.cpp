@@ -31,10 +31,14 @@
 #include "foundation/compression.h"
 #include "foundation/imemory.h"
 #include "graphics/surface_factory.h"
+#include "scene3d/data/game_texture.h"
+#include "scene3d/data/pol_reader.h"
+#include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/data/zlb_container.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/qpk/memory_archive.h"
+#include "tools/scene3d/pol_writer.h"
 #include "tools/scene3d/zlb_writer.h"
 
 namespace {
@@ -258,5 +262,72 @@ void BM_TexturesOfDensePicturesByName(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
 }
 BENCHMARK(BM_TexturesOfDensePicturesByName)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Models the game's script loads from the 3D archive, k names each built on
+// its own and held as a scene holds its models: every name a model of
+// vertices alone at the weight limit (1,200,000), about 16 KB packed, which
+// an archive's table may point any number of names at, or (second argument
+// 1) of triangles with corners of their own at the limit, which pack to 2.2
+// MB. peak_MB is the resident peak above the row's start. The archive's
+// models are charged, with its pictures and sounds, 192 bytes a unit of
+// weight against 256 bytes a byte of the archive file and at least 256 MiB:
+// the dense names made 119, 192, 339 and 648 MB for 1, 2, 4 and 8 names in
+// 0.5 to 4.2 s, and now one is held and the rest refused (119 MB, about 1 s
+// for any k); the real-shaped models load as before, their archive's size
+// allowing them.
+void BM_ModelsOfDenseVerticesByName(benchmark::State& state) {
+    const int k = int(state.range(0));
+    const bool triangles = state.range(1) != 0;
+    std::string container;
+    {
+        using varrowengine::CPOLReader;
+        scene3dtools::SPolModel model;
+        model.objects.resize(1);
+        scene3dtools::SPolObject& object = model.objects[0];
+        if (triangles) {
+            const size_t most = (CPOLReader::kMaxVertexWeight - 3) / CPOLReader::kTriangleWeight;
+            object.vertices.resize(3);
+            object.uv1.resize(1);
+            object.triangles.resize(most);
+            for (size_t i = 0; i < most; ++i)
+                for (size_t c = 0; c < 9; ++c) object.triangles[i].normals[c] = static_cast<float>(9 * i + c) * 1e-6f;
+        } else {
+            object.vertices.resize(CPOLReader::kMaxVertexWeight);
+        }
+        container = scene3dtools::WrapZlb(scene3dtools::WritePol(model));
+    }
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    for (int i = 0; i < k; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        archive->Add(name + "\\" + name + ".pol.zlb", std::vector<uint8_t>(container.begin(), container.end()));
+    }
+    surfacefactory::CreateSurfaceFactory();
+    const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+    common::CInterfacePtr<IGraph> graph;
+    graph.Attach(graph::MakeGraph());
+    double peak = 0;
+    int loaded = 0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove meter;
+        varrowengine::CResourceManager manager(archive.Get(), factory.Get(), graph.Get(), nullptr, false,
+                                               uint64_t(container.size()) * uint64_t(k));
+        manager.Open("bench");
+        varrowengine::CGameTextureCache textures(manager);
+        std::vector<common::CInterfacePtr<varrowengine::CPolyData>> held;
+        for (int i = 0; i < k; ++i) held.push_back(manager.GetPolyData("m" + std::to_string(i), textures));
+        loaded = 0;
+        for (const auto& h : held) loaded += h.IsValid() ? 1 : 0;
+        peak = meter.MegabytesAbove();
+    }
+    state.counters["names"] = double(k);
+    state.counters["loaded"] = double(loaded);
+    state.counters["entry_KB"] = double(container.size()) / 1000.0;
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_ModelsOfDenseVerticesByName)->ArgsProduct({{1, 2, 4, 8}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -83,6 +83,11 @@ uint64_t CArchivePictureLedger::GetHeld() const {
     return m_held;
 }
 
+uint64_t CArchivePictureLedger::GetRoom() const {
+    std::lock_guard lock(m_lock);
+    return m_budget - m_held;
+}
+
 common::CInterfacePtr<ISurface> ChargedSurface(const common::CInterfacePtr<ISurface>& decoded,
                                                std::shared_ptr<CArchivePictureLedger> ledger, uint64_t taken) {
     const uint64_t held = CCGCache::ByteCharge(decoded.Get());

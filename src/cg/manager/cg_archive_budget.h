@@ -50,6 +50,8 @@ public:
     // A charge taken before decoding brought to what the picture holds.
     void Settle(uint64_t taken, uint64_t held);
     uint64_t GetHeld() const;
+    // What the budget has left.
+    uint64_t GetRoom() const;
     uint64_t GetBudget() const { return m_budget; }
     // As the game folder names it; empty for an archive of no file.
     const std::string& GetArchive() const { return m_archive; }
@@ -59,6 +61,22 @@ private:
     const uint64_t m_budget;
     mutable std::mutex m_lock;
     uint64_t m_held = 0;
+};
+
+// A charge taken from a ledger, given back when its holder lets it go.
+class CHeldCharge {
+public:
+    CHeldCharge(std::shared_ptr<CArchivePictureLedger> ledger, uint64_t bytes)
+        : m_ledger(std::move(ledger)), m_bytes(bytes) {}
+    ~CHeldCharge() { m_ledger->Give(m_bytes); }
+    CHeldCharge(const CHeldCharge&) = delete;
+    CHeldCharge& operator=(const CHeldCharge&) = delete;
+
+    uint64_t GetBytes() const { return m_bytes; }
+
+private:
+    const std::shared_ptr<CArchivePictureLedger> m_ledger;
+    const uint64_t m_bytes;
 };
 
 // The decoded picture, as its holders see it, charged to the ledger at what

@@ -120,8 +120,10 @@ size_t CPOLReader::WeightLimitFor(uint64_t storedBytes) {
     return static_cast<size_t>(std::min(limit, kMost));
 }
 
-CPOLReader::CPOLReader(float scale, uint64_t storedBytes)
-    : m_scale(scale), m_weightLimit(WeightLimitFor(storedBytes)) {}
+CPOLReader::CPOLReader(float scale, uint64_t storedBytes, size_t weightRoom)
+    : m_scale(scale),
+      m_weightLimit(std::min(WeightLimitFor(storedBytes), weightRoom)),
+      m_limitIsRoom(weightRoom < WeightLimitFor(storedBytes)) {}
 
 CPOLReader::~CPOLReader() = default;
 

@@ -148,8 +148,9 @@ public:
     // a model hold).
     static size_t WeightLimitFor(uint64_t storedBytes);
 
-    // storedBytes sets the weight limit (WeightLimitFor).
-    explicit CPOLReader(float scale, uint64_t storedBytes = 0);
+    // storedBytes sets the weight limit (WeightLimitFor); weightRoom lowers
+    // it to what the model's archive has room for.
+    explicit CPOLReader(float scale, uint64_t storedBytes = 0, size_t weightRoom = SIZE_MAX);
     ~CPOLReader();
     CPOLReader(const CPOLReader&) = delete;
     CPOLReader& operator=(const CPOLReader&) = delete;
@@ -177,6 +178,11 @@ public:
     // else 0.
     size_t GetRefusedWeight() const { return m_refusedWeight; }
     size_t GetWeightLimit() const { return m_weightLimit; }
+    // The last read failed for passing the room it was given, below the
+    // model's own weight limit.
+    bool IsRefusedForRoom() const { return m_refusedWeight != 0 && m_limitIsRoom; }
+    // What the objects read weigh together.
+    size_t GetWeight() const { return m_weightTotal; }
     // The objects counted when the last read failed for keeping more than
     // kMaxObjects (the one past it was not read), else 0.
     size_t GetRefusedObjectCount() const { return m_refusedObjectCount; }
@@ -204,6 +210,7 @@ private:
 
     const float m_scale;
     const size_t m_weightLimit;
+    const bool m_limitIsRoom;
     int32_t m_version = -1;
     std::vector<std::unique_ptr<SPOLMaterial>> m_materials;
     std::vector<SPOLObject> m_objects;

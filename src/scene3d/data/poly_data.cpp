@@ -73,8 +73,12 @@ bool CPolyData::Build(const void* data, size_t size, IEXTreeReader* settings, co
     m_filePath = filePath;
     {
         // The reader's model is dropped as soon as the meshes are made.
-        CPOLReader reader(kPolyPositionScale, storedBytes);
-        if (!reader.Read(data, size)) {
+        CPOLReader reader(kPolyPositionScale, storedBytes, m_weightRoom);
+        const bool read = reader.Read(data, size);
+        m_weight = reader.GetRefusedWeight() != 0 ? reader.GetRefusedWeight() : reader.GetWeight();
+        m_refusedForRoom = reader.IsRefusedForRoom();
+        if (m_refusedForRoom) return false;
+        if (!read) {
             if (reader.IsMaterialTreeRefused())
                 ReportError(common::Format(ResourceText(EResourceText::PolMaterialTreeTooLarge), filePath.c_str(),
                                            static_cast<int>(CPOLReader::kMaterialTreeBudget >> 20)));

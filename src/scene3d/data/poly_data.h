@@ -26,6 +26,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "cg/manager/cg_archive_budget.h"
 #include "foundation/math3d.h"
 #include "scene3d/data/poly_mesh.h"
 #include "scene3d/data/poly_normal_index.h"
@@ -86,6 +87,18 @@ public:
     bool Build(const void* data, size_t size, IEXTreeReader* settings, const std::string& filePath,
                CGameTextureCache& textures, CResourceManager& manager, ISurfaceFactory* surfaceFactory,
                IGraph* graph, bool combineMeshes, uint64_t storedBytes = 0);
+    // What the model may weigh (in the reader's units) where its archive has
+    // room for no more; set before Build, which then refuses a heavier model
+    // before making it and without a notice of its own.
+    void SetWeightRoom(size_t room) { m_weightRoom = room; }
+    // After Build: whether it failed for the room alone, and what it holds
+    // that weighs (what the reader read, or where refused for its weight
+    // what it came to) or is held beside that (the height grid).
+    bool IsRefusedForRoom() const { return m_refusedForRoom; }
+    size_t GetWeight() const { return m_weight; }
+    uint64_t GetHeightGridBytes() const { return m_heightGrid.GetHeldBytes(); }
+    // The charge the model's archive keeps for it while it lives.
+    void HoldCharge(std::unique_ptr<cgmanager::CHeldCharge> charge) { m_charge = std::move(charge); }
 
     // ---- queries
 
@@ -213,6 +226,10 @@ private:
     CNormalPoolIndex m_normalIndex;
     // The meshes counted when the build was refused for passing kMaxMeshes.
     size_t m_refusedMeshes = 0;
+    size_t m_weightRoom = SIZE_MAX;
+    size_t m_weight = 0;
+    bool m_refusedForRoom = false;
+    std::unique_ptr<cgmanager::CHeldCharge> m_charge;
     mutable std::shared_mutex m_lock;
 };
 

@@ -23,13 +23,31 @@ namespace varrowengine {
 
 namespace {
 
-constexpr char kCompressedSuffix[] = ".zlb";
 constexpr char kResourceFolderName[] = "3D";
 
 // N\B plus the extension, B the last component of N.
 std::string ModelFileName(const std::string& name, const char* extension) {
     return common::AddSeparator(name) + common::GetFileName(name) + extension;
 }
+
+// An archive's sound as its effects hold it, charged to the archive while
+// it lives.
+class CChargedMemory final : public common::SuicideRefCounter<IMemory> {
+public:
+    CChargedMemory(common::CInterfacePtr<IMemory> block, std::unique_ptr<cgmanager::CHeldCharge> charge)
+        : m_block(std::move(block)), m_charge(std::move(charge)) {}
+
+    bool Allocate(int n) override { return m_block->Allocate(n); }
+    bool Resize(int n) override { return m_block->Resize(n); }
+    void Clear() override { m_block->Clear(); }
+    int GetSize() override { return m_block->GetSize(); }
+    uint8_t* GetBuffer() override { return m_block->GetBuffer(); }
+    bool IsHeldOnce() const { return GetRefCount() == 1; }
+
+private:
+    const common::CInterfacePtr<IMemory> m_block;
+    const std::unique_ptr<cgmanager::CHeldCharge> m_charge;
+};
 
 }  // namespace
 
@@ -118,6 +136,25 @@ void CResourceManager::PurgeUnused() {
     m_constMeshCache.PurgeUnused();
 }
 
+void CResourceManager::PurgeUnusedHeavy() {
+    // Mesh lists first, then models: each may be what keeps the next alive.
+    m_constMeshCache.PurgeUnused();
+    m_polyDataCache.PurgeUnused();
+    m_surfaceCache.PurgeUnused();
+    std::vector<common::CInterfacePtr<IMemory>> dropped;
+    thread::CCriticalLock lock(m_lock);
+    for (auto it = m_waveData.begin(); it != m_waveData.end();) {
+        // Exactly 1 is the map's own: an effect's copy is taken only from the
+        // map, under this lock.
+        if (auto* charged = dynamic_cast<CChargedMemory*>(it->second.Get()); charged && charged->IsHeldOnce()) {
+            dropped.push_back(std::move(it->second));
+            it = m_waveData.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 // ---- where bytes come from
 
 bool CResourceManager::LooseFileExists(const std::string& name) const {
@@ -127,7 +164,7 @@ bool CResourceManager::LooseFileExists(const std::string& name) const {
 bool CResourceManager::FileExists(const std::string& name) const {
     if (LooseFileExists(name)) return true;
     IQPKFile* archive = m_archive.Get();
-    return archive && archive->Exists((name + kCompressedSuffix).c_str());
+    return archive && archive->Exists((name + kCompressedEntrySuffix).c_str());
 }
 
 bool CResourceManager::ReadArchiveEntry(const std::string& entryName, common::CInterfacePtr<IMemory>& block) {
@@ -143,13 +180,13 @@ bool CResourceManager::ReadArchiveEntry(const std::string& entryName, common::CI
 bool CResourceManager::ReadCompressedEntry(const std::string& fileName, common::CInterfacePtr<IMemory>& block,
                                            uint64_t* storedSize) {
     common::CInterfacePtr<IMemory> entry;
-    if (!ReadArchiveEntry(fileName + kCompressedSuffix, entry)) return false;
+    if (!ReadArchiveEntry(fileName + kCompressedEntrySuffix, entry)) return false;
     if (!entry.IsValid()) return true;
     if (storedSize) *storedSize = static_cast<uint64_t>(std::max(entry->GetSize(), 0));
     SZlbRefusal refusal;
     if (ReadZlbContainer(m_decompressor.Get(), entry->GetBuffer(), entry->GetSize(), block, &refusal)) return true;
     if (refusal.limit != 0)
-        ReportError(common::Format(ResourceText(EResourceText::ZlbTooLarge), (fileName + kCompressedSuffix).c_str(),
+        ReportError(common::Format(ResourceText(EResourceText::ZlbTooLarge), (fileName + kCompressedEntrySuffix).c_str(),
                                    static_cast<long long>(refusal.unpacked), static_cast<long long>(refusal.limit)));
     return false;
 }
@@ -167,19 +204,31 @@ common::CInterfacePtr<IMemory> CResourceManager::ReadLooseFileToMemory(const std
     return filesystem::ReadFileToMemory(path);
 }
 
-bool CResourceManager::ReadWaveData(const std::string& fileName, common::CInterfacePtr<IMemory>& block) {
-    if (LooseFileExists(fileName)) {
-        block = ReadLooseFileToMemory(m_rootFolder + fileName);
-        return block.IsValid();
-    }
-    return ReadCompressedEntry(fileName, block);
-}
-
+// An effect's sound is kept whole from its first use, and the archive's
+// table may point any number of effects' sounds at one container that
+// unpacks to 32 MiB: what the archive's sounds hold is charged to its ledger
+// with its pictures and models.
 common::CInterfacePtr<IMemory> CResourceManager::GetWaveData(const std::string& fileName) {
     thread::CCriticalLock lock(m_lock);
     if (const auto it = m_waveData.find(fileName); it != m_waveData.end()) return it->second;
     common::CInterfacePtr<IMemory> block;
-    if (!ReadWaveData(fileName, block) || !block.IsValid()) return {};
+    if (LooseFileExists(fileName)) {
+        block = ReadLooseFileToMemory(m_rootFolder + fileName);
+    } else {
+        const std::string entryName = fileName + kCompressedEntrySuffix;
+        if (!ReadCompressedEntry(fileName, block) || !block.IsValid()) return {};
+        const std::shared_ptr<cgmanager::CArchivePictureLedger> ledger = ArchiveLedger(entryName);
+        const auto charge = static_cast<uint64_t>(std::max(block->GetSize(), 0));
+        if (!ledger->TakeMakingRoom(charge, [this] { PurgeUnusedHeavy(); })) {
+            ReportError(common::Format(ResourceText(EResourceText::ArchiveDataTooLarge), entryName.c_str(),
+                                       filesystem::PrintablePath(ledger->GetArchive()).c_str(),
+                                       static_cast<unsigned long long>((ledger->GetHeld() + charge) / 1024),
+                                       static_cast<unsigned long long>(ledger->GetBudget() / 1024)));
+            return {};
+        }
+        block.Attach(new CChargedMemory(std::move(block), std::make_unique<cgmanager::CHeldCharge>(ledger, charge)));
+    }
+    if (!block.IsValid()) return {};
     m_waveData.emplace(fileName, block);
     return block;
 }

@@ -79,6 +79,10 @@ public:
 using ParticleEffectMaker = std::function<std::shared_ptr<IParticleEffect>(const std::string& name)>;
 
 // The bytes of one resource, read either way.
+// What an archive entry's name adds to the file it keeps in its ZLB
+// container.
+inline constexpr char kCompressedEntrySuffix[] = ".zlb";
+
 struct CResourceData {
     // Set when the bytes came from the archive.
     common::CInterfacePtr<IMemory> block;
@@ -142,7 +146,6 @@ public:
                              uint64_t* storedSize = nullptr);
     // The whole file at that path; empty on failure.
     common::CInterfacePtr<IMemory> ReadLooseFileToMemory(const std::string& path);
-    bool ReadWaveData(const std::string& fileName, common::CInterfacePtr<IMemory>& block);
     // Wave data cached by file name; nothing is cached for an absent or
     // failed read, so the next call reads again. Reads are serialised.
     common::CInterfacePtr<IMemory> GetWaveData(const std::string& fileName);
@@ -274,13 +277,21 @@ public:
 
 private:
     common::CInterfacePtr<ISurface> LoadSurface(const std::string& picture);
-    // The ledger of what the archive's decoded pictures hold, made at the
-    // first with the archive file's budget.
-    std::shared_ptr<cgmanager::CArchivePictureLedger> PictureLedger(const std::string& entryName);
+    // The ledger of what the archive's decoded pictures, models and effect
+    // sounds hold, made at the first with the archive file's budget.
+    std::shared_ptr<cgmanager::CArchivePictureLedger> ArchiveLedger(const std::string& entryName);
     // A surface made from an archive picture (its alpha surface, its
     // combination with an alpha map) held at its own bytes, as the picture
     // it stands for was.
     common::CInterfacePtr<ISurface> ChargeAsItsSource(const common::CInterfacePtr<ISurface>& made, ISurface* source);
+    // A model built within what its archive has room for and charged to it;
+    // refused, with a notice naming it, where the room is too small even
+    // after the caches let go of what only they hold.
+    common::CInterfacePtr<CPolyData> BuildArchiveModel(const std::string& name, const std::string& fileName,
+                                                       const CResourceData& data, bool combineMeshes,
+                                                       CGameTextureCache& textures, IEXTreeReader* tree);
+    // Lets go of the models, mesh lists and pictures only the caches hold.
+    void PurgeUnusedHeavy();
 
     const bool m_debugMode;
     const uint64_t m_archiveBytes;
@@ -292,7 +303,7 @@ private:
     common::CInterfacePtr<IQPKFile> m_archive;
     std::unique_ptr<CDefinitionStore> m_definitions;
     common::CInterfacePtr<IDecompressor> m_decompressor;
-    // Guards the wave-data map, the maps below and the picture ledger.
+    // Guards the wave-data map, the maps below and the archive's ledger.
     thread::CCriticalSection m_lock;
     CResourceCache<CPolyData> m_polyDataCache;
     CResourceCache<CMotionData> m_motionCache;
@@ -304,8 +315,9 @@ private:
     IMeshBindingFactory* m_bindingFactory = nullptr;
     ParticleEffectMaker m_particleMaker;
     common::NameMap<common::CInterfacePtr<IMemory>> m_waveData;
-    // Under m_lock; a picture keeps it for as long as it lives.
-    std::shared_ptr<cgmanager::CArchivePictureLedger> m_pictureLedger;
+    // Under m_lock; a picture, a model or a sound keeps it for as long as it
+    // lives.
+    std::shared_ptr<cgmanager::CArchivePictureLedger> m_archiveLedger;
     // Under m_lock; null for a file that did not read.
     common::NameMap<std::shared_ptr<const CLightParamList>> m_lightParams;
     // Under m_lock: the file as read, and whether it was refused.

@@ -71,8 +71,8 @@ common::CInterfacePtr<ISurface> CResourceManager::LoadArchiveSurface(const std::
     const uint64_t charge = cgmanager::ReadPictureSize(m_decoder.Get(), block->GetBuffer(), size, width, height)
                                 ? cgmanager::DecodedPictureBytes(width, height)
                                 : cgmanager::DecodedPictureBytesUnknown();
-    const std::shared_ptr<cgmanager::CArchivePictureLedger> ledger = PictureLedger(entryName);
-    if (!ledger->TakeMakingRoom(charge, [this] { m_surfaceCache.PurgeUnused(); })) {
+    const std::shared_ptr<cgmanager::CArchivePictureLedger> ledger = ArchiveLedger(entryName);
+    if (!ledger->TakeMakingRoom(charge, [this] { PurgeUnusedHeavy(); })) {
         ReportError(common::Format(ResourceText(EResourceText::ArchivePicturesTooLarge), entryName.c_str(),
                                    filesystem::PrintablePath(ledger->GetArchive()).c_str(),
                                    static_cast<unsigned long long>((ledger->GetHeld() + charge) / 1024),
@@ -87,13 +87,13 @@ common::CInterfacePtr<ISurface> CResourceManager::LoadArchiveSurface(const std::
     return cgmanager::ChargedSurface(surface, ledger, charge);
 }
 
-std::shared_ptr<cgmanager::CArchivePictureLedger> CResourceManager::PictureLedger(const std::string& entryName) {
+std::shared_ptr<cgmanager::CArchivePictureLedger> CResourceManager::ArchiveLedger(const std::string& entryName) {
     thread::CCriticalLock lock(m_lock);
-    if (!m_pictureLedger)
-        m_pictureLedger = std::make_shared<cgmanager::CArchivePictureLedger>(
+    if (!m_archiveLedger)
+        m_archiveLedger = std::make_shared<cgmanager::CArchivePictureLedger>(
             m_archive.IsValid() ? m_archive->GetEntryFile(entryName.c_str()) : std::string(),
             cgmanager::ArchivePictureBudget(m_archiveBytes));
-    return m_pictureLedger;
+    return m_archiveLedger;
 }
 
 common::CInterfacePtr<ISurface> CResourceManager::ChargeAsItsSource(const common::CInterfacePtr<ISurface>& made,
@@ -101,7 +101,7 @@ common::CInterfacePtr<ISurface> CResourceManager::ChargeAsItsSource(const common
     std::shared_ptr<cgmanager::CArchivePictureLedger> ledger;
     {
         thread::CCriticalLock lock(m_lock);
-        ledger = m_pictureLedger;
+        ledger = m_archiveLedger;
     }
     if (!made.IsValid() || !ledger || !cgmanager::IsChargedTo(source, ledger.get())) return made;
     // Made at the size of a picture the budget admitted, which goes once the

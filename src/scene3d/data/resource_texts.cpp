@@ -45,6 +45,7 @@ constexpr const char* kResourceTextsUtf8[] = {
     "EX数据【 %s 】で、３Ｄアーカイブの外部定義の合計がアーカイブの大きさ（%llu バイト）に見合う上限を超えるため、これ以降の外部定義を読み込みません",
     "POL数据【 %s 】のメッシュ添加数据の部分指定が多すぎるため（%llu、上限 %llu）、それ以降の部分指定を使用しません",
     "画像【 %s 】は読み込むと３Ｄアーカイブ【 %s 】の画像が合わせて%lluKBになり上限%lluKBを超えるため、読み込みません",
+    "データ【 %s 】は読み込むと３Ｄアーカイブ【 %s 】から読み込んだデータが合わせて%lluKBになり上限%lluKBを超えるため、読み込みません",
 };
 constexpr size_t kResourceTextCount = static_cast<size_t>(EResourceText::Count);
 static_assert(std::size(kResourceTextsUtf8) == kResourceTextCount);

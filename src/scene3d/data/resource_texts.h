@@ -103,6 +103,11 @@ enum class EResourceText {
     // what the archive file's size allows them: the entry, the archive file,
     // the total in KB and the limit in KB.
     ArchivePicturesTooLarge,
+    // %s, %s, %llu, %llu: a model or an effect sound of the 3D archive
+    // refused because with the archive's pictures, models and sounds held it
+    // would pass what the archive file's size allows them: the entry, the
+    // archive file, the total in KB and the limit in KB.
+    ArchiveDataTooLarge,
     Count,
 };
 

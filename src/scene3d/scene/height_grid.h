@@ -39,6 +39,11 @@ public:
     // than kMaxEntries cell entries; GetRefusedEntries tells how many.
     bool Build(std::span<const STriangle> triangles);
     int64_t GetRefusedEntries() const { return m_refusedEntries; }
+    // What its triangles and cells hold.
+    uint64_t GetHeldBytes() const {
+        return m_triangles.capacity() * sizeof(SPlaneTriangle) + m_cellStart.capacity() * sizeof(size_t) +
+               m_cellTriangles.capacity() * sizeof(uint32_t);
+    }
     void Clear();
 
     // The greatest height of the triangles under (x, z). False when the grid

@@ -22,6 +22,7 @@
 #include "tools/scene3d/bon_writer.h"
 #include "tools/scene3d/litp_writer.h"
 #include "tools/scene3d/mot_writer.h"
+#include "tools/scene3d/pol_writer.h"
 #include "tools/scene3d/zlb_writer.h"
 
 namespace scene3dtest {
@@ -288,6 +289,70 @@ TEST_F(ResourceLoaders, LightBlocksAndParticleEffects) {
     EXPECT_EQ(manager->LoadParticleEffect("fx\\smoke"), nullptr);
     ASSERT_TRUE(manager->GetDefinitionStore()->AddDefinitionText("fx\\smoke", "Good = 1\n"));
     EXPECT_NE(manager->LoadParticleEffect("fx\\smoke"), nullptr);
+}
+
+// The archive's table may point any number of names at one model or one
+// effect sound, and a model of vertices alone packs a hundred thousand
+// vertices into a few KB: what the archive's models and sounds hold is
+// charged, with its pictures, against 256 bytes a byte of the archive file
+// and at least 256 MiB. A model is charged 192 bytes a unit of its weight,
+// bounded by the room before any of it is made; a sound its bytes. Past it
+// the next is refused with a notice naming it and the archive, and what only
+// the caches hold gives way first.
+TEST_F(ResourceLoaders, ModelsAndSoundsOfOneArchiveHoldAtMostItsBudgetAndWhatOnlyTheCachesKeepGivesWay) {
+    // Two models leave room for one sound and not two.
+    constexpr size_t kVertices = 640000;
+    constexpr size_t kSoundBytes = size_t{16} << 20;
+    std::string model;
+    {
+        scene3dtools::SPolModel heavy;
+        heavy.objects.resize(1);
+        heavy.objects[0].vertices.resize(kVertices);
+        model = scene3dtools::WrapZlb(scene3dtools::WritePol(heavy));
+    }
+    for (int i = 0; i < 3; ++i) AddEntry("m" + std::to_string(i) + "\\m" + std::to_string(i) + ".pol.zlb", model);
+    const std::string sound = scene3dtools::WrapZlb(std::string(kSoundBytes, '\0'));
+    AddEntry("fx\\a\\a.wav.zlb", sound);
+    AddEntry("fx\\b\\b.wav.zlb", sound);
+    OpenWithFactory();
+    manager->SetParticleEffectMaker([](const std::string& name) { return std::make_shared<CEffectDouble>(name); });
+    TakeNotices();
+    const std::string file = counted->GetEntryFile("m2\\m2.pol.zlb");
+    const auto notice = [&](const std::string& entry, uint64_t bytes) {
+        return Cp("データ【 " + entry + " 】は読み込むと３Ｄアーカイブ【 " + file + " 】から読み込んだデータが合わせて" +
+                  std::to_string(bytes / 1024) + "KBになり上限262144KBを超えるため、読み込みません");
+    };
+    constexpr uint64_t kModelCharge = uint64_t{kVertices} * 192;
+
+    auto first = manager->GetPolyData("m0", false, *textures);
+    const auto second = manager->GetPolyData("m1", false, *textures);
+    ASSERT_TRUE(first.IsValid());
+    ASSERT_TRUE(second.IsValid());
+    EXPECT_TRUE(TakeNotices().empty());
+    EXPECT_FALSE(manager->GetPolyData("m2", false, *textures).IsValid());
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{notice("m2\\m2.pol.zlb", 3 * kModelCharge)});
+    // Let go by its holder, the first is only cached: it gives way.
+    first.Reset();
+    const auto third = manager->GetPolyData("m2", false, *textures);
+    EXPECT_TRUE(third.IsValid());
+    EXPECT_TRUE(TakeNotices().empty());
+    EXPECT_FALSE(manager->GetPolyDataCache().Find("m0").IsValid());
+
+    // One sound, and not a second while an effect holds the first.
+    auto a = std::dynamic_pointer_cast<CEffectDouble>(manager->LoadParticleEffect("fx\\a"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->sound.IsValid());
+    EXPECT_EQ(a->sound->GetSize(), int(kSoundBytes));
+    auto b = std::dynamic_pointer_cast<CEffectDouble>(manager->LoadParticleEffect("fx\\b"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->sound.IsValid());
+    EXPECT_EQ(TakeNotices(),
+              std::vector<std::string>{notice("fx\\b\\b.wav.zlb", 2 * kModelCharge + 2 * kSoundBytes)});
+    a.reset();
+    b = std::dynamic_pointer_cast<CEffectDouble>(manager->LoadParticleEffect("fx\\b"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->sound.IsValid());
+    EXPECT_TRUE(TakeNotices().empty());
 }
 
 TEST_F(ResourceLoaders, ReplacedDefinitionsReachCachedObjectsOrTheNextLoad) {
