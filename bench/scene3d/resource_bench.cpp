@@ -270,31 +270,43 @@ namespace {
 // Models the game's script loads from the 3D archive, k names each built on
 // its own and held as a scene holds its models: every name a model of
 // vertices alone at the weight limit (1,200,000), about 16 KB packed, which
-// an archive's table may point any number of names at, or (second argument
-// 1) of triangles with corners of their own at the limit, which pack to 2.2
-// MB. peak_MB is the resident peak above the row's start. The archive's
-// models are charged, with its pictures and sounds, 192 bytes a unit of
-// weight against 256 bytes a byte of the archive file and at least 256 MiB:
-// the dense names made 119, 192, 339 and 648 MB for 1, 2, 4 and 8 names in
-// 0.5 to 4.2 s, and now one is held and the rest refused (119 MB, about 1 s
-// for any k); the real-shaped models load as before, their archive's size
-// allowing them.
+// an archive's table may point any number of names at; the second argument
+// picks others: 1 triangles with corners of their own at the limit, which
+// pack to 2.2 MB; 2 a material tree at its budget (139,000 empty materials,
+// 730 bytes); 3 the most objects, empty; 4 the most bones. peak_MB is the
+// resident peak above the row's start. The archive's models are charged,
+// with its pictures and sounds, 192 bytes a unit of weight and two a byte of
+// the material tree against 256 bytes a byte of the archive file and at
+// least 256 MiB: the dense vertices made 119, 192, 339 and 648 MB for 1, 2,
+// 4 and 8 names in 0.5 to 4.2 s, and now one is held and the rest refused
+// (119 MB, about 1 s for any k); the material trees hold 22 MB each, eight
+// within the budget; the real-shaped triangles load as before, their
+// archive's size allowing them; objects and bones hold little.
 void BM_ModelsOfDenseVerticesByName(benchmark::State& state) {
     const int k = int(state.range(0));
-    const bool triangles = state.range(1) != 0;
+    const int kind = int(state.range(1));
     std::string container;
     {
         using varrowengine::CPOLReader;
         scene3dtools::SPolModel model;
         model.objects.resize(1);
         scene3dtools::SPolObject& object = model.objects[0];
-        if (triangles) {
+        if (kind == 1) {
             const size_t most = (CPOLReader::kMaxVertexWeight - 3) / CPOLReader::kTriangleWeight;
             object.vertices.resize(3);
             object.uv1.resize(1);
             object.triangles.resize(most);
             for (size_t i = 0; i < most; ++i)
                 for (size_t c = 0; c < 9; ++c) object.triangles[i].normals[c] = static_cast<float>(9 * i + c) * 1e-6f;
+        } else if (kind == 2) {
+            model.version = 0;
+            model.materials.resize(1);
+            model.materials[0].children.resize(139000);
+        } else if (kind == 3) {
+            model.objects.resize(CPOLReader::kMaxObjects);
+        } else if (kind == 4) {
+            model.bones.resize(CPOLReader::kMaxBones);
+            for (size_t b = 0; b < model.bones.size(); ++b) model.bones[b].id = int32_t(b);
         } else {
             object.vertices.resize(CPOLReader::kMaxVertexWeight);
         }
@@ -328,6 +340,6 @@ void BM_ModelsOfDenseVerticesByName(benchmark::State& state) {
     state.counters["entry_KB"] = double(container.size()) / 1000.0;
     state.counters["peak_MB"] = peak;
 }
-BENCHMARK(BM_ModelsOfDenseVerticesByName)->ArgsProduct({{1, 2, 4, 8}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelsOfDenseVerticesByName)->ArgsProduct({{1, 2, 4, 8}, {0, 1, 2, 3, 4}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -120,10 +120,46 @@ size_t CPOLReader::WeightLimitFor(uint64_t storedBytes) {
     return static_cast<size_t>(std::min(limit, kMost));
 }
 
-CPOLReader::CPOLReader(float scale, uint64_t storedBytes, size_t weightRoom)
-    : m_scale(scale),
-      m_weightLimit(std::min(WeightLimitFor(storedBytes), weightRoom)),
-      m_limitIsRoom(weightRoom < WeightLimitFor(storedBytes)) {}
+CPOLReader::CPOLReader(float scale, uint64_t storedBytes, uint64_t roomBytes)
+    : m_scale(scale), m_weightLimit(WeightLimitFor(storedBytes)), m_roomBytes(roomBytes) {}
+
+uint64_t CPOLReader::HeldCharge(uint64_t weight, uint64_t treeBytes) {
+    return weight * kHeldBytesPerWeight + treeBytes * kHeldBytesPerTreeByte;
+}
+
+uint64_t CPOLReader::GetHeldCharge() const {
+    return m_refusedForRoom ? m_refusedCharge : HeldCharge(m_weightTotal, m_materialTreeBytes);
+}
+
+size_t CPOLReader::WeightLeft() const {
+    const size_t own = m_weightLimit - m_weightTotal;
+    const uint64_t held = HeldCharge(m_weightTotal, m_materialTreeBytes);
+    const uint64_t room = held < m_roomBytes ? (m_roomBytes - held) / kHeldBytesPerWeight : 0;
+    return room < own ? static_cast<size_t>(room) : own;
+}
+
+size_t CPOLReader::TreeBytesLeft() const {
+    const size_t own = kMaterialTreeBudget - m_materialTreeBytes;
+    const uint64_t held = HeldCharge(m_weightTotal, m_materialTreeBytes);
+    const uint64_t room = held < m_roomBytes ? (m_roomBytes - held) / kHeldBytesPerTreeByte : 0;
+    return room < own ? static_cast<size_t>(room) : own;
+}
+
+bool CPOLReader::ChargeWeight(size_t count, size_t unitWeight) {
+    // The bytes bound the count far below an overflow of its weight.
+    if (count <= WeightLeft() / unitWeight) {
+        m_weightTotal += count * unitWeight;
+        return true;
+    }
+    const size_t weight = m_weightTotal + count * unitWeight;
+    if (count <= (m_weightLimit - m_weightTotal) / unitWeight) {
+        m_refusedForRoom = true;
+        m_refusedCharge = HeldCharge(weight, m_materialTreeBytes);
+    } else {
+        m_refusedWeight = weight;
+    }
+    return false;
+}
 
 CPOLReader::~CPOLReader() = default;
 
@@ -136,6 +172,8 @@ bool CPOLReader::Read(const void* data, size_t size) {
     m_refusedObjectCount = 0;
     m_weightTotal = 0;
     m_refusedWeight = 0;
+    m_refusedForRoom = false;
+    m_refusedCharge = 0;
     fileimage::CFileImageAnalyser image(data, size);
     std::string tag;
     int32_t version = 0;
@@ -154,8 +192,13 @@ bool CPOLReader::ChargeMaterialTree(const fileimage::CFileImageAnalyser& image, 
                                     size_t entryBytes) {
     // A count the bytes cannot hold is a broken image, not a large one.
     if (!PolCountFits(image, count, fileBytes)) return false;
-    if (count > (kMaterialTreeBudget - m_materialTreeBytes) / entryBytes) {
-        m_materialTreeRefused = true;
+    if (count > TreeBytesLeft() / entryBytes) {
+        if (count <= (kMaterialTreeBudget - m_materialTreeBytes) / entryBytes) {
+            m_refusedForRoom = true;
+            m_refusedCharge = HeldCharge(m_weightTotal, m_materialTreeBytes + count * entryBytes);
+        } else {
+            m_materialTreeRefused = true;
+        }
         return false;
     }
     m_materialTreeBytes += static_cast<size_t>(count) * entryBytes;
@@ -163,8 +206,13 @@ bool CPOLReader::ChargeMaterialTree(const fileimage::CFileImageAnalyser& image, 
 }
 
 bool CPOLReader::ChargeName(const std::string& name) {
-    if (name.size() > kMaterialTreeBudget - m_materialTreeBytes) {
-        m_materialTreeRefused = true;
+    if (name.size() > TreeBytesLeft()) {
+        if (name.size() <= kMaterialTreeBudget - m_materialTreeBytes) {
+            m_refusedForRoom = true;
+            m_refusedCharge = HeldCharge(m_weightTotal, m_materialTreeBytes + name.size());
+        } else {
+            m_materialTreeRefused = true;
+        }
         return false;
     }
     m_materialTreeBytes += name.size();
@@ -259,11 +307,7 @@ bool CPOLReader::ReadVertices(fileimage::CFileImageAnalyser& image, std::vector<
     const size_t weightBytes = wideWeights ? 8 : 6;
     size_t count = 0;
     if (!ReadPolCount(image, 12 + (wideWeights ? 4 : 2), count)) return false;
-    if (count > m_weightLimit - m_weightTotal) {
-        m_refusedWeight = m_weightTotal + count;
-        return false;
-    }
-    m_weightTotal += count;
+    if (!ChargeWeight(count, 1)) return false;
     vertices.resize(count);
     for (SPOLVertex& vertex : vertices) {
         Vector3 position;
@@ -308,12 +352,7 @@ bool CPOLReader::ReadTriangles(fileimage::CFileImageAnalyser& image, SPOLObject&
     const size_t absent = (withUV2 ? 0 : 1) + (withUV3 ? 0 : 1) + (withAlpha ? 0 : 1) + (withBlend ? 0 : 1);
     size_t count = 0;
     if (!ReadPolCount(image, kPolFullTriangleBytes - kPolTripleBytes * absent, count)) return false;
-    // The bytes bound the count far below an overflow of its weight.
-    if (count > (m_weightLimit - m_weightTotal) / kTriangleWeight) {
-        m_refusedWeight = m_weightTotal + count * kTriangleWeight;
-        return false;
-    }
-    m_weightTotal += count * kTriangleWeight;
+    if (!ChargeWeight(count, kTriangleWeight)) return false;
     const size_t vertexCount = object.vertices.size();
     const size_t uvCount = object.uvs.size();
     // Every set's indexes may reach any entry of the combined list: the file

@@ -148,9 +148,19 @@ public:
     // a model hold).
     static size_t WeightLimitFor(uint64_t storedBytes);
 
-    // storedBytes sets the weight limit (WeightLimitFor); weightRoom lowers
-    // it to what the model's archive has room for.
-    explicit CPOLReader(float scale, uint64_t storedBytes = 0, size_t weightRoom = SIZE_MAX);
+    // What the model holds, for the room its archive gives it: a unit of
+    // weight read, built and drawn (a vertex about 130 bytes, a triangle whose
+    // corners differ up to 2.2 KB for its ten units), and a byte of the
+    // material tree as the reader counts it built into the model's materials
+    // (139,000 empty materials, 16 MiB counted, held 22 MB). A model at its
+    // weight limit comes to 220 MiB, within the least any archive is given.
+    static constexpr uint64_t kHeldBytesPerWeight = 192;
+    static constexpr uint64_t kHeldBytesPerTreeByte = 2;
+
+    // storedBytes sets the weight limit (WeightLimitFor). roomBytes is what
+    // the model's archive has room for: its weight and material tree, as
+    // GetHeldCharge counts them, are refused past it before they are made.
+    explicit CPOLReader(float scale, uint64_t storedBytes = 0, uint64_t roomBytes = UINT64_MAX);
     ~CPOLReader();
     CPOLReader(const CPOLReader&) = delete;
     CPOLReader& operator=(const CPOLReader&) = delete;
@@ -178,11 +188,13 @@ public:
     // else 0.
     size_t GetRefusedWeight() const { return m_refusedWeight; }
     size_t GetWeightLimit() const { return m_weightLimit; }
-    // The last read failed for passing the room it was given, below the
-    // model's own weight limit.
-    bool IsRefusedForRoom() const { return m_refusedWeight != 0 && m_limitIsRoom; }
-    // What the objects read weigh together.
-    size_t GetWeight() const { return m_weightTotal; }
+    // The last read failed for passing the room it was given, within the
+    // model's own limits.
+    bool IsRefusedForRoom() const { return m_refusedForRoom; }
+    // What the read holds of the room (on a refusal for the room, what it
+    // would have come to with the list that passed it).
+    uint64_t GetHeldCharge() const;
+    static uint64_t HeldCharge(uint64_t weight, uint64_t treeBytes);
     // The objects counted when the last read failed for keeping more than
     // kMaxObjects (the one past it was not read), else 0.
     size_t GetRefusedObjectCount() const { return m_refusedObjectCount; }
@@ -209,8 +221,18 @@ private:
     void ResolveBoneIndexes();
 
     const float m_scale;
+    // The weight the next list may add, and the material tree bytes the
+    // next entries may take, within the model's own limits and the room.
+    size_t WeightLeft() const;
+    size_t TreeBytesLeft() const;
+    // Refuses a list of that weight (tree bytes) past what is left, telling
+    // which limit it passed.
+    bool ChargeWeight(size_t count, size_t unitWeight);
+
     const size_t m_weightLimit;
-    const bool m_limitIsRoom;
+    const uint64_t m_roomBytes;
+    bool m_refusedForRoom = false;
+    uint64_t m_refusedCharge = 0;
     int32_t m_version = -1;
     std::vector<std::unique_ptr<SPOLMaterial>> m_materials;
     std::vector<SPOLObject> m_objects;

@@ -73,9 +73,9 @@ bool CPolyData::Build(const void* data, size_t size, IEXTreeReader* settings, co
     m_filePath = filePath;
     {
         // The reader's model is dropped as soon as the meshes are made.
-        CPOLReader reader(kPolyPositionScale, storedBytes, m_weightRoom);
+        CPOLReader reader(kPolyPositionScale, storedBytes, m_room);
         const bool read = reader.Read(data, size);
-        m_weight = reader.GetRefusedWeight() != 0 ? reader.GetRefusedWeight() : reader.GetWeight();
+        m_readCharge = reader.GetHeldCharge();
         m_refusedForRoom = reader.IsRefusedForRoom();
         if (m_refusedForRoom) return false;
         if (!read) {

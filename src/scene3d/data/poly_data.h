@@ -87,16 +87,14 @@ public:
     bool Build(const void* data, size_t size, IEXTreeReader* settings, const std::string& filePath,
                CGameTextureCache& textures, CResourceManager& manager, ISurfaceFactory* surfaceFactory,
                IGraph* graph, bool combineMeshes, uint64_t storedBytes = 0);
-    // What the model may weigh (in the reader's units) where its archive has
-    // room for no more; set before Build, which then refuses a heavier model
-    // before making it and without a notice of its own.
-    void SetWeightRoom(size_t room) { m_weightRoom = room; }
-    // After Build: whether it failed for the room alone, and what it holds
-    // that weighs (what the reader read, or where refused for its weight
-    // what it came to) or is held beside that (the height grid).
+    // What the model's archive has room for; set before Build, which then
+    // refuses a model past it before making what passes it, without a notice
+    // of its own.
+    void SetRoom(uint64_t bytes) { m_room = bytes; }
+    // After Build: whether it failed for the room alone, and what the model
+    // holds of it (CPOLReader::GetHeldCharge, and the height grid).
     bool IsRefusedForRoom() const { return m_refusedForRoom; }
-    size_t GetWeight() const { return m_weight; }
-    uint64_t GetHeightGridBytes() const { return m_heightGrid.GetHeldBytes(); }
+    uint64_t GetHeldCharge() const { return m_readCharge + m_heightGrid.GetHeldBytes(); }
     // The charge the model's archive keeps for it while it lives.
     void HoldCharge(std::unique_ptr<cgmanager::CHeldCharge> charge) { m_charge = std::move(charge); }
 
@@ -226,8 +224,8 @@ private:
     CNormalPoolIndex m_normalIndex;
     // The meshes counted when the build was refused for passing kMaxMeshes.
     size_t m_refusedMeshes = 0;
-    size_t m_weightRoom = SIZE_MAX;
-    size_t m_weight = 0;
+    uint64_t m_room = UINT64_MAX;
+    uint64_t m_readCharge = 0;
     bool m_refusedForRoom = false;
     std::unique_ptr<cgmanager::CHeldCharge> m_charge;
     mutable std::shared_mutex m_lock;

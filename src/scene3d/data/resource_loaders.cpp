@@ -32,11 +32,6 @@ constexpr char kMotionExtension[] = "mot";
 static_assert(CMotionData::kMaxTracks == CPOLReader::kMaxBones);
 constexpr char kMotionMarker[] = "\\HasMotion";
 constexpr char kSoundExtension[] = ".wav";
-// What a model holds for a unit of the reader's weight, read, built and
-// drawn: a vertex about 130 bytes, a triangle whose corners differ up to
-// 2.2 KB (ten units). A model at its weight limit comes to 220 MiB, within
-// the least any archive is allowed.
-constexpr uint64_t kModelBytesPerWeight = 192;
 
 // The form in which the archive lists names: '/' as '\', ASCII lowered.
 std::string ArchiveListedForm(const std::string& name) {
@@ -66,9 +61,10 @@ common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string
 
 // The archive's table may point any number of names at one model, and a
 // model of vertices alone at its weight limit packs into 16 KB and holds 73
-// MB built: 8 such names made 650 MB. So what the archive's models hold is
-// charged to its ledger with its pictures, a model's weight bounded by the
-// room left before any of it is made.
+// MB built, one of empty materials at its tree's budget into 730 bytes and
+// holds 22 MB: 8 such names made 650 MB. So what the archive's models hold is
+// charged to its ledger with its pictures, a model's weight and material
+// tree bounded by the room left before any of it past the room is made.
 common::CInterfacePtr<CPolyData> CResourceManager::BuildArchiveModel(const std::string& name,
                                                                      const std::string& fileName,
                                                                      const CResourceData& data, bool combineMeshes,
@@ -79,8 +75,7 @@ common::CInterfacePtr<CPolyData> CResourceManager::BuildArchiveModel(const std::
     common::CInterfacePtr<CPolyData> object;
     const auto build = [&] {
         object = common::CInterfacePtr<CPolyData>(new CPolyData(name, &m_polyDataCache));
-        const uint64_t room = ledger->GetRoom() / kModelBytesPerWeight;
-        object->SetWeightRoom(room < SIZE_MAX ? static_cast<size_t>(room) : SIZE_MAX);
+        object->SetRoom(ledger->GetRoom());
         return object->Build(data.GetData(), data.GetSize(), tree, fileName, textures, *this, m_surfaceFactory.Get(),
                              m_graph.Get(), combineMeshes, data.storedSize);
     };
@@ -90,7 +85,7 @@ common::CInterfacePtr<CPolyData> CResourceManager::BuildArchiveModel(const std::
         built = build();
     }
     if (!built && !object->IsRefusedForRoom()) return {};
-    const uint64_t charge = uint64_t(object->GetWeight()) * kModelBytesPerWeight + (built ? object->GetHeightGridBytes() : 0);
+    const uint64_t charge = object->GetHeldCharge();
     if (!built || !ledger->TakeMakingRoom(charge, [this] { PurgeUnusedHeavy(); })) {
         ReportError(common::Format(ResourceText(EResourceText::ArchiveDataTooLarge), entryName.c_str(),
                                    filesystem::PrintablePath(ledger->GetArchive()).c_str(),

@@ -542,6 +542,60 @@ TEST(POLReader, TheWeightLimitGrowsWithTheStoredSizeAboveOneMiB) {
     for (const auto& [stored, limit] : limits) EXPECT_EQ(CPOLReader::WeightLimitFor(stored), limit) << stored;
 }
 
+// The room a model's archive gives it: the vertex list, the triangle list or
+// the material entries that would pass it are refused before they are made,
+// as a refusal for the room (not for the model's own limits) telling what
+// the model would have come to; at the room exactly the model reads and its
+// charge is the room.
+TEST(POLReader, ARoomRefusesTheListThatPassesItAndTellsTheCharge) {
+    using scene3dtools::SPolMaterial;
+    constexpr uint64_t kPerWeight = CPOLReader::kHeldBytesPerWeight;
+    constexpr uint64_t kPerTreeByte = CPOLReader::kHeldBytesPerTreeByte;
+    SPolModel vertices;
+    vertices.objects.resize(1);
+    vertices.objects[0].vertices.resize(1000);
+    // Version 0 material entries count 120 bytes each, the name's byte on
+    // top.
+    SPolModel materials;
+    materials.version = 0;
+    materials.materials.push_back(SPolMaterial{"", 0, {}, {}, {}, {}});
+    materials.materials[0].children.assign(99, SPolMaterial{"", 0, {}, {}, {}, {}});
+    const std::string triangleImage = scene3dtest::ManyTrianglesImage(100);
+    const std::string vertexImage = WritePol(vertices);
+    const std::string materialImage = WritePol(materials);
+    const uint64_t vertexCharge = 1000 * kPerWeight;
+    // The triangles' weight and the image's one material with its name.
+    const uint64_t triangleCharge = (3 + 100 * CPOLReader::kTriangleWeight) * kPerWeight + 129 * kPerTreeByte;
+    const uint64_t materialCharge = 100 * 120 * kPerTreeByte;
+    const struct {
+        const char* what;
+        const std::string& image;
+        uint64_t charge;
+    } cases[] = {
+        {"1,000 vertices", vertexImage, vertexCharge},
+        {"100 triangles on three vertices", triangleImage, triangleCharge},
+        {"100 materials", materialImage, materialCharge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPOLReader fits(1.0f, 0, c.charge);
+        EXPECT_TRUE(ReadImage(fits, c.image));
+        EXPECT_FALSE(fits.IsRefusedForRoom());
+        EXPECT_EQ(fits.GetHeldCharge(), c.charge);
+        CPOLReader past(1.0f, 0, c.charge - 1);
+        EXPECT_FALSE(ReadImage(past, c.image));
+        EXPECT_TRUE(past.IsRefusedForRoom());
+        EXPECT_EQ(past.GetHeldCharge(), c.charge);
+        EXPECT_EQ(past.GetRefusedWeight(), 0u);
+        EXPECT_FALSE(past.IsMaterialTreeRefused());
+        // Nothing of the list past the room was made.
+        for (const auto& object : past.GetObjects()) {
+            EXPECT_TRUE(object.triangles.empty());
+            EXPECT_LT(object.vertices.size(), 1000u);
+        }
+    }
+}
+
 TEST(POLReader, EveryCutOfAnImageFails) {
     for (int32_t version = 0; version <= 5; ++version) {
         const std::string image = WritePol(MakeSamplePolModel(version));
