@@ -32,12 +32,14 @@
 #include "foundation/imemory.h"
 #include "graphics/surface_factory.h"
 #include "scene3d/data/game_texture.h"
+#include "scene3d/data/motion_data.h"
 #include "scene3d/data/pol_reader.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/data/zlb_container.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/qpk/memory_archive.h"
+#include "tools/scene3d/mot_writer.h"
 #include "tools/scene3d/pol_writer.h"
 #include "tools/scene3d/zlb_writer.h"
 
@@ -341,5 +343,57 @@ void BM_ModelsOfDenseVerticesByName(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
 }
 BENCHMARK(BM_ModelsOfDenseVerticesByName)->ArgsProduct({{1, 2, 4, 8}, {0, 1, 2, 3, 4}})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Motions the game's script (or a saved scene's instances) asks of the 3D
+// archive, k names each read on its own and held: every name a motion of the
+// most tracks (16,384) and every frame the unpacked cap holds (46), a ZLB of
+// 142 KB, which an archive's table may point any number of names at. What
+// the archive's motions hold is charged to it with its pictures and models:
+// 1, 4, 16 and 64 names made 34, 98, 358 and 1,397 MB in 0.2 to 8.7 s, and
+// now eleven are held (283 and 289 MB for 16 and 64, in 1.8 and 3.2 s).
+void BM_MotionsOfOneDenseEntryByName(benchmark::State& state) {
+    const int k = int(state.range(0));
+    std::string container;
+    {
+        scene3dtools::SMotMotion motion;
+        motion.frames = 46;
+        motion.tracks.resize(varrowengine::CMotionData::kMaxTracks);
+        for (size_t t = 0; t < motion.tracks.size(); ++t) {
+            motion.tracks[t].id = int32_t(t);
+            motion.tracks[t].keys.resize(motion.frames);
+        }
+        container = scene3dtools::WrapZlb(scene3dtools::WriteMot(motion));
+    }
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    for (int i = 0; i < k; ++i)
+        archive->Add("m\\k" + std::to_string(i) + ".mot.zlb", std::vector<uint8_t>(container.begin(), container.end()));
+    surfacefactory::CreateSurfaceFactory();
+    const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+    common::CInterfacePtr<IGraph> graph;
+    graph.Attach(graph::MakeGraph());
+    double peak = 0;
+    int loaded = 0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove meter;
+        // The names share one stored entry.
+        varrowengine::CResourceManager manager(archive.Get(), factory.Get(), graph.Get(), nullptr, false,
+                                               uint64_t(container.size()));
+        manager.Open("bench");
+        std::vector<common::CInterfacePtr<varrowengine::CMotionData>> held;
+        for (int i = 0; i < k; ++i) held.push_back(manager.GetMotion("m", "k" + std::to_string(i)));
+        loaded = 0;
+        for (const auto& h : held) loaded += h.IsValid() ? 1 : 0;
+        peak = meter.MegabytesAbove();
+    }
+    state.counters["names"] = double(k);
+    state.counters["loaded"] = double(loaded);
+    state.counters["entry_KB"] = double(container.size()) / 1000.0;
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_MotionsOfOneDenseEntryByName)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -20,6 +20,8 @@ namespace varrowengine {
 namespace {
 
 constexpr char kMotTag[] = "MOT";
+// A name index entry: its node, bucket and short name.
+constexpr uint64_t kTrackIndexBytes = 64;
 constexpr size_t kMotKeyBytes = 44;
 // Name terminator, id and parent id: the least a track takes besides keys.
 constexpr uint64_t kMotTrackHeaderBytes = 1 + 8;
@@ -125,6 +127,8 @@ void CMotionData::Clear() {
 bool CMotionData::Load(const void* data, size_t size, IEXTreeReader* definitions) {
     Clear();
     m_refusedTrackCount = 0;
+    m_refusedForRoom = false;
+    m_charge = 0;
     if (!ReadTracks(data, size)) {
         Clear();
         return false;
@@ -146,6 +150,13 @@ bool CMotionData::ReadTracks(const void* data, size_t size) {
     if (trackCount >= kMotTrackLimit || trackCount > image.GetRemaining() / smallestTrack) return false;
     if (trackCount > kMaxTracks) {
         m_refusedTrackCount = trackCount;
+        return false;
+    }
+    // A track, its index entry and its keys; a name past the short form
+    // takes at most its bytes of the image beside.
+    m_charge = uint64_t{trackCount} * (sizeof(SMotionTrack) + kTrackIndexBytes + uint64_t{frames} * sizeof(CTransform));
+    if (m_charge > m_room) {
+        m_refusedForRoom = true;
         return false;
     }
 

@@ -13,11 +13,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "cg/manager/cg_archive_budget.h"
 #include "foundation/keyed_hash.h"
 #include "foundation/math3d.h"
 #include "scene3d/data/resource_cache.h"
@@ -80,6 +82,16 @@ public:
     // has more than kMaxTracks tracks (GetRefusedTrackCount tells).
     bool Load(const void* data, size_t size, IEXTreeReader* definitions);
     uint32_t GetRefusedTrackCount() const { return m_refusedTrackCount; }
+    // What the motion's archive has room for; set before Load, which then
+    // refuses tracks whose keys would pass it before making them, without a
+    // notice of its own.
+    void SetRoom(uint64_t bytes) { m_room = bytes; }
+    // After Load: whether it failed for the room alone, and what the tracks
+    // hold (or would have).
+    bool IsRefusedForRoom() const { return m_refusedForRoom; }
+    uint64_t GetHeldCharge() const { return m_charge; }
+    // The charge the motion's archive keeps for it while it lives.
+    void HoldCharge(std::unique_ptr<cgmanager::CHeldCharge> charge) { m_heldCharge = std::move(charge); }
     // The seven key lists emptied and read again (tracks stay); false when
     // a frame name does not parse (reported; the keys before it stay).
     bool ReloadAdditionalData(IEXTreeReader* definitions);
@@ -123,6 +135,10 @@ private:
 
     int32_t m_frameCount = 0;
     uint32_t m_refusedTrackCount = 0;
+    uint64_t m_room = UINT64_MAX;
+    uint64_t m_charge = 0;
+    bool m_refusedForRoom = false;
+    std::unique_ptr<cgmanager::CHeldCharge> m_heldCharge;
     std::vector<SMotionTrack> m_tracks;
     common::NameMap<int32_t> m_trackByName;
     ColorKeys m_objectDiffuse;

@@ -70,31 +70,36 @@ common::CInterfacePtr<CPolyData> CResourceManager::BuildArchiveModel(const std::
                                                                      const CResourceData& data, bool combineMeshes,
                                                                      CGameTextureCache& textures,
                                                                      IEXTreeReader* tree) {
-    const std::string entryName = fileName + kCompressedEntrySuffix;
-    const std::shared_ptr<cgmanager::CArchivePictureLedger> ledger = ArchiveLedger(entryName);
     common::CInterfacePtr<CPolyData> object;
-    const auto build = [&] {
-        object = common::CInterfacePtr<CPolyData>(new CPolyData(name, &m_polyDataCache));
-        object->SetRoom(ledger->GetRoom());
-        return object->Build(data.GetData(), data.GetSize(), tree, fileName, textures, *this, m_surfaceFactory.Get(),
-                             m_graph.Get(), combineMeshes, data.storedSize);
-    };
-    bool built = build();
-    if (!built && object->IsRefusedForRoom()) {
-        PurgeUnusedHeavy();
-        built = build();
-    }
-    if (!built && !object->IsRefusedForRoom()) return {};
-    const uint64_t charge = object->GetHeldCharge();
-    if (!built || !ledger->TakeMakingRoom(charge, [this] { PurgeUnusedHeavy(); })) {
-        ReportError(common::Format(ResourceText(EResourceText::ArchiveDataTooLarge), entryName.c_str(),
-                                   filesystem::PrintablePath(ledger->GetArchive()).c_str(),
-                                   static_cast<unsigned long long>((ledger->GetHeld() + charge) / 1024),
-                                   static_cast<unsigned long long>(ledger->GetBudget() / 1024)));
-        return {};
-    }
-    object->HoldCharge(std::make_unique<cgmanager::CHeldCharge>(ledger, charge));
+    std::unique_ptr<cgmanager::CHeldCharge> charge =
+        LoadWithinRoom(fileName + kCompressedEntrySuffix, [&](uint64_t room) {
+            object = common::CInterfacePtr<CPolyData>(new CPolyData(name, &m_polyDataCache));
+            object->SetRoom(room);
+            const bool built = object->Build(data.GetData(), data.GetSize(), tree, fileName, textures, *this,
+                                             m_surfaceFactory.Get(), m_graph.Get(), combineMeshes, data.storedSize);
+            return SRoomLoad{built, object->IsRefusedForRoom(), object->GetHeldCharge()};
+        });
+    if (!charge) return {};
+    object->HoldCharge(std::move(charge));
     return object;
+}
+
+std::unique_ptr<cgmanager::CHeldCharge> CResourceManager::LoadWithinRoom(
+    const std::string& entryName, const std::function<SRoomLoad(uint64_t room)>& load) {
+    const std::shared_ptr<cgmanager::CArchivePictureLedger> ledger = ArchiveLedger(entryName);
+    SRoomLoad result = load(ledger->GetRoom());
+    if (!result.loaded && result.refusedForRoom) {
+        PurgeUnusedHeavy();
+        result = load(ledger->GetRoom());
+    }
+    if (!result.loaded && !result.refusedForRoom) return nullptr;
+    if (result.loaded && ledger->TakeMakingRoom(result.charge, [this] { PurgeUnusedHeavy(); }))
+        return std::make_unique<cgmanager::CHeldCharge>(ledger, result.charge);
+    ReportError(common::Format(ResourceText(EResourceText::ArchiveDataTooLarge), entryName.c_str(),
+                               filesystem::PrintablePath(ledger->GetArchive()).c_str(),
+                               static_cast<unsigned long long>((ledger->GetHeld() + result.charge) / 1024),
+                               static_cast<unsigned long long>(ledger->GetBudget() / 1024)));
+    return nullptr;
 }
 
 common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string& name, CGameTextureCache& textures) {
@@ -107,16 +112,26 @@ common::CInterfacePtr<CMotionData> CResourceManager::GetMotion(const std::string
         CResourceData data;
         const std::string fileName = MakeMotionFileName(model, motion);
         if (!ReadResourceData(fileName, data) || !data.IsPresent()) return {};
-        common::CInterfacePtr<CMotionData> object(new CMotionData(key, &m_motionCache));
         std::shared_lock definitions(m_definitionLock);
         IEXTreeReader* tree = m_definitions ? m_definitions->FindTree(model) : nullptr;
-        if (!object->Load(data.GetData(), data.GetSize(), tree)) {
-            if (object->GetRefusedTrackCount() != 0)
+        common::CInterfacePtr<CMotionData> object;
+        const auto load = [&](uint64_t room) {
+            object = common::CInterfacePtr<CMotionData>(new CMotionData(key, &m_motionCache));
+            object->SetRoom(room);
+            const bool loaded = object->Load(data.GetData(), data.GetSize(), tree);
+            if (!loaded && object->GetRefusedTrackCount() != 0)
                 ReportError(common::Format(ResourceText(EResourceText::MotTooManyTracks), fileName.c_str(),
                                            static_cast<int>(object->GetRefusedTrackCount()),
                                            static_cast<int>(CMotionData::kMaxTracks)));
-            return {};
-        }
+            return SRoomLoad{loaded, object->IsRefusedForRoom(), object->GetHeldCharge()};
+        };
+        // The archive's table may point any number of names at one motion
+        // that unpacks to 32 MiB from 32 KB: what the archive's motions hold
+        // is charged to it, as its models are.
+        if (!data.block.IsValid()) return load(UINT64_MAX).loaded ? object : common::CInterfacePtr<CMotionData>();
+        std::unique_ptr<cgmanager::CHeldCharge> charge = LoadWithinRoom(fileName + kCompressedEntrySuffix, load);
+        if (!charge) return {};
+        object->HoldCharge(std::move(charge));
         return object;
     });
 }

@@ -140,6 +140,7 @@ void CResourceManager::PurgeUnusedHeavy() {
     // Mesh lists first, then models: each may be what keeps the next alive.
     m_constMeshCache.PurgeUnused();
     m_polyDataCache.PurgeUnused();
+    m_motionCache.PurgeUnused();
     m_surfaceCache.PurgeUnused();
     std::vector<common::CInterfacePtr<IMemory>> dropped;
     thread::CCriticalLock lock(m_lock);
@@ -215,18 +216,13 @@ common::CInterfacePtr<IMemory> CResourceManager::GetWaveData(const std::string& 
     if (LooseFileExists(fileName)) {
         block = ReadLooseFileToMemory(m_rootFolder + fileName);
     } else {
-        const std::string entryName = fileName + kCompressedEntrySuffix;
         if (!ReadCompressedEntry(fileName, block) || !block.IsValid()) return {};
-        const std::shared_ptr<cgmanager::CArchivePictureLedger> ledger = ArchiveLedger(entryName);
-        const auto charge = static_cast<uint64_t>(std::max(block->GetSize(), 0));
-        if (!ledger->TakeMakingRoom(charge, [this] { PurgeUnusedHeavy(); })) {
-            ReportError(common::Format(ResourceText(EResourceText::ArchiveDataTooLarge), entryName.c_str(),
-                                       filesystem::PrintablePath(ledger->GetArchive()).c_str(),
-                                       static_cast<unsigned long long>((ledger->GetHeld() + charge) / 1024),
-                                       static_cast<unsigned long long>(ledger->GetBudget() / 1024)));
-            return {};
-        }
-        block.Attach(new CChargedMemory(std::move(block), std::make_unique<cgmanager::CHeldCharge>(ledger, charge)));
+        const auto bytes = static_cast<uint64_t>(std::max(block->GetSize(), 0));
+        std::unique_ptr<cgmanager::CHeldCharge> charge =
+            LoadWithinRoom(fileName + kCompressedEntrySuffix,
+                           [bytes](uint64_t room) { return SRoomLoad{bytes <= room, bytes > room, bytes}; });
+        if (!charge) return {};
+        block.Attach(new CChargedMemory(std::move(block), std::move(charge)));
     }
     if (!block.IsValid()) return {};
     m_waveData.emplace(fileName, block);

@@ -290,7 +290,21 @@ private:
     common::CInterfacePtr<CPolyData> BuildArchiveModel(const std::string& name, const std::string& fileName,
                                                        const CResourceData& data, bool combineMeshes,
                                                        CGameTextureCache& textures, IEXTreeReader* tree);
-    // Lets go of the models, mesh lists and pictures only the caches hold.
+    // What loading an archive entry within a room did: whether it loaded or
+    // was refused for the room alone, and what it holds (or would have).
+    struct SRoomLoad {
+        bool loaded = false;
+        bool refusedForRoom = false;
+        uint64_t charge = 0;
+    };
+    // Runs load within the room the archive's ledger has left (once more
+    // after the caches let go of what only they keep, where the room was too
+    // small) and takes its charge, which the holder returned gives back; null
+    // when the load failed or, with a notice naming the entry, did not fit.
+    std::unique_ptr<cgmanager::CHeldCharge> LoadWithinRoom(const std::string& entryName,
+                                                           const std::function<SRoomLoad(uint64_t room)>& load);
+    // Lets go of the mesh lists, models, motions, pictures and sounds only
+    // the caches hold.
     void PurgeUnusedHeavy();
 
     const bool m_debugMode;

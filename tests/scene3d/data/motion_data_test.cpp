@@ -106,6 +106,28 @@ TEST(MotionFile, RefusedImagesLeaveTheMotionEmpty) {
     EXPECT_TRUE(none->SamplePose(3.0f).empty());
 }
 
+// The room a motion's archive gives it: tracks whose keys would pass it are
+// refused before any is made, as a refusal for the room telling what they
+// would hold; at the room exactly the motion loads and holds the room.
+TEST(MotionFile, ARoomRefusesTracksPastItBeforeMakingThem) {
+    const std::string image = WriteMot(MakeSampleMotMotion(30, 100));
+    MotionPtr whole(new CMotionData("m/whole", nullptr));
+    ASSERT_TRUE(whole->Load(image.data(), image.size(), nullptr));
+    const uint64_t charge = whole->GetHeldCharge();
+    EXPECT_GE(charge, uint64_t{100} * 30 * sizeof(CTransform));
+    for (const uint64_t room : {charge, charge - 1}) {
+        SCOPED_TRACE(room);
+        MotionPtr motion(new CMotionData("m/walk", nullptr));
+        motion->SetRoom(room);
+        const bool fits = room == charge;
+        EXPECT_EQ(motion->Load(image.data(), image.size(), nullptr), fits);
+        EXPECT_EQ(motion->IsRefusedForRoom(), !fits);
+        EXPECT_EQ(motion->GetHeldCharge(), charge);
+        EXPECT_EQ(motion->GetTracks().size(), fits ? 100u : 0u);
+        EXPECT_EQ(motion->GetRefusedTrackCount(), 0u);
+    }
+}
+
 TEST(MotionFile, KeysAreScaledReorderedAndFoundInSequence) {
     SMotMotion motion;
     motion.frames = 3;
