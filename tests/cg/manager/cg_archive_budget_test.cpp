@@ -112,6 +112,39 @@ TEST_F(CGArchiveBudgetTest, PicturesOnlyTheCacheKeepsGiveWayToTheNext) {
     EXPECT_TRUE(log.texts.empty());
 }
 
+// The copy parts show of a picture with margins is charged to the picture's
+// archive before it is made, and refused past the budget with the picture's
+// line; within it, one copy of each kind is made and handed to every caller.
+TEST_F(CGArchiveBudgetTest, ACopyOfAPictureIsChargedToItsArchiveAndMadeOnceForAllItsCallers) {
+    WriteBombArchive(0);
+    ASSERT_TRUE(Start(false));
+    log.texts.clear();
+    std::vector<CInterfacePtr<ISurface>> shown;
+    for (int i = 0; i < 4; ++i) shown.push_back(manager->LoadCG(BombName(i)));
+    ASSERT_TRUE(shown.back().IsValid());
+    int made = 0;
+    const cgmanager::CGCopyMaker make = [&made] {
+        ++made;
+        return CInterfacePtr<ISurface>(surfacefactory::GetSurfaceFactory()->CreateSurface(16, 16, 32));
+    };
+    using cgmanager::ECGCopy;
+    EXPECT_FALSE(manager->LoadCGCopy(BombName(0), ECGCopy::Aligned, shown[0].Get(), 16, 16, make).IsValid());
+    EXPECT_EQ(made, 0);
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_EQ(log.texts[0], RefusalLine(0, 4 * kBombKB + 1, 256 * 1024));
+
+    shown.pop_back();
+    const CInterfacePtr<ISurface> copy =
+        manager->LoadCGCopy(BombName(0), ECGCopy::Aligned, shown[0].Get(), 16, 16, make);
+    ASSERT_TRUE(copy.IsValid());
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(manager->LoadCGCopy(BombName(0), ECGCopy::Aligned, shown[0].Get(), 16, 16, make).Get(), copy.Get());
+    EXPECT_EQ(made, 1);
+    EXPECT_NE(manager->LoadCGCopy(BombName(0), ECGCopy::Canvas, shown[0].Get(), 16, 16, make).Get(), copy.Get());
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(log.texts.size(), 1u);
+}
+
 // A real archive's pictures are distinct and stored at a few bytes a pixel:
 // hundreds of them, all shown at once, load as before.
 TEST_F(CGArchiveBudgetTest, AnArchiveOfManyDistinctPicturesLoadsThemAll) {
