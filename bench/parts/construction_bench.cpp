@@ -503,7 +503,7 @@ void BM_BuildActivityOfMirroredPictures(benchmark::State& state) {
 // A template of that many parts, each the bench's framed picture shown as
 // it is, padded inside its margins. With a copy for each part, 1,000 parts
 // (128 KB) built 284 MB in 0.9 s and 4,000 (515 KB) 1.08 GB in 3.8 to 5.4
-// s; one copy shared by them all now, 0.12 and 0.55 s.
+// s; one copy shared by them all now, 0.12 and 0.33 to 0.55 s.
 void BM_BuildActivityOfPaddedPictures(benchmark::State& state) {
     CConstructionBenchModules modules;
     if (!modules.ok) return state.SkipWithError("modules");
