@@ -54,6 +54,17 @@ protected:
         return std::filesystem::file_size(dir.Native("codeCG.qpk"));
     }
 
+    // The bombs' archive without padding, the manager started on it and the
+    // first `count` names loaded and held; the log cleared.
+    std::vector<CInterfacePtr<ISurface>> ShowBombs(int count) {
+        WriteBombArchive(0);
+        EXPECT_TRUE(Start(false));
+        log.texts.clear();
+        std::vector<CInterfacePtr<ISurface>> shown;
+        for (int i = 0; i < count; ++i) shown.push_back(manager->LoadCG(BombName(i)));
+        return shown;
+    }
+
     std::string RefusalLine(int bomb, uint64_t heldKB, uint64_t limitKB) const {
         return testsupport::Cp("CG【" + BombName(bomb) + "】は読み込むとQPK文件【codeCG.qpk】の画像が合わせて" +
                                std::to_string(heldKB) + "KBになり上限" + std::to_string(limitKB) +
@@ -102,11 +113,7 @@ TEST_F(CGArchiveBudgetTest, SharedBombsLoadUpToTheArchivesBudgetAndLettingOneGoL
 // a time is never refused, though the one it left cached would fill the
 // budget at each load.
 TEST_F(CGArchiveBudgetTest, PicturesOnlyTheCacheKeepsGiveWayToTheNext) {
-    WriteBombArchive(0);
-    ASSERT_TRUE(Start(false));
-    log.texts.clear();
-    std::vector<CInterfacePtr<ISurface>> shown;
-    for (int i = 0; i < 3; ++i) shown.push_back(manager->LoadCG(BombName(i)));
+    const std::vector<CInterfacePtr<ISurface>> shown = ShowBombs(3);
     for (int i = 3; i < 6; ++i) EXPECT_TRUE(manager->LoadCG(BombName(i)).IsValid()) << BombName(i);
     for (const CInterfacePtr<ISurface>& s : shown) EXPECT_TRUE(s.IsValid());
     EXPECT_TRUE(log.texts.empty());
@@ -116,11 +123,7 @@ TEST_F(CGArchiveBudgetTest, PicturesOnlyTheCacheKeepsGiveWayToTheNext) {
 // archive before it is made, and refused past the budget with the picture's
 // line; within it, one copy of each kind is made and handed to every caller.
 TEST_F(CGArchiveBudgetTest, ACopyOfAPictureIsChargedToItsArchiveAndMadeOnceForAllItsCallers) {
-    WriteBombArchive(0);
-    ASSERT_TRUE(Start(false));
-    log.texts.clear();
-    std::vector<CInterfacePtr<ISurface>> shown;
-    for (int i = 0; i < 4; ++i) shown.push_back(manager->LoadCG(BombName(i)));
+    std::vector<CInterfacePtr<ISurface>> shown = ShowBombs(4);
     ASSERT_TRUE(shown.back().IsValid());
     int made = 0;
     const cgmanager::CGCopyMaker make = [&made] {
