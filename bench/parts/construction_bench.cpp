@@ -501,7 +501,9 @@ void BM_BuildActivityOfMirroredPictures(benchmark::State& state) {
     benchparts::RunTemplateBuild(state, partstools::WritePictureTemplate(int32_t(state.range(0)), "picture", 1));
 }
 // A template of that many parts, each the bench's framed picture shown as
-// it is: a padded copy of the CG each, uncharged.
+// it is, padded inside its margins. With a copy for each part, 1,000 parts
+// (128 KB) built 284 MB in 0.9 s and 4,000 (515 KB) 1.08 GB in 3.8 to 5.4
+// s; one copy shared by them all now, 0.12 and 0.33 to 0.55 s.
 void BM_BuildActivityOfPaddedPictures(benchmark::State& state) {
     CConstructionBenchModules modules;
     if (!modules.ok) return state.SkipWithError("modules");
@@ -659,7 +661,9 @@ void BM_LoadGUIStateOfStripNumerals(benchmark::State& state) {
 BENCHMARK(BM_LoadGUIStateOfStripNumerals)->Arg(3)->Arg(12)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A saved GUI state of that many parts, each state of each the bench's
-// framed picture shown as it is: a padded copy of the CG each, uncharged.
+// framed picture shown as it is, padded inside its margins. With a copy for
+// each, 250 parts (85 KB) made 252 MB in 0.75 to 1.2 s and 1,000 (334 KB)
+// 1.0 GB in 3.3 to 4.6 s; one copy shared by them all now, 2 and 7 MB.
 void BM_LoadGUIStateOfPaddedPictures(benchmark::State& state) {
     RunStateLoad(state, [&](partsengine::CGUIScene& scene) {
         AddStateParts(scene, int32_t(state.range(0)), [](partsengine::CGUIPartsView& view, int32_t, int32_t slot) {

@@ -30,7 +30,7 @@ public:
     bool HasPixels() override { return m_decoded->HasPixels(); }
     bool HasAlpha() override { return m_decoded->HasAlpha(); }
 
-    const CArchivePictureLedger* Ledger() const { return m_ledger.get(); }
+    const std::shared_ptr<CArchivePictureLedger>& Ledger() const { return m_ledger; }
 
 private:
     const common::CInterfacePtr<ISurface> m_decoded;
@@ -97,7 +97,12 @@ common::CInterfacePtr<ISurface> ChargedSurface(const common::CInterfacePtr<ISurf
 
 bool IsChargedTo(ISurface* surface, const CArchivePictureLedger* ledger) {
     const auto* charged = dynamic_cast<CChargedSurface*>(surface);
-    return charged && charged->Ledger() == ledger;
+    return charged && charged->Ledger().get() == ledger;
+}
+
+std::shared_ptr<CArchivePictureLedger> LedgerOf(ISurface* surface) {
+    const auto* charged = dynamic_cast<CChargedSurface*>(surface);
+    return charged ? charged->Ledger() : nullptr;
 }
 
 }  // namespace cgmanager

@@ -86,5 +86,7 @@ common::CInterfacePtr<ISurface> ChargedSurface(const common::CInterfacePtr<ISurf
                                                std::shared_ptr<CArchivePictureLedger> ledger, uint64_t taken);
 // Whether the surface is one ChargedSurface made for that ledger.
 bool IsChargedTo(ISurface* surface, const CArchivePictureLedger* ledger);
+// The ledger ChargedSurface made the surface for; null for any other surface.
+std::shared_ptr<CArchivePictureLedger> LedgerOf(ISurface* surface);
 
 }  // namespace cgmanager

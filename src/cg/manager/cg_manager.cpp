@@ -286,6 +286,32 @@ common::CInterfacePtr<ISurface> CCGManager::StoreInCaches(const std::string& nam
     return cache->AddSurface(name, loaded.surface);
 }
 
+common::CInterfacePtr<ISurface> CCGManager::LoadCGCopy(const std::string& name, ECGCopy kind, ISurface* decoded,
+                                                       int32_t width, int32_t height, const CGCopyMaker& make) {
+    CCGCache* cache = Cache();
+    // A save picture is read again whenever its file changes: no copy is
+    // kept under its name.
+    if (!cache || HasSavePrefix(name)) return make();
+    // No name begins with a NUL byte, so a copy's key never is a picture's.
+    std::string key(1, '\0');
+    key += char(kind);
+    key += name;
+    if (common::CInterfacePtr<ISurface> hit = cache->FindSurface(key); hit.IsValid()) return hit;
+    // A picture from a folder is not charged, nor then its copies.
+    const std::shared_ptr<CArchivePictureLedger> ledger = LedgerOf(decoded);
+    const uint64_t charge = DecodedPictureBytes(width, height);
+    if (ledger && !TakePictureCharge(name, *ledger, charge)) return {};
+    common::CInterfacePtr<ISurface> copy = make();
+    if (!copy.IsValid()) {
+        if (ledger) ledger->Give(charge);
+        return {};
+    }
+    if (ledger) copy = ChargedSurface(copy, ledger, charge);
+    // Another thread may have stored the key meanwhile: both callers then
+    // share the first copy.
+    return cache->AddSurface(key, copy);
+}
+
 common::CInterfacePtr<ISurface> CCGManager::LoadCGAsync(const std::string& name) {
     if (!Cache() || !m_decoder.IsValid()) return {};
     if (!m_queue.IsRunning() && !m_queue.Start()) return {};
@@ -403,6 +429,12 @@ common::CInterfacePtr<ISurface> LoadCGAsync(const std::string& name) {
 common::CInterfacePtr<ICGInfo> GetCGInfo(const std::string& name) {
     CCGManager* manager = GetCGManager();
     return manager ? manager->GetCGInfo(name) : common::CInterfacePtr<ICGInfo>();
+}
+
+common::CInterfacePtr<ISurface> LoadCGCopy(const std::string& name, ECGCopy kind, ISurface* decoded, int32_t width,
+                                           int32_t height, const CGCopyMaker& make) {
+    CCGManager* manager = GetCGManager();
+    return manager ? manager->LoadCGCopy(name, kind, decoded, width, height, make) : make();
 }
 
 int32_t GetCGWidth(const std::string& name) {

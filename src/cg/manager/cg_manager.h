@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -30,6 +31,14 @@ namespace cgmanager {
 inline constexpr uint32_t kCGSurfaceBudget = 0x4000000;  // 64 MiB of pixels
 inline constexpr uint32_t kCGRecordLimit = 128;
 
+// The copies that showing a CG with margins makes of its picture: the pixels
+// padded to whole fours inside the margins, or the whole canvas with the
+// margins transparent. Each depends on the CG alone.
+enum class ECGCopy : char { Aligned = 'a', Canvas = 'c' };
+
+// Makes a copy of the decoded picture; empty when it cannot.
+using CGCopyMaker = std::function<common::CInterfacePtr<ISurface>()>;
+
 class CCGManager final : private ICGBaseSource {
 public:
     CCGManager();
@@ -51,6 +60,15 @@ public:
     // when the load cannot be started.
     common::CInterfacePtr<ISurface> LoadCGAsync(const std::string& name);
     common::CInterfacePtr<ICGInfo> GetCGInfo(const std::string& name);
+    // The copy of that kind of the name's decoded picture, width x height:
+    // the one the cache holds, shared by every caller, else one `make` makes,
+    // charged first to the archive file the picture came from (empty, with a
+    // line naming both, when it does not fit) and cached as the picture is:
+    // made for each caller, a thousand parts showing one picture held a
+    // thousand copies. Callers write to it only through a copy of their own,
+    // as to the picture.
+    common::CInterfacePtr<ISurface> LoadCGCopy(const std::string& name, ECGCopy kind, ISurface* decoded,
+                                               int32_t width, int32_t height, const CGCopyMaker& make);
     bool IsExist(const std::string& name);
     // The displayed size (scaled for a cut-out CG); both untouched and false
     // without a record.
@@ -125,6 +143,9 @@ CCGManager* GetCGManager();
 common::CInterfacePtr<ISurface> LoadCG(const std::string& name);
 common::CInterfacePtr<ISurface> LoadCGAsync(const std::string& name);
 common::CInterfacePtr<ICGInfo> GetCGInfo(const std::string& name);
+// Made by `make` alone without a manager.
+common::CInterfacePtr<ISurface> LoadCGCopy(const std::string& name, ECGCopy kind, ISurface* decoded, int32_t width,
+                                           int32_t height, const CGCopyMaker& make);
 // The displayed width and height; 0 without a record.
 int32_t GetCGWidth(const std::string& name);
 int32_t GetCGHeight(const std::string& name);

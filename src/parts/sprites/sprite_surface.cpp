@@ -171,24 +171,37 @@ bool CSpriteSurface::LoadCG(const std::string& name, bool keepMargins) {
         scaleY = float(i->GetScaleY()) * kPercent;
     }
     if (HasCGMargins()) {
-        if (keepMargins) return InstallCGAligned(loaded.Get());
-        ICGInfo* i = cgInfo.Get();
-        common::CInterfacePtr<ISurface> canvas = CreateMatchingSurface(loaded.Get(), i->GetWidth(), i->GetHeight());
-        if (!canvas.IsValid()) return false;
-        SetSurface(canvas.Get());
-        // Let go of the canvas first: a second holder would make the copy
-        // below write into a copy of it.
-        canvas.Reset();
-        CopySurface(i->GetLeftMargin(), i->GetTopMargin(), loaded.Get(), 0, 0, loaded->GetWidth(),
-                    loaded->GetHeight());
-        return true;
+        if (keepMargins) return InstallCGAligned(name, loaded.Get());
+        return InstallCGCanvas(name, loaded.Get());
     }
     SetSurface(loaded.Get());
     return true;
 }
 
-bool CSpriteSurface::InstallCGAligned(ISurface* surface) {
-    if (!surface) return false;
+// The copies are the CG manager's, shared by every part that shows the CG as
+// the decoded picture is: the cache's reference makes a part that writes
+// copy first.
+bool CSpriteSurface::InstallCGCanvas(const std::string& name, ISurface* surface) {
+    ICGInfo* info = cgInfo.Get();
+    const auto make = [&]() -> common::CInterfacePtr<ISurface> {
+        common::CInterfacePtr<ISurface> canvas = CreateMatchingSurface(surface, info->GetWidth(), info->GetHeight());
+        if (!canvas.IsValid()) return {};
+        SetSurface(canvas.Get());
+        // Let go of the canvas first: a second holder would make the copy
+        // below write into a copy of it.
+        canvas.Reset();
+        CopySurface(info->GetLeftMargin(), info->GetTopMargin(), surface, 0, 0, surface->GetWidth(),
+                    surface->GetHeight());
+        return GetSurface();
+    };
+    const common::CInterfacePtr<ISurface> shared = cgmanager::LoadCGCopy(
+        name, cgmanager::ECGCopy::Canvas, surface, info->GetWidth(), info->GetHeight(), make);
+    if (!shared.IsValid()) return false;
+    SetSurface(shared.Get());
+    return true;
+}
+
+bool CSpriteSurface::InstallCGAligned(const std::string& name, ISurface* surface) {
     ICGInfo* info = cgInfo.Get();
     const int32_t w = surface->GetWidth();
     const int32_t h = surface->GetHeight();
@@ -198,10 +211,6 @@ bool CSpriteSurface::InstallCGAligned(ISurface* surface) {
         SetSurface(surface);
         return true;
     }
-    common::CInterfacePtr<ISurface> padded = CreateMatchingSurface(surface, w4, h4);
-    if (!padded.IsValid()) return false;
-    SetSurface(padded.Get());
-    padded.Reset();
     // The padding comes out of the left (top) margin first and out of the
     // right (bottom) one for the rest, so the pixels stay where the canvas
     // shows them.
@@ -224,7 +233,21 @@ bool CSpriteSurface::InstallCGAligned(ISurface* surface) {
     } else {
         top -= dh;
     }
-    CopySurface(x, y, surface, 0, 0, w, h);
+    // Made on this sprite, the canvas still its size: the copy clips to it
+    // as a write does.
+    const auto make = [&]() -> common::CInterfacePtr<ISurface> {
+        common::CInterfacePtr<ISurface> padded = CreateMatchingSurface(surface, w4, h4);
+        if (!padded.IsValid()) return {};
+        SetSurface(padded.Get());
+        padded.Reset();
+        CopySurface(x, y, surface, 0, 0, w, h);
+        return GetSurface();
+    };
+    const common::CInterfacePtr<ISurface> shared =
+        cgmanager::LoadCGCopy(name, cgmanager::ECGCopy::Aligned, surface, w4, h4, make);
+    if (!shared.IsValid()) return false;
+    SetSurface(shared.Get());
+    // The margins follow from the CG alone, as the copy does.
     cgInfo.Attach(new cgmanager::CPCFInfo(info->GetWidth(), info->GetHeight(), info->GetBitDepth(), info->GetName(),
                                           left, top, right, bottom));
     return true;

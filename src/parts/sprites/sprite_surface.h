@@ -454,7 +454,11 @@ private:
     bool BeginWrite(int32_t x, int32_t y, int32_t w, int32_t h, SWrite& out);
     // A source rectangle cut to the source surface, and the write with it.
     static void ClipToSource(ISurface* source, int32_t sx, int32_t sy, SWrite& write);
-    bool InstallCGAligned(ISurface* surface);
+    // The CG's pixels padded to whole fours inside its margins (the margins
+    // what is left of them), or the whole canvas with its margins
+    // transparent: the copies shared by every part that shows the CG.
+    bool InstallCGAligned(const std::string& name, ISurface* surface);
+    bool InstallCGCanvas(const std::string& name, ISurface* surface);
     // A dash width times the given factor, cut at x = offset into a new
     // width x height surface.
     bool CreateDashPiece(int32_t width, int32_t height, int32_t factor, int32_t offset);

@@ -54,6 +54,17 @@ protected:
         return std::filesystem::file_size(dir.Native("codeCG.qpk"));
     }
 
+    // The bombs' archive without padding, the manager started on it and the
+    // first `count` names loaded and held; the log cleared.
+    std::vector<CInterfacePtr<ISurface>> ShowBombs(int count) {
+        WriteBombArchive(0);
+        EXPECT_TRUE(Start(false));
+        log.texts.clear();
+        std::vector<CInterfacePtr<ISurface>> shown;
+        for (int i = 0; i < count; ++i) shown.push_back(manager->LoadCG(BombName(i)));
+        return shown;
+    }
+
     std::string RefusalLine(int bomb, uint64_t heldKB, uint64_t limitKB) const {
         return testsupport::Cp("CG【" + BombName(bomb) + "】は読み込むとQPK文件【codeCG.qpk】の画像が合わせて" +
                                std::to_string(heldKB) + "KBになり上限" + std::to_string(limitKB) +
@@ -102,14 +113,39 @@ TEST_F(CGArchiveBudgetTest, SharedBombsLoadUpToTheArchivesBudgetAndLettingOneGoL
 // a time is never refused, though the one it left cached would fill the
 // budget at each load.
 TEST_F(CGArchiveBudgetTest, PicturesOnlyTheCacheKeepsGiveWayToTheNext) {
-    WriteBombArchive(0);
-    ASSERT_TRUE(Start(false));
-    log.texts.clear();
-    std::vector<CInterfacePtr<ISurface>> shown;
-    for (int i = 0; i < 3; ++i) shown.push_back(manager->LoadCG(BombName(i)));
+    const std::vector<CInterfacePtr<ISurface>> shown = ShowBombs(3);
     for (int i = 3; i < 6; ++i) EXPECT_TRUE(manager->LoadCG(BombName(i)).IsValid()) << BombName(i);
     for (const CInterfacePtr<ISurface>& s : shown) EXPECT_TRUE(s.IsValid());
     EXPECT_TRUE(log.texts.empty());
+}
+
+// The copy parts show of a picture with margins is charged to the picture's
+// archive before it is made, and refused past the budget with the picture's
+// line; within it, one copy of each kind is made and handed to every caller.
+TEST_F(CGArchiveBudgetTest, ACopyOfAPictureIsChargedToItsArchiveAndMadeOnceForAllItsCallers) {
+    std::vector<CInterfacePtr<ISurface>> shown = ShowBombs(4);
+    ASSERT_TRUE(shown.back().IsValid());
+    int made = 0;
+    const cgmanager::CGCopyMaker make = [&made] {
+        ++made;
+        return CInterfacePtr<ISurface>(surfacefactory::GetSurfaceFactory()->CreateSurface(16, 16, 32));
+    };
+    using cgmanager::ECGCopy;
+    EXPECT_FALSE(manager->LoadCGCopy(BombName(0), ECGCopy::Aligned, shown[0].Get(), 16, 16, make).IsValid());
+    EXPECT_EQ(made, 0);
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_EQ(log.texts[0], RefusalLine(0, 4 * kBombKB + 1, 256 * 1024));
+
+    shown.pop_back();
+    const CInterfacePtr<ISurface> copy =
+        manager->LoadCGCopy(BombName(0), ECGCopy::Aligned, shown[0].Get(), 16, 16, make);
+    ASSERT_TRUE(copy.IsValid());
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(manager->LoadCGCopy(BombName(0), ECGCopy::Aligned, shown[0].Get(), 16, 16, make).Get(), copy.Get());
+    EXPECT_EQ(made, 1);
+    EXPECT_NE(manager->LoadCGCopy(BombName(0), ECGCopy::Canvas, shown[0].Get(), 16, 16, make).Get(), copy.Get());
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(log.texts.size(), 1u);
 }
 
 // A real archive's pictures are distinct and stored at a few bytes a pixel:

@@ -8,9 +8,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cg/manager/cg_archive_budget.h"
 #include "cg/sprites/sprite.h"
 #include "cg/text/text_surface_cache.h"
 #include "parts/sprites/parts_sprite_texts.h"
@@ -115,6 +117,63 @@ TEST_F(SpriteSurfaceTest, MarginsArePaddedToFourWhereTheyLeaveRoomAndKeptWhereNo
     EXPECT_EQ(pixels->GetWidth(), 97);
     EXPECT_EQ(pixels->GetHeight(), 40);
     EXPECT_EQ(unpadded.cgInfo->GetLeftMargin(), 1);
+}
+
+// The copy a CG with margins is shown through depends on the CG alone: the
+// parts that show it show one copy, charged once to the CG's archive, and a
+// part that writes writes on a copy of its own.
+TEST_F(SpriteSurfaceTest, PartsShowingACGWithMarginsShareOneCopyAndWriteOnTheirOwn) {
+    struct SCase {
+        bool keepMargins;
+        int32_t width, height;
+        int32_t left, top;
+        // Where the picture's first pixel lies in the copy.
+        int32_t x, y;
+    };
+    const SCase cases[] = {
+        {true, 96, 48, 2, 0, 1, 1},
+        {false, 100, 50, 3, 1, 3, 1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.keepMargins ? "padded" : "canvas");
+        {
+            // Alone it still writes on its own: the copy stays the CG's.
+            CSpriteSurface alone;
+            ASSERT_TRUE(alone.LoadCG("margins", c.keepMargins));
+            ASSERT_TRUE(alone.Fill(c.x, c.y, 1, 1, 9, 9, 9));
+            EXPECT_EQ(At(alone, c.x, c.y), (Rgba{9, 9, 9, 255}));
+        }
+        std::vector<std::unique_ptr<CSpriteSurface>> parts;
+        parts.push_back(std::make_unique<CSpriteSurface>());
+        ASSERT_TRUE(parts[0]->LoadCG("margins", c.keepMargins));
+        const common::CInterfacePtr<ISurface> shared = parts[0]->GetSurface();
+        const std::shared_ptr<cgmanager::CArchivePictureLedger> ledger = cgmanager::LedgerOf(shared.Get());
+        ASSERT_TRUE(ledger);
+        const uint64_t held = ledger->GetHeld();
+        for (int32_t i = 1; i < 8; ++i) {
+            parts.push_back(std::make_unique<CSpriteSurface>());
+            ASSERT_TRUE(parts.back()->LoadCG("margins", c.keepMargins));
+        }
+        EXPECT_EQ(ledger->GetHeld(), held);
+        for (const auto& part : parts) {
+            EXPECT_EQ(part->GetSurface().Get(), shared.Get());
+            EXPECT_EQ(shared->GetWidth(), c.width);
+            EXPECT_EQ(shared->GetHeight(), c.height);
+            EXPECT_EQ(part->cgInfo->GetLeftMargin(), c.left);
+            EXPECT_EQ(part->cgInfo->GetTopMargin(), c.top);
+            EXPECT_EQ(part->GetWidth(), 100);
+            EXPECT_EQ(At(*part, c.x, c.y), Marked(0, 0));
+            EXPECT_EQ(At(*part, c.x + 94, c.y + 46), Marked(94, 46));
+        }
+        ASSERT_TRUE(parts[0]->Fill(c.x, c.y, 1, 1, 9, 9, 9));
+        EXPECT_NE(parts[0]->GetSurface().Get(), shared.Get());
+        EXPECT_EQ(At(*parts[0], c.x, c.y), (Rgba{9, 9, 9, 255}));
+        EXPECT_EQ(At(*parts[1], c.x, c.y), Marked(0, 0));
+        CSpriteSurface later;
+        ASSERT_TRUE(later.LoadCG("margins", c.keepMargins));
+        EXPECT_EQ(later.GetSurface().Get(), shared.Get());
+        EXPECT_EQ(At(later, c.x, c.y), Marked(0, 0));
+    }
 }
 
 TEST_F(SpriteSurfaceTest, LoadsFailCleanlyAndEmptyNamesRelease) {
