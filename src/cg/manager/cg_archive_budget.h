@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "cg/codecs/cg_decoder.h"
 #include "foundation/interface.h"
 #include "foundation/surface.h"
 
@@ -66,6 +67,8 @@ private:
 // back when the last holder lets the picture go.
 common::CInterfacePtr<ISurface> ChargedSurface(const common::CInterfacePtr<ISurface>& decoded,
                                                std::shared_ptr<CArchivePictureLedger> ledger, uint64_t taken);
+common::CInterfacePtr<ICGSurface> ChargedSurface(const common::CInterfacePtr<ICGSurface>& decoded,
+                                                 std::shared_ptr<CArchivePictureLedger> ledger, uint64_t taken);
 // Whether the surface is one ChargedSurface made for that ledger.
 bool IsChargedTo(ISurface* surface, const CArchivePictureLedger* ledger);
 
