@@ -233,7 +233,9 @@ void BM_FlatCacheMapLookupOnly(benchmark::State& state) {
 // A flat whose library holds k copies of the densest picture the decoders
 // take, a flat grey PNG of 16384 x 1024 (about 16 KB stored, 64 MiB
 // decoded), each under a name of its own: what reading it makes (peak_MB,
-// the resident peak above the row's start) beside the file's size.
+// the resident peak above the row's start) beside the file's size. Its
+// pictures are charged to its file's budget of at least 256 MiB: a flat of
+// more than four is refused at its fifth (read 0), before decoding it.
 void BM_FlatOfDensePictures(benchmark::State& state) {
     if (!PictureModules()) return state.SkipWithError("no picture modules");
     const int k = int(state.range(0));
@@ -252,14 +254,18 @@ void BM_FlatOfDensePictures(benchmark::State& state) {
     std::vector<uint8_t> file(built.begin(), built.end());
     double peak = 0;
     size_t pictures = 0;
+    bool read = false;
     for (auto _ : state) {
         const benchpeak::CPeakAbove meter;
         partsengine::CFlatData flat;
-        if (!partsengine::ReadFlatFile(flat, file.data(), int64_t(file.size()))) return state.SkipWithError("read");
+        partsengine::EFlatReadFault fault = partsengine::EFlatReadFault::None;
+        read = partsengine::ReadFlatFile(flat, file.data(), int64_t(file.size()), &fault);
+        if (!read && fault != partsengine::EFlatReadFault::Pictures) return state.SkipWithError("read");
         pictures = 0;
         for (int i = 0; i < k; ++i) pictures += flat.GetCG("dense" + std::to_string(i)) ? 1 : 0;
         peak = meter.MegabytesAbove();
     }
+    state.counters["read"] = read ? 1 : 0;
     state.counters["pictures"] = double(k);
     state.counters["decoded"] = double(pictures);
     state.counters["file_KB"] = double(file.size()) / 1000.0;

@@ -406,6 +406,7 @@ constexpr Entry kEntries[] = {
     {Id::PartsActivityTooDeepToWrite, "【アクティビティ】组件【%s】は上限%d段より深く入れ子になっているため、テンプレートを書き出しません"},
     {Id::PartsActivityTemplateMakesTooMuch, "【アクティビティ】テンプレート【%s】は作るものが%dKBになり上限%dKBを超えるため、作りません"},
     {Id::PartsMovieMakesTooMuch, "【影片组件】影片【%s】は再生に%dKBを要し、読み込みで作れる残りを超えるため、開きません"},
+    {Id::PartsFlatPicturesTooLarge, "FLAT文件【 %s 】の画像【%s】は読み込むと文件【%s】の画像が合わせて%lluKBになり上限%lluKBを超えるため、読み込みません"},
     {Id::RiriVersionUnsupported, "RIRI バージョン3, 5 以外の文件はサポートしていません【version=%d】\n"},
     {Id::RiriSurfaceTooSmall, "サーフェスの尺寸が足りません"},
 };

@@ -436,6 +436,7 @@ enum class Id {
     PartsActivityTooDeepToWrite,
     PartsActivityTemplateMakesTooMuch,
     PartsMovieMakesTooMuch,
+    PartsFlatPicturesTooLarge,
     // Movies
     RiriVersionUnsupported,
     RiriSurfaceTooSmall,

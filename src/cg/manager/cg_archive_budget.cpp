@@ -11,14 +11,12 @@ namespace {
 
 // Holders see the decoded picture through it; the ledger gets its bytes back
 // when the last of them lets go.
-class CChargedSurface final : public common::SuicideRefCounter<ISurface> {
+template <class Picture>
+class CChargedPicture : public common::SuicideRefCounter<Picture>, public CHeldCharge {
 public:
-    CChargedSurface(const common::CInterfacePtr<ISurface>& decoded, std::shared_ptr<CArchivePictureLedger> ledger,
+    CChargedPicture(const common::CInterfacePtr<Picture>& decoded, std::shared_ptr<CArchivePictureLedger> ledger,
                     uint64_t bytes)
-        : m_decoded(decoded), m_ledger(std::move(ledger)), m_bytes(bytes) {}
-    ~CChargedSurface() override { m_ledger->Give(m_bytes); }
-    CChargedSurface(const CChargedSurface&) = delete;
-    CChargedSurface& operator=(const CChargedSurface&) = delete;
+        : CHeldCharge(std::move(ledger), bytes), m_decoded(decoded) {}
 
     uint8_t* GetPixelAddress(int32_t x, int32_t y) override { return m_decoded->GetPixelAddress(x, y); }
     uint8_t* GetExtraPlaneAddress(int32_t x, int32_t y) override { return m_decoded->GetExtraPlaneAddress(x, y); }
@@ -30,12 +28,22 @@ public:
     bool HasPixels() override { return m_decoded->HasPixels(); }
     bool HasAlpha() override { return m_decoded->HasAlpha(); }
 
-    const std::shared_ptr<CArchivePictureLedger>& Ledger() const { return m_ledger; }
+protected:
+    const common::CInterfacePtr<Picture> m_decoded;
+};
 
-private:
-    const common::CInterfacePtr<ISurface> m_decoded;
-    const std::shared_ptr<CArchivePictureLedger> m_ledger;
-    const uint64_t m_bytes;
+class CChargedSurface final : public CChargedPicture<ISurface> {
+public:
+    using CChargedPicture::CChargedPicture;
+};
+
+class CChargedCGSurface final : public CChargedPicture<ICGSurface> {
+public:
+    using CChargedPicture::CChargedPicture;
+
+    int32_t GetExtra(int32_t which) override { return m_decoded->GetExtra(which); }
+    int32_t GetOffsetX() override { return m_decoded->GetOffsetX(); }
+    int32_t GetOffsetY() override { return m_decoded->GetOffsetY(); }
 };
 
 }  // namespace
@@ -95,14 +103,21 @@ common::CInterfacePtr<ISurface> ChargedSurface(const common::CInterfacePtr<ISurf
     return common::CInterfacePtr<ISurface>(new CChargedSurface(decoded, std::move(ledger), held));
 }
 
+common::CInterfacePtr<ICGSurface> ChargedSurface(const common::CInterfacePtr<ICGSurface>& decoded,
+                                                 std::shared_ptr<CArchivePictureLedger> ledger, uint64_t taken) {
+    const uint64_t held = CCGCache::ByteCharge(decoded.Get());
+    ledger->Settle(taken, held);
+    return common::CInterfacePtr<ICGSurface>(new CChargedCGSurface(decoded, std::move(ledger), held));
+}
+
 bool IsChargedTo(ISurface* surface, const CArchivePictureLedger* ledger) {
-    const auto* charged = dynamic_cast<CChargedSurface*>(surface);
-    return charged && charged->Ledger().get() == ledger;
+    const auto* charged = dynamic_cast<CHeldCharge*>(surface);
+    return charged && charged->GetLedger().get() == ledger;
 }
 
 std::shared_ptr<CArchivePictureLedger> LedgerOf(ISurface* surface) {
-    const auto* charged = dynamic_cast<CChargedSurface*>(surface);
-    return charged ? charged->Ledger() : nullptr;
+    const auto* charged = dynamic_cast<CHeldCharge*>(surface);
+    return charged ? charged->GetLedger() : nullptr;
 }
 
 }  // namespace cgmanager

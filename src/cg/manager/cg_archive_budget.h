@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "cg/codecs/cg_decoder.h"
 #include "foundation/interface.h"
 #include "foundation/surface.h"
 
@@ -63,16 +64,18 @@ private:
     uint64_t m_held = 0;
 };
 
-// A charge taken from a ledger, given back when its holder lets it go.
+// A charge taken from a ledger, given back when its holder lets it go; a
+// base of what is charged, so that any of it can be asked whose it is.
 class CHeldCharge {
 public:
     CHeldCharge(std::shared_ptr<CArchivePictureLedger> ledger, uint64_t bytes)
         : m_ledger(std::move(ledger)), m_bytes(bytes) {}
-    ~CHeldCharge() { m_ledger->Give(m_bytes); }
+    virtual ~CHeldCharge() { m_ledger->Give(m_bytes); }
     CHeldCharge(const CHeldCharge&) = delete;
     CHeldCharge& operator=(const CHeldCharge&) = delete;
 
     uint64_t GetBytes() const { return m_bytes; }
+    const std::shared_ptr<CArchivePictureLedger>& GetLedger() const { return m_ledger; }
 
 private:
     const std::shared_ptr<CArchivePictureLedger> m_ledger;
@@ -84,6 +87,8 @@ private:
 // back when the last holder lets the picture go.
 common::CInterfacePtr<ISurface> ChargedSurface(const common::CInterfacePtr<ISurface>& decoded,
                                                std::shared_ptr<CArchivePictureLedger> ledger, uint64_t taken);
+common::CInterfacePtr<ICGSurface> ChargedSurface(const common::CInterfacePtr<ICGSurface>& decoded,
+                                                 std::shared_ptr<CArchivePictureLedger> ledger, uint64_t taken);
 // Whether the surface is one ChargedSurface made for that ledger.
 bool IsChargedTo(ISurface* surface, const CArchivePictureLedger* ledger);
 // The ledger ChargedSurface made the surface for; null for any other surface.

@@ -10,6 +10,7 @@
 #include "foundation/keyed_hash.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
+#include "foundation/messages.h"
 #include "foundation/named_path.h"
 #include "foundation/qpk/qpk_factory.h"
 #include "foundation/strings.h"
@@ -64,12 +65,20 @@ bool FindLooseFile(const std::string& folder, const std::string& name, std::stri
 }
 
 bool IsRefusedForItsCost(EFlatReadFault fault) {
-    return fault == EFlatReadFault::InflatedSize || fault == EFlatReadFault::Records || fault == EFlatReadFault::Rate;
+    return fault == EFlatReadFault::InflatedSize || fault == EFlatReadFault::Records || fault == EFlatReadFault::Rate ||
+           fault == EFlatReadFault::Pictures;
 }
 
-void LogUnreadableFlat(const std::string& where, EFlatReadFault fault, int32_t fps) {
+void LogUnreadableFlat(const std::string& where, EFlatReadFault fault, int32_t fps,
+                       const SFlatPictureCharge& pictures) {
     const std::string printable = filesystem::PrintablePath(where);
-    if (fault == EFlatReadFault::InflatedSize)
+    if (fault == EFlatReadFault::Pictures)
+        WriteLogLine(common::Format(messages::Text(messages::Id::PartsFlatPicturesTooLarge), printable.c_str(),
+                                    pictures.refusedPicture.c_str(),
+                                    filesystem::PrintablePath(pictures.ledger->GetArchive()).c_str(),
+                                    static_cast<unsigned long long>(pictures.refusedTotal / 1024),
+                                    static_cast<unsigned long long>(pictures.budget / 1024)));
+    else if (fault == EFlatReadFault::InflatedSize)
         WriteLogLine(common::Format(FlatText(EFlatText::FlatInflatesTooFar), printable,
                                     int32_t(kMaxFlatInflatedBytes >> 20)));
     else if (fault == EFlatReadFault::Records)
@@ -145,20 +154,26 @@ IQPKFile* CFlatFileManager::Archive() const {
     return factory ? factory->GetArchive(qpkfactory::kSlotFlat) : nullptr;
 }
 
+std::vector<std::shared_ptr<const CFlatData>> CFlatFileManager::TakeCachedOnly() {
+    std::vector<std::shared_ptr<const CFlatData>> taken;
+    thread::CCriticalLock lock(m_cacheLock);
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        if (it->second.use_count() == 1) {
+            taken.push_back(std::move(it->second));
+            it = m_cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
+
 std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name) {
     const std::string key = common::RemoveExtension(name);
     // Flats only the cache holds go now, after the lock is left.
-    std::vector<std::shared_ptr<const CFlatData>> dropped;
+    std::vector<std::shared_ptr<const CFlatData>> dropped = TakeCachedOnly();
     {
         thread::CCriticalLock lock(m_cacheLock);
-        for (auto it = m_cache.begin(); it != m_cache.end();) {
-            if (it->second.use_count() == 1) {
-                dropped.push_back(std::move(it->second));
-                it = m_cache.erase(it);
-            } else {
-                ++it;
-            }
-        }
         if (const auto it = m_cache.find(key); it != m_cache.end()) return it->second;
     }
     dropped.clear();
@@ -185,11 +200,14 @@ std::shared_ptr<CFlatData> CFlatFileManager::ReadLooseFlat(const std::string& fo
     std::vector<uint8_t> bytes;
     auto flat = std::make_shared<CFlatData>();
     EFlatReadFault fault = EFlatReadFault::Broken;
-    if (filesystem::ReadFileAll(path, bytes) && Parse(*flat, key, bytes.data(), int64_t(bytes.size()), fault))
-        return flat;
+    SFlatPictureCharge pictures;
+    if (filesystem::ReadFileAll(path, bytes)) {
+        pictures = PictureCharge(path, bytes.size());
+        if (Parse(*flat, key, bytes.data(), int64_t(bytes.size()), fault, pictures)) return flat;
+    }
     // Otherwise a broken loose flat would vanish silently behind the
     // archive's copy.
-    LogUnreadableFlat(path, fault, flat->Fps);
+    LogUnreadableFlat(path, fault, flat->Fps, pictures);
     return nullptr;
 }
 
@@ -199,18 +217,47 @@ std::shared_ptr<CFlatData> CFlatFileManager::ReadArchiveFlat(const std::string& 
     const common::CInterfacePtr<IMemory> entry(archive->Load(key.c_str()));
     auto flat = std::make_shared<CFlatData>();
     EFlatReadFault fault = EFlatReadFault::Broken;
-    if (entry.IsValid() && Parse(*flat, key, entry->GetBuffer(), entry->GetSize(), fault)) return flat;
+    SFlatPictureCharge pictures;
+    if (entry.IsValid()) {
+        // Every name of the archive charges the file it lies in, so that
+        // names over one flat count each reading of it while it is held.
+        std::string file = archive->GetEntryFile(key.c_str());
+        if (file.empty()) file = m_archiveName;
+        pictures = PictureCharge(file, filesystem::GetFileSize(filesystem::MakeFullPath(file)));
+        if (Parse(*flat, key, entry->GetBuffer(), entry->GetSize(), fault, pictures)) return flat;
+    }
     // A flat refused for what it would cost is named in every mode: the
     // game goes on without it, and the log says why.
     if (IsRefusedForItsCost(fault) || (m_development && (entry.IsValid() || archive->Exists(key.c_str()))))
-        LogUnreadableFlat(m_archiveName + "\\" + key, fault, flat->Fps);
+        LogUnreadableFlat(m_archiveName + "\\" + key, fault, flat->Fps, pictures);
     return nullptr;
 }
 
 bool CFlatFileManager::Parse(CFlatData& flat, const std::string& key, uint8_t* data, int64_t size,
-                             EFlatReadFault& fault) {
+                             EFlatReadFault& fault, SFlatPictureCharge& pictures) {
     if (m_beforeParse) m_beforeParse(key);
-    return ReadFlatFile(flat, data, size, &fault);
+    return ReadFlatFile(flat, data, size, &fault, &pictures);
+}
+
+std::shared_ptr<cgmanager::CArchivePictureLedger> CFlatFileManager::LedgerFor(const std::string& file,
+                                                                            uint64_t storedBytes) {
+    std::lock_guard lock(m_ledgerLock);
+    std::weak_ptr<cgmanager::CArchivePictureLedger>& known = m_ledgers[file];
+    std::shared_ptr<cgmanager::CArchivePictureLedger> ledger = known.lock();
+    if (!ledger) {
+        // Forgotten while no picture holds it: a file changed since is
+        // budgeted anew, and the map keeps no more names than files read.
+        ledger = std::make_shared<cgmanager::CArchivePictureLedger>(file, cgmanager::ArchivePictureBudget(storedBytes));
+        known = ledger;
+    }
+    return ledger;
+}
+
+SFlatPictureCharge CFlatFileManager::PictureCharge(const std::string& file, uint64_t storedBytes) {
+    SFlatPictureCharge pictures;
+    pictures.ledger = LedgerFor(file, storedBytes);
+    pictures.makeRoom = [this] { TakeCachedOnly(); };
+    return pictures;
 }
 
 bool CFlatFileManager::AttachCompanionSound(CFlatData& flat, const std::string& key) {

@@ -10,7 +10,10 @@
 // flat archive (<code name without extension>Flat.qpk, archive slot 3), then
 // in development mode DebugData\02_Last\Flat\<key>.flat. Its companion sound
 // is found in the same order: <key>.wav or <key>.ogg beside the loose files,
-// the archive entry <key>／效果音.
+// the archive entry <key>／效果音. The pictures of the flats read from one
+// file, the archive's or a loose flat's own, are charged to that file's
+// ledger while they live; a flat whose picture would pass its budget, once
+// the flats only the cache holds are let go, is refused with a log line.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/interface.h"
 #include "foundation/keyed_hash.h"
@@ -92,7 +96,17 @@ private:
     std::shared_ptr<CFlatData> ReadFlat(const std::string& key);
     std::shared_ptr<CFlatData> ReadLooseFlat(const std::string& folder, const std::string& key);
     std::shared_ptr<CFlatData> ReadArchiveFlat(const std::string& key);
-    bool Parse(CFlatData& flat, const std::string& key, uint8_t* data, int64_t size, EFlatReadFault& fault);
+    bool Parse(CFlatData& flat, const std::string& key, uint8_t* data, int64_t size, EFlatReadFault& fault,
+               SFlatPictureCharge& pictures);
+    // The ledger of a file the flats' pictures come from, shared while any
+    // of them holds it: budgeted from its stored size when first asked.
+    std::shared_ptr<cgmanager::CArchivePictureLedger> LedgerFor(const std::string& file, uint64_t storedBytes);
+    // What the pictures of one file charge: its ledger, and the cache
+    // letting go of the flats only it holds to make room.
+    SFlatPictureCharge PictureCharge(const std::string& file, uint64_t storedBytes);
+    // Takes the flats only the cache holds out of it; they go when the
+    // caller lets the list go, outside the lock.
+    std::vector<std::shared_ptr<const CFlatData>> TakeCachedOnly();
     // False when a companion sound was found but is empty or unreadable.
     bool AttachCompanionSound(CFlatData& flat, const std::string& key);
     IQPKFile* Archive() const;
@@ -107,6 +121,8 @@ private:
     common::CInterfacePtr<IQPKFactory> m_factory;
     thread::CCriticalSection m_cacheLock;
     common::NameMap<std::shared_ptr<const CFlatData>> m_cache;
+    std::mutex m_ledgerLock;
+    std::unordered_map<std::string, std::weak_ptr<cgmanager::CArchivePictureLedger>> m_ledgers;
     thread::CWorkerThreadQueue m_queue;
 };
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cg/manager/cg_description.h"
 #include "foundation/compression.h"
 #include "parts/flat/flat_name.h"
 
@@ -182,7 +183,7 @@ private:
 
 class CFlatFileReader {
 public:
-    explicit CFlatFileReader(CFlatData& flat) : m_flat(flat) {}
+    CFlatFileReader(CFlatData& flat, SFlatPictureCharge& pictures) : m_flat(flat), m_pictures(pictures) {}
 
     bool Read(uint8_t* data, size_t size);
     // Why the read failed, when a budget refused it.
@@ -205,6 +206,10 @@ private:
     bool StoreEmitter(std::string name, std::vector<uint8_t> payload);
     bool ReadEmitter(CFlatCursor& in, CFlatEmitterData& emitter);
     bool ReadAtlases(CFlatCursor& in);
+    // The picture, charged to the file's ledger before it is decoded; null
+    // when it does not decode or, with the fault set, does not fit.
+    common::CInterfacePtr<ICGSurface> DecodePicture(const std::string& name, IDecodeCG* decoder, uint8_t* data,
+                                                    int32_t size);
 
     int32_t Version() const { return m_flat.Version; }
     IDecompressor* Decompressor();
@@ -217,6 +222,7 @@ private:
     int64_t m_objectBytesLeft = kMaxFlatObjectBytes;
 
     CFlatData& m_flat;
+    SFlatPictureCharge& m_pictures;
     common::CInterfacePtr<IDecompressor> m_decompressor;
     // One frame's keys, reused from frame to frame.
     std::vector<SFlatKeyFrame> m_frameKeys;
@@ -480,8 +486,33 @@ bool CFlatFileReader::StoreCG(std::string name, uint8_t* payload, size_t size, I
     CFlatCursor in(payload, payload + size);
     int32_t mipmapFlag = 0;
     if (Version() >= 1 && !in.ReadInt32(mipmapFlag)) return false;
-    common::CInterfacePtr<ICGSurface> cg(decoder->Decode(in.Position(), int32_t(in.Remaining())));
+    common::CInterfacePtr<ICGSurface> cg = DecodePicture(name, decoder, in.Position(), int32_t(in.Remaining()));
     return cg.IsValid() && m_flat.AddCG(std::move(name), std::move(cg), mipmapFlag);
+}
+
+common::CInterfacePtr<ICGSurface> CFlatFileReader::DecodePicture(const std::string& name, IDecodeCG* decoder,
+                                                                 uint8_t* data, int32_t size) {
+    cgmanager::CArchivePictureLedger& ledger = *m_pictures.ledger;
+    int32_t width = 0, height = 0;
+    const uint64_t charge = size > 0 && cgmanager::ReadPictureSize(decoder, data, size_t(size), width, height)
+                                ? cgmanager::DecodedPictureBytes(width, height)
+                                : cgmanager::DecodedPictureBytesUnknown();
+    const auto makeRoom = [this] {
+        if (m_pictures.makeRoom) m_pictures.makeRoom();
+    };
+    if (!ledger.TakeMakingRoom(charge, makeRoom)) {
+        m_fault = EFlatReadFault::Pictures;
+        m_pictures.refusedPicture = name;
+        m_pictures.refusedTotal = ledger.GetHeld() + charge;
+        m_pictures.budget = ledger.GetBudget();
+        return {};
+    }
+    common::CInterfacePtr<ICGSurface> picture(decoder->Decode(data, size));
+    if (!picture.IsValid()) {
+        ledger.Give(charge);
+        return {};
+    }
+    return cgmanager::ChargedSurface(picture, m_pictures.ledger, charge);
 }
 
 bool CFlatFileReader::StoreStopMotion(std::string name, std::vector<uint8_t> payload) {
@@ -551,7 +582,7 @@ bool CFlatFileReader::ReadAtlases(CFlatCursor& in) {
         if (!in.ReadInt32(imageSize) || !in.TakePadded(imageSize, image)) return false;
         common::CInterfacePtr<ICGSurface> picture;
         if (imageSize > 0) {
-            picture.Attach(decoder->Decode(image, imageSize));
+            picture = DecodePicture("TALT[" + std::to_string(i) + "]", decoder.Get(), image, imageSize);
             if (!picture.IsValid()) return false;
         }
         uint32_t regions = 0;
@@ -574,10 +605,15 @@ bool CFlatFileReader::ReadAtlases(CFlatCursor& in) {
 
 }  // namespace
 
-bool ReadFlatFile(CFlatData& flat, uint8_t* data, int64_t size, EFlatReadFault* fault) {
+bool ReadFlatFile(CFlatData& flat, uint8_t* data, int64_t size, EFlatReadFault* fault, SFlatPictureCharge* pictures) {
     flat.Reset();
     if (fault) *fault = EFlatReadFault::None;
-    CFlatFileReader reader(flat);
+    SFlatPictureCharge own;
+    SFlatPictureCharge& charge = pictures ? *pictures : own;
+    if (!charge.ledger)
+        charge.ledger = std::make_shared<cgmanager::CArchivePictureLedger>(
+            std::string(), cgmanager::ArchivePictureBudget(size > 0 ? uint64_t(size) : 0));
+    CFlatFileReader reader(flat, charge);
     const bool ok = data && size > 0 && reader.Read(data, size_t(size));
     if (fault && !ok) *fault = reader.Fault() == EFlatReadFault::None ? EFlatReadFault::Broken : reader.Fault();
     return ok;

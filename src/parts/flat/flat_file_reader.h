@@ -5,7 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
+#include "cg/manager/cg_archive_budget.h"
 #include "parts/flat/flat_data.h"
 
 namespace partsengine {
@@ -40,13 +44,39 @@ enum class EFlatReadFault {
     Records,
     // Its frame rate is above kMaxFlatFps.
     Rate,
+    // A picture of its library or atlases would take the pictures of its
+    // file past their budget.
+    Pictures,
+};
+
+// A flat decodes every picture of its library and atlases as it is read, and
+// the densest picture the decoders take is about 16 KB stored for 64 MiB:
+// a flat of 1 MB held 3.3 GiB, and an archive's names over one flat read it
+// again for each. So each picture is charged from its header, before it is
+// decoded, to the ledger of the file the flat came from, at what its surface
+// will hold, and gives its bytes back when the picture goes with the flat.
+struct SFlatPictureCharge {
+    // The file's ledger; without one the read charges a ledger of its own,
+    // for the bytes it is given as the file.
+    std::shared_ptr<cgmanager::CArchivePictureLedger> ledger;
+    // Lets go of the pictures of that file that only a cache keeps, once,
+    // when a picture does not fit.
+    std::function<void()> makeRoom;
+    // Set by a read refused with EFlatReadFault::Pictures: the picture (its
+    // library name, or TALT[n] for the atlas n), the total it would have
+    // made and the budget.
+    std::string refusedPicture;
+    uint64_t refusedTotal = 0;
+    uint64_t budget = 0;
 };
 
 // Resets the flat, then reads the whole file into it; false for a null or
 // empty file and for any fault (the flat then holds a part and is to be
 // discarded), which `fault`, when given, tells. The bytes are writable
 // because a picture decoder may unmask an AJP picture in place; it puts
-// every byte back before it returns.
-bool ReadFlatFile(CFlatData& flat, uint8_t* data, int64_t size, EFlatReadFault* fault = nullptr);
+// every byte back before it returns. A picture refused for its file's
+// budget refuses the flat, as a picture that does not decode does.
+bool ReadFlatFile(CFlatData& flat, uint8_t* data, int64_t size, EFlatReadFault* fault = nullptr,
+                  SFlatPictureCharge* pictures = nullptr);
 
 }  // namespace partsengine

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -387,6 +388,106 @@ TEST_F(FlatBudget, BodiesAndRecordsPastTheFilesBudgetsAreRefusedAndTheRestRead) 
     EFlatReadFault fault = EFlatReadFault::None;
     EXPECT_FALSE(partsengine::ReadFlatFile(flat, junk.data(), int64_t(junk.size()), &fault));
     EXPECT_EQ(fault, EFlatReadFault::Broken);
+}
+
+class FlatPictureBudget : public PictureModules {
+protected:
+    // A flat of `library` library pictures p0, p1, ... and `atlases` atlases
+    // of one region each, every one of them that picture.
+    static std::string FlatOf(const std::string& picture, int library, int atlases) {
+        flattools::CFlatWriter w(15, true);
+        w.AddHeader();
+        w.AddTimeLine({});
+        std::vector<flattools::SLibraryEntrySpec> entries;
+        for (int i = 0; i < library; ++i)
+            entries.push_back({"p" + std::to_string(i), flattools::kEntryCG, w.CGPayload(picture, 1)});
+        w.AddLibrary(entries);
+        std::vector<flattools::SAtlasSpec> atlasSpecs;
+        for (int i = 0; i < atlases; ++i) atlasSpecs.push_back({picture, {{"a" + std::to_string(i), 0, 0, 8, 8}}});
+        if (atlases > 0) w.AddAtlases(atlasSpecs);
+        return w.Build();
+    }
+};
+
+// 512 x 512 pictures hold 1 MiB each of a 3 MiB ledger. Library and atlas
+// pictures count alike, what others hold of the file counts, and what only
+// a cache keeps is let go first; the picture past the budget refuses the
+// flat, naming it and the total it would make. Whatever a read took, the
+// flat gives back when it goes.
+TEST_F(FlatPictureBudget, PicturesPastTheFilesBudgetRefuseTheFlatNamingTheFirstAndGoBackWithIt) {
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    const std::string picture = PNG(512, 512);
+    const struct {
+        const char* what;
+        int library;
+        int atlases;
+        uint64_t heldElsewhere;  // by pictures of the file held outside any cache
+        uint64_t cachedOnly;     // by pictures only a cache keeps
+        EFlatReadFault fault;
+        const char* refused;
+    } cases[] = {
+        {"two library pictures and an atlas", 2, 1, 0, 0, EFlatReadFault::None, ""},
+        {"a fourth library picture", 4, 0, 0, 0, EFlatReadFault::Pictures, "p3"},
+        {"an atlas past three library pictures", 3, 1, 0, 0, EFlatReadFault::Pictures, "TALT[0]"},
+        {"a third atlas past one library picture", 1, 3, 0, 0, EFlatReadFault::Pictures, "TALT[2]"},
+        {"three pictures beside one held", 3, 0, kMiB, 0, EFlatReadFault::Pictures, "p2"},
+        {"three pictures beside one only a cache keeps", 3, 0, 0, kMiB, EFlatReadFault::None, ""},
+    };
+    for (const auto& c : cases) {
+        std::string file = FlatOf(picture, c.library, c.atlases);
+        partsengine::SFlatPictureCharge charge;
+        charge.ledger = std::make_shared<cgmanager::CArchivePictureLedger>("pictures.qpk", 3 * kMiB);
+        ASSERT_TRUE(charge.ledger->Take(c.heldElsewhere + c.cachedOnly)) << c.what;
+        int roomMade = 0;
+        charge.makeRoom = [&] {
+            ++roomMade;
+            charge.ledger->Give(c.cachedOnly);
+        };
+        EFlatReadFault fault = EFlatReadFault::Broken;
+        {
+            partsengine::CFlatData flat;
+            const bool ok = partsengine::ReadFlatFile(flat, reinterpret_cast<uint8_t*>(file.data()),
+                                                      int64_t(file.size()), &fault, &charge);
+            EXPECT_EQ(ok, c.fault == EFlatReadFault::None) << c.what;
+            EXPECT_EQ(fault, c.fault) << c.what;
+            EXPECT_EQ(charge.refusedPicture, c.refused) << c.what;
+            if (ok) {
+                EXPECT_EQ(charge.ledger->GetHeld(), c.heldElsewhere + uint64_t(c.library + c.atlases) * kMiB) << c.what;
+                EXPECT_EQ(roomMade, c.cachedOnly ? 1 : 0) << c.what;
+            } else {
+                EXPECT_EQ(charge.refusedTotal, 4 * kMiB) << c.what;
+                EXPECT_EQ(charge.budget, 3 * kMiB) << c.what;
+                EXPECT_EQ(roomMade, 1) << c.what;
+            }
+        }
+        EXPECT_EQ(charge.ledger->GetHeld(), c.heldElsewhere) << c.what;
+    }
+}
+
+// A real flat's pictures, a few of a few MB in a file far smaller than its
+// floor of 256 MiB, read with a ledger of its own: every one of them as
+// decoded, mipmap flags kept.
+TEST_F(FlatPictureBudget, ARealFlatsPicturesLoadAsDecodedUnderItsOwnFilesBudget) {
+    const std::string picture = PNG(1024, 1024, 7);
+    std::string file = FlatOf(picture, 3, 2);
+    partsengine::CFlatData flat;
+    EFlatReadFault fault = EFlatReadFault::Broken;
+    ASSERT_TRUE(partsengine::ReadFlatFile(flat, reinterpret_cast<uint8_t*>(file.data()), int64_t(file.size()), &fault));
+    EXPECT_EQ(fault, EFlatReadFault::None);
+    std::string bytes = picture;
+    const common::CInterfacePtr<IDecodeCG2> decoder = decodecg::GetDecodeCG();
+    const common::CInterfacePtr<ICGSurface> direct(
+        decoder->Decode(reinterpret_cast<uint8_t*>(bytes.data()), int32_t(bytes.size())));
+    ASSERT_TRUE(direct.IsValid());
+    for (const char* name : {"p0", "p1", "p2", "a0", "a1"}) {
+        ICGSurface* cg = flat.GetCG(name);
+        ASSERT_NE(cg, nullptr) << name;
+        EXPECT_TRUE(flat.IsMipmapped(cg)) << name;
+        ASSERT_EQ(cg->GetWidth(), 1024) << name;
+        ASSERT_EQ(cg->GetHeight(), 1024) << name;
+        for (int32_t y = 0; y < 1024; ++y)
+            ASSERT_EQ(std::memcmp(cg->GetPixelAddress(0, y), direct->GetPixelAddress(0, y), 1024 * 4), 0) << name;
+    }
 }
 
 class FlatBudgetSprite : public FlatSpriteFixture {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -486,3 +487,93 @@ TEST_F(FlatFileManager, LoadsOnTheWorkerAndTheMainThreadAtOnce) {
 }
 
 }  // namespace
+
+// ---- pictures of one archive file
+
+// The densest picture the decoders take: 16 KB stored for 64 MiB held.
+constexpr int32_t kDenseWidth = 16384;
+constexpr int32_t kDenseHeight = 1024;
+constexpr uint64_t kDenseKB = uint64_t{kDenseWidth} * kDenseHeight * 4 / 1024;
+
+// Written once: it takes a while.
+const std::string& DensePNG() {
+    static const std::string png = [] {
+        cgtools::SPNGOptions grey;
+        grey.colourType = 0;
+        return flattest::ToString(cgtools::WritePNG(std::vector<uint8_t>(size_t(kDenseWidth) * kDenseHeight, 0x80),
+                                                    kDenseWidth, kDenseHeight, grey));
+    }();
+    return png;
+}
+
+std::string DenseFlat(int pictures) {
+    const std::string& png = DensePNG();
+    flattools::CFlatWriter w(15, true);
+    w.AddHeader();
+    w.AddTimeLine({});
+    std::vector<flattools::SLibraryEntrySpec> entries;
+    for (int i = 0; i < pictures; ++i)
+        entries.push_back({"dense" + std::to_string(i), flattools::kEntryCG, w.CGPayload(png)});
+    w.AddLibrary(entries);
+    return w.Build();
+}
+
+// An archive of 115 KB allows its pictures the 256 MiB floor: four dense
+// pictures. A flat of five is refused at its fifth, with one line naming
+// it, the flat and the archive, and the four it decoded give their bytes
+// back with it; names over one flat of two each charge their reading while
+// held, the third is refused before any decode, and letting one go lets it in.
+TEST_F(FlatFileManager, PicturesOfOneArchiveLoadUpToItsBudgetAndAFlatLetGoMakesRoom) {
+    const std::string two = DenseFlat(2);
+    qpktools::CQPKWriter writer;
+    writer.Add("twoA", two);
+    for (const char* name : {"twoB", "twoC"}) {
+        qpktools::SQPKEntrySpec& entry = writer.Add(name, "");
+        entry.offsetOverride = 0;
+        entry.sizeOverride = uint32_t(two.size());
+    }
+    writer.Add("five", DenseFlat(5));
+    ASSERT_TRUE(writer.WriteFile(dir.Native("codeFlat.qpk")));
+    ASSERT_TRUE(Open(false));
+    const auto refusal = [](const std::string& flat, const std::string& picture, uint64_t totalKB) {
+        return testsupport::Cp("FLAT文件【 codeFlat.qpk\\" + flat + " 】の画像【" + picture +
+                               "】は読み込むと文件【codeFlat.qpk】の画像が合わせて" + std::to_string(totalKB) +
+                               "KBになり上限262144KBを超えるため、読み込みません\n");
+    };
+
+    EXPECT_FALSE(manager->Load("five"));
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_EQ(log.texts[0], refusal("five", "dense4", 5 * kDenseKB));
+
+    auto a = manager->Load("twoA");
+    auto b = manager->Load("twoB");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(log.texts.size(), 1u);
+    EXPECT_FALSE(manager->Load("twoC"));
+    ASSERT_EQ(log.texts.size(), 2u);
+    EXPECT_EQ(log.texts[1], refusal("twoC", "dense0", 5 * kDenseKB));
+
+    b.reset();
+    auto c = manager->Load("twoC");
+    ASSERT_TRUE(c);
+    ICGSurface* picture = c->GetCG("dense1");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetWidth(), kDenseWidth);
+    // What the flat shows is the picture as decoded.
+    std::string png = DensePNG();
+    const common::CInterfacePtr<IDecodeCG2> decoder = decodecg::GetDecodeCG();
+    const common::CInterfacePtr<ICGSurface> direct(
+        decoder->Decode(reinterpret_cast<uint8_t*>(png.data()), int32_t(png.size())));
+    ASSERT_TRUE(direct.IsValid());
+    EXPECT_EQ(std::memcmp(picture->GetPixelAddress(0, kDenseHeight - 1), direct->GetPixelAddress(0, kDenseHeight - 1),
+                          size_t(kDenseWidth) * 4),
+              0);
+
+    // Let go, every flat gives all it took back: two of them fit again,
+    // which a picture still counted would not let happen.
+    a.reset();
+    c.reset();
+    EXPECT_TRUE(manager->Load("twoB") && manager->Load("twoC"));
+    EXPECT_EQ(log.texts.size(), 2u);
+}
