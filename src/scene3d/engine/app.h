@@ -105,7 +105,8 @@ private:
     ITessikModelEngine* m_modelEngine = nullptr;
     std::vector<common::CInterfacePtr<CPlugin>> m_plugins;
     common::CInterfacePtr<IDrawD3DPluginManager> m_pluginManager;
-    std::shared_ptr<CParticleSceneBudget> m_particleBudget = std::make_shared<CParticleSceneBudget>();
+    std::shared_ptr<CParticleSceneBudget> m_particleBudget =
+        std::make_shared<CParticleSceneBudget>(CParticleSceneBudget::kAppBoneWork);
     std::shared_ptr<CRenderTargetBudget> m_targetBudget = std::make_shared<CRenderTargetBudget>();
 };
 
