@@ -315,49 +315,68 @@ std::shared_ptr<const varrowengine::SBoneFile> CollidersAtTheLimit() {
     return varrowengine::CBoneHierarchy::ReadBoneFile(bon.data(), bon.size(), refused);
 }
 
-// Steps of n skeletons of that file, a scene's instances of one model, all
-// within the scene's one budget of work when budgeted: each took its own
-// budget before, about 3.5 ms each.
-void RunCollidersAtTheLimit(benchmark::State& state, size_t skeletons, bool budgeted) {
+// Steps of the skeletons of that file, perScene of them in each scene (a
+// scene's instances of one model), all within the scene's one budget of
+// work when budgeted (each took its own budget before, about 3.5 ms each),
+// and the scenes' within the app's, twice a scene's, which they share as
+// the views of the app's scenes do. Printed: the first skeleton's visits,
+// the work of a step of all the scenes and the stepping thread's processor
+// time for it.
+void RunCollidersAtTheLimit(benchmark::State& state, size_t scenes, size_t perScene, bool budgeted) {
     const std::string image = benchscene3d::ChainMotionImage(2);
     common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/colliders", nullptr));
     motion->Load(image.data(), image.size(), nullptr);
     const CGrowthMotionRef ref(motion);
     const std::shared_ptr<const varrowengine::SBoneFile> file = CollidersAtTheLimit();
-    std::vector<std::unique_ptr<varrowengine::CBoneHierarchy>> scene;
-    for (size_t i = 0; i < skeletons; ++i) {
-        scene.push_back(std::make_unique<varrowengine::CBoneHierarchy>());
-        if (!file || !scene.back()->Build(std::vector<int32_t>{-1, 0}, file)) {
-            state.SkipWithError("the bone file at the limit was refused");
-            return;
-        }
+    std::vector<std::unique_ptr<varrowengine::CBoneHierarchy>> skeletons;
+    for (size_t i = 0; i < scenes * perScene; ++i) {
+        skeletons.push_back(std::make_unique<varrowengine::CBoneHierarchy>());
+        if (!file || !skeletons.back()->Build(std::vector<int32_t>{-1, 0}, file))
+            return state.SkipWithError("the bone file at the limit was refused");
     }
-    varrowengine::CBoneStepBudget budget;
+    varrowengine::CBoneStepBudget app(2 * varrowengine::CBoneStepBudget::kSceneWork);
+    std::vector<varrowengine::CBoneStepBudget> budgets(scenes);
+    for (auto& budget : budgets) budget.ShareWith(&app);
     float frame = 0.0f;
     int64_t work = 0;
+    double cpuMs = 0.0;
     for (auto _ : state) {
-        budget.BeginStep();
+        const double cpu0 = benchclock::ThreadSeconds();
         work = 0;
-        for (const auto& bones : scene) {
-            bones->ApplyMotion(frame, ref, 16, budgeted ? &budget : nullptr);
-            work += bones->GetLastStepWork();
-            benchmark::DoNotOptimize(bones->GetMatrices().data());
+        for (size_t k = 0; k < scenes; ++k) {
+            budgets[k].BeginStep();
+            for (size_t i = k * perScene; i < (k + 1) * perScene; ++i) {
+                skeletons[i]->ApplyMotion(frame, ref, 16, budgeted ? &budgets[k] : nullptr);
+                work += skeletons[i]->GetLastStepWork();
+                benchmark::DoNotOptimize(skeletons[i]->GetMatrices().data());
+            }
         }
+        cpuMs += (benchclock::ThreadSeconds() - cpu0) * 1000.0;
         frame = frame == 0.0f ? 1.0f : 0.0f;
     }
-    state.counters["visits"] = double(scene.front()->GetLastSolveVisits());
+    state.counters["visits"] = double(skeletons.front()->GetLastSolveVisits());
     state.counters["work"] = double(work);
+    state.counters["frame_cpu_ms"] = cpuMs / double(state.iterations());
 }
 
 // One skeleton: its own budget of visits.
-void BM_BoneFileCollidersAtTheLimit(benchmark::State& state) { RunCollidersAtTheLimit(state, 1, false); }
+void BM_BoneFileCollidersAtTheLimit(benchmark::State& state) { RunCollidersAtTheLimit(state, 1, 1, false); }
 BENCHMARK(BM_BoneFileCollidersAtTheLimit)->Unit(benchmark::kMillisecond);
 
 // A scene's many instances: the scene's budget, whatever their number.
 void BM_SceneBoneStepAtTheBudget(benchmark::State& state) {
-    RunCollidersAtTheLimit(state, static_cast<size_t>(state.range(0)), true);
+    RunCollidersAtTheLimit(state, 1, static_cast<size_t>(state.range(0)), true);
 }
 BENCHMARK(BM_SceneBoneStepAtTheBudget)->Arg(2)->Arg(64)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+// k scenes, as the 3D layers of one saved GUI state would make them, each of
+// two skeletons (model particles of a small state, each skeleton its own),
+// each scene at its budget: the app's holds them together (each took its
+// own before: 32 layers 247 ms a frame).
+void BM_LayersBoneStepAtTheirBudgets(benchmark::State& state) {
+    RunCollidersAtTheLimit(state, static_cast<size_t>(state.range(0)), 2, true);
+}
+BENCHMARK(BM_LayersBoneStepAtTheirBudgets)->Arg(1)->Arg(2)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
 // A position track of n keys as a Bezier path (four-key segments), evaluated
 // for 65,536 particles: the walk from the first key for each.

@@ -31,8 +31,12 @@
 #include <thread>
 #include <sched.h>
 #include <time.h>
+#include <utility>
 #include <vector>
 
+#include "bench/bench_clock.h"
+#include "bench/bench_peak.h"
+#include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
 #include "foundation/qpk/qpk_file.h"
 #include "foundation/worker_queue.h"
@@ -645,5 +649,99 @@ void BM_RendererSkinnedAgainstUnskinned(benchmark::State& state) {
     ReportRatio(state, "skinned", skinned, "unskinned", rigid, "skinned_ratio", 1.5);
 }
 BENCHMARK(BM_RendererSkinnedAgainstUnskinned)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- the render targets of many 3D layers of one saved GUI state
+
+// Each scene's renderer, made as a state's load asks for it, as the game's
+// are (the particle views and the render targets of all of them sharing the
+// app's budgets).
+std::unique_ptr<varrowengine::ISceneRenderer> MakeLayerRenderer() {
+    static const auto particles = std::make_shared<varrowengine::CParticleSceneBudget>();
+    static const auto targets = std::make_shared<varrowengine::CRenderTargetBudget>();
+    return std::make_unique<varrowengine::CRenderer>(&RendererWorld().surfaces, particles, targets);
+}
+
+// k scenes, as the 3D layers of one GUI state would load them, each from the
+// same small state of no instances asking for draw mode 3 with the depth of
+// field, the depth map and the ambient occlusion (every target the mode
+// builds but the shadow maps) in a viewport of side x side (0: the screen's
+// 1280 x 720), and with shadow maps at the size level given (-1 none: level
+// 0 is 4,096 a side). An iteration loads the k scenes and draws 8 frames of
+// them. Printed: the state's bytes, the resident peak above the row's start,
+// the process's processor time, a frame of the k scenes, the scenes that
+// drew their depth of field and what their targets hold of the app's budget.
+void BM_RenderTargetLayersGrowth(benchmark::State& state) {
+    SRendererWorld& world = RendererWorld();
+    if (!world.ok) return state.SkipWithError("the renderer does not start");
+    const auto layers = static_cast<int32_t>(state.range(0));
+    const auto side = static_cast<int32_t>(state.range(1));
+    const auto shadowLevel = static_cast<int32_t>(state.range(2));
+    fileimage::CFileImageMaker image;
+    {
+        varrowengine::CPluginScene saved(nullptr, world.engine.Get(), world.textures.get(), world.manager.get(),
+                                         nullptr);
+        saved.SetDrawMode(3);
+        saved.viewport = side > 0 ? common::CRect(0, 0, side, side) : common::CRect(0, 0, kScreenWidth, kScreenHeight);
+        saved.SetProjection(saved.viewport.size.width, saved.viewport.size.height, 1.0f, 1000.0f, 60.0f);
+        saved.renderSettings.order[2] = 1;
+        saved.renderSettings.values[6] = 1;
+        saved.renderSettings.values[7] = 1;
+        saved.dof.enabled = true;
+        saved.shadow.enabled = shadowLevel >= 0 ? 1 : 0;
+        saved.shadow.sizeLevel = std::max(shadowLevel, 0);
+        saved.SaveState(image);
+    }
+    const varrowengine::SceneRendererMaker before = varrowengine::GetSceneRendererMaker();
+    varrowengine::SetSceneRendererMaker(&MakeLayerRenderer);
+    double peakMb = 0.0, cpuS = 0.0, frameMs = 0.0, dofScenes = 0.0, heldMb = 0.0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove peak;
+        const double cpu0 = benchclock::ProcessorSeconds();
+        std::vector<std::unique_ptr<varrowengine::CPluginScene>> scenes;
+        for (int32_t k = 0; k < layers; ++k) {
+            scenes.push_back(std::make_unique<varrowengine::CPluginScene>(
+                nullptr, world.engine.Get(), world.textures.get(), world.manager.get(), nullptr));
+            scenes.back()->SetThreadLoading(false);
+            fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+            (void)scenes.back()->LoadState(reader);
+        }
+        constexpr int32_t kFrames = 8;
+        const double frames0 = benchclock::ProcessorSeconds();
+        for (int32_t f = 0; f < kFrames; ++f) {
+            for (const auto& scene : scenes) (void)scene->BuildView();
+            if (!world.engine->BeginScene() || !world.engine->Clear(0xFF000000u, 1.0f)) break;
+            for (const auto& scene : scenes) (void)scene->Draw();
+            if (!world.engine->EndScene() || !world.engine->Present()) break;
+        }
+        const double end = benchclock::ProcessorSeconds();
+        dofScenes = heldMb = 0.0;
+        for (const auto& scene : scenes) {
+            const auto* renderer = dynamic_cast<const varrowengine::CRenderer*>(scene->GetRenderer());
+            if (renderer && renderer->IsDepthOfFieldTargetMade()) dofScenes += 1.0;
+            if (renderer) heldMb += double(renderer->HeldTargetBytes()) / 1048576.0;
+        }
+        frameMs = (end - frames0) * 1000.0 / kFrames;
+        cpuS = end - cpu0;
+        peakMb = peak.MegabytesAbove();
+    }
+    varrowengine::SetSceneRendererMaker(before);
+    const std::pair<const char*, double> counters[] = {
+        {"state_bytes", double(image.GetSize())}, {"peak_mb", peakMb}, {"cpu_s", cpuS},
+        {"frame_ms", frameMs}, {"dof_scenes", dofScenes}, {"targets_mb", heldMb}};
+    for (const auto& [name, value] : counters) state.counters[name] = value;
+}
+BENCHMARK(BM_RenderTargetLayersGrowth)
+    ->Args({1, 0, -1})
+    ->Args({2, 0, -1})
+    ->Args({8, 0, -1})
+    ->Args({1, 4096, -1})
+    ->Args({1, 11585, -1})
+    ->Args({1, 16384, -1})
+    ->Args({4, 4096, -1})
+    ->Args({1, 0, 2})
+    ->Args({1, 0, 0})
+    ->Args({4, 0, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

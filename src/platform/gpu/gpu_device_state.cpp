@@ -6,6 +6,18 @@
 
 namespace platform::gpu {
 
+namespace {
+
+// A viewport's place or size in OpenGL's integers: a scene's state may ask
+// for sides near int's end, whose floats round past it. NaN is 0; OpenGL
+// clamps sizes to its own largest.
+GLint ViewportInt(float value) {
+    constexpr float kLargest = 2147483520.0f;  // the largest float below 2^31
+    return value == value ? static_cast<GLint>(std::clamp(value, -kLargest, kLargest)) : 0;
+}
+
+}  // namespace
+
 // --- the immediate context ---
 
 void CGpuDevice::ClearState() {
@@ -142,8 +154,8 @@ void CGpuDevice::RSSetViewports(const SViewport& viewport) {
     m_core->viewport = viewport;
     auto& gl = m_core->gl;
     // Rows from the top are OpenGL's rows from the bottom here (see above).
-    gl.Viewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y),
-                static_cast<GLsizei>(std::max(0.0f, viewport.width)), static_cast<GLsizei>(std::max(0.0f, viewport.height)));
+    gl.Viewport(ViewportInt(viewport.x), ViewportInt(viewport.y), std::max(0, ViewportInt(viewport.width)),
+                std::max(0, ViewportInt(viewport.height)));
     gl.DepthRange(viewport.minDepth, viewport.maxDepth);
 }
 

@@ -61,17 +61,39 @@ public:
     static constexpr int64_t kSceneWork = int64_t{1} << 16;
 
     explicit CBoneStepBudget(int64_t work = kSceneWork) : m_work(work), m_left(work) {}
+    // The app's budget, which this scene's takes from as well: each 3D layer
+    // of a saved GUI state makes a scene of its own, each stepping at its own
+    // budget. The app's begins anew when a scene that already stepped within
+    // it begins again, a new frame of the app's; running out is then told
+    // once for the app. Null: the scene's own alone.
+    void ShareWith(CBoneStepBudget* app) {
+        m_app = app;
+        m_appStep = app ? app->m_steps - 1 : 0;
+    }
     // A new step of the scene: the whole budget again.
-    void BeginStep() { m_left = m_work; }
+    void BeginStep() {
+        m_left = m_work;
+        ++m_steps;
+        if (!m_app) return;
+        if (m_appStep == m_app->m_steps) m_app->BeginStep();
+        m_appStep = m_app->m_steps;
+    }
     int64_t GetWork() const { return m_work; }
-    int64_t GetLeft() const { return m_left; }
-    void Spend(int64_t work) { m_left -= std::min(work, m_left); }
+    int64_t GetLeft() const { return m_app ? std::min(m_left, m_app->GetLeft()) : m_left; }
+    void Spend(int64_t work) {
+        m_left -= std::min(work, m_left);
+        if (m_app) m_app->Spend(work);
+    }
     // True the first time only: running out is told once for the scene.
-    bool FirstNotice() { return !std::exchange(m_noticed, true); }
+    bool FirstNotice() { return !std::exchange(m_noticed, true) && (!m_app || m_app->FirstNotice()); }
 
 private:
     int64_t m_work;
     int64_t m_left;
+    int64_t m_steps = 0;
+    CBoneStepBudget* m_app = nullptr;
+    // The app's step this scene last stepped in.
+    int64_t m_appStep = 0;
     bool m_noticed = false;
 };
 

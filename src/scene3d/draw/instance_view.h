@@ -59,10 +59,19 @@ public:
     // two 3D layers at a time.
     static constexpr int64_t kAppParticles = int64_t{2} * 16384;
     static constexpr int64_t kAppModelUnits = int64_t{2} << 18;
+    // And the dynamic bones of their model particles step within twice a
+    // scene's work a frame together (32 layers at a scene's each took 247 ms
+    // a frame).
+    static constexpr int64_t kAppBoneWork = 2 * CBoneStepBudget::kSceneWork;
+
+    explicit CParticleSceneBudget(int64_t boneWork = CBoneStepBudget::kSceneWork) : m_bones(boneWork) {}
 
     // The app's budget, which this scene's takes from as well, up to the
     // app's figures above; its notices are then told once for the app.
-    void ShareWith(std::shared_ptr<CParticleSceneBudget> app) { m_app = std::move(app); }
+    void ShareWith(std::shared_ptr<CParticleSceneBudget> app) {
+        m_app = std::move(app);
+        m_bones.ShareWith(m_app ? &m_app->m_bones : nullptr);
+    }
 
     // Up to wanted of what limit leaves (and the app's share); what was taken.
     int64_t TakeParticles(int64_t wanted, int64_t limit) {

@@ -290,7 +290,8 @@ CApp* GetApp() { return g_app.get(); }
 
 std::unique_ptr<ISceneRenderer> MakeSceneRenderer() {
     if (!g_app) return std::make_unique<CRenderer>();
-    return std::make_unique<CRenderer>(&g_app->GetSurfaceTextures(), g_app->GetParticleBudget());
+    return std::make_unique<CRenderer>(&g_app->GetSurfaceTextures(), g_app->GetParticleBudget(),
+                                       g_app->GetTargetBudget());
 }
 
 }  // namespace varrowengine

@@ -23,6 +23,7 @@
 #include "scene3d/draw/mesh_binding.h"
 #include "scene3d/render/surface_texture.h"
 #include "scene3d/engine/plugin.h"
+#include "scene3d/render/render_targets.h"
 #include "scene3d/engine/tessik_model_engine.h"
 
 class IComponentSupplier;
@@ -82,6 +83,9 @@ public:
     // What the particle views of every scene hold together: a saved GUI
     // state may keep many 3D layers, each a scene at its own bound.
     const std::shared_ptr<CParticleSceneBudget>& GetParticleBudget() const { return m_particleBudget; }
+    // What the render targets of every scene hold together, for the same
+    // reason.
+    const std::shared_ptr<CRenderTargetBudget>& GetTargetBudget() const { return m_targetBudget; }
 
 private:
     bool InitResources();
@@ -101,7 +105,9 @@ private:
     ITessikModelEngine* m_modelEngine = nullptr;
     std::vector<common::CInterfacePtr<CPlugin>> m_plugins;
     common::CInterfacePtr<IDrawD3DPluginManager> m_pluginManager;
-    std::shared_ptr<CParticleSceneBudget> m_particleBudget = std::make_shared<CParticleSceneBudget>();
+    std::shared_ptr<CParticleSceneBudget> m_particleBudget =
+        std::make_shared<CParticleSceneBudget>(CParticleSceneBudget::kAppBoneWork);
+    std::shared_ptr<CRenderTargetBudget> m_targetBudget = std::make_shared<CRenderTargetBudget>();
 };
 
 // Factory step: a new engine object in place of any old one, registered as

@@ -21,6 +21,12 @@ uint32_t OcclusionColourByte(float value) {
     return static_cast<uint32_t>(scaled);
 }
 
+// The device's multisampling level where it takes it for a target, else 0.
+int32_t DepthOfFieldMultisample(IGraphEngine* device) {
+    const int32_t level = device->GetAntialiasLevel();
+    return device->IsAntialiasLevelSupported(level) ? level : 0;
+}
+
 }  // namespace
 
 bool IsDepthMapNeeded(const SPostEffectSwitches& switches, IGraphEngine* device) {
@@ -49,11 +55,24 @@ bool UpdateDepthOfFieldTarget(CRenderTargetSlot& target, bool needed, int32_t wi
         target.Release();
         return true;
     }
-    int32_t level = device->GetAntialiasLevel();
-    if (!device->IsAntialiasLevelSupported(level)) level = 0;
+    const int32_t level = DepthOfFieldMultisample(device);
     if (target.IsCreated() && target.Multisample() == level && target.Width() == width && target.Height() == height)
         return true;
     return target.Create(width, height, kColourFormat, level, 1, device);
+}
+
+int64_t PostEffectTargetBytes(bool depthOfField, bool depthMap, bool occlusion, int32_t width, int32_t height,
+                              IGraphEngine* device) {
+    if (!device) return 0;
+    const int64_t colour = RenderTargetBytes(width, height, kColourFormat, 1);
+    int64_t bytes = 0;
+    if (depthOfField)
+        bytes += RenderTargetBytes(width, height, kColourFormat,
+                                   RenderTargetSamples(DepthOfFieldMultisample(device))) +
+                 2 * colour;
+    if (depthMap) bytes += RenderTargetBytes(width, height, kDepthMapFormat, 1);
+    if (occlusion) bytes += 3 * colour;
+    return bytes;
 }
 
 // ---------------------------------------------------------------- depth of field

@@ -34,6 +34,13 @@ bool IsDepthOfFieldNeeded(const SPostEffectSwitches& switches, IGraphEngine* dev
 bool UpdateDepthOfFieldTarget(CRenderTargetSlot& target, bool needed, int32_t width, int32_t height,
                               IGraphEngine* device);
 
+// What the targets of the effects asked for make at a viewport's size: the
+// depth of field's frame (multisampled as UpdateDepthOfFieldTarget makes it)
+// and its blur's two, the depth map, and the occlusion's target and its
+// blur's two.
+int64_t PostEffectTargetBytes(bool depthOfField, bool depthMap, bool occlusion, int32_t width, int32_t height,
+                              IGraphEngine* device);
+
 class CDepthOfField {
 public:
     // Made for the viewport size when needed (blur: format 1, 11 taps, "w"),

@@ -1,11 +1,27 @@
 #include "scene3d/render/render_targets.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "graphics/device.h"
 #include "scene3d/error_report.h"
 #include "scene3d/render/render_texts.h"
 
 namespace varrowengine {
+
+int64_t RenderTargetBytes(int32_t width, int32_t height, int32_t format, int32_t samples) {
+    // Sides past 2^20 count as 2^20: far past any budget, and the sum of a
+    // scene's targets stays well inside 64 bits.
+    constexpr int32_t kLongestSide = 1 << 20;
+    const int64_t pixels = int64_t{std::clamp(width, 0, kLongestSide)} * std::clamp(height, 0, kLongestSide);
+    const int64_t colour = format == kRenderTextureRGBA16Float ? 8 : 4;
+    const int64_t count = std::max(samples, 1);
+    return pixels * (colour + (count > 1 ? colour * count : 0) + 4 * count);
+}
+
+int32_t RenderTargetSamples(int32_t multisample) {
+    return std::max(graphengined3d11::SamplesOfLevel(multisample), 1);
+}
 
 // ---------------------------------------------------------------- target slot
 

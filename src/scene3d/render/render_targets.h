@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/interface.h"
@@ -11,6 +12,38 @@
 #include "graphics/view_transition.h"
 
 namespace varrowengine {
+
+// The bytes a target of the device makes for its pixels: the colour texture
+// (format 2 eight bytes a pixel, the others four), a multisampled one beside
+// it where samples is above 1, and the depth-stencil buffer of four bytes a
+// sample. Sides are counted up to 2^20.
+int64_t RenderTargetBytes(int32_t width, int32_t height, int32_t format, int32_t samples);
+// The samples a multisample level of the device asks for (1 where none).
+int32_t RenderTargetSamples(int32_t multisample);
+
+// What the render targets of the scenes that share it hold together, in
+// bytes: a scene's state sets the viewport its post effects' targets are
+// made at and the size of its shadow maps, and each 3D layer of a saved GUI
+// state makes a scene of its own.
+class CRenderTargetBudget {
+public:
+    // All of bytes where limit leaves room for them, else nothing.
+    bool Take(int64_t bytes, int64_t limit) {
+        int64_t now = m_held.load(std::memory_order_relaxed);
+        do {
+            if (bytes > limit - now) return false;
+        } while (!m_held.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
+        return true;
+    }
+    void Give(int64_t bytes) { m_held.fetch_sub(bytes, std::memory_order_relaxed); }
+    int64_t GetHeld() const { return m_held.load(std::memory_order_relaxed); }
+    // True the first time only: the limit is told once for all who share it.
+    bool FirstNotice() { return !m_noticed.exchange(true); }
+
+private:
+    std::atomic<int64_t> m_held{0};
+    std::atomic<bool> m_noticed{false};
+};
 
 // One render target with the arguments it was made with; empty until made.
 class CRenderTargetSlot {

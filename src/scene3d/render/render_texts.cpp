@@ -3,6 +3,7 @@
 #include <array>
 #include <iterator>
 
+#include "foundation/format.h"
 #include "platform/text/codepage.h"
 
 namespace varrowengine {
@@ -41,6 +42,12 @@ const std::string& RenderText(ERenderText id) {
         return out;
     }();
     return texts[static_cast<size_t>(id)];
+}
+
+std::string RenderTargetLimitReached(int32_t limitMb, int32_t width, int32_t height, int32_t askedMb) {
+    static const std::string text =
+        platform::text::Utf8ToCodePageLossy("レンダーターゲットが上限( %d MB )を超えました\n【 %d x %d : %d MB 】");
+    return common::Format(text.c_str(), limitMb, width, height, askedMb);
 }
 
 }  // namespace varrowengine

@@ -2,6 +2,7 @@
 // the UTF-8 sources.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace varrowengine {
@@ -30,5 +31,10 @@ enum class ERenderText {
 };
 
 const std::string& RenderText(ERenderText id);
+
+// The render targets a scene asked for (a viewport's or a shadow map's
+// width x height, and their megabytes) past the limit of what the scenes
+// hold together: the scene draws without them.
+std::string RenderTargetLimitReached(int32_t limitMb, int32_t width, int32_t height, int32_t askedMb);
 
 }  // namespace varrowengine

@@ -1,6 +1,7 @@
 #include "scene3d/render/renderer.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 #include "graphics/surface_factory.h"
@@ -41,9 +42,42 @@ Vector3 OrientationRow(const Matrix4& m, int32_t row) {
 
 }  // namespace
 
-CRenderer::CRenderer(CSurfaceTextureCache* surfaceTextures, std::shared_ptr<CParticleSceneBudget> appParticles)
-    : m_surfaceTextures(surfaceTextures) {
+CRenderer::CRenderer(CSurfaceTextureCache* surfaceTextures, std::shared_ptr<CParticleSceneBudget> appParticles,
+                     std::shared_ptr<CRenderTargetBudget> appTargets)
+    : m_surfaceTextures(surfaceTextures),
+      m_targetBudget(appTargets ? std::move(appTargets) : std::make_shared<CRenderTargetBudget>()) {
     if (appParticles) m_views.ShareParticleBudget(std::move(appParticles));
+}
+
+int64_t CRenderer::TargetLimit(IGraphEngine* device) {
+    constexpr int64_t kLeast = int64_t{256} << 20;
+    if (!device) return kLeast;
+    CShadowSettings defaults;
+    defaults.enabled = 1;
+    const int32_t width = device->GetScreenWidth(), height = device->GetScreenHeight();
+    const int64_t scene = PostEffectTargetBytes(true, true, true, width, height, device) +
+                          CShadowMapSet::TargetBytes(defaults, 3, device);
+    return std::max(2 * scene, kLeast);
+}
+
+bool CRenderer::HoldTargets(int64_t& held, int64_t wanted, int64_t limit, int32_t width, int32_t height) {
+    if (wanted == held) return true;
+    m_targetBudget->Give(held);
+    held = 0;
+    if (wanted == 0 || m_targetBudget->Take(wanted, limit)) {
+        held = wanted;
+        return true;
+    }
+    constexpr int64_t kMb = int64_t{1} << 20;
+    if (m_targetBudget->FirstNotice())
+        ReportError(RenderTargetLimitReached(static_cast<int32_t>(limit / kMb), width, height,
+                                             static_cast<int32_t>(std::min<int64_t>(wanted / kMb, INT32_MAX))));
+    return false;
+}
+
+void CRenderer::GiveBackTargets() {
+    m_targetBudget->Give(m_shadowBytes + m_postBytes);
+    m_shadowBytes = m_postBytes = 0;
 }
 
 CRenderer::~CRenderer() { Release(); }
@@ -76,6 +110,7 @@ void CRenderer::Release() {
     m_viewport.Reset();
     m_shadowMaps.Clear();
     m_shadowMapsOn = false;
+    GiveBackTargets();
     m_views.Clear();
     m_drawList = CDrawList();
     m_context.Release();
@@ -96,6 +131,7 @@ void CRenderer::ReleaseDevice() {
     m_viewport.Reset();
     m_shadowMaps.Clear();
     m_shadowMapsOn = false;
+    GiveBackTargets();
     m_views.Clear();
     m_drawList = CDrawList();
     // The shader set is made again by the next build.
@@ -213,16 +249,29 @@ bool CRenderer::Build(int32_t elapsed, const SRendererLoading& loading) {
 bool CRenderer::BuildBuffers() {
     IGraphEngine* device = m_device.Get();
     CPluginScene& scene = *m_scene;
-    if (!m_shadowMaps.Keep(scene.shadow, m_level, device, m_shadowMapsOn)) return false;
+    // The state sets the shadow maps' size and the viewport the post
+    // effects' targets are made at; what the scenes' budget has no room for
+    // is not made, and the scene draws without it.
+    const int64_t limit = TargetLimit(device);
+    const int32_t shadowSide = ShadowMapSize(scene.shadow.sizeLevel);
+    const bool shadowsHeld = HoldTargets(m_shadowBytes, CShadowMapSet::TargetBytes(scene.shadow, m_level, device),
+                                         limit, shadowSide, shadowSide);
+    // Level 1 makes no shadow maps.
+    if (!m_shadowMaps.Keep(scene.shadow, shadowsHeld ? m_level : 1, device, m_shadowMapsOn)) return false;
     const SPostEffectSwitches switches = Switches();
     const int32_t width = scene.viewport.size.width;
     const int32_t height = scene.viewport.size.height;
-    const bool dofNeeded = IsDepthOfFieldNeeded(switches, device);
+    bool dofNeeded = IsDepthOfFieldNeeded(switches, device);
+    bool depthNeeded = IsDepthMapNeeded(switches, device);
+    bool aoNeeded = depthNeeded && switches.ambientOcclusion > 0 && device->HasCapabilityE();
+    if (!HoldTargets(m_postBytes, PostEffectTargetBytes(dofNeeded, depthNeeded, aoNeeded, width, height, device),
+                     limit, width, height))
+        dofNeeded = depthNeeded = aoNeeded = false;
     if (!UpdateDepthOfFieldTarget(m_dofTarget, dofNeeded, width, height, device)) return false;
     if (!m_dof.Update(dofNeeded, width, height, device)) return false;
-    if (!UpdateDepthMap(m_depthMap, IsDepthMapNeeded(switches, device), width, height, device)) return false;
+    if (!UpdateDepthMap(m_depthMap, depthNeeded, width, height, device)) return false;
     m_depthMapOn = m_depthMap.IsCreated();
-    const bool aoNeeded = m_depthMapOn && switches.ambientOcclusion > 0 && device->HasCapabilityE();
+    aoNeeded = aoNeeded && m_depthMapOn;
     if (!m_ao.Update(aoNeeded, scene.viewport.pos.x, scene.viewport.pos.y, width, height, device)) return false;
     m_aoOn = m_ao.IsCreated();
     return true;
@@ -439,8 +488,18 @@ bool CRenderer::RenderHistogram(std::array<uint32_t, 256>& counts) {
     IGraphEngine* device = m_device.Get();
     const int32_t width = m_scene->viewport.size.width;
     const int32_t height = m_scene->viewport.size.height;
+    if (width <= 0 || height <= 0) return false;
+    // The target and the surface read back from it, held while they live.
+    const int64_t bytes = RenderTargetBytes(width, height, 1, 1) + int64_t{width} * height * 4;
+    int64_t held = 0;
+    if (!HoldTargets(held, bytes, TargetLimit(device), width, height)) return false;
+    struct SGiveBack {
+        CRenderTargetBudget& budget;
+        int64_t bytes;
+        ~SGiveBack() { budget.Give(bytes); }
+    } giveBack{*m_targetBudget, held};
     CRenderTargetSlot target;
-    if (width <= 0 || height <= 0 || !target.Create(width, height, 1, 0, 0, device)) return false;
+    if (!target.Create(width, height, 1, 0, 0, device)) return false;
     if (!device->BeginScene()) return false;
     bool drawn = target.Begin();
     if (drawn) {

@@ -68,9 +68,16 @@ class CRenderer final : public ISceneRenderer {
 public:
     // The shared surface textures the renderer uploads; null: none. The
     // app's particle budget the scene's views take from as well; null: the
-    // scene's own alone.
+    // scene's own alone. The app's budget of render targets the scene's take
+    // from; null: one of the renderer's own, at the same limit.
     explicit CRenderer(CSurfaceTextureCache* surfaceTextures = nullptr,
-                       std::shared_ptr<CParticleSceneBudget> appParticles = nullptr);
+                       std::shared_ptr<CParticleSceneBudget> appParticles = nullptr,
+                       std::shared_ptr<CRenderTargetBudget> appTargets = nullptr);
+    // What the render targets of the scenes sharing a budget may hold
+    // together on the device: twice what a scene at the screen's size makes
+    // with every post effect and its shadow maps at their default size, as a
+    // game shows one or two 3D layers at a time, and at least 256 MiB.
+    static int64_t TargetLimit(IGraphEngine* device);
     ~CRenderer() override;
     CRenderer(const CRenderer&) = delete;
     CRenderer& operator=(const CRenderer&) = delete;
@@ -106,6 +113,8 @@ public:
     bool IsDepthMapOn() const { return m_depthMapOn; }
     bool IsOcclusionOn() const { return m_aoOn; }
     bool IsDepthOfFieldTargetMade() const { return m_dofTarget.IsCreated(); }
+    // What the scene's shadow maps and post effects' targets hold of the budget.
+    int64_t HeldTargetBytes() const { return m_shadowBytes + m_postBytes; }
 
 private:
     void Stage(ERenderStage stage) {
@@ -113,6 +122,11 @@ private:
     }
     bool ComputeLevel();
     bool BuildBuffers();
+    // A group of targets held at wanted bytes, what it held given back
+    // first; false, the group holding nothing, where the budget has no room,
+    // the first refusal told with the width x height asked.
+    bool HoldTargets(int64_t& held, int64_t wanted, int64_t limit, int32_t width, int32_t height);
+    void GiveBackTargets();
     bool BuildDebugLines();
     bool DrawPasses();
     bool SwitchViewport();
@@ -153,6 +167,9 @@ private:
     bool m_uploadOnePerFrame = true;
     bool m_uploadAll = false;
     CSurfaceTextureCache* m_surfaceTextures;
+    std::shared_ptr<CRenderTargetBudget> m_targetBudget;
+    int64_t m_shadowBytes = 0;
+    int64_t m_postBytes = 0;
     // The frame's draw list, kept so that its vectors keep their room.
     CDrawList m_drawList;
     // What the last build loaded with: the histogram builds with it too.

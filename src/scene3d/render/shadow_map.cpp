@@ -292,11 +292,25 @@ Matrix4 CShadowMapSet::GetShadowMatrix() const {
     return m_maps.empty() ? IdentityMatrix4() : m_maps.front()->shadowMatrix;
 }
 
+namespace {
+
+bool ShadowMapsWanted(const CShadowSettings& settings, int32_t rendererLevel, IGraphEngine* device) {
+    const bool capable = device && device->IsShadowMapSupported() && device->IsRenderTargetTypeSupported(3);
+    return settings.enabled > 0 && rendererLevel > 1 && capable;
+}
+
+}  // namespace
+
+int64_t CShadowMapSet::TargetBytes(const CShadowSettings& settings, int32_t rendererLevel, IGraphEngine* device) {
+    if (!ShadowMapsWanted(settings, rendererLevel, device)) return 0;
+    const int32_t side = ShadowMapSize(settings.sizeLevel);
+    return static_cast<int64_t>(CShadowSettings::kMapCount) * 3 * RenderTargetBytes(side, side, kShadowFormat, 1);
+}
+
 bool CShadowMapSet::Keep(const CShadowSettings& settings, int32_t rendererLevel, IGraphEngine* device,
                          bool& mapsOn) {
     mapsOn = false;
-    const bool capable = device && device->IsShadowMapSupported() && device->IsRenderTargetTypeSupported(3);
-    if (settings.enabled <= 0 || rendererLevel <= 1 || !capable) {
+    if (!ShadowMapsWanted(settings, rendererLevel, device)) {
         m_maps.clear();
         return true;
     }

@@ -127,6 +127,9 @@ public:
     // The renderer's buffer step: keeps, makes or drops the maps for the
     // settings; mapsOn tells whether shadows are drawn this frame.
     bool Keep(const CShadowSettings& settings, int32_t rendererLevel, IGraphEngine* device, bool& mapsOn);
+    // What the maps Keep makes for the settings hold: each map's target and
+    // its blur's two; 0 where it makes none.
+    static int64_t TargetBytes(const CShadowSettings& settings, int32_t rendererLevel, IGraphEngine* device);
     // The renderer's shadow step: every map fitted, cleared, drawn with the
     // draw list's shadow pass and blurred. Fails for an empty set and for
     // an unknown fit mode.

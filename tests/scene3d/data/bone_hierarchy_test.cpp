@@ -460,6 +460,58 @@ TEST_F(BoneHierarchy, AScenesHierarchiesStepWithinOneBudgetTellingItOnce) {
     EXPECT_LE(3 * most, CBoneStepBudget::kSceneWork);
 }
 
+// The scenes of an app step within the app's budget together as well as
+// each within its own: the scene whose skeleton passes what the app has left
+// is cut there, the scenes after it do no work, and the app's budget begins
+// anew when a scene that already stepped within it begins again (a frame
+// later); running out is told once for the app.
+TEST_F(BoneHierarchy, ScenesSharingTheAppsBudgetStepWithinItTogetherFrameByFrame) {
+    constexpr size_t kScenes = 3;
+    std::vector<std::unique_ptr<CBoneHierarchy>> alone, shared;
+    for (size_t i = 0; i < 2 * kScenes; ++i) (i < kScenes ? alone : shared).push_back(std::make_unique<CBoneHierarchy>());
+    ASSERT_TRUE(Load({-1, 0}, TouchingColliders(CBoneHierarchy::kMaxColliders), *alone[0]));
+    varrowengine::CMotionRef motion;
+    ASSERT_TRUE(motion.Load("chara\\hero", "walk", *manager));
+    for (const bool past : {false, true}) {
+        SCOPED_TRACE(past);
+        for (size_t i = 0; i < 2 * kScenes; ++i) {
+            CBoneHierarchy& bones = i < kScenes ? *alone[i] : *shared[i - kScenes];
+            ASSERT_TRUE(bones.Load(model.Get(), *manager));
+            for (int f = 0; f < 2; ++f) bones.ApplyMotion(static_cast<float>(f), motion, 16);
+        }
+        std::vector<int64_t> work;
+        for (auto& bones : alone) {
+            bones->ApplyMotion(2.0f, motion, 16);
+            work.push_back(bones->GetLastStepWork());
+        }
+        ASSERT_GT(work[0], 0);
+        TakeNotices();
+        // Each scene's own has room for its skeleton; the app's for the
+        // first two, or a unit less.
+        CBoneStepBudget app(work[0] + work[1] - (past ? 1 : 0));
+        std::vector<CBoneStepBudget> scenes(kScenes);
+        for (CBoneStepBudget& scene : scenes) scene.ShareWith(&app);
+        for (size_t i = 0; i < kScenes; ++i) {
+            scenes[i].BeginStep();
+            shared[i]->ApplyMotion(2.0f, motion, 16, &scenes[i]);
+        }
+        EXPECT_EQ(shared[0]->GetLastStepWork(), work[0]);
+        EXPECT_EQ(shared[1]->GetLastStepWork(), work[1] - (past ? 1 : 0));
+        EXPECT_EQ(shared[2]->GetLastStepWork(), 0);
+        EXPECT_EQ(TakeNotices().size(), 1u);
+        // The next frame: the app's budget again, the first scene first.
+        int64_t frameWork = 0;
+        for (size_t i = 0; i < kScenes; ++i) {
+            scenes[i].BeginStep();
+            shared[i]->ApplyMotion(3.0f, motion, 16, &scenes[i]);
+            frameWork += shared[i]->GetLastStepWork();
+        }
+        EXPECT_GT(shared[0]->GetLastStepWork(), 0);
+        EXPECT_LE(frameWork, app.GetWork());
+        EXPECT_EQ(TakeNotices().size(), 0u);
+    }
+}
+
 // A bone file is read once for every hierarchy of the models that name it,
 // and they share what it holds until one's colliders are edited; the
 // script's save of it and a clearing of the caches read it again.

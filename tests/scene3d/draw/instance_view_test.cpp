@@ -556,6 +556,21 @@ TEST(ParticleSceneBudget, ScenesOfOneAppTakeWithinTheAppsShareAndGiveItBack) {
         EXPECT_EQ((alone.*k.take)(k.scene, k.scene), k.scene);
         EXPECT_TRUE((alone.*k.notice)());
     }
+    // The dynamic bones of the scenes' model particles step within twice a
+    // scene's work a frame together: what two scenes leave of it, and one
+    // unit less.
+    constexpr int64_t kScene = varrowengine::CBoneStepBudget::kSceneWork;
+    for (const int64_t second : {kScene, kScene - 1}) {
+        const auto app = std::make_shared<CParticleSceneBudget>(CParticleSceneBudget::kAppBoneWork);
+        std::vector<CParticleSceneBudget> scenes(3);
+        for (auto& scene : scenes) {
+            scene.ShareWith(app);
+            scene.GetBoneBudget().BeginStep();
+        }
+        scenes[0].GetBoneBudget().Spend(kScene);
+        scenes[1].GetBoneBudget().Spend(second);
+        EXPECT_EQ(scenes[2].GetBoneBudget().GetLeft(), kScene - second) << second;
+    }
 }
 
 class CCountingParticleView final : public varrowengine::IParticleEffectView {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine_fixture.h"
+#include "foundation/fileimage.h"
 #include "graphics/surface_factory.h"
 #include "scene3d/engine/app.h"
 #include "scene3d/draw/recording_engine.h"
@@ -447,6 +449,112 @@ TEST_F(RendererTest, TheHistogramCountsTheColourBytesOfTheViewport) {
     uint32_t total = 0;
     for (uint32_t c : counts) total += c;
     EXPECT_EQ(total, 17u);
+}
+
+// The shadow maps, then the post effects' targets, each made whole where
+// the app's budget has room for all of them and not at all where it lacks a
+// byte, the scene drawing on without them; the first refusal is told once
+// for the app, and a renderer gives back what it held when it goes.
+TEST_F(RendererTest, EachGroupOfTargetsIsMadeWhereTheAppsBudgetHasRoomForItAndTheFirstRefusalIsTold) {
+    MakeScene(true);
+    WithOcclusion(true);
+    CPluginScene& scene = TheScene();
+    IGraphEngine* device = graphEngine.Get();
+    varrowengine::CRenderTargetBudget& budget = *App().GetTargetBudget();
+    const int64_t limit = CRenderer::TargetLimit(device);
+    const int64_t effects = varrowengine::PostEffectTargetBytes(true, true, true, kWidth, kHeight, device);
+    const int64_t shadows = varrowengine::CShadowMapSet::TargetBytes(scene.shadow, 2, device);
+    ASSERT_GT(effects, 0);
+    ASSERT_GT(shadows, effects);
+    const struct {
+        const char* name;
+        int64_t room;
+        bool shadowsOn, effectsOn, told;
+    } cases[] = {
+        {"room for both", shadows + effects, true, true, false},
+        {"a byte short of the effects", shadows + effects - 1, true, false, true},
+        {"a byte short of the shadow maps", shadows - 1, false, true, false},
+        {"room for both again", shadows + effects, true, true, false},
+    };
+    TakeNotices();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(scene.SetDrawMode(0));
+        ASSERT_EQ(budget.GetHeld(), 0);
+        ASSERT_TRUE(budget.Take(limit - c.room, limit));
+        ASSERT_TRUE(scene.SetDrawMode(2));
+        RenderFrame();
+        EXPECT_EQ(Renderer()->AreShadowMapsOn(), c.shadowsOn);
+        EXPECT_EQ(Renderer()->IsDepthOfFieldTargetMade(), c.effectsOn);
+        EXPECT_EQ(Renderer()->IsDepthMapOn(), c.effectsOn);
+        EXPECT_EQ(Renderer()->IsOcclusionOn(), c.effectsOn);
+        EXPECT_EQ(Renderer()->HeldTargetBytes(), (c.shadowsOn ? shadows : 0) + (c.effectsOn ? effects : 0));
+        EXPECT_EQ(budget.GetHeld(), limit - c.room + Renderer()->HeldTargetBytes());
+        // A frame's notice ends each of its texts with a line break.
+        const std::vector<std::string> told =
+            c.told ? std::vector<std::string>{varrowengine::RenderTargetLimitReached(
+                                                  static_cast<int32_t>(limit >> 20), kWidth, kHeight,
+                                                  static_cast<int32_t>(effects >> 20)) +
+                                              "\n"}
+                   : std::vector<std::string>{};
+        EXPECT_EQ(TakeNotices(), told);
+        ASSERT_TRUE(scene.SetDrawMode(0));
+        EXPECT_EQ(budget.GetHeld(), limit - c.room);
+        budget.Give(limit - c.room);
+    }
+}
+
+// A state asking for a viewport at the device's largest side with every
+// post effect, and the histogram of such a viewport, make none of their
+// targets: the scene loads and draws without them, the refusal told with
+// the size asked. The histogram is made where the budget has room for its
+// target and read-back, and refused a byte short of it.
+TEST_F(RendererTest, AStatesViewportPastTheBudgetMakesNoTargetsAndTheHistogramIsHeldToIt) {
+    MakeScene(false);
+    WithOcclusion(true);
+    CPluginScene& scene = TheScene();
+    IGraphEngine* device = graphEngine.Get();
+    const int64_t limit = CRenderer::TargetLimit(device);
+    fileimage::CFileImageMaker image;
+    scene.viewport = common::CRect(0, 0, 16384, 16384);
+    scene.SaveState(image);
+    scene.viewport = common::CRect(0, 0, kWidth, kHeight);
+    TakeNotices();
+    fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+    ASSERT_TRUE(scene.LoadState(reader));
+    EXPECT_EQ(scene.viewport.size.width, 16384);
+    EXPECT_FALSE(Renderer()->IsDepthOfFieldTargetMade());
+    EXPECT_FALSE(Renderer()->IsDepthMapOn());
+    EXPECT_EQ(App().GetTargetBudget()->GetHeld(), 0);
+    const int64_t asked = varrowengine::PostEffectTargetBytes(true, true, true, 16384, 16384, device);
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{varrowengine::RenderTargetLimitReached(
+                                                          static_cast<int32_t>(limit >> 20), 16384, 16384,
+                                                          static_cast<int32_t>(asked >> 20)) +
+                                                      "\n"});
+    EXPECT_TRUE(Renderer()->Draw());
+    std::array<uint32_t, 256> counts{};
+    EXPECT_FALSE(Renderer()->RenderHistogram(counts));
+
+    scene.viewport = common::CRect(0, 0, 2, 2);
+    WithOcclusion(false);
+    scene.renderSettings.values[7] = 0;
+    varrowengine::CRenderTargetBudget& budget = *App().GetTargetBudget();
+    // The 2 x 2 target's colour and depth, and the surface it is read into.
+    constexpr int64_t kHistogramBytes = 2 * 2 * 8 + 2 * 2 * 4;
+    for (const int64_t room : {kHistogramBytes, kHistogramBytes - 1}) {
+        ASSERT_TRUE(budget.Take(limit - room, limit));
+        counts = {};
+        EXPECT_EQ(Renderer()->RenderHistogram(counts), room == kHistogramBytes) << room;
+        EXPECT_EQ(budget.GetHeld(), limit - room) << room;
+        budget.Give(limit - room);
+    }
+
+    // The largest sides a state can write are counted without overflow.
+    WithOcclusion(true);
+    scene.viewport = common::CRect(0, 0, INT32_MAX, INT32_MAX);
+    RenderFrame();
+    EXPECT_FALSE(Renderer()->IsDepthOfFieldTargetMade());
+    EXPECT_EQ(budget.GetHeld(), 0);
 }
 
 TEST_F(RendererTest, AViewportLeftOfTheTargetStillDrawsAndLevelsFollowTheDrawMode) {
