@@ -52,12 +52,17 @@ CRenderer::CRenderer(CSurfaceTextureCache* surfaceTextures, std::shared_ptr<CPar
 int64_t CRenderer::TargetLimit(IGraphEngine* device) {
     constexpr int64_t kLeast = int64_t{256} << 20;
     if (!device) return kLeast;
-    CShadowSettings defaults;
-    defaults.enabled = 1;
+    // One scene at the screen's size with every post effect and the largest
+    // shadow maps a state may ask for, beside one with the default maps: a
+    // game's one or two scenes draw as they ask.
+    CShadowSettings defaults, largest;
+    defaults.enabled = largest.enabled = 1;
+    largest.sizeLevel = 0;
     const int32_t width = device->GetScreenWidth(), height = device->GetScreenHeight();
-    const int64_t scene = PostEffectTargetBytes(true, true, true, width, height, device) +
-                          CShadowMapSet::TargetBytes(defaults, 3, device);
-    return std::max(2 * scene, kLeast);
+    const int64_t effects = PostEffectTargetBytes(true, true, true, width, height, device);
+    const int64_t scenes = 2 * effects + CShadowMapSet::TargetBytes(defaults, 3, device) +
+                           CShadowMapSet::TargetBytes(largest, 3, device);
+    return std::max(scenes, kLeast);
 }
 
 bool CRenderer::HoldTargets(int64_t& held, int64_t wanted, int64_t limit, int32_t width, int32_t height) {

@@ -74,9 +74,10 @@ public:
                        std::shared_ptr<CParticleSceneBudget> appParticles = nullptr,
                        std::shared_ptr<CRenderTargetBudget> appTargets = nullptr);
     // What the render targets of the scenes sharing a budget may hold
-    // together on the device: twice what a scene at the screen's size makes
-    // with every post effect and its shadow maps at their default size, as a
-    // game shows one or two 3D layers at a time, and at least 256 MiB.
+    // together on the device: two scenes at the screen's size with every post
+    // effect, one with the largest shadow maps and one with maps of their
+    // default size, as a game shows one or two 3D layers at a time, and at
+    // least 256 MiB.
     static int64_t TargetLimit(IGraphEngine* device);
     ~CRenderer() override;
     CRenderer(const CRenderer&) = delete;
