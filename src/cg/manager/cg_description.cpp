@@ -282,7 +282,7 @@ bool DecodeDCF(IMemory* member, IDecompressor* decompressor, IDecodeCG* decoder,
     return true;
 }
 
-bool DecodePCF(IMemory* member, IDecodeCG* decoder, SCGLoaded& out) {
+bool DecodePCF(IMemory* member, IDecodeCG* decoder, SCGLoaded& out, std::string* refusal) {
     out = {};
     if (!member) return false;
     CDescChunkCursor chunks(member->GetBuffer(), size_t(member->GetSize()));
@@ -290,6 +290,15 @@ bool DecodePCF(IMemory* member, IDecodeCG* decoder, SCGLoaded& out) {
     SPaddedMargins margins;
     SDescChunk chunk;
     if (!ReadPaddedHead(chunks, head, margins) || !chunks.Next("pcgd", chunk)) return false;
+    // A part showing the CG without its margins makes a canvas of this size:
+    // no larger than a picture may be, refused before the picture is decoded.
+    if (!decodecg::IsPictureSizeAllowed(head.width, head.height)) {
+        if (refusal)
+            *refusal = common::Format(
+                platform::text::Utf8ToCodePageLossy("の画面が大きすぎるため（%d x %d、上限 %d 画素）、読み込みません"),
+                head.width, head.height, int32_t(decodecg::kMaxPicturePixels));
+        return false;
+    }
     common::CInterfacePtr<ISurface> image = DecodeEmbedded(decoder, chunk);
     if (!image.IsValid()) return false;
     out.surface = std::move(image);

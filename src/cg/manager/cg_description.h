@@ -51,7 +51,9 @@ struct SCGLoaded {
 // the file's name.
 bool DecodeDCF(IMemory* member, IDecompressor* decompressor, IDecodeCG* decoder, ICGBaseSource& source, int depth,
                SCGLoaded& out, std::string* refusal = nullptr);
-bool DecodePCF(IMemory* member, IDecodeCG* decoder, SCGLoaded& out);
+// A padded picture whose canvas is larger than a picture may be is refused
+// before its picture is decoded, refusal receiving the rest of the line.
+bool DecodePCF(IMemory* member, IDecodeCG* decoder, SCGLoaded& out, std::string* refusal = nullptr);
 // A cut larger than its source, or than a picture may be, is refused before
 // the source is decoded; refusal, when given, then receives the rest of a
 // log line that begins with the file's name.

@@ -233,7 +233,7 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
         DecodeDCF(member.Get(), zlib.Get(), decoder, *this, depth, out, &refusal);
         break;
     }
-    case kCGKindPadded: DecodePCF(member.Get(), decoder, out); break;
+    case kCGKindPadded: DecodePCF(member.Get(), decoder, out, &refusal); break;
     case kCGKindCutOut: {
         const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
         DecodeCCR(member.Get(), factory.Get(), decoder, *this, depth, out, &refusal);

@@ -156,7 +156,14 @@ TEST_F(CGManagerTest, PicturesAndCutsTooLargeAreRefusedWithOneLineNamingThemAndT
     manyFlags.flags.assign(4, 1);
     manyFlags.flagCount = 0x7FFFFFFF;
     manyFlags.picture = PatternPNG(32, 32, 5);
+    // Shown without its margins, a canvas past a picture's bound.
+    cgtools::SPCFSpec wideCanvas;
+    wideCanvas.width = 4096;
+    wideCanvas.height = 4097;
+    wideCanvas.name = "widecanvas";
+    wideCanvas.picture = PatternPNG(8, 8, 6);
     WriteArchive({{"small.png", PatternPNG(40, 30, 4)},
+                  {"widecanvas", cgtools::WritePCF(wideCanvas)},
                   {"manyflags", cgtools::WriteDCF(manyFlags)},
                   {"tall.png", cgtools::WritePNG(std::vector<uint8_t>(size_t(4096) * 4097, 0x80), 4096, 4097, grey)},
                   {"widecut", cgtools::WriteCCR(wideCut)},
@@ -168,7 +175,8 @@ TEST_F(CGManagerTest, PicturesAndCutsTooLargeAreRefusedWithOneLineNamingThemAndT
     EXPECT_FALSE(manager->LoadCG("widecut").IsValid());
     EXPECT_FALSE(manager->LoadCG("scans").IsValid());
     EXPECT_FALSE(manager->LoadCG("manyflags").IsValid());
-    ASSERT_EQ(log.texts.size(), 4u);
+    EXPECT_FALSE(manager->LoadCG("widecanvas").IsValid());
+    ASSERT_EQ(log.texts.size(), 5u);
     EXPECT_EQ(log.texts[0],
               testsupport::Cp("CG【tall】の画像が大きすぎるため（4096 x 4097、上限 16777216 画素）、読み込みません\n"));
     EXPECT_EQ(log.texts[1],
@@ -176,9 +184,11 @@ TEST_F(CGManagerTest, PicturesAndCutsTooLargeAreRefusedWithOneLineNamingThemAndT
     EXPECT_EQ(log.texts[2], testsupport::Cp("CG【scans】のスキャンが多すぎるため（33、上限 32）、読み込みません\n"));
     EXPECT_EQ(log.texts[3],
               testsupport::Cp("CG【manyflags】の差分フラグの数（2147483647）がその後のバイト数（4）を超えるため、読み込みません\n"));
+    EXPECT_EQ(log.texts[4],
+              testsupport::Cp("CG【widecanvas】の画面が大きすぎるため（4096 x 4097、上限 16777216 画素）、読み込みません\n"));
     EXPECT_TRUE(manager->LoadCG("small").IsValid());
     EXPECT_TRUE(manager->LoadCG("lastscan").IsValid());
-    EXPECT_EQ(log.texts.size(), 4u);
+    EXPECT_EQ(log.texts.size(), 5u);
 }
 
 TEST_F(CGManagerTest, DescriptionsComposeThroughTheManager) {
