@@ -1,5 +1,6 @@
 #include "scene3d/scene/plugin_scene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/main_system.h"
@@ -267,11 +268,12 @@ bool CPluginScene::WorldToScreen(const Vector3& position, common::CPoint& point)
     if (sx < -1.0f || sx >= 1.0f || sy < -1.0f || sy >= 1.0f) return false;
     const int32_t width = viewport.size.width;
     const int32_t height = viewport.size.height;
-    int32_t px = static_cast<int32_t>((0.5f * sx + 0.5f) * static_cast<float>(width));
-    int32_t py = static_cast<int32_t>((-0.5f * sy + 0.5f) * static_cast<float>(height));
-    px = px < 0 ? 0 : (px > width - 1 ? width - 1 : px);
-    py = py < 0 ? 0 : (py > height - 1 ? height - 1 : py);
-    point = common::CPoint(px, py);
+    // A state may set any viewport: one of no pixels has no point, and the
+    // fractions below one of a side up to int's end stay within it.
+    if (width <= 0 || height <= 0) return false;
+    const auto px = static_cast<int32_t>((0.5f * sx + 0.5f) * static_cast<float>(width));
+    const auto py = static_cast<int32_t>((-0.5f * sy + 0.5f) * static_cast<float>(height));
+    point = common::CPoint(std::clamp(px, 0, width - 1), std::clamp(py, 0, height - 1));
     return true;
 }
 

@@ -2,6 +2,8 @@
 // and resume, the view build and draw steps.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -100,6 +102,18 @@ TEST_F(PluginScene, RaysRunThroughTheViewportPixel) {
     EXPECT_NEAR(pixel.x, 640, 1);
     EXPECT_NEAR(pixel.y, 360, 1);
     EXPECT_FALSE(scene.WorldToScreen(Vector3{1, 2, 30}, pixel));
+    // A state may set any viewport: at int's end the point stays on it, and
+    // one of no pixels has none.
+    const common::CSize shown = scene.viewport.size;
+    scene.viewport.size = common::CSize(INT32_MAX, INT32_MAX);
+    ASSERT_TRUE(scene.WorldToScreen(Vector3{1, 2, -30}, pixel));
+    EXPECT_GT(pixel.x, 0);
+    EXPECT_GT(pixel.y, 0);
+    for (const common::CSize& empty : {common::CSize(0, 720), common::CSize(INT32_MIN, INT32_MIN)}) {
+        scene.viewport.size = empty;
+        EXPECT_FALSE(scene.WorldToScreen(Vector3{1, 2, -30}, pixel));
+    }
+    scene.viewport.size = shown;
 
     for (const common::CPoint& outside : {common::CPoint(1280, 0), common::CPoint(0, 720), common::CPoint(-1, 0)})
         EXPECT_FALSE(scene.ScreenPointToRay(outside, nearPoint, farPoint));
