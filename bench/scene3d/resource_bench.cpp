@@ -269,6 +269,35 @@ BENCHMARK(BM_TexturesOfDensePicturesByName)->Arg(1)->Arg(4)->Arg(16)->Iterations
 
 namespace {
 
+// Gets k names of the archive (stored in archiveBytes) through get, holding
+// each as a scene holds what it shows, and prints the names, those loaded,
+// the entry's size and the resident peak above the row's start.
+template <class Get>
+void HoldByName(benchmark::State& state, qpktools::CMemoryArchive* archive, size_t archiveBytes, size_t entryBytes,
+                int k, const Get& get) {
+    surfacefactory::CreateSurfaceFactory();
+    const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+    common::CInterfacePtr<IGraph> graph;
+    graph.Attach(graph::MakeGraph());
+    double peak = 0;
+    int loaded = 0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove meter;
+        varrowengine::CResourceManager manager(archive, factory.Get(), graph.Get(), nullptr, false, archiveBytes);
+        manager.Open("bench");
+        varrowengine::CGameTextureCache textures(manager);
+        std::vector<decltype(get(manager, textures, 0))> held;
+        for (int i = 0; i < k; ++i) held.push_back(get(manager, textures, i));
+        loaded = 0;
+        for (const auto& h : held) loaded += h.IsValid() ? 1 : 0;
+        peak = meter.MegabytesAbove();
+    }
+    state.counters["names"] = double(k);
+    state.counters["loaded"] = double(loaded);
+    state.counters["entry_KB"] = double(entryBytes) / 1000.0;
+    state.counters["peak_MB"] = peak;
+}
+
 // Models the game's script loads from the 3D archive, k names each built on
 // its own and held as a scene holds its models: every name a model of
 // vertices alone at the weight limit (1,200,000), about 16 KB packed, which
@@ -319,28 +348,11 @@ void BM_ModelsOfDenseVerticesByName(benchmark::State& state) {
         const std::string name = "m" + std::to_string(i);
         archive->Add(name + "\\" + name + ".pol.zlb", std::vector<uint8_t>(container.begin(), container.end()));
     }
-    surfacefactory::CreateSurfaceFactory();
-    const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
-    common::CInterfacePtr<IGraph> graph;
-    graph.Attach(graph::MakeGraph());
-    double peak = 0;
-    int loaded = 0;
-    for (auto _ : state) {
-        const benchpeak::CPeakAbove meter;
-        varrowengine::CResourceManager manager(archive.Get(), factory.Get(), graph.Get(), nullptr, false,
-                                               uint64_t(container.size()) * uint64_t(k));
-        manager.Open("bench");
-        varrowengine::CGameTextureCache textures(manager);
-        std::vector<common::CInterfacePtr<varrowengine::CPolyData>> held;
-        for (int i = 0; i < k; ++i) held.push_back(manager.GetPolyData("m" + std::to_string(i), textures));
-        loaded = 0;
-        for (const auto& h : held) loaded += h.IsValid() ? 1 : 0;
-        peak = meter.MegabytesAbove();
-    }
-    state.counters["names"] = double(k);
-    state.counters["loaded"] = double(loaded);
-    state.counters["entry_KB"] = double(container.size()) / 1000.0;
-    state.counters["peak_MB"] = peak;
+    // Each name an entry of its own.
+    HoldByName(state, archive.Get(), container.size() * size_t(k), container.size(), k,
+               [](varrowengine::CResourceManager& manager, varrowengine::CGameTextureCache& textures, int i) {
+                   return manager.GetPolyData("m" + std::to_string(i), textures);
+               });
 }
 BENCHMARK(BM_ModelsOfDenseVerticesByName)->ArgsProduct({{1, 2, 4, 8}, {0, 1, 2, 3, 4}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -371,28 +383,11 @@ void BM_MotionsOfOneDenseEntryByName(benchmark::State& state) {
     common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
     for (int i = 0; i < k; ++i)
         archive->Add("m\\k" + std::to_string(i) + ".mot.zlb", std::vector<uint8_t>(container.begin(), container.end()));
-    surfacefactory::CreateSurfaceFactory();
-    const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
-    common::CInterfacePtr<IGraph> graph;
-    graph.Attach(graph::MakeGraph());
-    double peak = 0;
-    int loaded = 0;
-    for (auto _ : state) {
-        const benchpeak::CPeakAbove meter;
-        // The names share one stored entry.
-        varrowengine::CResourceManager manager(archive.Get(), factory.Get(), graph.Get(), nullptr, false,
-                                               uint64_t(container.size()));
-        manager.Open("bench");
-        std::vector<common::CInterfacePtr<varrowengine::CMotionData>> held;
-        for (int i = 0; i < k; ++i) held.push_back(manager.GetMotion("m", "k" + std::to_string(i)));
-        loaded = 0;
-        for (const auto& h : held) loaded += h.IsValid() ? 1 : 0;
-        peak = meter.MegabytesAbove();
-    }
-    state.counters["names"] = double(k);
-    state.counters["loaded"] = double(loaded);
-    state.counters["entry_KB"] = double(container.size()) / 1000.0;
-    state.counters["peak_MB"] = peak;
+    // The names share one stored entry.
+    HoldByName(state, archive.Get(), container.size(), container.size(), k,
+               [](varrowengine::CResourceManager& manager, varrowengine::CGameTextureCache&, int i) {
+                   return manager.GetMotion("m", "k" + std::to_string(i));
+               });
 }
 BENCHMARK(BM_MotionsOfOneDenseEntryByName)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
 
