@@ -366,7 +366,8 @@ namespace {
 // 142 KB, which an archive's table may point any number of names at. What
 // the archive's motions hold is charged to it with its pictures and models:
 // 1, 4, 16 and 64 names made 34, 98, 358 and 1,397 MB in 0.2 to 8.7 s, and
-// now eleven are held (283 and 289 MB for 16 and 64, in 1.8 and 3.2 s).
+// now eleven are held, the rest refused from their header before they are
+// unpacked (251 and 257 MB for 16 and 64, in 1.5 and 1.6 s).
 void BM_MotionsOfOneDenseEntryByName(benchmark::State& state) {
     const int k = int(state.range(0));
     std::string container;

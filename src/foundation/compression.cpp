@@ -97,6 +97,21 @@ bool DecompressExact(IDecompressor* decompressor, void* destination, int destina
            produced == destinationSize;
 }
 
+bool InflatePrefix(void* destination, int destinationSize, const void* source, int sourceSize) {
+    if (destinationSize <= 0 || sourceSize < 0 || !destination || (sourceSize > 0 && !source)) return false;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return false;
+    stream.next_in = static_cast<Bytef*>(const_cast<void*>(source));
+    stream.avail_in = static_cast<uInt>(sourceSize);
+    stream.next_out = static_cast<Bytef*>(destination);
+    stream.avail_out = static_cast<uInt>(destinationSize);
+    // Stops once the output is full, whatever the stream holds after it.
+    const int result = inflate(&stream, Z_SYNC_FLUSH);
+    const bool full = stream.avail_out == 0;
+    inflateEnd(&stream);
+    return (result == Z_OK || result == Z_STREAM_END || result == Z_BUF_ERROR) && full;
+}
+
 uint32_t ComputeCrc32(const void* data, size_t size) {
     uLong crc = crc32(0L, Z_NULL, 0);
     const auto* bytes = static_cast<const Bytef*>(data);

@@ -48,6 +48,12 @@ common::CInterfacePtr<IDecompressor> CreateZlibDecompressor();
 bool DecompressExact(IDecompressor* decompressor, void* destination, int destinationSize, const void* source,
                      int sourceSize);
 
+// The first destinationSize bytes a zlib stream inflates to, without the
+// rest: a reader that sizes what a large stream makes from its first bytes
+// sees them before the whole is unpacked. False when the stream is corrupt
+// or ends before giving that many.
+bool InflatePrefix(void* destination, int destinationSize, const void* source, int sourceSize);
+
 // The standard CRC-32 (zlib's: reflected polynomial 0xEDB88320, all bits set
 // before and complemented after); 0 for no bytes.
 uint32_t ComputeCrc32(const void* data, size_t size);

@@ -124,6 +124,23 @@ void CMotionData::Clear() {
     ClearAdditionalData();
 }
 
+uint64_t CMotionData::TracksCharge(uint32_t frames, uint32_t trackCount) {
+    // A track, its index entry and its keys; a name past the short form
+    // takes at most its bytes of the image beside.
+    return uint64_t{trackCount} * (sizeof(SMotionTrack) + kTrackIndexBytes + uint64_t{frames} * sizeof(CTransform));
+}
+
+uint64_t CMotionData::TracksChargeOfHeader(const void* head, size_t size) {
+    fileimage::CFileImageAnalyser image(head, size);
+    std::string tag;
+    int32_t version = 0;
+    uint32_t frames = 0, trackCount = 0;
+    if (!image.ReadString(tag) || tag != kMotTag || !image.ReadInt32(version) || version != 0 ||
+        !image.ReadUInt32(frames) || !image.ReadUInt32(trackCount) || trackCount > kMaxTracks)
+        return 0;
+    return TracksCharge(frames, trackCount);
+}
+
 bool CMotionData::Load(const void* data, size_t size, IEXTreeReader* definitions) {
     Clear();
     m_refusedTrackCount = 0;
@@ -152,9 +169,7 @@ bool CMotionData::ReadTracks(const void* data, size_t size) {
         m_refusedTrackCount = trackCount;
         return false;
     }
-    // A track, its index entry and its keys; a name past the short form
-    // takes at most its bytes of the image beside.
-    m_charge = uint64_t{trackCount} * (sizeof(SMotionTrack) + kTrackIndexBytes + uint64_t{frames} * sizeof(CTransform));
+    m_charge = TracksCharge(frames, trackCount);
     if (m_charge > m_room) {
         m_refusedForRoom = true;
         return false;

@@ -86,6 +86,12 @@ public:
     // refuses tracks whose keys would pass it before making them, without a
     // notice of its own.
     void SetRoom(uint64_t bytes) { m_room = bytes; }
+    // What a motion's tracks hold, as GetHeldCharge tells after a load; from
+    // the first kHeaderBytes of an image, 0 where they are no header or name
+    // more tracks than Load takes.
+    static constexpr size_t kHeaderBytes = 16;
+    static uint64_t TracksCharge(uint32_t frames, uint32_t trackCount);
+    static uint64_t TracksChargeOfHeader(const void* head, size_t size);
     // After Load: whether it failed for the room alone, and what the tracks
     // hold (or would have).
     bool IsRefusedForRoom() const { return m_refusedForRoom; }

@@ -21,6 +21,7 @@
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/data/resource_texts.h"
+#include "scene3d/data/zlb_container.h"
 #include "scene3d/error_report.h"
 #include "scene3d/scene/light_param_list.h"
 
@@ -95,11 +96,25 @@ std::unique_ptr<cgmanager::CHeldCharge> CResourceManager::LoadWithinRoom(
     if (!result.loaded && !result.refusedForRoom) return nullptr;
     if (result.loaded && ledger->TakeMakingRoom(result.charge, [this] { PurgeUnusedHeavy(); }))
         return std::make_unique<cgmanager::CHeldCharge>(ledger, result.charge);
-    ReportError(common::Format(ResourceText(EResourceText::ArchiveDataTooLarge), entryName.c_str(),
-                               filesystem::PrintablePath(ledger->GetArchive()).c_str(),
-                               static_cast<unsigned long long>((ledger->GetHeld() + result.charge) / 1024),
-                               static_cast<unsigned long long>(ledger->GetBudget() / 1024)));
+    ReportNoRoom(entryName, *ledger, result.charge);
     return nullptr;
+}
+
+bool CResourceManager::MakeRoomFor(const std::string& entryName, uint64_t bytes) {
+    const std::shared_ptr<cgmanager::CArchivePictureLedger> ledger = ArchiveLedger(entryName);
+    if (bytes <= ledger->GetRoom()) return true;
+    PurgeUnusedHeavy();
+    if (bytes <= ledger->GetRoom()) return true;
+    ReportNoRoom(entryName, *ledger, bytes);
+    return false;
+}
+
+void CResourceManager::ReportNoRoom(const std::string& entryName, const cgmanager::CArchivePictureLedger& ledger,
+                                    uint64_t bytes) {
+    ReportError(common::Format(ResourceText(EResourceText::ArchiveDataTooLarge), entryName.c_str(),
+                               filesystem::PrintablePath(ledger.GetArchive()).c_str(),
+                               static_cast<unsigned long long>((ledger.GetHeld() + bytes) / 1024),
+                               static_cast<unsigned long long>(ledger.GetBudget() / 1024)));
 }
 
 common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string& name, CGameTextureCache& textures) {
@@ -111,6 +126,7 @@ common::CInterfacePtr<CMotionData> CResourceManager::GetMotion(const std::string
     return m_motionCache.GetOrLoad(key, [&]() -> common::CInterfacePtr<CMotionData> {
         CResourceData data;
         const std::string fileName = MakeMotionFileName(model, motion);
+        if (!HasRoomForArchiveMotion(fileName)) return {};
         if (!ReadResourceData(fileName, data) || !data.IsPresent()) return {};
         std::shared_lock definitions(m_definitionLock);
         IEXTreeReader* tree = m_definitions ? m_definitions->FindTree(model) : nullptr;
@@ -134,6 +150,19 @@ common::CInterfacePtr<CMotionData> CResourceManager::GetMotion(const std::string
         object->HoldCharge(std::move(charge));
         return object;
     });
+}
+
+// A motion's header tells what its tracks will hold from the first bytes of
+// its stream: a name refused for the room is not unpacked (a container that
+// unpacks to 32 MiB took about 30 ms a name, for nothing held).
+bool CResourceManager::HasRoomForArchiveMotion(const std::string& fileName) {
+    if (LooseFileExists(fileName)) return true;
+    const std::string entryName = fileName + kCompressedEntrySuffix;
+    common::CInterfacePtr<IMemory> entry;
+    if (!ReadArchiveEntry(entryName, entry) || !entry.IsValid()) return true;
+    uint8_t head[CMotionData::kHeaderBytes];
+    if (!PeekZlbContainer(entry->GetBuffer(), entry->GetSize(), head, int(sizeof(head)))) return true;
+    return MakeRoomFor(entryName, CMotionData::TracksChargeOfHeader(head, sizeof(head)));
 }
 
 bool CResourceManager::HasMotion(const std::string& model) {

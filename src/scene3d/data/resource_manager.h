@@ -303,6 +303,14 @@ private:
     // when the load failed or, with a notice naming the entry, did not fit.
     std::unique_ptr<cgmanager::CHeldCharge> LoadWithinRoom(const std::string& entryName,
                                                            const std::function<SRoomLoad(uint64_t room)>& load);
+    // Whether the archive's ledger has room for bytes, once the caches have
+    // let go of what only they keep where it had not; where not, with the
+    // notice naming the entry.
+    bool MakeRoomFor(const std::string& entryName, uint64_t bytes);
+    void ReportNoRoom(const std::string& entryName, const cgmanager::CArchivePictureLedger& ledger, uint64_t bytes);
+    // False, with the notice, for an archive motion whose header asks more
+    // room than its archive has; true where the load is to decide.
+    bool HasRoomForArchiveMotion(const std::string& fileName);
     // Lets go of the mesh lists, models, motions, pictures and sounds only
     // the caches hold.
     void PurgeUnusedHeavy();

@@ -39,5 +39,9 @@ struct SZlbRefusal {
 // that does not end exactly at the unpacked size.
 bool ReadZlbContainer(IDecompressor* decompressor, const uint8_t* data, int64_t size,
                       common::CInterfacePtr<IMemory>& block, SZlbRefusal* refusal = nullptr);
+// The first headSize bytes of the file a container holds, without unpacking
+// the rest: false where ReadZlbContainer would fail on the header, or where
+// the stream gives fewer.
+bool PeekZlbContainer(const uint8_t* data, int64_t size, void* head, int headSize);
 
 }  // namespace varrowengine

@@ -355,6 +355,29 @@ TEST_F(ResourceLoaders, ModelsAndSoundsOfOneArchiveHoldAtMostItsBudgetAndWhatOnl
     EXPECT_TRUE(TakeNotices().empty());
 }
 
+// A motion's header tells what its tracks will hold before its container is
+// unpacked: one asking more than its archive may hold is refused with the
+// notice from its first bytes (here a header of 16,384 tracks of 1,000
+// frames over a few bytes, which a whole read would find broken and refuse
+// without a word).
+TEST_F(ResourceLoaders, AMotionAskingMoreThanItsArchiveHoldsIsRefusedFromItsHeader) {
+    scene3dtools::SMotMotion heavy;
+    heavy.frameCount = 1000;
+    heavy.trackCount = int32_t(CMotionData::kMaxTracks);
+    AddPacked("chara\\hero\\huge.mot", scene3dtools::WriteMot(heavy));
+    OpenWithFactory();
+    TakeNotices();
+    EXPECT_FALSE(manager->GetMotion("chara\\hero", "huge").IsValid());
+    const uint64_t charge = CMotionData::TracksCharge(1000, CMotionData::kMaxTracks);
+    ASSERT_GT(charge, uint64_t{256} << 20);
+    const std::string entry = "chara\\hero\\huge.mot.zlb";
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{Cp("データ【 " + entry + " 】は読み込むと３Ｄアーカイブ【 " +
+                                                         counted->GetEntryFile(entry.c_str()) +
+                                                         " 】から読み込んだデータが合わせて" +
+                                                         std::to_string(charge / 1024) +
+                                                         "KBになり上限262144KBを超えるため、読み込みません")});
+}
+
 TEST_F(ResourceLoaders, ReplacedDefinitionsReachCachedObjectsOrTheNextLoad) {
     AddModel("chara\\hero", "hero");
     AddPacked("chara\\hero\\walk.mot", scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(2, 1)));

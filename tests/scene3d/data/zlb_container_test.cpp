@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/compression.h"
 #include "foundation/imemory.h"
@@ -105,6 +106,40 @@ public:
     int calls = 0;
     int lastSize = -1;
 };
+
+// A reader sizes what a file makes from its first bytes before the rest is
+// unpacked: those bytes come out of a whole stream, of one broken after them
+// (which a whole read refuses), and not out of one too short or broken
+// before them, or a container whose header a whole read refuses.
+TEST(ZlbContainer, TheFirstBytesOfAFileArePeekedWithoutUnpackingTheRest) {
+    const std::string payload = "MOT" + std::string(1, '\0') + std::string(1 << 20, 'k');
+    const std::string good = WrapZlb(payload);
+    const auto peek = [](const std::string& container, int bytes) -> std::optional<std::string> {
+        std::vector<uint8_t> data(container.begin(), container.end());
+        std::string head(size_t(bytes), '\0');
+        if (!varrowengine::PeekZlbContainer(data.data(), int64_t(data.size()), head.data(), bytes)) return std::nullopt;
+        return head;
+    };
+    std::string brokenAtTheEnd = good;
+    brokenAtTheEnd[brokenAtTheEnd.size() - 2] ^= 0x55;
+    ASSERT_FALSE(Unpack(brokenAtTheEnd).has_value());
+    std::string brokenStream = good;
+    brokenStream[16] = char(0xFF);
+    const struct {
+        const char* what;
+        std::string container;
+        int bytes;
+        std::optional<std::string> head;
+    } cases[] = {
+        {"a whole container", good, 16, payload.substr(0, 16)},
+        {"a stream broken after the bytes asked", brokenAtTheEnd, 16, payload.substr(0, 16)},
+        {"more than the file holds", WrapZlb("MOT"), 16, std::nullopt},
+        {"a broken stream", brokenStream, 16, std::nullopt},
+        {"a wrong tag", WrapZlb(payload, With([](SZlbOptions& o) { o.tag = "ZLC"; })), 16, std::nullopt},
+        {"an empty file", WrapZlb(""), 16, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(peek(c.container, c.bytes), c.head) << c.what;
+}
 
 TEST(ZlbContainer, UnpackedSizesBeyondWhatTheStreamCanGiveAreRefusedBeforeAllocating) {
     // zlib gives at most 1032 bytes a packed byte: with 2 KiB packed, more
