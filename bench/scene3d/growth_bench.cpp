@@ -44,6 +44,7 @@
 #include "scene3d/draw/bone_nodes.h"
 #include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle.h"
+#include "scene3d/scene/instance.h"
 #include "tools/scene3d/particle_effect_writer.h"
 #include "tools/scene3d/bon_writer.h"
 #include "tools/scene3d/mot_writer.h"
@@ -377,6 +378,49 @@ void BM_LayersBoneStepAtTheirBudgets(benchmark::State& state) {
     RunCollidersAtTheLimit(state, static_cast<size_t>(state.range(0)), 2, true);
 }
 BENCHMARK(BM_LayersBoneStepAtTheirBudgets)->Arg(1)->Arg(2)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// k scenes' instance lists, as the 3D layers of one saved GUI state would
+// load them, each of two instances whose skeletons are of that file, each
+// list at its own budget: a frame of them all steps every list once.
+// Printed: the work of a frame of all the lists and the stepping thread's
+// processor time for it.
+void BM_LayersInstanceBoneStepAtTheirBudgets(benchmark::State& state) {
+    const auto scenes = static_cast<size_t>(state.range(0));
+    const std::string image = benchscene3d::ChainMotionImage(2);
+    common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/colliders", nullptr));
+    motion->Load(image.data(), image.size(), nullptr);
+    const std::shared_ptr<const varrowengine::SBoneFile> file = CollidersAtTheLimit();
+    std::vector<std::unique_ptr<varrowengine::CInstanceList>> lists;
+    for (size_t k = 0; k < scenes; ++k) {
+        lists.push_back(std::make_unique<varrowengine::CInstanceList>(nullptr));
+        for (int32_t i = 0; i < 2; ++i) {
+            varrowengine::CInstance& instance = *lists.back()->GetAt(lists.back()->Add(nullptr));
+            instance.GetMotion().ref = std::make_unique<CGrowthMotionRef>(motion);
+            if (!file || !instance.GetBones().Build(std::vector<int32_t>{-1, 0}, file))
+                return state.SkipWithError("the bone file at the limit was refused");
+        }
+    }
+    float frame = 0.0f;
+    int64_t work = 0;
+    double cpuMs = 0.0;
+    for (auto _ : state) {
+        const double cpu0 = benchclock::ThreadSeconds();
+        work = 0;
+        for (const auto& list : lists) {
+            for (int32_t i = 0; i < list->GetCount(); ++i) list->GetAt(i)->GetMotion().frame = frame;
+            list->Update(16, 1);
+            for (int32_t i = 0; i < list->GetCount(); ++i) {
+                work += list->GetAt(i)->GetBones().GetLastStepWork();
+                benchmark::DoNotOptimize(list->GetAt(i)->GetBones().GetMatrices().data());
+            }
+        }
+        cpuMs += (benchclock::ThreadSeconds() - cpu0) * 1000.0;
+        frame = frame == 0.0f ? 1.0f : 0.0f;
+    }
+    state.counters["work"] = double(work);
+    state.counters["frame_cpu_ms"] = cpuMs / double(state.iterations());
+}
+BENCHMARK(BM_LayersInstanceBoneStepAtTheirBudgets)->Arg(1)->Arg(2)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
 // A position track of n keys as a Bezier path (four-key segments), evaluated
 // for 65,536 particles: the walk from the first key for each.
