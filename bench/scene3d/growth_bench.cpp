@@ -24,7 +24,8 @@
 //   solve turned every dynamic ancestor five times); its rows print the
 //   ancestor visits of the last step.
 // Beside them, not growths: a step of a bone file at its collider limit,
-// alone and as many skeletons of a scene within the scene's one budget.
+// alone and as many skeletons of a scene within the scene's one budget, and
+// the skeletons and the instances of k scenes within the app's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -381,18 +382,22 @@ BENCHMARK(BM_LayersBoneStepAtTheirBudgets)->Arg(1)->Arg(2)->Arg(8)->Arg(32)->Uni
 
 // k scenes' instance lists, as the 3D layers of one saved GUI state would
 // load them, each of two instances whose skeletons are of that file, each
-// list at its own budget: a frame of them all steps every list once.
-// Printed: the work of a frame of all the lists and the stepping thread's
-// processor time for it.
+// list at its own budget and all within the app's, as the app hands it to
+// every scene it makes (each list took its own before: 7.8, 15.5, 59.8 and
+// 222 ms a frame for 1, 2, 8 and 32 scenes). A frame of them all steps every
+// list once. Printed: the work of a frame of all the lists and the stepping
+// thread's processor time for it.
 void BM_LayersInstanceBoneStepAtTheirBudgets(benchmark::State& state) {
     const auto scenes = static_cast<size_t>(state.range(0));
     const std::string image = benchscene3d::ChainMotionImage(2);
     common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/colliders", nullptr));
     motion->Load(image.data(), image.size(), nullptr);
     const std::shared_ptr<const varrowengine::SBoneFile> file = CollidersAtTheLimit();
+    const auto app = std::make_shared<varrowengine::CBoneStepBudget>(varrowengine::CBoneStepBudget::kAppWork);
     std::vector<std::unique_ptr<varrowengine::CInstanceList>> lists;
     for (size_t k = 0; k < scenes; ++k) {
         lists.push_back(std::make_unique<varrowengine::CInstanceList>(nullptr));
+        lists.back()->ShareBoneBudget(app);
         for (int32_t i = 0; i < 2; ++i) {
             varrowengine::CInstance& instance = *lists.back()->GetAt(lists.back()->Add(nullptr));
             instance.GetMotion().ref = std::make_unique<CGrowthMotionRef>(motion);
