@@ -317,6 +317,31 @@ std::shared_ptr<const varrowengine::SBoneFile> CollidersAtTheLimit() {
     return varrowengine::CBoneHierarchy::ReadBoneFile(bon.data(), bon.size(), refused);
 }
 
+// The two-bone motion the skeletons of that file play.
+common::CInterfacePtr<varrowengine::CMotionData> CollidersMotion() {
+    const std::string image = benchscene3d::ChainMotionImage(2);
+    common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/colliders", nullptr));
+    motion->Load(image.data(), image.size(), nullptr);
+    return motion;
+}
+
+// Frames at frame 0 and 1 of the motion in turn, each a call of step, which
+// gives the frame's work. Printed: the last frame's work and the stepping
+// thread's processor time a frame.
+void RunBoneFrames(benchmark::State& state, const std::function<int64_t(float)>& step) {
+    float frame = 0.0f;
+    int64_t work = 0;
+    double cpuMs = 0.0;
+    for (auto _ : state) {
+        const double cpu0 = benchclock::ThreadSeconds();
+        work = step(frame);
+        cpuMs += (benchclock::ThreadSeconds() - cpu0) * 1000.0;
+        frame = frame == 0.0f ? 1.0f : 0.0f;
+    }
+    state.counters["work"] = double(work);
+    state.counters["frame_cpu_ms"] = cpuMs / double(state.iterations());
+}
+
 // Steps of the skeletons of that file, perScene of them in each scene (a
 // scene's instances of one model), all within the scene's one budget of
 // work when budgeted (each took its own budget before, about 3.5 ms each),
@@ -325,10 +350,7 @@ std::shared_ptr<const varrowengine::SBoneFile> CollidersAtTheLimit() {
 // the work of a step of all the scenes and the stepping thread's processor
 // time for it.
 void RunCollidersAtTheLimit(benchmark::State& state, size_t scenes, size_t perScene, bool budgeted) {
-    const std::string image = benchscene3d::ChainMotionImage(2);
-    common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/colliders", nullptr));
-    motion->Load(image.data(), image.size(), nullptr);
-    const CGrowthMotionRef ref(motion);
+    const CGrowthMotionRef ref(CollidersMotion());
     const std::shared_ptr<const varrowengine::SBoneFile> file = CollidersAtTheLimit();
     std::vector<std::unique_ptr<varrowengine::CBoneHierarchy>> skeletons;
     for (size_t i = 0; i < scenes * perScene; ++i) {
@@ -339,12 +361,8 @@ void RunCollidersAtTheLimit(benchmark::State& state, size_t scenes, size_t perSc
     varrowengine::CBoneStepBudget app(2 * varrowengine::CBoneStepBudget::kSceneWork);
     std::vector<varrowengine::CBoneStepBudget> budgets(scenes);
     for (auto& budget : budgets) budget.ShareWith(&app);
-    float frame = 0.0f;
-    int64_t work = 0;
-    double cpuMs = 0.0;
-    for (auto _ : state) {
-        const double cpu0 = benchclock::ThreadSeconds();
-        work = 0;
+    RunBoneFrames(state, [&](float frame) {
+        int64_t work = 0;
         for (size_t k = 0; k < scenes; ++k) {
             budgets[k].BeginStep();
             for (size_t i = k * perScene; i < (k + 1) * perScene; ++i) {
@@ -353,12 +371,9 @@ void RunCollidersAtTheLimit(benchmark::State& state, size_t scenes, size_t perSc
                 benchmark::DoNotOptimize(skeletons[i]->GetMatrices().data());
             }
         }
-        cpuMs += (benchclock::ThreadSeconds() - cpu0) * 1000.0;
-        frame = frame == 0.0f ? 1.0f : 0.0f;
-    }
+        return work;
+    });
     state.counters["visits"] = double(skeletons.front()->GetLastSolveVisits());
-    state.counters["work"] = double(work);
-    state.counters["frame_cpu_ms"] = cpuMs / double(state.iterations());
 }
 
 // One skeleton: its own budget of visits.
@@ -389,9 +404,7 @@ BENCHMARK(BM_LayersBoneStepAtTheirBudgets)->Arg(1)->Arg(2)->Arg(8)->Arg(32)->Uni
 // thread's processor time for it.
 void BM_LayersInstanceBoneStepAtTheirBudgets(benchmark::State& state) {
     const auto scenes = static_cast<size_t>(state.range(0));
-    const std::string image = benchscene3d::ChainMotionImage(2);
-    common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/colliders", nullptr));
-    motion->Load(image.data(), image.size(), nullptr);
+    const common::CInterfacePtr<varrowengine::CMotionData> motion = CollidersMotion();
     const std::shared_ptr<const varrowengine::SBoneFile> file = CollidersAtTheLimit();
     const auto app = std::make_shared<varrowengine::CBoneStepBudget>(varrowengine::CBoneStepBudget::kAppWork);
     std::vector<std::unique_ptr<varrowengine::CInstanceList>> lists;
@@ -405,12 +418,8 @@ void BM_LayersInstanceBoneStepAtTheirBudgets(benchmark::State& state) {
                 return state.SkipWithError("the bone file at the limit was refused");
         }
     }
-    float frame = 0.0f;
-    int64_t work = 0;
-    double cpuMs = 0.0;
-    for (auto _ : state) {
-        const double cpu0 = benchclock::ThreadSeconds();
-        work = 0;
+    RunBoneFrames(state, [&](float frame) {
+        int64_t work = 0;
         for (const auto& list : lists) {
             for (int32_t i = 0; i < list->GetCount(); ++i) list->GetAt(i)->GetMotion().frame = frame;
             list->Update(16, 1);
@@ -419,11 +428,8 @@ void BM_LayersInstanceBoneStepAtTheirBudgets(benchmark::State& state) {
                 benchmark::DoNotOptimize(list->GetAt(i)->GetBones().GetMatrices().data());
             }
         }
-        cpuMs += (benchclock::ThreadSeconds() - cpu0) * 1000.0;
-        frame = frame == 0.0f ? 1.0f : 0.0f;
-    }
-    state.counters["work"] = double(work);
-    state.counters["frame_cpu_ms"] = cpuMs / double(state.iterations());
+        return work;
+    });
 }
 BENCHMARK(BM_LayersInstanceBoneStepAtTheirBudgets)->Arg(1)->Arg(2)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 

@@ -125,6 +125,21 @@ protected:
         }
         return plugin;
     }
+    // The saved state of that many instances of the hero walking, written
+    // from the first plug-in's scene, left empty again.
+    void SaveHeroesWalking(int32_t records, fileimage::CFileImageMaker& image) {
+        varrowengine::CPluginScene& saved = Scene(0);
+        saved.SetThreadLoading(false);
+        saved.GetInstances().Clear();
+        for (int32_t i = 0; i < records; ++i) {
+            const int32_t index = saved.AddInstance();
+            saved.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceSkinnedModel);
+            EXPECT_TRUE(saved.LoadInstance(index, "chara\\hero")) << i;
+            EXPECT_TRUE(saved.LoadMotion(index, "walk")) << i;
+        }
+        saved.SaveState(image);
+        saved.GetInstances().Clear();
+    }
 };
 
 TEST_F(Instances, ListReusesTheLowestEmptySlotAndAHolderOutlivesItsSlot) {
@@ -585,16 +600,9 @@ TEST_F(Instances, AStatesInstancesShareTheirBoneFileAndOneStepsBudget) {
     WriteArchive();
     ASSERT_EQ(StartEngine(), 0);
     constexpr int32_t kRecords = 6;
-    varrowengine::CPluginScene& saved = Scene(0);
-    saved.SetThreadLoading(false);
-    for (int32_t i = 0; i < kRecords; ++i) {
-        const int32_t index = saved.AddInstance();
-        saved.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceSkinnedModel);
-        ASSERT_TRUE(saved.LoadInstance(index, "chara\\hero"));
-        ASSERT_TRUE(saved.LoadMotion(index, "walk"));
-    }
     fileimage::CFileImageMaker image;
-    saved.SaveState(image);
+    SaveHeroesWalking(kRecords, image);
+    ASSERT_FALSE(HasFailure());
     const int32_t plugin = App().CreatePlugin();
     ASSERT_GE(plugin, 0);
     varrowengine::CPluginScene& scene = Scene(plugin);
@@ -639,18 +647,8 @@ TEST_F(Instances, TheAppsScenesStepTheirInstancesBonesWithinTheAppsBudget) {
     // A state of n instances of the hero walking: one takes about half a
     // scene's budget, six more than all of it.
     const auto stateOf = [&](int32_t n) {
-        varrowengine::CPluginScene& saved = Scene(0);
-        saved.SetThreadLoading(false);
-        saved.GetInstances().Clear();
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t index = saved.AddInstance();
-            saved.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceSkinnedModel);
-            EXPECT_TRUE(saved.LoadInstance(index, "chara\\hero"));
-            EXPECT_TRUE(saved.LoadMotion(index, "walk"));
-        }
         fileimage::CFileImageMaker image;
-        saved.SaveState(image);
-        saved.GetInstances().Clear();
+        SaveHeroesWalking(n, image);
         return std::vector<uint8_t>(image.GetData(), image.GetData() + image.GetSize());
     };
     const auto scenesOf = [&](const std::vector<uint8_t>& image, size_t count) {
