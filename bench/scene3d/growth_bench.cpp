@@ -24,7 +24,8 @@
 //   solve turned every dynamic ancestor five times); its rows print the
 //   ancestor visits of the last step.
 // Beside them, not growths: a step of a bone file at its collider limit,
-// alone and as many skeletons of a scene within the scene's one budget.
+// alone and as many skeletons of a scene within the scene's one budget, and
+// the skeletons and the instances of k scenes within the app's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,6 +45,7 @@
 #include "scene3d/draw/bone_nodes.h"
 #include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle.h"
+#include "scene3d/scene/instance.h"
 #include "tools/scene3d/particle_effect_writer.h"
 #include "tools/scene3d/bon_writer.h"
 #include "tools/scene3d/mot_writer.h"
@@ -315,6 +317,31 @@ std::shared_ptr<const varrowengine::SBoneFile> CollidersAtTheLimit() {
     return varrowengine::CBoneHierarchy::ReadBoneFile(bon.data(), bon.size(), refused);
 }
 
+// The two-bone motion the skeletons of that file play.
+common::CInterfacePtr<varrowengine::CMotionData> CollidersMotion() {
+    const std::string image = benchscene3d::ChainMotionImage(2);
+    common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/colliders", nullptr));
+    motion->Load(image.data(), image.size(), nullptr);
+    return motion;
+}
+
+// Frames at frame 0 and 1 of the motion in turn, each a call of step, which
+// gives the frame's work. Printed: the last frame's work and the stepping
+// thread's processor time a frame.
+void RunBoneFrames(benchmark::State& state, const std::function<int64_t(float)>& step) {
+    float frame = 0.0f;
+    int64_t work = 0;
+    double cpuMs = 0.0;
+    for (auto _ : state) {
+        const double cpu0 = benchclock::ThreadSeconds();
+        work = step(frame);
+        cpuMs += (benchclock::ThreadSeconds() - cpu0) * 1000.0;
+        frame = frame == 0.0f ? 1.0f : 0.0f;
+    }
+    state.counters["work"] = double(work);
+    state.counters["frame_cpu_ms"] = cpuMs / double(state.iterations());
+}
+
 // Steps of the skeletons of that file, perScene of them in each scene (a
 // scene's instances of one model), all within the scene's one budget of
 // work when budgeted (each took its own budget before, about 3.5 ms each),
@@ -323,10 +350,7 @@ std::shared_ptr<const varrowengine::SBoneFile> CollidersAtTheLimit() {
 // the work of a step of all the scenes and the stepping thread's processor
 // time for it.
 void RunCollidersAtTheLimit(benchmark::State& state, size_t scenes, size_t perScene, bool budgeted) {
-    const std::string image = benchscene3d::ChainMotionImage(2);
-    common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/colliders", nullptr));
-    motion->Load(image.data(), image.size(), nullptr);
-    const CGrowthMotionRef ref(motion);
+    const CGrowthMotionRef ref(CollidersMotion());
     const std::shared_ptr<const varrowengine::SBoneFile> file = CollidersAtTheLimit();
     std::vector<std::unique_ptr<varrowengine::CBoneHierarchy>> skeletons;
     for (size_t i = 0; i < scenes * perScene; ++i) {
@@ -337,12 +361,8 @@ void RunCollidersAtTheLimit(benchmark::State& state, size_t scenes, size_t perSc
     varrowengine::CBoneStepBudget app(2 * varrowengine::CBoneStepBudget::kSceneWork);
     std::vector<varrowengine::CBoneStepBudget> budgets(scenes);
     for (auto& budget : budgets) budget.ShareWith(&app);
-    float frame = 0.0f;
-    int64_t work = 0;
-    double cpuMs = 0.0;
-    for (auto _ : state) {
-        const double cpu0 = benchclock::ThreadSeconds();
-        work = 0;
+    RunBoneFrames(state, [&](float frame) {
+        int64_t work = 0;
         for (size_t k = 0; k < scenes; ++k) {
             budgets[k].BeginStep();
             for (size_t i = k * perScene; i < (k + 1) * perScene; ++i) {
@@ -351,12 +371,9 @@ void RunCollidersAtTheLimit(benchmark::State& state, size_t scenes, size_t perSc
                 benchmark::DoNotOptimize(skeletons[i]->GetMatrices().data());
             }
         }
-        cpuMs += (benchclock::ThreadSeconds() - cpu0) * 1000.0;
-        frame = frame == 0.0f ? 1.0f : 0.0f;
-    }
+        return work;
+    });
     state.counters["visits"] = double(skeletons.front()->GetLastSolveVisits());
-    state.counters["work"] = double(work);
-    state.counters["frame_cpu_ms"] = cpuMs / double(state.iterations());
 }
 
 // One skeleton: its own budget of visits.
@@ -377,6 +394,44 @@ void BM_LayersBoneStepAtTheirBudgets(benchmark::State& state) {
     RunCollidersAtTheLimit(state, static_cast<size_t>(state.range(0)), 2, true);
 }
 BENCHMARK(BM_LayersBoneStepAtTheirBudgets)->Arg(1)->Arg(2)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// k scenes' instance lists, as the 3D layers of one saved GUI state would
+// load them, each of two instances whose skeletons are of that file, each
+// list at its own budget and all within the app's, as the app hands it to
+// every scene it makes (each list took its own before: 7.8, 15.5, 59.8 and
+// 222 ms a frame for 1, 2, 8 and 32 scenes). A frame of them all steps every
+// list once. Printed: the work of a frame of all the lists and the stepping
+// thread's processor time for it.
+void BM_LayersInstanceBoneStepAtTheirBudgets(benchmark::State& state) {
+    const auto scenes = static_cast<size_t>(state.range(0));
+    const common::CInterfacePtr<varrowengine::CMotionData> motion = CollidersMotion();
+    const std::shared_ptr<const varrowengine::SBoneFile> file = CollidersAtTheLimit();
+    const auto app = std::make_shared<varrowengine::CBoneStepBudget>(varrowengine::CBoneStepBudget::kAppWork);
+    std::vector<std::unique_ptr<varrowengine::CInstanceList>> lists;
+    for (size_t k = 0; k < scenes; ++k) {
+        lists.push_back(std::make_unique<varrowengine::CInstanceList>(nullptr));
+        lists.back()->ShareBoneBudget(app);
+        for (int32_t i = 0; i < 2; ++i) {
+            varrowengine::CInstance& instance = *lists.back()->GetAt(lists.back()->Add(nullptr));
+            instance.GetMotion().ref = std::make_unique<CGrowthMotionRef>(motion);
+            if (!file || !instance.GetBones().Build(std::vector<int32_t>{-1, 0}, file))
+                return state.SkipWithError("the bone file at the limit was refused");
+        }
+    }
+    RunBoneFrames(state, [&](float frame) {
+        int64_t work = 0;
+        for (const auto& list : lists) {
+            for (int32_t i = 0; i < list->GetCount(); ++i) list->GetAt(i)->GetMotion().frame = frame;
+            list->Update(16, 1);
+            for (int32_t i = 0; i < list->GetCount(); ++i) {
+                work += list->GetAt(i)->GetBones().GetLastStepWork();
+                benchmark::DoNotOptimize(list->GetAt(i)->GetBones().GetMatrices().data());
+            }
+        }
+        return work;
+    });
+}
+BENCHMARK(BM_LayersInstanceBoneStepAtTheirBudgets)->Arg(1)->Arg(2)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
 // A position track of n keys as a Bezier path (four-key segments), evaluated
 // for 65,536 particles: the walk from the first key for each.

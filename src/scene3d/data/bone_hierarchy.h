@@ -59,6 +59,11 @@ struct SBoneFile {
 class CBoneStepBudget {
 public:
     static constexpr int64_t kSceneWork = int64_t{1} << 16;
+    // What all the scenes of one app work together, twice a scene's: each 3D
+    // layer of a saved GUI state makes a scene of its own, each at its own
+    // budget (32 layers took 247 ms a frame for their model particles and
+    // 222 ms for their instances), while a game shows one or two at a time.
+    static constexpr int64_t kAppWork = 2 * kSceneWork;
 
     explicit CBoneStepBudget(int64_t work = kSceneWork) : m_work(work), m_left(work) {}
     // The app's budget, which this scene's takes from as well: each 3D layer

@@ -59,10 +59,9 @@ public:
     // two 3D layers at a time.
     static constexpr int64_t kAppParticles = int64_t{2} * 16384;
     static constexpr int64_t kAppModelUnits = int64_t{2} << 18;
-    // And the dynamic bones of their model particles step within twice a
-    // scene's work a frame together (32 layers at a scene's each took 247 ms
-    // a frame).
-    static constexpr int64_t kAppBoneWork = 2 * CBoneStepBudget::kSceneWork;
+    // And the dynamic bones of their model particles step within the app's
+    // work a frame together.
+    static constexpr int64_t kAppBoneWork = CBoneStepBudget::kAppWork;
 
     explicit CParticleSceneBudget(int64_t boneWork = CBoneStepBudget::kSceneWork) : m_bones(boneWork) {}
 

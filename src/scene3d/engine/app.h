@@ -108,6 +108,9 @@ private:
     std::shared_ptr<CParticleSceneBudget> m_particleBudget =
         std::make_shared<CParticleSceneBudget>(CParticleSceneBudget::kAppBoneWork);
     std::shared_ptr<CRenderTargetBudget> m_targetBudget = std::make_shared<CRenderTargetBudget>();
+    // What the dynamic bones of every scene's instances work together a
+    // frame, handed to each scene made.
+    std::shared_ptr<CBoneStepBudget> m_instanceBones = std::make_shared<CBoneStepBudget>(CBoneStepBudget::kAppWork);
 };
 
 // Factory step: a new engine object in place of any old one, registered as

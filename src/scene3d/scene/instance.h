@@ -281,6 +281,12 @@ public:
     // budget together. Always true.
     bool Update(int32_t elapsed, int32_t timeScale);
     const CBoneStepBudget& GetBoneBudget() const { return m_boneBudget; }
+    // The app's budget, which the list's takes from as well (see
+    // CBoneStepBudget::ShareWith); null: the list's own alone.
+    void ShareBoneBudget(std::shared_ptr<CBoneStepBudget> app) {
+        m_appBones = std::move(app);
+        m_boneBudget.ShareWith(m_appBones.get());
+    }
 
     void Save(fileimage::CFileImageMaker& image) const;
     // False, with a notice naming the model, once the models of the records
@@ -309,6 +315,8 @@ private:
     std::vector<std::shared_ptr<CInstance>> m_slots;
     thread::CWorkerThreadQueue* m_queue;
     bool m_threadLoading = true;
+    // Held here as well: a scene's plug-in may outlive the app.
+    std::shared_ptr<CBoneStepBudget> m_appBones;
     CBoneStepBudget m_boneBudget;
 };
 

@@ -125,6 +125,21 @@ protected:
         }
         return plugin;
     }
+    // The saved state of that many instances of the hero walking, written
+    // from the first plug-in's scene, left empty again.
+    void SaveHeroesWalking(int32_t records, fileimage::CFileImageMaker& image) {
+        varrowengine::CPluginScene& saved = Scene(0);
+        saved.SetThreadLoading(false);
+        saved.GetInstances().Clear();
+        for (int32_t i = 0; i < records; ++i) {
+            const int32_t index = saved.AddInstance();
+            saved.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceSkinnedModel);
+            EXPECT_TRUE(saved.LoadInstance(index, "chara\\hero")) << i;
+            EXPECT_TRUE(saved.LoadMotion(index, "walk")) << i;
+        }
+        saved.SaveState(image);
+        saved.GetInstances().Clear();
+    }
 };
 
 TEST_F(Instances, ListReusesTheLowestEmptySlotAndAHolderOutlivesItsSlot) {
@@ -585,16 +600,9 @@ TEST_F(Instances, AStatesInstancesShareTheirBoneFileAndOneStepsBudget) {
     WriteArchive();
     ASSERT_EQ(StartEngine(), 0);
     constexpr int32_t kRecords = 6;
-    varrowengine::CPluginScene& saved = Scene(0);
-    saved.SetThreadLoading(false);
-    for (int32_t i = 0; i < kRecords; ++i) {
-        const int32_t index = saved.AddInstance();
-        saved.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceSkinnedModel);
-        ASSERT_TRUE(saved.LoadInstance(index, "chara\\hero"));
-        ASSERT_TRUE(saved.LoadMotion(index, "walk"));
-    }
     fileimage::CFileImageMaker image;
-    saved.SaveState(image);
+    SaveHeroesWalking(kRecords, image);
+    ASSERT_FALSE(HasFailure());
     const int32_t plugin = App().CreatePlugin();
     ASSERT_GE(plugin, 0);
     varrowengine::CPluginScene& scene = Scene(plugin);
@@ -622,6 +630,103 @@ TEST_F(Instances, AStatesInstancesShareTheirBoneFileAndOneStepsBudget) {
     const std::vector<std::string> notices = TakeNotices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("chara\\hero\\hero.bone"), std::string::npos) << notices[0];
+}
+
+// The instances of every scene the app makes step their dynamic bones within
+// the app's budget as well as their scene's, running out told once for the
+// app: each 3D layer of a saved GUI state makes a scene of its own. With room
+// for the first two scenes' steps, or a unit less, the second steps whole or
+// is cut and the third does no work; a frame later the first steps again.
+// The app's own budget holds two scenes that use up theirs, and no third.
+TEST_F(Instances, TheAppsScenesStepTheirInstancesBonesWithinTheAppsBudget) {
+    WriteWorld();
+    AddPacked("chara\\hero\\hero.bone",
+              scene3dtools::WriteBon(scene3dtools::TouchingSpheres(3, varrowengine::CBoneHierarchy::kMaxColliders)));
+    WriteArchive();
+    ASSERT_EQ(StartEngine(), 0);
+    // A state of n instances of the hero walking: one takes about half a
+    // scene's budget, six more than all of it.
+    const auto stateOf = [&](int32_t n) {
+        fileimage::CFileImageMaker image;
+        SaveHeroesWalking(n, image);
+        return std::vector<uint8_t>(image.GetData(), image.GetData() + image.GetSize());
+    };
+    const auto scenesOf = [&](const std::vector<uint8_t>& image, size_t count) {
+        std::vector<varrowengine::CPluginScene*> scenes;
+        for (size_t k = 0; k < count; ++k) {
+            const int32_t plugin = App().CreatePlugin();
+            EXPECT_GE(plugin, 0);
+            if (plugin < 0) return std::vector<varrowengine::CPluginScene*>{};
+            scenes.push_back(&Scene(plugin));
+            scenes.back()->SetThreadLoading(false);
+            fileimage::CFileImageAnalyser reader(image.data(), image.size());
+            EXPECT_TRUE(scenes.back()->LoadState(reader));
+        }
+        return scenes;
+    };
+    const auto work = [](varrowengine::CPluginScene& scene) {
+        int64_t sum = 0;
+        const varrowengine::CInstanceList& list = scene.GetInstances();
+        for (int32_t i = 0; i < list.GetCount(); ++i) sum += list.GetAt(i)->GetBones().GetLastStepWork();
+        return sum;
+    };
+    const auto frame = [&](const std::vector<varrowengine::CPluginScene*>& scenes) {
+        clock.now += 16;
+        std::vector<int64_t> works;
+        for (varrowengine::CPluginScene* scene : scenes) {
+            EXPECT_TRUE(scene->BuildModel());
+            works.push_back(work(*scene));
+        }
+        return works;
+    };
+
+    constexpr size_t kScenes = 3;
+    const std::vector<uint8_t> one = stateOf(1);
+    for (const bool past : {false, true}) {
+        SCOPED_TRACE(past);
+        // The first three alone, stepped beside the last three, which step
+        // the same frames, each alone until they share.
+        const std::vector<varrowengine::CPluginScene*> scenes = scenesOf(one, 2 * kScenes);
+        ASSERT_EQ(scenes.size(), 2 * kScenes);
+        for (varrowengine::CPluginScene* scene : scenes) scene->GetInstances().ShareBoneBudget(nullptr);
+        for (int f = 0; f < 2; ++f) frame(scenes);
+        const std::vector<varrowengine::CPluginScene*> alone(scenes.begin(), scenes.begin() + kScenes);
+        const std::vector<varrowengine::CPluginScene*> shared(scenes.begin() + kScenes, scenes.end());
+        const std::vector<int64_t> own = frame(alone);
+        ASSERT_GT(own[0], 0);
+        ASSERT_LT(own[0] + own[1], 2 * varrowengine::CBoneStepBudget::kSceneWork);
+        TakeNotices();
+        const auto app = std::make_shared<varrowengine::CBoneStepBudget>(own[0] + own[1] - (past ? 1 : 0));
+        for (varrowengine::CPluginScene* scene : shared) scene->GetInstances().ShareBoneBudget(app);
+        clock.now -= 16;
+        const std::vector<int64_t> within = frame(shared);
+        EXPECT_EQ(within[0], own[0]);
+        if (past)
+            EXPECT_LT(within[1], own[1]);
+        else
+            EXPECT_EQ(within[1], own[1]);
+        EXPECT_EQ(within[2], 0);
+        EXPECT_EQ(TakeNotices().size(), 1u);
+        const std::vector<int64_t> next = frame(shared);
+        EXPECT_GT(next[0], 0);
+        EXPECT_LE(next[0] + next[1] + next[2], app->GetWork());
+        EXPECT_EQ(TakeNotices().size(), 0u);
+        for (varrowengine::CPluginScene* scene : scenes) scene->GetInstances().Clear();
+    }
+
+    // Three scenes of six instances each, as the app made them.
+    const std::vector<varrowengine::CPluginScene*> full = scenesOf(stateOf(6), kScenes);
+    ASSERT_EQ(full.size(), kScenes);
+    TakeNotices();
+    for (int f = 0; f < 3; ++f) {
+        SCOPED_TRACE(f);
+        const std::vector<int64_t> works = frame(full);
+        EXPECT_GT(works[1], 0);
+        EXPECT_EQ(works[2], 0);
+        // One solve begun past the budget ends in each: 64 turns, five passes.
+        EXPECT_LE(works[0] + works[1], varrowengine::CBoneStepBudget::kAppWork + 6 * 64);
+    }
+    EXPECT_EQ(TakeNotices().size(), 1u);
 }
 
 }  // namespace
