@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the MOT reader and checks what it promises of a
 // motion it accepts: every track holds exactly one key per frame, every
-// parent index names an earlier-found track of the parent id, and sampling
-// and blended matrices at any frame stay within the tracks.
+// parent index names an earlier-found track of the parent id, its header
+// tells what its tracks hold, and sampling and blended matrices at any frame
+// stay within the tracks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!motion->GetTracks().empty()) std::abort();
         return 0;
     }
+    // What the header tells of the tracks is what they hold.
+    if (copy.size() >= varrowengine::CMotionData::kHeaderBytes &&
+        varrowengine::CMotionData::TracksChargeOfHeader(copy.data(), varrowengine::CMotionData::kHeaderBytes) !=
+            motion->GetHeldCharge())
+        std::abort();
     const auto& tracks = motion->GetTracks();
     for (const auto& track : tracks) {
         if (track.keys.size() != static_cast<uint32_t>(motion->GetFrameCount())) std::abort();

@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the 3D resource manager as the ZLB container of
 // an archive entry, straight and through the manager's reads, and checks
 // what the reader promises: an unpacked block never exceeds what the header
-// may claim (32 MiB, and 1032 bytes a packed byte plus 1 KiB), and a read
-// that fails caches nothing.
+// may claim (32 MiB, and 1032 bytes a packed byte plus 1 KiB), a peek at
+// the first bytes of a file that unpacks gives them, and a read that fails
+// caches nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -71,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         if (packed <= 0 && produced != 0) std::abort();
         if (produced != 0 && produced != HeaderInt(bytes, size, 8)) std::abort();
+        // The first bytes of a file that unpacks are what a peek gives.
+        uint8_t head[16];
+        if (produced >= int64_t(sizeof(head)) &&
+            (!varrowengine::PeekZlbContainer(bytes, static_cast<int64_t>(size), head, int(sizeof(head))) ||
+             std::memcmp(head, block->GetBuffer(), sizeof(head)) != 0))
+            std::abort();
     }
 
     // The same bytes as an entry of the archive the manager reads.
