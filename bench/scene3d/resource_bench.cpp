@@ -310,7 +310,8 @@ void HoldByName(benchmark::State& state, qpktools::CMemoryArchive* archive, size
 // the material tree against 256 bytes a byte of the archive file and at
 // least 256 MiB: the dense vertices made 119, 192, 339 and 648 MB for 1, 2,
 // 4 and 8 names in 0.5 to 4.2 s, and now one is held and the rest refused
-// (119 MB, about 1 s for any k); the material trees hold 22 MB each, eight
+// from their container's bytes (119 MB, about 0.6 s for any k); the
+// material trees hold 22 MB each, eight
 // within the budget; the real-shaped triangles load as before, their
 // archive's size allowing them; objects and bones hold little.
 void BM_ModelsOfDenseVerticesByName(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "foundation/compression.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
@@ -48,10 +49,16 @@ common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string
     return m_polyDataCache.GetOrLoad(name, [&]() -> common::CInterfacePtr<CPolyData> {
         const std::string fileName = MakePolFileName(name);
         CResourceData data;
-        if (!ReadResourceData(fileName, data) || !data.IsPresent()) return {};
+        common::CInterfacePtr<IMemory> container;
+        const auto before = [&](IMemory* entry) {
+            container = common::CInterfacePtr<IMemory>(entry, common::kAddRef);
+            return MayHaveRoomForModel(fileName + kCompressedEntrySuffix, entry);
+        };
+        if (!ReadResourceData(fileName, data, before) || !data.IsPresent()) return {};
         std::shared_lock definitions(m_definitionLock);
         IEXTreeReader* tree = m_definitions ? m_definitions->FindTree(name) : nullptr;
-        if (data.block.IsValid()) return BuildArchiveModel(name, fileName, data, combineMeshes, textures, tree);
+        if (data.block.IsValid())
+            return BuildArchiveModel(name, fileName, data, combineMeshes, textures, tree, container.Get());
         common::CInterfacePtr<CPolyData> object(new CPolyData(name, &m_polyDataCache));
         if (!object->Build(data.GetData(), data.GetSize(), tree, fileName, textures, *this, m_surfaceFactory.Get(),
                            m_graph.Get(), combineMeshes, data.storedSize))
@@ -70,7 +77,7 @@ common::CInterfacePtr<CPolyData> CResourceManager::BuildArchiveModel(const std::
                                                                      const std::string& fileName,
                                                                      const CResourceData& data, bool combineMeshes,
                                                                      CGameTextureCache& textures,
-                                                                     IEXTreeReader* tree) {
+                                                                     IEXTreeReader* tree, IMemory* container) {
     common::CInterfacePtr<CPolyData> object;
     std::unique_ptr<cgmanager::CHeldCharge> charge =
         LoadWithinRoom(fileName + kCompressedEntrySuffix, [&](uint64_t room) {
@@ -80,7 +87,10 @@ common::CInterfacePtr<CPolyData> CResourceManager::BuildArchiveModel(const std::
                                              m_surfaceFactory.Get(), m_graph.Get(), combineMeshes, data.storedSize);
             return SRoomLoad{built, object->IsRefusedForRoom(), object->GetHeldCharge()};
         });
-    if (!charge) return {};
+    if (!charge) {
+        if (object.IsValid() && object->IsRefusedForRoom()) RememberModelPastRoom(container, object->GetHeldCharge());
+        return {};
+    }
     object->HoldCharge(std::move(charge));
     return object;
 }
@@ -126,8 +136,10 @@ common::CInterfacePtr<CMotionData> CResourceManager::GetMotion(const std::string
     return m_motionCache.GetOrLoad(key, [&]() -> common::CInterfacePtr<CMotionData> {
         CResourceData data;
         const std::string fileName = MakeMotionFileName(model, motion);
-        if (!HasRoomForArchiveMotion(fileName)) return {};
-        if (!ReadResourceData(fileName, data) || !data.IsPresent()) return {};
+        const auto before = [&](IMemory* container) {
+            return HasRoomForMotion(fileName + kCompressedEntrySuffix, container);
+        };
+        if (!ReadResourceData(fileName, data, before) || !data.IsPresent()) return {};
         std::shared_lock definitions(m_definitionLock);
         IEXTreeReader* tree = m_definitions ? m_definitions->FindTree(model) : nullptr;
         common::CInterfacePtr<CMotionData> object;
@@ -155,14 +167,35 @@ common::CInterfacePtr<CMotionData> CResourceManager::GetMotion(const std::string
 // A motion's header tells what its tracks will hold from the first bytes of
 // its stream: a name refused for the room is not unpacked (a container that
 // unpacks to 32 MiB took about 30 ms a name, for nothing held).
-bool CResourceManager::HasRoomForArchiveMotion(const std::string& fileName) {
-    if (LooseFileExists(fileName)) return true;
-    const std::string entryName = fileName + kCompressedEntrySuffix;
-    common::CInterfacePtr<IMemory> entry;
-    if (!ReadArchiveEntry(entryName, entry) || !entry.IsValid()) return true;
+bool CResourceManager::HasRoomForMotion(const std::string& entryName, IMemory* container) {
     uint8_t head[CMotionData::kHeaderBytes];
-    if (!PeekZlbContainer(entry->GetBuffer(), entry->GetSize(), head, int(sizeof(head)))) return true;
+    if (!PeekZlbContainer(container->GetBuffer(), container->GetSize(), head, int(sizeof(head)))) return true;
     return MakeRoomFor(entryName, CMotionData::TracksChargeOfHeader(head, sizeof(head)));
+}
+
+// A model's weight shows only as its lists are read, after its container is
+// unpacked (16 MB for 16 KB of dense vertices, about 70 ms a name): a
+// container refused once is refused again from its bytes while the room is
+// below what it came to, however many names point at it.
+bool CResourceManager::MayHaveRoomForModel(const std::string& entryName, IMemory* container) {
+    const std::pair<uint32_t, int64_t> key{
+        quibb::ComputeCrc32(container->GetBuffer(), size_t(std::max(container->GetSize(), 0))), container->GetSize()};
+    uint64_t charge = 0;
+    {
+        thread::CCriticalLock lock(m_lock);
+        const auto found = m_modelsPastRoom.find(key);
+        if (found == m_modelsPastRoom.end()) return true;
+        charge = found->second;
+    }
+    return MakeRoomFor(entryName, charge);
+}
+
+void CResourceManager::RememberModelPastRoom(IMemory* container, uint64_t charge) {
+    if (!container) return;
+    const std::pair<uint32_t, int64_t> key{
+        quibb::ComputeCrc32(container->GetBuffer(), size_t(std::max(container->GetSize(), 0))), container->GetSize()};
+    thread::CCriticalLock lock(m_lock);
+    m_modelsPastRoom[key] = charge;
 }
 
 bool CResourceManager::HasMotion(const std::string& model) {

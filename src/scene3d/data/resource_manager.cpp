@@ -179,11 +179,12 @@ bool CResourceManager::ReadArchiveEntry(const std::string& entryName, common::CI
 }
 
 bool CResourceManager::ReadCompressedEntry(const std::string& fileName, common::CInterfacePtr<IMemory>& block,
-                                           uint64_t* storedSize) {
+                                           uint64_t* storedSize, const BeforeUnpack& before) {
     common::CInterfacePtr<IMemory> entry;
     if (!ReadArchiveEntry(fileName + kCompressedEntrySuffix, entry)) return false;
     if (!entry.IsValid()) return true;
     if (storedSize) *storedSize = static_cast<uint64_t>(std::max(entry->GetSize(), 0));
+    if (before && !before(entry.Get())) return false;
     SZlbRefusal refusal;
     if (ReadZlbContainer(m_decompressor.Get(), entry->GetBuffer(), entry->GetSize(), block, &refusal)) return true;
     if (refusal.limit != 0)
@@ -192,13 +193,13 @@ bool CResourceManager::ReadCompressedEntry(const std::string& fileName, common::
     return false;
 }
 
-bool CResourceManager::ReadResourceData(const std::string& fileName, CResourceData& data) {
+bool CResourceManager::ReadResourceData(const std::string& fileName, CResourceData& data, const BeforeUnpack& before) {
     if (LooseFileExists(fileName)) {
         if (!filesystem::ReadFileAll(m_rootFolder + fileName, data.bytes)) return false;
         data.storedSize = data.bytes.size();
         return true;
     }
-    return ReadCompressedEntry(fileName, data.block, &data.storedSize);
+    return ReadCompressedEntry(fileName, data.block, &data.storedSize, before);
 }
 
 common::CInterfacePtr<IMemory> CResourceManager::ReadLooseFileToMemory(const std::string& path) {

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -134,8 +135,11 @@ public:
     bool LooseFileExists(const std::string& name) const;
     // A loose file, or the archive entry name + ".zlb".
     bool FileExists(const std::string& name) const;
+    // Asked of an archive entry's container before it is unpacked; false
+    // stops the read there, as a failed one.
+    using BeforeUnpack = std::function<bool(IMemory* container)>;
     // True when the read did not fail; the data may still be absent.
-    bool ReadResourceData(const std::string& fileName, CResourceData& data);
+    bool ReadResourceData(const std::string& fileName, CResourceData& data, const BeforeUnpack& before = {});
     // True with the block untouched when there is no archive or no such
     // entry; false, with a report, when the entry exists but cannot be read.
     bool ReadArchiveEntry(const std::string& entryName, common::CInterfacePtr<IMemory>& block);
@@ -143,7 +147,7 @@ public:
     // when there is none, false when it cannot be read or unpacked.
     // storedSize, when given, takes the container's size once it is read.
     bool ReadCompressedEntry(const std::string& fileName, common::CInterfacePtr<IMemory>& block,
-                             uint64_t* storedSize = nullptr);
+                             uint64_t* storedSize = nullptr, const BeforeUnpack& before = {});
     // The whole file at that path; empty on failure.
     common::CInterfacePtr<IMemory> ReadLooseFileToMemory(const std::string& path);
     // Wave data cached by file name; nothing is cached for an absent or
@@ -289,7 +293,8 @@ private:
     // after the caches let go of what only they hold.
     common::CInterfacePtr<CPolyData> BuildArchiveModel(const std::string& name, const std::string& fileName,
                                                        const CResourceData& data, bool combineMeshes,
-                                                       CGameTextureCache& textures, IEXTreeReader* tree);
+                                                       CGameTextureCache& textures, IEXTreeReader* tree,
+                                                       IMemory* container);
     // What loading an archive entry within a room did: whether it loaded or
     // was refused for the room alone, and what it holds (or would have).
     struct SRoomLoad {
@@ -308,9 +313,16 @@ private:
     // notice naming the entry.
     bool MakeRoomFor(const std::string& entryName, uint64_t bytes);
     void ReportNoRoom(const std::string& entryName, const cgmanager::CArchivePictureLedger& ledger, uint64_t bytes);
-    // False, with the notice, for an archive motion whose header asks more
-    // room than its archive has; true where the load is to decide.
-    bool HasRoomForArchiveMotion(const std::string& fileName);
+    // False, with the notice, for an archive motion whose container's
+    // header asks more room than its archive has; true where the load is to
+    // decide.
+    bool HasRoomForMotion(const std::string& entryName, IMemory* container);
+    // A container (by its bytes) that a model's load found past the room,
+    // and what it would have come to: false, with the notice, while the room
+    // is still below that, once the caches have let go of what only they
+    // keep.
+    bool MayHaveRoomForModel(const std::string& entryName, IMemory* container);
+    void RememberModelPastRoom(IMemory* container, uint64_t charge);
     // Lets go of the mesh lists, models, motions, pictures and sounds only
     // the caches hold.
     void PurgeUnusedHeavy();
@@ -337,6 +349,10 @@ private:
     IMeshBindingFactory* m_bindingFactory = nullptr;
     ParticleEffectMaker m_particleMaker;
     common::NameMap<common::CInterfacePtr<IMemory>> m_waveData;
+    // Under m_lock: the containers of models refused for the room, by their
+    // CRC and size, with the charge they would have come to. At most one
+    // for each distinct container of the archive.
+    std::map<std::pair<uint32_t, int64_t>, uint64_t> m_modelsPastRoom;
     // Under m_lock; a picture, a model or a sound keeps it for as long as it
     // lives.
     std::shared_ptr<cgmanager::CArchivePictureLedger> m_archiveLedger;

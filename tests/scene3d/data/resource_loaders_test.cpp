@@ -331,6 +331,10 @@ TEST_F(ResourceLoaders, ModelsAndSoundsOfOneArchiveHoldAtMostItsBudgetAndWhatOnl
     EXPECT_TRUE(TakeNotices().empty());
     EXPECT_FALSE(manager->GetPolyData("m2", false, *textures).IsValid());
     EXPECT_EQ(TakeNotices(), std::vector<std::string>{notice("m2\\m2.pol.zlb", 3 * kModelCharge)});
+    // Asked again, it is refused from its container's bytes alone, as long
+    // as the room has not grown.
+    EXPECT_FALSE(manager->GetPolyData("m2", false, *textures).IsValid());
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{notice("m2\\m2.pol.zlb", 3 * kModelCharge)});
     // Let go by its holder, the first is only cached: it gives way.
     first.Reset();
     const auto third = manager->GetPolyData("m2", false, *textures);
