@@ -35,6 +35,13 @@ static_assert(CMotionData::kMaxTracks == CPOLReader::kMaxBones);
 constexpr char kMotionMarker[] = "\\HasMotion";
 constexpr char kSoundExtension[] = ".wav";
 
+// A container by its bytes: names pointing at one entry, or at copies of
+// it, find the same key.
+std::pair<uint32_t, int64_t> ContainerKey(IMemory* container) {
+    const int size = container->GetSize();
+    return {quibb::ComputeCrc32(container->GetBuffer(), size_t(std::max(size, 0))), size};
+}
+
 // The form in which the archive lists names: '/' as '\', ASCII lowered.
 std::string ArchiveListedForm(const std::string& name) {
     std::string listed = common::ToLowerAscii(name);
@@ -178,12 +185,10 @@ bool CResourceManager::HasRoomForMotion(const std::string& entryName, IMemory* c
 // container refused once is refused again from its bytes while the room is
 // below what it came to, however many names point at it.
 bool CResourceManager::MayHaveRoomForModel(const std::string& entryName, IMemory* container) {
-    const std::pair<uint32_t, int64_t> key{
-        quibb::ComputeCrc32(container->GetBuffer(), size_t(std::max(container->GetSize(), 0))), container->GetSize()};
     uint64_t charge = 0;
     {
         thread::CCriticalLock lock(m_lock);
-        const auto found = m_modelsPastRoom.find(key);
+        const auto found = m_modelsPastRoom.find(ContainerKey(container));
         if (found == m_modelsPastRoom.end()) return true;
         charge = found->second;
     }
@@ -192,10 +197,8 @@ bool CResourceManager::MayHaveRoomForModel(const std::string& entryName, IMemory
 
 void CResourceManager::RememberModelPastRoom(IMemory* container, uint64_t charge) {
     if (!container) return;
-    const std::pair<uint32_t, int64_t> key{
-        quibb::ComputeCrc32(container->GetBuffer(), size_t(std::max(container->GetSize(), 0))), container->GetSize()};
     thread::CCriticalLock lock(m_lock);
-    m_modelsPastRoom[key] = charge;
+    m_modelsPastRoom[ContainerKey(container)] = charge;
 }
 
 bool CResourceManager::HasMotion(const std::string& model) {
