@@ -131,18 +131,16 @@ uint64_t CPOLReader::GetHeldCharge() const {
     return m_refusedForRoom ? m_refusedCharge : HeldCharge(m_weightTotal, m_materialTreeBytes);
 }
 
-size_t CPOLReader::WeightLeft() const {
-    const size_t own = m_weightLimit - m_weightTotal;
+size_t CPOLReader::LeftWithin(size_t own, uint64_t heldPerUnit) const {
     const uint64_t held = HeldCharge(m_weightTotal, m_materialTreeBytes);
-    const uint64_t room = held < m_roomBytes ? (m_roomBytes - held) / kHeldBytesPerWeight : 0;
+    const uint64_t room = held < m_roomBytes ? (m_roomBytes - held) / heldPerUnit : 0;
     return room < own ? static_cast<size_t>(room) : own;
 }
 
+size_t CPOLReader::WeightLeft() const { return LeftWithin(m_weightLimit - m_weightTotal, kHeldBytesPerWeight); }
+
 size_t CPOLReader::TreeBytesLeft() const {
-    const size_t own = kMaterialTreeBudget - m_materialTreeBytes;
-    const uint64_t held = HeldCharge(m_weightTotal, m_materialTreeBytes);
-    const uint64_t room = held < m_roomBytes ? (m_roomBytes - held) / kHeldBytesPerTreeByte : 0;
-    return room < own ? static_cast<size_t>(room) : own;
+    return LeftWithin(kMaterialTreeBudget - m_materialTreeBytes, kHeldBytesPerTreeByte);
 }
 
 bool CPOLReader::ChargeWeight(size_t count, size_t unitWeight) {
@@ -191,33 +189,24 @@ int32_t CPOLReader::FindBoneIndex(int32_t id) const { return m_boneIds.Find(id);
 bool CPOLReader::ChargeMaterialTree(const fileimage::CFileImageAnalyser& image, uint64_t count, size_t fileBytes,
                                     size_t entryBytes) {
     // A count the bytes cannot hold is a broken image, not a large one.
-    if (!PolCountFits(image, count, fileBytes)) return false;
-    if (count > TreeBytesLeft() / entryBytes) {
-        if (count <= (kMaterialTreeBudget - m_materialTreeBytes) / entryBytes) {
-            m_refusedForRoom = true;
-            m_refusedCharge = HeldCharge(m_weightTotal, m_materialTreeBytes + count * entryBytes);
-        } else {
-            m_materialTreeRefused = true;
-        }
-        return false;
-    }
-    m_materialTreeBytes += static_cast<size_t>(count) * entryBytes;
-    return true;
+    return PolCountFits(image, count, fileBytes) && ChargeTreeEntries(count, entryBytes);
 }
 
-bool CPOLReader::ChargeName(const std::string& name) {
-    if (name.size() > TreeBytesLeft()) {
-        if (name.size() <= kMaterialTreeBudget - m_materialTreeBytes) {
-            m_refusedForRoom = true;
-            m_refusedCharge = HeldCharge(m_weightTotal, m_materialTreeBytes + name.size());
-        } else {
-            m_materialTreeRefused = true;
-        }
-        return false;
+bool CPOLReader::ChargeTreeEntries(uint64_t count, size_t entryBytes) {
+    if (count <= TreeBytesLeft() / entryBytes) {
+        m_materialTreeBytes += static_cast<size_t>(count) * entryBytes;
+        return true;
     }
-    m_materialTreeBytes += name.size();
-    return true;
+    if (count <= (kMaterialTreeBudget - m_materialTreeBytes) / entryBytes) {
+        m_refusedForRoom = true;
+        m_refusedCharge = HeldCharge(m_weightTotal, m_materialTreeBytes + count * entryBytes);
+    } else {
+        m_materialTreeRefused = true;
+    }
+    return false;
 }
+
+bool CPOLReader::ChargeName(const std::string& name) { return ChargeTreeEntries(name.size(), 1); }
 
 // ---- materials
 

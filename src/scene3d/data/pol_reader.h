@@ -225,6 +225,11 @@ private:
     // next entries may take, within the model's own limits and the room.
     size_t WeightLeft() const;
     size_t TreeBytesLeft() const;
+    // own, or fewer where the room holds fewer units of that charge.
+    size_t LeftWithin(size_t own, uint64_t heldPerUnit) const;
+    // The material tree's part of ChargeMaterialTree, and of a name (entries
+    // of one byte).
+    bool ChargeTreeEntries(uint64_t count, size_t entryBytes);
     // Refuses a list of that weight (tree bytes) past what is left, telling
     // which limit it passed.
     bool ChargeWeight(size_t count, size_t unitWeight);

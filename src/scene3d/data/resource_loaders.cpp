@@ -64,42 +64,35 @@ common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string
         if (!ReadResourceData(fileName, data, before) || !data.IsPresent()) return {};
         std::shared_lock definitions(m_definitionLock);
         IEXTreeReader* tree = m_definitions ? m_definitions->FindTree(name) : nullptr;
-        if (data.block.IsValid())
-            return BuildArchiveModel(name, fileName, data, combineMeshes, textures, tree, container.Get());
-        common::CInterfacePtr<CPolyData> object(new CPolyData(name, &m_polyDataCache));
-        if (!object->Build(data.GetData(), data.GetSize(), tree, fileName, textures, *this, m_surfaceFactory.Get(),
-                           m_graph.Get(), combineMeshes, data.storedSize))
-            return {};
-        return object;
-    });
-}
-
-// The archive's table may point any number of names at one model, and a
-// model of vertices alone at its weight limit packs into 16 KB and holds 73
-// MB built, one of empty materials at its tree's budget into 730 bytes and
-// holds 22 MB: 8 such names made 650 MB. So what the archive's models hold is
-// charged to its ledger with its pictures, a model's weight and material
-// tree bounded by the room left before any of it past the room is made.
-common::CInterfacePtr<CPolyData> CResourceManager::BuildArchiveModel(const std::string& name,
-                                                                     const std::string& fileName,
-                                                                     const CResourceData& data, bool combineMeshes,
-                                                                     CGameTextureCache& textures,
-                                                                     IEXTreeReader* tree, IMemory* container) {
-    common::CInterfacePtr<CPolyData> object;
-    std::unique_ptr<cgmanager::CHeldCharge> charge =
-        LoadWithinRoom(fileName + kCompressedEntrySuffix, [&](uint64_t room) {
+        common::CInterfacePtr<CPolyData> object;
+        const auto build = [&](uint64_t room) {
             object = common::CInterfacePtr<CPolyData>(new CPolyData(name, &m_polyDataCache));
             object->SetRoom(room);
             const bool built = object->Build(data.GetData(), data.GetSize(), tree, fileName, textures, *this,
                                              m_surfaceFactory.Get(), m_graph.Get(), combineMeshes, data.storedSize);
             return SRoomLoad{built, object->IsRefusedForRoom(), object->GetHeldCharge()};
-        });
-    if (!charge) {
-        if (object.IsValid() && object->IsRefusedForRoom()) RememberModelPastRoom(container, object->GetHeldCharge());
-        return {};
-    }
-    object->HoldCharge(std::move(charge));
-    return object;
+        };
+        // The archive's table may point any number of names at one model,
+        // and a model of vertices alone at its weight limit packs into 16 KB
+        // and holds 73 MB built, one of empty materials at its tree's budget
+        // into 730 bytes and holds 22 MB: 8 such names made 650 MB. So what
+        // the archive's models hold is charged to its ledger with its
+        // pictures, a model's weight and material tree bounded by the room
+        // left before any of it past the room is made.
+        if (!data.block.IsValid()) return build(UINT64_MAX).loaded ? object : common::CInterfacePtr<CPolyData>();
+        std::unique_ptr<cgmanager::CHeldCharge> charge = LoadWithinRoom(fileName + kCompressedEntrySuffix, build);
+        if (!charge) {
+            if (object.IsValid() && object->IsRefusedForRoom())
+                RememberModelPastRoom(container.Get(), object->GetHeldCharge());
+            return {};
+        }
+        object->HoldCharge(std::move(charge));
+        return object;
+    });
+}
+
+common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string& name, CGameTextureCache& textures) {
+    return GetPolyData(name, true, textures);
 }
 
 std::unique_ptr<cgmanager::CHeldCharge> CResourceManager::LoadWithinRoom(
@@ -132,10 +125,6 @@ void CResourceManager::ReportNoRoom(const std::string& entryName, const cgmanage
                                filesystem::PrintablePath(ledger.GetArchive()).c_str(),
                                static_cast<unsigned long long>((ledger.GetHeld() + bytes) / 1024),
                                static_cast<unsigned long long>(ledger.GetBudget() / 1024)));
-}
-
-common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string& name, CGameTextureCache& textures) {
-    return GetPolyData(name, true, textures);
 }
 
 common::CInterfacePtr<CMotionData> CResourceManager::GetMotion(const std::string& model, const std::string& motion) {

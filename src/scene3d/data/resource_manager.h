@@ -288,13 +288,6 @@ private:
     // combination with an alpha map) held at its own bytes, as the picture
     // it stands for was.
     common::CInterfacePtr<ISurface> ChargeAsItsSource(const common::CInterfacePtr<ISurface>& made, ISurface* source);
-    // A model built within what its archive has room for and charged to it;
-    // refused, with a notice naming it, where the room is too small even
-    // after the caches let go of what only they hold.
-    common::CInterfacePtr<CPolyData> BuildArchiveModel(const std::string& name, const std::string& fileName,
-                                                       const CResourceData& data, bool combineMeshes,
-                                                       CGameTextureCache& textures, IEXTreeReader* tree,
-                                                       IMemory* container);
     // What loading an archive entry within a room did: whether it loaded or
     // was refused for the room alone, and what it holds (or would have).
     struct SRoomLoad {
