@@ -153,3 +153,33 @@ BENCHMARK(BM_EXTextDefaultCells)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// About 1 MB of the smallest items a text can hold, the most objects a file
+// of that size makes: list items of one digit ("1,") and table rows of one
+// ("1" and a line feed). Every token is taken into the token list as it is
+// read (through a copy of them all first, 1.0-1.5 s in a fresh process for
+// the list items, 0.85-1.1 s now; both about 196 MB).
+std::string OneByteItemsText(int64_t kind) {
+    constexpr size_t kBytes = 1000000;
+    std::string text = kind == 0 ? "L = [" : "T(int v) {\n";
+    const char* item = kind == 0 ? "1," : "1\n";
+    while (text.size() < kBytes) text += item;
+    text += kind == 0 ? "1]\n" : "}\n";
+    return text;
+}
+
+void BM_EXTextOfOneByteItems(benchmark::State& state) {
+    const std::string text = OneByteItemsText(state.range(0));
+    for (auto _ : state) {
+        exfile::CParseLog log;
+        exfile::CEXTextAnalyser analyser(&log);
+        exfile::CDefineDataFactory set;
+        if (!analyser.ParseText(text.data(), text.size(), set, nullptr)) state.SkipWithError("the text did not parse");
+    }
+    state.counters["text_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_EXTextOfOneByteItems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

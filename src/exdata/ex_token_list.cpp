@@ -85,10 +85,9 @@ bool CTokenList::Tokenize(const char* begin, const char* end) {
     m_tokens.clear();
     CTokenizer tokenizer(m_log);
     tokenizer.Init(begin, end);
-    std::vector<SToken> tokens;
-    if (!tokenizer.TokenizeAll(tokens)) return false;
-    for (SToken& token : tokens) m_tokens.push_back(std::move(token));
-    return true;
+    if (tokenizer.TokenizeAll(m_tokens)) return true;
+    m_tokens.clear();
+    return false;
 }
 
 bool CTokenList::LoadFile(const std::string& path) {

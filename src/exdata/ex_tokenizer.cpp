@@ -101,19 +101,6 @@ int32_t CTokenizer::LineAt(const char* p) const {
     return m_lines[static_cast<size_t>(p - m_begin)];
 }
 
-bool CTokenizer::TokenizeAll(std::vector<SToken>& out) {
-    out.clear();
-    int depth = 0;
-    for (;;) {
-        SToken token = NextToken(depth);
-        if (token.kind == ETokenKind::End) return true;
-        if (token.kind == ETokenKind::Error) return false;
-        if (token.kind == ETokenKind::LeftBrace) ++depth;
-        if (token.kind == ETokenKind::RightBrace) --depth;
-        out.push_back(std::move(token));
-    }
-}
-
 SToken CTokenizer::MakeError(const std::string& message) {
     if (m_log) m_log->AppendLogMessage(message);
     return MakeLexToken(ETokenKind::Error, std::string(), LineAt(m_pos));

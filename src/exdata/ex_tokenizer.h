@@ -19,8 +19,21 @@ public:
     void Init(const char* begin, const char* end);
     // Empties out, then appends every token up to the end of the input (true)
     // or up to an error (false; the tokens read so far stay in out). The end
-    // token is not appended.
-    bool TokenizeAll(std::vector<SToken>& out);
+    // token is not appended. Out is any list of tokens: the token list takes
+    // them straight into its own rather than through a copy as large.
+    template <class Tokens>
+    bool TokenizeAll(Tokens& out) {
+        out.clear();
+        int depth = 0;
+        for (;;) {
+            SToken token = NextToken(depth);
+            if (token.kind == ETokenKind::End) return true;
+            if (token.kind == ETokenKind::Error) return false;
+            if (token.kind == ETokenKind::LeftBrace) ++depth;
+            if (token.kind == ETokenKind::RightBrace) --depth;
+            out.push_back(std::move(token));
+        }
+    }
     SToken NextToken(int braceDepth);
 
 private:
