@@ -247,6 +247,23 @@ void BM_SpriteFrame8FullScreenAlpha720p(benchmark::State& state) {
 }
 BENCHMARK(BM_SpriteFrame8FullScreenAlpha720p)->Unit(benchmark::kMillisecond);
 
+// A frame of n opaque full-screen 1280x720 sprites of one picture: what a
+// frame costs for each screen's worth of pixels its sprites cover.
+void BM_SpriteFrameOfFullScreenSpritesGrowth(benchmark::State& state) {
+    CSpriteBenchScene scene(1280, 720);
+    if (!scene.Ready()) {
+        state.SkipWithError("no headless device");
+        return;
+    }
+    ISurface* picture = scene.Picture(1280, 720, 200, 255);
+    for (int64_t i = 0; i < state.range(0); ++i) scene.Add(picture, 0, 0, 1280, 720, 255);
+    for (auto _ : state) {
+        if (!scene.Frame()) state.SkipWithError("frame failed");
+        scene.Finish();
+    }
+}
+BENCHMARK(BM_SpriteFrameOfFullScreenSpritesGrowth)->Arg(8)->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
+
 // The floor: an empty list still clears the frame, which is read back.
 void BM_SpriteFrameEmpty720p(benchmark::State& state) {
     CSpriteBenchScene scene(1280, 720);

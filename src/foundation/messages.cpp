@@ -399,6 +399,7 @@ constexpr Entry kEntries[] = {
     {Id::CGDebugFolderDuplicate, "デバッグＣＧフォルダ内で重複が発生しています【%s】\n"},
     {Id::CGManagerInitFailed, "ＣＧマネージャの初始化に失敗しました。"},
     {Id::CGArchivePicturesTooLarge, "CG【%s】は読み込むとQPK文件【%s】の画像が合わせて%lluKBになり上限%lluKBを超えるため、読み込みません"},
+    {Id::SpritesFrameCoversTooMuch, "【スプライト】フレームのスプライトが合わせて画面%d枚分を超えるため、下の%llu個を描画しません"},
     {Id::TextSurfaceInitFailed, "文本サーフェイスの初始化に失敗しました。"},
     {Id::PartsEngineInitFailed, "PartsEngineの初始化に失敗しました。"},
     {Id::PartsStateImageTooLarge, "GUI状態イメージは展開後のサイズ%dKBが上限%dKBを超えるため、読み込みません"},

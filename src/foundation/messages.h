@@ -427,6 +427,8 @@ enum class Id {
     CGDebugFolderDuplicate,
     CGManagerInitFailed,
     CGArchivePicturesTooLarge,
+    // Sprites
+    SpritesFrameCoversTooMuch,
     // Text surfaces
     TextSurfaceInitFailed,
     // Parts engine

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "cg/sprites/frame_check.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "foundation/messages.h"
 
 namespace dalvet {
 
@@ -40,6 +43,9 @@ bool CSpriteList::Prepare(const common::CRect& listRect, IGraphEngine* engine) {
 
     const size_t count = m_sprites.size();
     m_starts.clear();
+    m_covered.clear();
+    m_coveredTotal = 0;
+    m_drawnFrom = 0;
     if (count == 0) return true;
     const size_t need = count * kVerticesPerSprite;
     if (need > static_cast<size_t>(INT32_MAX)) return false;
@@ -62,21 +68,30 @@ bool CSpriteList::WriteChanged(SRingBuffer& ring, int32_t need) {
     // The written vertices go to the device as one range, first to last.
     int32_t index = 0, low = need, high = 0;
     m_starts.resize(m_sprites.size());
+    m_covered.resize(m_sprites.size());
+    m_coveredTotal = 0;
     if (framecheck::IsOn()) return WriteAllChecked(ring, out, need);
     for (size_t i = 0; i < m_sprites.size(); ++i) {
         FetchSpritesAhead(m_sprites, i, CSprite::EWalk::Texture);
         const CSprite& sprite = *m_sprites[i];
         m_starts[i] = index;
         if (!sprite.HasBuiltTexture()) {
+            m_covered[i] = UnbuiltCover(sprite);
+            m_coveredTotal += m_covered[i];
             sprite.WriteVertices(out, index, m_rect);
             continue;
         }
         const auto place = static_cast<size_t>(index / kVerticesPerSprite);
-        const SVertexSlot now{&sprite, sprite.VertexStamp()};
+        SVertexSlot now{&sprite, sprite.VertexStamp()};
         if (place < slots.size() && slots[place].sprite == now.sprite && slots[place].stamp == now.stamp) {
+            m_covered[i] = slots[place].covered;
+            m_coveredTotal += m_covered[i];
             index += kVerticesPerSprite;
             continue;
         }
+        now.covered = sprite.CoveredPixels(m_rect);
+        m_covered[i] = now.covered;
+        m_coveredTotal += now.covered;
         if (place < slots.size())
             slots[place] = now;
         else
@@ -101,14 +116,21 @@ bool CSpriteList::WriteAllChecked(SRingBuffer& ring, SSpriteVertex* out, int32_t
     for (size_t i = 0; i < m_sprites.size(); ++i) {
         const CSprite& sprite = *m_sprites[i];
         m_starts[i] = index;
-        if (!sprite.HasBuiltTexture()) continue;
+        if (!sprite.HasBuiltTexture()) {
+            m_covered[i] = UnbuiltCover(sprite);
+            m_coveredTotal += m_covered[i];
+            continue;
+        }
         const auto place = static_cast<size_t>(index / kVerticesPerSprite);
-        const SVertexSlot now{&sprite, sprite.VertexStamp()};
+        const SVertexSlot now{&sprite, sprite.VertexStamp(), sprite.CoveredPixels(m_rect)};
+        m_covered[i] = now.covered;
+        m_coveredTotal += now.covered;
         int32_t at = 0;
         sprite.WriteVertices(fresh, at, m_rect);
         SSpriteVertex* kept = ring.written.data() + index;
-        if (place < slots.size() && slots[place].sprite == now.sprite && slots[place].stamp == now.stamp &&
-            std::memcmp(kept, fresh, sizeof(fresh)) != 0)
+        const bool keptSlot =
+            place < slots.size() && slots[place].sprite == now.sprite && slots[place].stamp == now.stamp;
+        if (keptSlot && (std::memcmp(kept, fresh, sizeof(fresh)) != 0 || slots[place].covered != now.covered))
             framecheck::Report("the vertices kept for " + framecheck::NameOf(&sprite) + " (draw list place " +
                                std::to_string(i) + ") are not the ones it writes");
         if (place < slots.size())
@@ -122,6 +144,27 @@ bool CSpriteList::WriteAllChecked(SRingBuffer& ring, SSpriteVertex* out, int32_t
     slots.resize(static_cast<size_t>(index / kVerticesPerSprite));
     m_written = index;
     return m_current->UnlockRange(0, m_written);
+}
+
+int64_t CSpriteList::UnbuiltCover(const CSprite& sprite) const {
+    // Without a texture only a plug-in draws.
+    return sprite.Plugin().IsValid() ? sprite.CoveredPixels(m_rect) : 0;
+}
+
+int64_t CSpriteList::DrawWithin(int64_t pixels) {
+    m_drawnFrom = 0;
+    const size_t placed = std::min({m_sprites.size(), m_starts.size(), m_covered.size()});
+    if (m_coveredTotal <= pixels && placed == m_sprites.size()) return m_coveredTotal;
+    int64_t covered = 0;
+    for (size_t i = placed; i-- > 0;) {
+        const int64_t quad = m_covered[i];
+        if (quad > pixels - covered) {
+            m_drawnFrom = i + 1;
+            break;
+        }
+        covered += quad;
+    }
+    return covered;
 }
 
 bool CSpriteList::DrawRun(IGraphEngine* engine, const CSprite& first, int32_t start, int32_t count) const {
@@ -138,7 +181,7 @@ bool CSpriteList::Draw(IGraphEngine* engine) {
     const size_t placed = std::min(m_sprites.size(), m_starts.size());
     const CSprite* run = nullptr;
     int32_t runStart = 0, count = 0;
-    for (size_t i = 0; i < placed; ++i) {
+    for (size_t i = m_drawnFrom; i < placed; ++i) {
         FetchSpritesAhead(m_sprites, i, CSprite::EWalk::Batching);
         const std::shared_ptr<CSprite>& sprite = m_sprites[i];
         if (IGraphPlugin* plugin = sprite->Plugin().Get()) {
@@ -185,10 +228,21 @@ bool CSpriteRenderer::Prepare(IGraphEngine* engine, const common::CRect& listRec
     IViewTransition* transition = m_transition.Get();
     if (!transition) return true;
     if (!m_current.Prepare(listRect, engine)) return false;
+    int64_t pixels = kFrameScreensDrawn * std::max<int64_t>(listRect.size.width, 0) *
+                     std::max<int64_t>(listRect.size.height, 0);
+    pixels -= m_current.DrawWithin(pixels);
+    size_t leftOut = m_current.LeftOut();
     if (transition->IsActive()) {
         if (!m_snapshot.Prepare(listRect, engine)) return false;
+        m_snapshot.DrawWithin(pixels);
+        leftOut += m_snapshot.LeftOut();
     } else {
         m_snapshot.Sprites().clear();
+    }
+    if (leftOut > 0 && !m_toldLeftOut) {
+        m_toldLeftOut = true;
+        WriteLogLine(common::Format(messages::Text(messages::Id::SpritesFrameCoversTooMuch),
+                                           static_cast<int>(kFrameScreensDrawn), static_cast<unsigned long long>(leftOut)));
     }
     m_prepared = 1;
     return true;

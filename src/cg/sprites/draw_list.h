@@ -27,6 +27,13 @@ inline void FetchSpritesAhead(const std::vector<std::shared_ptr<CSprite>>& sprit
     if (i + kSpriteFetchDistance < sprites.size()) sprites[i + kSpriteFetchDistance]->Prefetch(walk);
 }
 
+// The pixels the sprites of a frame may cover together, in screens of the
+// frame's rect: every sprite costs the device each pixel of its quad, and a
+// saved state, a flat or a scaled picture places thousands of full-screen
+// quads from a few bytes each (512 took 1.8 s a frame headless). A game's
+// frame covers a few dozen screens at most, its snapshot's included.
+inline constexpr int64_t kFrameScreensDrawn = 64;
+
 class CSpriteList {
 public:
     static constexpr size_t kRingSize = 5;
@@ -37,6 +44,12 @@ public:
     void ReleaseRing() { m_ring.clear(); }
     // Vertices written by the last preparation (the others were kept).
     int32_t WrittenVertices() const { return m_written; }
+    // Leaves out of the draw the lowest sprites past what the pixels given
+    // cover, counted from the top (the sprites seen over the others), and
+    // gives what the drawn ones cover. Called after Prepare.
+    int64_t DrawWithin(int64_t pixels);
+    // The lowest sprites the last DrawWithin left out.
+    size_t LeftOut() const { return m_drawnFrom; }
 
     std::vector<std::shared_ptr<CSprite>>& Sprites() { return m_sprites; }
     const std::vector<std::shared_ptr<CSprite>>& Sprites() const { return m_sprites; }
@@ -50,6 +63,8 @@ private:
     struct SVertexSlot {
         const CSprite* sprite = nullptr;
         uint64_t stamp = 0;
+        // The pixels its quad covers, which follow from the same values.
+        int64_t covered = 0;
     };
     struct SRingBuffer {
         common::CInterfacePtr<IVertexBuffer> buffer;
@@ -62,6 +77,7 @@ private:
 
     bool DrawRun(IGraphEngine* engine, const CSprite& first, int32_t start, int32_t count) const;
     bool WriteChanged(SRingBuffer& ring, int32_t need);
+    int64_t UnbuiltCover(const CSprite& sprite) const;
     bool WriteAllChecked(SRingBuffer& ring, SSpriteVertex* out, int32_t need);
 
     std::vector<SRingBuffer> m_ring;
@@ -69,6 +85,11 @@ private:
     // snapshot shares is placed by both lists, each in its own buffer.
     std::vector<int32_t> m_starts;
     int32_t m_written = 0;
+    // What each sprite's quad covers, and all of them together, as the
+    // last preparation found them.
+    std::vector<int64_t> m_covered;
+    int64_t m_coveredTotal = 0;
+    size_t m_drawnFrom = 0;
     common::CInterfacePtr<IVertexBuffer> m_current;
     common::CRect m_rect;
     std::vector<std::shared_ptr<CSprite>> m_sprites;
@@ -98,6 +119,8 @@ public:
 
 private:
     uint8_t m_prepared = 0;
+    // The notice of sprites left out is given once.
+    bool m_toldLeftOut = false;
     CSpriteList m_current;
     CSpriteList m_snapshot;
     common::CInterfacePtr<IViewTransition> m_transition;

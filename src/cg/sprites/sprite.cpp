@@ -337,6 +337,32 @@ void CSprite::WriteVertices(SSpriteVertex* out, int32_t& index, const common::CR
     index += kVerticesPerSprite;
 }
 
+int64_t CSprite::CoveredPixels(const common::CRect& listRect) const {
+    const SSpriteDrawn& d = Drawn();
+    const double width = listRect.size.width, height = listRect.size.height;
+    if (width <= 0 || height <= 0) return 0;
+    const double whole = width * height;
+    // Where WriteVertices puts each corner, in pixels of the rect.
+    const double halfView = double(d.viewSize.width) * 0.5, halfViewHeight = double(d.viewSize.height) * 0.5;
+    double left = width, right = 0, top = height, bottom = 0;
+    for (const Vector4& c : d.corners) {
+        if (!(c.w > 0.0f) || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.w))
+            return static_cast<int64_t>(whole);
+        const double x = double(listRect.pos.x) + double(c.x) / double(c.w) * halfView;
+        const double y = double(listRect.pos.y) - double(c.y) / double(c.w) * halfViewHeight;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    left = std::max(left, 0.0);
+    top = std::max(top, 0.0);
+    right = std::min(right, width);
+    bottom = std::min(bottom, height);
+    if (right <= left || bottom <= top) return 0;
+    return static_cast<int64_t>(std::min((right - left) * (bottom - top), whole));
+}
+
 bool CSprite::IsSameDrawState(const CSprite& a, const CSprite& b) {
     if (!a.m_builtTexture || a.m_builtTexture != b.m_builtTexture || a.m_builtMipMap != b.m_builtMipMap) return false;
     const SSpriteDrawn& p = a.Drawn();

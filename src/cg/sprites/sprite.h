@@ -245,6 +245,10 @@ public:
     // never the same for two different contents, whichever sprite held it.
     uint64_t VertexStamp() const { return m_vertexStamp; }
     bool HasBuiltTexture() const { return m_builtTexture != nullptr; }
+    // The pixels of the list's rect its quad's bounds cover, as the device
+    // rasterises them (a clip discards pixels only after they are shaded);
+    // a corner at or behind the eye covers the whole rect.
+    int64_t CoveredPixels(const common::CRect& listRect) const;
     bool ApplyDrawState(IGraphEngine* engine, const common::CRect& listRect) const;
     static bool IsSameDrawState(const CSprite& a, const CSprite& b);
     // Shown 1:1: upright, flat, on whole pixels, from whole texels, one

@@ -7,8 +7,11 @@
 #include <functional>
 
 #include "cg/sprites/draw_list.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
 #include "sprite_draw_fixture.h"
 #include "support/fake_main_system.h"
+#include "support/log_capture.h"
 
 namespace spritetest {
 namespace {
@@ -425,6 +428,53 @@ TEST_F(SpriteRenderer, ACrossFadeBlendsTheSnapshotIntoTheCurrentList) {
     // Outside the transition the snapshot is let go at preparation.
     ASSERT_TRUE(renderer.Prepare(engine.get(), ViewRect()));
     EXPECT_TRUE(renderer.SnapshotList().Sprites().empty());
+}
+
+// A frame draws its sprites' quads up to a number of screens of pixels,
+// counted from the top: the lowest past it are left out, told once. A blue
+// picture at the bottom under faint red ones shows whether it was drawn.
+TEST_F(SpriteRenderer, TheLowestSpritesPastTheFramesScreensOfPixelsAreLeftOutAndToldOnce) {
+    constexpr int64_t kScreens = dalvet::kFrameScreensDrawn;
+    Held<ISurface> blue = Solid(4, 4, {0, 0, 255, 255});
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    struct SCase {
+        const char* name;
+        int64_t faint;      // faint sprites over the blue one
+        float faintLeft;    // where each starts: half of one off the view covers half a screen
+        size_t leftOut;
+    };
+    const SCase cases[] = {
+        {"at_the_budget", kScreens - 1, 0.0f, 0},
+        {"one_screen_past", kScreens, 0.0f, 1},
+        {"halves_off_the_view_count_half", 2 * (kScreens - 1), -W / 2.0f, 0},
+        {"half_a_screen_past", 2 * kScreens - 1, -W / 2.0f, 1},
+        {"twice_the_budget", 2 * kScreens - 1, 0.0f, size_t(kScreens)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::CLogCapture log;
+        CSpriteRenderer frame;
+        ASSERT_TRUE(frame.CreateTransition());
+        frame.CurrentList().Sprites().push_back(SpriteAt(blue.Get(), 0, 0, W, H));
+        for (int64_t i = 0; i < c.faint; ++i) {
+            auto sprite = SpriteAt(red.Get(), c.faintLeft, 0, c.faintLeft + W, H);
+            sprite->SetAlpha(1);
+            frame.CurrentList().Sprites().push_back(sprite);
+        }
+        // Until a buffer of the ring comes round again with its kept places.
+        std::vector<uint8_t> pixels;
+        for (size_t turn = 0; turn <= dalvet::CSpriteList::kRingSize; ++turn) pixels = DrawFrame(frame);
+        EXPECT_EQ(frame.CurrentList().LeftOut(), c.leftOut);
+        const bool blueDrawn = c.leftOut == 0;
+        EXPECT_EQ(At(pixels, W, W - 1, H / 2)[2] > 100, blueDrawn);
+        const std::string told = common::Format(messages::Text(messages::Id::SpritesFrameCoversTooMuch),
+                                                int(kScreens), static_cast<unsigned long long>(c.leftOut));
+        const std::string all = log.All();
+        size_t times = 0;
+        for (size_t at = all.find(told); at != std::string::npos; at = all.find(told, at + 1)) ++times;
+        EXPECT_EQ(times, c.leftOut > 0 ? 1u : 0u);
+        frame.Clear();
+    }
 }
 
 }  // namespace
