@@ -83,13 +83,8 @@ void BM_EXReadSameDataFromBinary(benchmark::State& state) {
 }
 BENCHMARK(BM_EXReadSameDataFromBinary)->Unit(benchmark::kMillisecond);
 
-// A table's format of n int columns of distinct names and no rows: each
-// column looks its name up among those before it.
-void BM_EXTextTableColumnsGrowth(benchmark::State& state) {
-    const auto columns = static_cast<int>(state.range(0));
-    std::string text = "t(";
-    for (int i = 0; i < columns; ++i) text += (i > 0 ? ",int c" : "int c") + std::to_string(i);
-    text += ")\nv = 1\n";
+// Parses the text at each turn; the rows below differ in their texts.
+void ParseTextTurns(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         exfile::CParseLog log;
         exfile::CEXTextAnalyser analyser(&log);
@@ -97,6 +92,16 @@ void BM_EXTextTableColumnsGrowth(benchmark::State& state) {
         if (!analyser.ParseText(text.data(), text.size(), set, nullptr)) state.SkipWithError("the text did not parse");
     }
     state.counters["text_bytes"] = static_cast<double>(text.size());
+}
+
+// A table's format of n int columns of distinct names and no rows: each
+// column looks its name up among those before it.
+void BM_EXTextTableColumnsGrowth(benchmark::State& state) {
+    const auto columns = static_cast<int>(state.range(0));
+    std::string text = "t(";
+    for (int i = 0; i < columns; ++i) text += (i > 0 ? ",int c" : "int c") + std::to_string(i);
+    text += ")\nv = 1\n";
+    ParseTextTurns(state, text);
 }
 BENCHMARK(BM_EXTextTableColumnsGrowth)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 
@@ -171,14 +176,7 @@ std::string OneByteItemsText(int64_t kind) {
 }
 
 void BM_EXTextOfOneByteItems(benchmark::State& state) {
-    const std::string text = OneByteItemsText(state.range(0));
-    for (auto _ : state) {
-        exfile::CParseLog log;
-        exfile::CEXTextAnalyser analyser(&log);
-        exfile::CDefineDataFactory set;
-        if (!analyser.ParseText(text.data(), text.size(), set, nullptr)) state.SkipWithError("the text did not parse");
-    }
-    state.counters["text_bytes"] = static_cast<double>(text.size());
+    ParseTextTurns(state, OneByteItemsText(state.range(0)));
 }
 BENCHMARK(BM_EXTextOfOneByteItems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
