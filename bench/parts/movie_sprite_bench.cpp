@@ -17,17 +17,25 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "bench/bench_peak.h"
 #include "cg/graph/graph.h"
+#include "exdata/ex_create.h"
 #include "foundation/fileimage.h"
 #include "foundation/main_system.h"
+#include "foundation/qpk/qpk_factory.h"
 #include "graphics/surface_factory.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/core/gui_state_image.h"
 #include "parts/sprites/movie_sprite.h"
+#include "platform/audio/audio_device.h"
 #include "platform/fs/path_map.h"
+#include "platform/text/codepage.h"
+#include "sound/sound_device.h"
+#include "sound/sound_engine.h"
 #include "support/timer_main_system.h"
 #include "tools/riri/riri_encoder.h"
+#include "tools/sound/dense_books_ogg.h"
 #include "video/riri_player.h"
 
 namespace {
@@ -171,6 +179,87 @@ void BM_StateOfMovieRecordsLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StateOfMovieRecordsLoad)->Arg(2)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A saved state's movie records of one small movie whose sound is an Ogg
+// of 559 bytes stating 64 MiB of codebooks, each record on a sound channel
+// of its own (as a state of parts each naming its own channel), loaded and
+// played in a GUI state load's scope: each player's channel decodes the
+// sound with books of its own.
+void BM_StateOfDenseSoundMovieRecordsLoad(benchmark::State& state) {
+    CMovieBenchWorld world;
+    std::vector<riritools::SRiriYuv> frames;
+    for (const uint8_t level : {40, 120, 200}) {
+        const std::vector<uint8_t> rgba(16 * 16 * 4, level);
+        frames.push_back(riritools::RiriYuvFromRgba(rgba.data(), 16, 16, 16 * 4));
+    }
+    riritools::SRiriMovie movie = riritools::RiriEncodeFrames(frames, 100, "I", 4);
+    movie.sound = soundtools::MakeOggOfDenseBooks(murrin::kVorbisCodebookBytes);
+    const std::vector<uint8_t> bytes = riritools::WriteRiriMovie(movie);
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/movie_sound_bench_" +
+                               std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/dense.riri", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const std::string oldGame = mainsystem::GetGameFolder(), oldSave = mainsystem::GetSaveFolder();
+    mainsystem::SetGameFolder(platform::fs::NativeToInternal(folder));
+    mainsystem::SetSaveFolder(platform::fs::NativeToInternal(folder) + "\\");
+    const std::string groups = platform::text::Utf8ToCodePageLossy(
+        "Ｅ＿声音グループ设置(key int id, float 默认音量大小, int 対応语音グループ编号) {\n0, 1.0, -1\n1, 1.0, -1\n}\n");
+    const auto audio = platform::audio::CAudioDevice::OpenForTest();
+    qpkfactory::CreateQPKFactory();
+    (void)murrin::CreateSoundEngine();
+    const bool started = murrin::GetSoundEngine()->InitWith(
+        exfile::CreateTextEXReader(groups.data(), groups.size()),
+        common::CInterfacePtr<murrin::ISoundBufferFactory>(new murrin::CDirectSound(&world.system.timer, audio)),
+        &world.system.timer, mainsystem::GetGameFolder(), "code.ain", false);
+    std::vector<std::vector<uint8_t>> records;
+    for (int64_t i = 0; started && i < state.range(0); ++i) {
+        const common::CInterfacePtr<partsengine::CMovieSprite> part(new partsengine::CMovieSprite);
+        if (!part->Open("dense.riri", int32_t(100 + i), 0, 0, 0, 0) || !part->GetPlayer()->Play(0)) break;
+        fileimage::CFileImageMaker maker;
+        (void)part->Save(maker);
+        records.push_back(maker.GetVector());
+    }
+    if (!started) {
+        state.SkipWithError("no sound engine");
+    } else if (records.size() != size_t(state.range(0))) {
+        state.SkipWithError("the movie does not open");
+    } else {
+        for (auto _ : state) {
+            const benchpeak::CPeakAbove peak;
+            const double cpu = benchclock::ProcessorSeconds();
+            std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts;
+            {
+                partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
+                for (const auto& record : records) {
+                    parts.emplace_back(new partsengine::CMovieSprite);
+                    fileimage::CFileImageAnalyser reader(record.data(), record.size());
+                    if (!parts.back()->Load(48, reader, false)) parts.pop_back();
+                }
+            }
+            // Until every channel has decoded its first blocks: the process's
+            // processor time moves no more than the threads' waking costs,
+            // or 30 s have passed.
+            double last = -1.0;
+            for (int quiet = 0, step = 0; quiet < 3 && step < 300; ++step) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const double now = benchclock::ProcessorSeconds();
+                quiet = now - last < 0.002 + 0.001 * double(parts.size()) ? quiet + 1 : 0;
+                last = now;
+            }
+            state.counters["players"] = double(parts.size());
+            state.counters["peak_MB"] = peak.MegabytesAbove();
+            state.counters["cpu_s"] = benchclock::ProcessorSeconds() - cpu;
+        }
+    }
+    murrin::DestroySoundEngine();
+    qpkfactory::ReleaseQPKFactory();
+    mainsystem::SetGameFolder(oldGame);
+    mainsystem::SetSaveFolder(oldSave);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+BENCHMARK(BM_StateOfDenseSoundMovieRecordsLoad)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MovieFrameMemcpy720p(benchmark::State& state) {
     const size_t bytes = size_t(kMovieBenchWidth) * kMovieBenchHeight * 4;

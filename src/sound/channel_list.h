@@ -42,8 +42,10 @@ int32_t FindFreeSoundNumber(int32_t from, int32_t to, const std::function<bool(i
 // starts hundreds (a flat's sound layers, each naming a sound of its own)
 // stalls the game while they play; a set of a real game plays a few at once.
 inline constexpr size_t kMaxMultiChannels = 64;
-// And the bytes of the sounds they hold whole, together: a sound of 16 MiB
-// is about 13 KB of Ogg, so 64 of them from one flat made 1 GB.
+// And the bytes of the sounds they hold whole, together, each with the
+// tables its decoder makes while it is filled: a sound of 16 MiB is about
+// 13 KB of Ogg, so 64 of them from one flat made 1 GB, and an Ogg of 559
+// bytes states 64 MiB of codebooks, so 64 starts of it made 3.2 GB at once.
 inline constexpr uint64_t kMaxMultiChannelBytes = uint64_t{64} << 20;
 
 class CSoundChannelList {

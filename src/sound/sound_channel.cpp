@@ -89,12 +89,15 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
         source = CreateFilteredSoundData(source.Get(), format.Get(), filter, shown, &chainWork);
         if (!source.IsValid()) return false;
     }
-    uint32_t wholeBytes = 0;
+    uint64_t wholeBytes = 0;
     if (!m_streaming) {
         // A sound held whole is made before it plays: one that would come to
         // more than its file can honestly hold is refused before that.
         const uint32_t believed = BelievedSize(*source.Get());
-        wholeBytes = believed;
+        // The decoder's tables live while the sound is filled, beside it: a
+        // room counts them too, or one small Ogg of dense codebooks started
+        // under many names makes them for each start at once.
+        wholeBytes = uint64_t{believed} + source->GetDecoderBytes();
         const uint32_t limit = StaticSoundLimit(size);
         if (believed > limit) {
             WriteLogLine(common::Format(
@@ -112,7 +115,7 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
                 static_cast<unsigned long long>(kStaticFilterWork)));
             return false;
         }
-        if (believed > room) {
+        if (wholeBytes > room) {
             m_refusedForRoom = true;
             return false;
         }

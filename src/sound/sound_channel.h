@@ -29,15 +29,16 @@ public:
     // named effect chain when filter is not empty. A failed load leaves the
     // buffer stopped and released. What the image is refused for, or held
     // to, is logged under name (an image from memory when empty). A sound
-    // held whole that would come to more than room bytes is refused without
-    // a line (RefusedForRoom tells): the caller names what the room was for.
+    // held whole that would come to more than room bytes, with what its
+    // decoder makes while it is filled, is refused without a line
+    // (RefusedForRoom tells): the caller names what the room was for.
     bool Load(const void* data, uint32_t size, const std::string& filter, const std::string& name = std::string(),
               uint64_t room = UINT64_MAX);
     bool LoadNamed(const std::string& name, IMemory* file, const std::string& filter, uint64_t room = UINT64_MAX);
     bool RefusedForRoom() const { return m_refusedForRoom; }
-    // The bytes of the sound the last load holds whole; 0 for a stream or
-    // after a failed load.
-    uint32_t HeldBytes() const { return m_heldBytes; }
+    // The bytes of the sound the last load holds whole, with what its
+    // decoder makes; 0 for a stream or after a failed load.
+    uint64_t HeldBytes() const { return m_heldBytes; }
 
     // Moves the buffer's volume to target (clamped to 0..1) over time ms on
     // the curve; time 0 sets it at once. A running fade is stopped first.
@@ -73,7 +74,7 @@ private:
     int32_t m_group = 0;
     float m_volume = 1.0f;
     std::string m_name;
-    uint32_t m_heldBytes = 0;
+    uint64_t m_heldBytes = 0;
     bool m_refusedForRoom = false;
     bool m_stopAtEnd = false;
     int32_t m_fadeTime = 0;

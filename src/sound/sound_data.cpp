@@ -18,6 +18,11 @@ int DetectSoundFormat(const void* data, uint32_t bytes) {
     return -1;
 }
 
+uint64_t SoundDecoderBytes(const void* data, uint32_t bytes) {
+    if (DetectSoundFormat(data, bytes) != 1) return 0;
+    return VorbisCodebookCost(static_cast<const uint8_t*>(data), bytes).bytes;
+}
+
 common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t bytes, IWaveFormat* format,
                                                   const std::string& name) {
     if (!format) return {};

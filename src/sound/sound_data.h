@@ -29,6 +29,9 @@ public:
     // what an Ogg's packets can decode to, an effect's tail as far as it is
     // kept). Buffers are sized by the smaller of the two.
     virtual uint32_t GetHeldSize() = 0;
+    // What decoding makes beside the PCM, once it starts: an Ogg's codebooks
+    // as its headers state them (up to 64 MiB from a few hundred bytes).
+    virtual uint64_t GetDecoderBytes() { return 0; }
 
 protected:
     ~ISoundData() = default;
@@ -46,6 +49,11 @@ inline uint32_t BelievedSize(ISoundData& source) {
 
 // 0 WAV, 1 Ogg, -1 neither (or 11 bytes or fewer).
 int DetectSoundFormat(const void* data, uint32_t bytes);
+
+// What a source over these bytes makes beside the PCM once it decodes (an
+// Ogg's codebooks, counted from its headers; 0 for anything else), for a
+// holder that is charged before it opens one.
+uint64_t SoundDecoderBytes(const void* data, uint32_t bytes);
 
 // A WAV or Ogg source over a copy of the bytes, its format written into
 // format; empty when the format record is missing, the kind unknown or the

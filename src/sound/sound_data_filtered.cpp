@@ -203,6 +203,11 @@ uint32_t CSoundDataFiltered::GetHeldSize() {
     return static_cast<uint32_t>(std::min<uint64_t>(size, 0xFFFFFFFFu));
 }
 
+uint64_t CSoundDataFiltered::GetDecoderBytes() {
+    ISoundData* source = m_source.Get();
+    return source ? source->GetDecoderBytes() : 0;
+}
+
 uint32_t CSoundDataFiltered::GetSize() {
     ISoundData* source = m_source.Get();
     IWaveFormat* format = m_format.Get();

@@ -27,6 +27,7 @@ public:
     int32_t GetPosition() override;
     uint32_t GetSize() override;
     uint32_t GetHeldSize() override;
+    uint64_t GetDecoderBytes() override;
 
     // The frames of tail kept after the source's end.
     uint32_t KeptTail() const { return m_keptTail; }

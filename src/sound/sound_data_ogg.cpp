@@ -278,6 +278,7 @@ bool CSoundDataOgg::StartDecoder() {
         m_compressed.shrink_to_fit();
         return false;
     }
+    m_bookBytes = books.bytes;
     m_decoder = std::make_unique<SDecoder>();
     m_readPointer = 0;
     const ov_callbacks hooks{&OggReadHook, &OggSeekHook, &OggCloseHook, &OggTellHook};
@@ -397,6 +398,7 @@ uint32_t CSoundDataOgg::GetHeldSize() { return m_heldBytes; }
 
 bool CSoundDataOgg::Close() {
     m_refusedBooks = {};
+    m_bookBytes = 0;
     m_compressed.clear();
     m_compressed.shrink_to_fit();
     m_decoder.reset();

@@ -41,6 +41,7 @@ public:
     int32_t GetPosition() override;
     uint32_t GetSize() override;
     uint32_t GetHeldSize() override;
+    uint64_t GetDecoderBytes() override { return m_bookBytes; }
 
     // The codebooks' cost when the last open was refused for it; zero
     // otherwise.
@@ -75,6 +76,7 @@ private:
     uint32_t m_delivered = 0;
     size_t m_readPointer = 0;
     SVorbisBookCost m_refusedBooks;
+    uint64_t m_bookBytes = 0;
 };
 
 }  // namespace murrin

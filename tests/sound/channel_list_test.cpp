@@ -4,7 +4,10 @@
 #include <string>
 
 #include "platform/text/codepage.h"
+#include "sound/sound_data.h"
+#include "sound/sound_data_ogg.h"
 #include "sound/sound_engine_fixtures.h"
+#include "tools/sound/dense_books_ogg.h"
 
 namespace {
 
@@ -167,6 +170,41 @@ TEST(SoundSetLimit, SoundsHeldWholeTogetherStayWithinTheSetsBytes) {
     ASSERT_TRUE(start(1));
     EXPECT_FALSE(start(0));
     EXPECT_EQ(lines(), 2u) << f.capture.Log();
+}
+
+// Each start of a set decodes its sound whole, and an Ogg's decoder makes
+// the codebooks its headers state, megabytes from a few hundred bytes:
+// names of one such sound started together count those books in the set's
+// bytes with their sounds, so as many start as fit and the next is refused
+// with the set's line, and starts again once the others have ended.
+TEST(SoundSetLimit, WhatEachStartsDecoderMakesCountsInTheSetsBytes) {
+    const std::vector<uint8_t> ogg = soundtools::MakeOggOfDenseBooks(uint64_t{6} << 20, 4096);
+    common::CInterfacePtr<murrin::CWaveFormat> format(new murrin::CWaveFormat());
+    const auto source = murrin::CreateSoundData(ogg.data(), static_cast<uint32_t>(ogg.size()), format.Get());
+    ASSERT_TRUE(source.IsValid());
+    const uint64_t books = murrin::VorbisCodebookCost(ogg.data(), ogg.size()).bytes;
+    const uint64_t each = books + murrin::BelievedSize(*source.Get());
+    ASSERT_GT(books, uint64_t{3} << 20);
+    const size_t fit = static_cast<size_t>(murrin::kMaxMultiChannelBytes / each);
+    ASSERT_GE(fit, 2u);
+    ASSERT_LT(fit, murrin::kMaxMultiChannels);
+    std::vector<std::pair<std::string, std::string>> members;
+    for (size_t i = 0; i <= fit; ++i) members.emplace_back("d" + std::to_string(i), AsText(ogg));
+    CSoundEngineFixture f;
+    f.WriteArchive("codeSound.qpk", members);
+    ASSERT_TRUE(f.Start());
+    ASSERT_TRUE(f.Player().ConfigureSet(5, 50, true));
+    const auto start = [&](size_t i) { return f.Player().PlayMulti(5, "d" + std::to_string(i), ""); };
+    const auto lines = [&] { return Occurrences(f.capture.Log(), "バイトを超えるため"); };
+    for (size_t i = 0; i < fit; ++i) ASSERT_TRUE(start(i)) << i;
+    EXPECT_EQ(lines(), 0u) << f.capture.Log();
+    EXPECT_FALSE(start(fit));
+    EXPECT_EQ(lines(), 1u) << f.capture.Log();
+    EXPECT_NE(f.capture.Log().find("d" + std::to_string(fit)), std::string::npos) << f.capture.Log();
+    ASSERT_TRUE(WaitUntil([&] { return f.device.Playing() == fit; }));
+    f.device.Advance(1000);
+    ASSERT_TRUE(WaitUntil([&] { return !f.Player().IsMultiChannelSetPlaying(5); }));
+    EXPECT_TRUE(start(fit));
 }
 
 TEST_F(SoundSets, ClearAndSetQueries) {

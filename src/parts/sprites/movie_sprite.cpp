@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "cg/sprites/sprite.h"
 #include "exdata/ex_shells.h"
@@ -16,6 +17,7 @@
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
+#include "sound/sound_data.h"
 #include "sound/sound_engine.h"
 #include "video/riri_engine_sound.h"
 #include "video/riri_player.h"
@@ -63,14 +65,18 @@ constexpr int64_t kMoviePlayerBaseCharge = int64_t{1} << 20;
 
 // What a movie part makes once its player runs: the frame slots the decoder
 // fills as it reads ahead, the two frame surfaces with a texture each, the
-// sound image the player's channel takes beside the decoder's copy, and the
-// thread. A record of a few dozen bytes names the movie, and each part opens
-// a player of its own, so a saved state or a template is charged this
-// before the player starts.
+// sound image the player's channel takes beside the decoder's copy, what
+// the channel's decoder makes once the sound plays (an Ogg's codebooks: a
+// few hundred bytes of sound may state 64 MiB of them), and the thread. A
+// record of a few dozen bytes names the movie, and each part opens a player
+// of its own, so a saved state or a template is charged this before the
+// player starts.
 int64_t MoviePlayerCharge(const riri::CRiriPlayer& player) {
     const int32_t width = std::max(player.GetWidth(), 0), height = std::max(player.GetHeight(), 0);
+    const std::vector<uint8_t>& sound = player.Decoder().SoundImage();
     return kMoviePlayerBaseCharge + riri::RiriFrameSlotBytes(width, height) + int64_t(width) * height * 4 * 4 +
-           int64_t(player.Decoder().SoundImage().size()) * 2;
+           int64_t(sound.size()) * 2 +
+           int64_t(murrin::SoundDecoderBytes(sound.data(), static_cast<uint32_t>(sound.size())));
 }
 
 }  // namespace

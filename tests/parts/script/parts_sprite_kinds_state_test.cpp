@@ -20,13 +20,18 @@
 #include "parts/flat/flat_file_manager.h"
 #include "parts/flat/flat_sprite.h"
 #include "parts/flat/flat_sprite_fixture.h"
+#include "parts/core/gui_state_charge.h"
+#include "parts/sprites/movie_sprite.h"
 #include "parts/sprites/sprite_kinds.h"
 #include "parts_script_fixture.h"
+#include "sound/sound_data_ogg.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_engine_fixtures.h"
 #include "sound/sound_test_support.h"
 #include "support/fake_int_array.h"
 #include "tools/qpk/qpk_writer.h"
+#include "tools/sound/dense_books_ogg.h"
+#include "video/riri_player.h"
 #include "parts/grey_movie.h"
 
 namespace partsscripttest {
@@ -279,6 +284,50 @@ TEST_F(PartsMovieSoundState, ALoadLetsTheSceneMoviesChannelGoAndTheImagesMovieTa
     EXPECT_FALSE(ChannelExists(4)) << "the cleared scene's movie let its channel go";
     EXPECT_TRUE(ChannelExists(5)) << "the image's movie has its channel";
     EXPECT_GT(PartsViewOf(5).GetMovieLength(1), 0);
+}
+
+// A movie's sound plays on a channel whose decoder makes the codebooks its
+// headers state, 64 MiB from an Ogg of a few hundred bytes, and each movie
+// record of a saved state opens a player of its own on the channel it
+// names: a load charges each player those books besides its frames and
+// copies, before the sound plays, so the state's share holds three such
+// players and refuses the fourth with a line naming the movie.
+TEST_F(PartsMovieSoundState, ALoadChargesEachPlayerWhatItsSoundsDecoderMakes) {
+    const std::vector<uint8_t> ogg = soundtools::MakeOggOfDenseBooks(murrin::kVorbisCodebookBytes);
+    const uint64_t books = murrin::VorbisCodebookCost(ogg.data(), ogg.size()).bytes;
+    ASSERT_GT(books, uint64_t{60} << 20);
+    ASSERT_LT(ogg.size(), 1024u);
+    const std::vector<uint8_t> movie = partstest::GreyMovie(ogg);
+    dir.WriteFile("dense.riri", std::string_view(reinterpret_cast<const char*>(movie.data()), movie.size()));
+    const common::CInterfacePtr<partsengine::CMovieSprite> first(new partsengine::CMovieSprite);
+    ASSERT_TRUE(first->Open("dense.riri", 9, 0, 0, 0, 0));
+    ASSERT_TRUE(first->GetPlayer()->Play(0));
+    fileimage::CFileImageMaker maker;
+    int64_t charge = 0;
+    {
+        partsengine::CStateChargeScope counting;
+        ASSERT_TRUE(first->Save(maker));
+        charge = counting.Total();
+    }
+    EXPECT_GT(charge, int64_t(books));
+    first->ReleaseMovie();
+    const std::vector<uint8_t> record = maker.GetVector();
+    constexpr int64_t kShare = int64_t{256} << 20;
+    ASSERT_EQ(kShare / charge, 3);
+    std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts;
+    partsengine::CStateChargeScope scope(kShare);
+    const auto load = [&] {
+        parts.emplace_back(new partsengine::CMovieSprite);
+        fileimage::CFileImageAnalyser reader(record.data(), record.size());
+        return parts.back()->Load(48, reader, false);
+    };
+    TakeLog();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(load()) << i;
+    EXPECT_EQ(scope.Total(), 3 * charge);
+    EXPECT_FALSE(load());
+    EXPECT_TRUE(scope.Exceeded());
+    EXPECT_EQ(parts.back()->GetPlayer(), nullptr);
+    EXPECT_NE(TakeLog().find("dense.riri"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+// What one small sound costs when many holders load it at once: numbered
+// streamed channels (a movie part's sound is one, on the channel its record
+// names), starts on one multi-channel set (a flat's sound layers, by names
+// or images of the same bytes), numbered channels holding it whole, and one
+// effect chain built for each. Rows give the resident peak beside what was
+// there before and the processor time of the whole process.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_clock.h"
+#include "bench/bench_peak.h"
+#include "exdata/ex_create.h"
+#include "foundation/main_system.h"
+#include "platform/audio/audio_device.h"
+#include "platform/text/codepage.h"
+#include "sound/channel_list.h"
+#include "sound/filter_chain.h"
+#include "sound/sound_data_ogg.h"
+#include "sound/sound_device.h"
+#include "tools/sound/dense_books_ogg.h"
+#include "tools/sound/sound_fixtures.h"
+
+namespace {
+
+class CHolderBenchTimer final : public ITimer {
+public:
+    uint32_t GetTime() override { return now.load(); }
+    std::atomic<uint32_t> now{1000};
+};
+
+// An Ogg of 559 bytes whose codebooks come to what one sound may make.
+std::vector<uint8_t> DenseBooksOgg() { return soundtools::MakeOggOfDenseBooks(murrin::kVorbisCodebookBytes); }
+
+// 90 s of stereo silence: a few KB of Ogg that decodes to the most a sound
+// held whole may come to from a small file.
+std::vector<uint8_t> LongSilenceOgg() {
+    const std::vector<int16_t> silence(size_t{44100} * 2 * 90, 0);
+    return soundtools::MakeOgg(silence, 2, 44100, 0.0f);
+}
+
+struct SHolderBench {
+    SHolderBench() : audio(platform::audio::CAudioDevice::OpenForTest()) {
+        factory.Attach(new murrin::CDirectSound(&timer, audio));
+        channels.Bind(common::CInterfacePtr<murrin::ISoundBufferFactory>(factory.Get(), common::kAddRef), &timer);
+    }
+    CHolderBenchTimer timer;
+    std::shared_ptr<platform::audio::CAudioDevice> audio;
+    common::CInterfacePtr<murrin::ISoundBufferFactory> factory;
+    murrin::CSoundChannelList channels;
+};
+
+// Until the threads the loads started (a static sound's fill, a stream's
+// first decoding) have done their work: the process's processor time moves
+// no more than the threads' waking costs, or 30 s have passed.
+void SettleThreads(int64_t threads) {
+    const double waking = 0.002 + 0.0005 * static_cast<double>(threads);
+    double last = -1.0;
+    for (int quiet = 0, step = 0; quiet < 3 && step < 300; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const double now = benchclock::ProcessorSeconds();
+        quiet = now - last < waking ? quiet + 1 : 0;
+        last = now;
+    }
+}
+
+void Report(benchmark::State& state, const benchpeak::CPeakAbove& peak, double cpuStart, int64_t held) {
+    state.counters["holders"] = static_cast<double>(state.range(0));
+    state.counters["held"] = static_cast<double>(held);
+    state.counters["peak_MB"] = peak.MegabytesAbove();
+    state.counters["cpu_s"] = benchclock::ProcessorSeconds() - cpuStart;
+}
+
+// k channels of the list each loading the same sound, streamed (and
+// started: a stream's thread decodes ahead as it starts) or held whole.
+void ChannelsOfOneSound(benchmark::State& state, const std::vector<uint8_t>& sound, bool streaming) {
+    for (auto _ : state) {
+        SHolderBench bench;
+        const benchpeak::CPeakAbove peak;
+        const double cpu = benchclock::ProcessorSeconds();
+        int64_t held = 0;
+        for (int64_t i = 0; i < state.range(0); ++i) {
+            murrin::CSoundChannel* channel = bench.channels.CreateChannel(streaming);
+            held += channel && channel->Load(sound.data(), static_cast<uint32_t>(sound.size()), std::string()) &&
+                    (!streaming || channel->Play());
+        }
+        SettleThreads(state.range(0));
+        Report(state, peak, cpu, held);
+    }
+    state.SetLabel(std::to_string(sound.size()) + " bytes");
+}
+
+// k channels that stream the same dense-books Ogg from memory, as k movie
+// parts of a saved state do with their movie's sound, each on the channel
+// its record names: every channel's decoder keeps its own codebooks.
+void BM_StreamedChannelsOfOneDenseOggGrowth(benchmark::State& state) { ChannelsOfOneSound(state, DenseBooksOgg(), true); }
+BENCHMARK(BM_StreamedChannelsOfOneDenseOggGrowth)
+    ->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// k starts on one set of the same dense-books Ogg under k keys (a flat's
+// sound layers naming images or archive names of the same bytes), all on
+// one frame: each start decodes the books again before its sound plays.
+void BM_SetStartsOfOneDenseOggGrowth(benchmark::State& state) {
+    const std::vector<uint8_t> ogg = DenseBooksOgg();
+    std::vector<std::vector<uint8_t>> images(static_cast<size_t>(state.range(0)), ogg);
+    for (auto _ : state) {
+        SHolderBench bench;
+        murrin::CMultiChannelSet set(&bench.channels);
+        set.Configure(50, true);
+        const benchpeak::CPeakAbove peak;
+        const double cpu = benchclock::ProcessorSeconds();
+        int64_t held = 0;
+        for (const auto& image : images) {
+            murrin::CSoundChannel* channel = set.AcquireByImage(image.data());
+            held += channel &&
+                    channel->Load(image.data(), static_cast<uint32_t>(image.size()), std::string(), std::string(),
+                                  set.RoomBesides(channel)) &&
+                    channel->Play();
+        }
+        // The frames go on until every sound has been filled and has ended.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (set.IsAnyPlaying() && std::chrono::steady_clock::now() < until) {
+            bench.timer.now += 10;
+            bench.audio->TestOutput()->Advance(441);
+            bench.audio->TestOutput()->ClearSamples();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        SettleThreads(0);
+        Report(state, peak, cpu, held);
+        set.DestroyAll();
+    }
+}
+BENCHMARK(BM_SetStartsOfOneDenseOggGrowth)
+    ->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// k numbered channels each holding the same small Ogg whole, as a script
+// that prepares k channels of one sound makes them: the script's own count.
+void BM_StaticChannelsOfOneSmallOggGrowth(benchmark::State& state) { ChannelsOfOneSound(state, LongSilenceOgg(), false); }
+BENCHMARK(BM_StaticChannelsOfOneSmallOggGrowth)
+    ->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// k instances of one chain at its delay memory, as k streamed channels the
+// script names it for build them: the script's own count.
+void BM_ChainsOfOneDefinitionGrowth(benchmark::State& state) {
+    // Eight all-passes of 10 s at 44100 Hz, four rings of 2^19 floats each:
+    // the chain's delay memory at its bound.
+    std::string body = "E\n";
+    for (int i = 0; i < 8; ++i)
+        body += "* a" + std::to_string(i) + "\n** 种类 = \"オールパスフィルタ\"\n** delayTime = 10000\n** a = 0.5\n";
+    const std::string text = platform::text::Utf8ToCodePageLossy(body);
+    const auto reader = exfile::CreateTextEXReader(text.data(), text.size());
+    common::CInterfacePtr<murrin::CWaveFormat> format(new murrin::CWaveFormat());
+    format->SetChannels(2);
+    format->SetSamplesPerSec(44100);
+    format->SetBitsPerSample(16);
+    format->SetBlockAlign(4);
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove peak;
+        const double cpu = benchclock::ProcessorSeconds();
+        std::vector<murrin::CFilterChain> chains;
+        int64_t held = 0;
+        for (int64_t i = 0; i < state.range(0); ++i) {
+            chains.push_back(murrin::BuildFilterChain(reader->Find("E"), format.Get()));
+            held += !chains.back().empty();
+        }
+        Report(state, peak, cpu, held);
+    }
+}
+BENCHMARK(BM_ChainsOfOneDefinitionGrowth)
+    ->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
