@@ -519,7 +519,7 @@ bool CInstanceView::PrepareDraw(CInstance& instance, const SViewFrame& frame) {
 }
 
 void CInstanceView::CollectVolumes(std::vector<const CSphereVolume*>& out) const {
-    if (!m_visible) return;
+    if (!m_visible || m_leftOut) return;
     const IDrawInstance* drawable = nullptr;
     // Nothing of an object whose buffers are still on their way.
     const bool uploading = m_uploading.load(std::memory_order_acquire);
@@ -532,8 +532,38 @@ void CInstanceView::CollectVolumes(std::vector<const CSphereVolume*>& out) const
     if (drawable && drawable->HasBoundingSphere()) out.push_back(drawable->GetBoundingSphere());
 }
 
+int64_t CInstanceView::DrawWork() const {
+    if (!m_visible) return 0;
+    const bool uploading = m_uploading.load(std::memory_order_acquire);
+    const CPolyData* model = nullptr;
+    int64_t work = 0;
+    if (IsPolyKind(m_kind)) {
+        if (m_polyBuilding.load(std::memory_order_acquire) || !m_polyObject || m_pendingPoly.IsValid() || uploading)
+            return 0;
+        model = m_polyObject->GetPolyData();
+    } else if (IsMotionKind(m_kind)) {
+        if (m_motionBuilding.load(std::memory_order_acquire) || !m_motionObject || m_pendingMotion.IsValid() ||
+            uploading)
+            return 0;
+        model = m_motionObject->GetPolyData();
+    } else if (m_kind == kInstanceBillboard) {
+        if (m_billboardBuilding.load(std::memory_order_acquire) || !m_billboard || !m_billboard->built) return 0;
+        work = kDrawMeshWork;
+    } else if (m_kind == kInstanceParticles) {
+        if (m_particleBuilding.load(std::memory_order_acquire) || !m_particleView || m_pendingEffect) return 0;
+        work = kDrawMeshWork;
+    } else if (m_kind == kInstanceLines) {
+        return m_lineList ? kDrawMeshWork : 0;
+    } else {
+        return 0;
+    }
+    if (model)
+        work = static_cast<int64_t>(model->GetMeshes().size()) * kDrawMeshWork + std::max(model->GetFaceCount(), 0);
+    return m_shadowSphere ? work + kDrawMeshWork : work;
+}
+
 void CInstanceView::CollectDrawables(SDrawableLists& lists) {
-    if (!m_visible) return;
+    if (!m_visible || m_leftOut) return;
     const bool uploading = m_uploading.load(std::memory_order_acquire);
     if (IsPolyKind(m_kind)) {
         if (!m_polyBuilding.load(std::memory_order_acquire) && m_polyObject && !m_pendingPoly.IsValid() && !uploading)
@@ -623,10 +653,28 @@ bool CInstanceViewList::EarlyBuild(const CInstanceList& instances) {
 
 bool CInstanceViewList::Prepare(const CInstanceList& instances, const SViewFrame& frame) {
     m_particleBudget->GetBoneBudget().BeginStep();
+    CDrawWorkBudget& draws = m_particleBudget->GetDrawBudget();
+    draws.BeginStep();
+    // The first instance left out, and the work the frame's views asked.
+    std::shared_ptr<CInstance> firstLeftOut;
+    int64_t asked = 0;
     for (size_t i = 0; i < m_views.size(); ++i) {
         const std::shared_ptr<CInstance> instance = instances.GetAt(static_cast<int32_t>(i));
-        if (m_views[i] && instance && !m_views[i]->PrepareDraw(*instance, frame)) return false;
+        if (!m_views[i] || !instance) continue;
+        CInstanceView& view = *m_views[i];
+        const int64_t work = view.DrawWork();
+        asked += work;
+        // Once one is left out, so are those after it: the same instances
+        // draw from frame to frame, in their order.
+        if (!firstLeftOut && work > draws.GetLeft()) firstLeftOut = instance;
+        view.SetLeftOut(firstLeftOut != nullptr);
+        if (firstLeftOut) continue;
+        draws.Spend(work);
+        if (!view.PrepareDraw(*instance, frame)) return false;
     }
+    if (firstLeftOut && draws.FirstNotice())
+        ReportError(common::Format(DrawText(EDrawText::SceneDrawWork), firstLeftOut->GetName().c_str(),
+                                   static_cast<long long>(asked), static_cast<long long>(draws.GetWork())));
     return true;
 }
 
