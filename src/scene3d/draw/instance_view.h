@@ -47,17 +47,23 @@ struct SParticleCamera;
 // app's. A saved scene's state may name thousands of instances of the
 // game's models (2,048 records of a figure in a 940 KB save) and a model may
 // make 4,096 meshes, each a draw of every pass: 63 instances of a model at
-// the mesh limit took 5.4 s a frame on the headless device with a shadow
-// map, 4,096 of a figure of four meshes 1.2 s. A mesh drawn counts
-// kDrawMeshWork and each of its triangles one (a draw costs about as much
-// as 64 small triangles there, some 0.2 us each with the shadow pass). The
-// first instances in slot order take it; those past it are not drawn that
-// frame. A scene's 524,288 units (100 to 240 ms there, what 256 figures of
-// a thousand triangles cost) hold a model at the mesh limit, or a few
-// hundred instances of a thousand triangles and a few meshes: a real game's
-// scene draws as before.
+// the mesh limit took 2.9 to 5.4 s a frame on the headless device with a
+// shadow map, 4,096 of a figure of four meshes 1.1 to 1.5 s, and 2,049
+// records of a small figure in one place about 0.3 s, its pixels. A mesh
+// drawn counts kDrawMeshWork and each of its triangles one (a draw costs
+// about as much as 64 small triangles there, some 0.2 us each with the
+// shadow pass), and a model's pixels on screen, the disc of its bounding
+// sphere up to the viewport, one for kDrawPixelsPerUnit (the disc
+// overstates the model's own pixels a few times; a viewport of 1280 x 720
+// counts 14,400). The first instances in slot order take it; those past it
+// are not drawn that frame. A scene's 524,288 units (80 to 240 ms there,
+// what 256 figures of a thousand triangles cost) hold a model at the mesh
+// limit, a few hundred instances of a thousand triangles and a few meshes,
+// or a large map over the viewport with a few characters filling it: a real
+// game's scene draws as before.
 using CDrawWorkBudget = CBoneStepBudget;
 inline constexpr int64_t kDrawMeshWork = 64;
+inline constexpr int64_t kDrawPixelsPerUnit = 64;
 inline constexpr int64_t kSceneDrawWork = int64_t{1} << 19;
 // Each 3D layer of a saved GUI state makes a scene of its own, while a game
 // shows one or two at a time.
@@ -221,6 +227,11 @@ struct SViewFrame {
     IGraphEngine* device = nullptr;
     // Shadow spheres are shown: casters get their translucent red sphere.
     bool showShadowSpheres = false;
+    // What a model's size on screen costs the draw budget: the projection's
+    // scale from view units at depth 1 to pixels (its [1][1] times half the
+    // viewport's height) and the viewport's pixels; 0: not counted.
+    float pixelScale = 0.0f;
+    float viewportPixels = 0.0f;
 };
 
 // The scene's build options the views read: 0 and 6 pick motion-object
@@ -248,9 +259,10 @@ public:
     void CollectVolumes(std::vector<const CSphereVolume*>& out) const;
     void CollectDrawables(SDrawableLists& lists);
     // The work of what the view hands the draw list now (see
-    // CDrawWorkBudget): its model's meshes and triangles, one mesh for a
-    // billboard, a particle view or a line list; 0 for what is not drawn.
-    int64_t DrawWork() const;
+    // CDrawWorkBudget): its model's meshes, triangles and pixels in the
+    // frame, one mesh for a billboard, a particle view or a line list; 0 for
+    // what is not drawn.
+    int64_t DrawWork(const CInstance& instance, const SViewFrame& frame) const;
     // Left out of the frame's drawing (past the scene's draw budget): it
     // collects no drawables and no volumes until set back.
     void SetLeftOut(bool leftOut) { m_leftOut = leftOut; }

@@ -540,32 +540,58 @@ protected:
 // than they leave draw the seven, the one and every instance after it left
 // out of the frame's drawables and shadow casters, told once naming its
 // model, the work asked and the limit, and the same again the next frame.
+// A model covering the viewport counts its pixels as well (a viewport of
+// 524,288 pixels as much as the model's meshes), and one wholly behind the
+// eye none.
 TEST_F(InstanceDrawBudget, InstancesPastTheScenesDrawBudgetAreLeftOutOfTheFrameAndToldOnce) {
-    const std::vector<std::string> seven(7, "chara\\keys");
-    std::vector<std::string> eight = seven, past = seven;
-    eight.push_back("chara\\keys");
-    past.insert(past.end(), {"chara\\keys2", "map\\crate"});
+    const auto keys = [](size_t n, std::vector<std::string> after) {
+        std::vector<std::string> names(n, "chara\\keys");
+        names.insert(names.end(), after.begin(), after.end());
+        return names;
+    };
+    const auto drawnThen = [](size_t drawn, size_t leftOut) {
+        std::vector<bool> out(drawn, false);
+        out.resize(drawn + leftOut, true);
+        return out;
+    };
+    enum EScreen { kUncounted, kCovering, kBehind };
     const struct {
         const char* what;
+        EScreen screen;
         std::vector<std::string> models;
         std::vector<bool> leftOut;
         std::vector<std::string> notices;
     } cases[] = {
-        {"at the budget", eight, std::vector<bool>(8, false), {}},
-        {"one unit past it", past, {false, false, false, false, false, false, false, true, true},
+        {"at the budget", kUncounted, keys(8, {}), drawnThen(8, 0), {}},
+        {"one unit past it", kUncounted, keys(7, {"chara\\keys2", "map\\crate"}), drawnThen(7, 2),
          {Cp("インスタンス【 chara\\keys2 】から後は、シーンの描画が１フレームの上限を超えるため（524355、上限 "
              "524288）、そのフレームでは描画しません")}},
+        {"covering the viewport at the budget", kCovering, keys(4, {}), drawnThen(4, 0), {}},
+        {"covering the viewport one unit past it", kCovering, keys(3, {"chara\\keys2"}), drawnThen(3, 1),
+         {Cp("インスタンス【 chara\\keys2 】から後は、シーンの描画が１フレームの上限を超えるため（524289、上限 "
+             "524288）、そのフレームでは描画しません")}},
+        {"behind the eye", kBehind, keys(8, {}), drawnThen(8, 0), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TheScene().GetInstances().Clear();
         UseViews(false);
         AddAll(c.models);
+        frame.viewMatrix.SetIdentity();
+        frame.pixelScale = frame.viewportPixels = 0.0f;
+        if (c.screen != kUncounted) {
+            // Far larger than the viewport at the depth of 1 the identity
+            // gives, or at -1 behind the eye.
+            frame.pixelScale = 1.0e6f;
+            frame.viewportPixels = float(varrowengine::kDrawPixelsPerUnit * kModelWork);
+            if (c.screen == kBehind) frame.viewMatrix.m[3][3] = -1.0f;
+        }
+        const int64_t pixelWork = c.screen == kCovering ? kModelWork : 0;
         const auto drawn = static_cast<size_t>(std::count(c.leftOut.begin(), c.leftOut.end(), false));
         for (int32_t frameNumber = 0; frameNumber < 2; ++frameNumber) {
             ASSERT_TRUE(Build());
             ASSERT_TRUE(Prepare());
-            EXPECT_EQ(View(0).DrawWork(), kModelWork);
+            EXPECT_EQ(View(0).DrawWork(*Instances().GetAt(0), frame), kModelWork + pixelWork);
             EXPECT_EQ(LeftOut(*views), c.leftOut);
             varrowengine::SDrawableLists drawables;
             views->CollectDrawables(drawables);
