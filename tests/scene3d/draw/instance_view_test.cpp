@@ -1,8 +1,8 @@
 // Instance views over the real engine's instances: drawables built at once
 // and on the 3D worker, their device objects finished on the main thread
 // at the next update, rebuilt when the model or the build options change,
-// prepared and collected only while visible, and builds that fail or
-// outlive their instance.
+// prepared and collected only while visible and within the frame's draw
+// budget, and builds that fail or outlive their instance.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -498,8 +498,6 @@ TEST_F(InstanceViews, BoneShapesOfAnotherInstanceBecomeDebugLinesHighlightedByTh
     EXPECT_EQ(lines->debugLines[60].startColour, 0xFF40FFu);
 }
 
-// Counts what the views ask of a particle view; the particle module's own
-// view is tested with the particles.
 // A model of 512 meshes (one for each sub-material key) of 64 triangles
 // each asks 65,536 units of a frame's draw budget, an eighth of a scene's;
 // "keys2" has one triangle more.
@@ -641,6 +639,8 @@ TEST_F(InstanceDrawBudget, TheAppsScenesDrawWithinTheAppsBudgetTogetherFrameByFr
     }
 }
 
+// Counts what the views ask of a particle view; the particle module's own
+// view is tested with the particles.
 struct SParticleViewLog {
     int builds = 0;
     int finishes = 0;
