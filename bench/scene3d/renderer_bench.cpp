@@ -131,9 +131,12 @@ float BoneHeight(int32_t b, int32_t bones) {
 // A ball of radius 1 (model units) in 1,000 triangles: 21 stacks of 25
 // slices, one material wrapping the picture round it; with bones, a chain of
 // them from the top down, each stack weighted to the bones beside its height.
-scene3dtools::SPolModel Ball(int32_t bones) {
-    constexpr int32_t kStacks = 21;
-    constexpr int32_t kSlices = 25;
+// With keys, the material has that many sub-materials of the picture and the
+// triangles take them in turn, a mesh for each; stacks and slices give
+// 2 x (stacks - 1) x slices triangles.
+scene3dtools::SPolModel Ball(int32_t bones, int32_t keys = 1, int32_t stacks = 21, int32_t slices = 25) {
+    const int32_t kStacks = stacks;
+    const int32_t kSlices = slices;
     constexpr float kFileUnit = 1.0f / 0.0254f;
     constexpr float kPi = 3.14159265f;
     scene3dtools::SPolModel model;
@@ -143,6 +146,8 @@ scene3dtools::SPolModel Ball(int32_t bones) {
         model.bones.push_back({"bone" + std::to_string(b), b, b - 1, 0.0f, -BoneHeight(b, bones), 0.0f, 1.0f, 0.0f,
                                0.0f, 0.0f});
     model.materials.push_back({"material0", 0, {{kPictureName, 1}}, {}, {}, {}});
+    if (keys > 1)
+        model.materials[0].children.assign(static_cast<size_t>(keys), {"", 0, {{kPictureName, 1}}, {}, {}, {}});
     scene3dtools::SPolObject o;
     o.name = "ball";
     std::vector<Vector3> normals;
@@ -165,7 +170,7 @@ scene3dtools::SPolModel Ball(int32_t bones) {
             o.colours.push_back(0xFFC08040u);
         }
     }
-    const auto corner = [](int32_t i, int32_t j) { return i * (kSlices + 1) + j; };
+    const auto corner = [kSlices](int32_t i, int32_t j) { return i * (kSlices + 1) + j; };
     const auto add = [&](int32_t a, int32_t b, int32_t c) {
         scene3dtools::SPolTriangle t;
         const int32_t ids[3] = {a, b, c};
@@ -176,6 +181,7 @@ scene3dtools::SPolModel Ball(int32_t bones) {
             t.normals[3 * k + 1] = n.y;
             t.normals[3 * k + 2] = n.z;
         }
+        if (keys > 1) t.subMaterial = static_cast<int32_t>(o.triangles.size()) % keys;
         o.triangles.push_back(t);
     };
     for (int32_t i = 0; i < kStacks - 1; ++i)
@@ -220,6 +226,12 @@ scene3dtools::SMotMotion Twist(uint32_t frames, int32_t bones) {
 // own name.
 constexpr const char* kModelName = "bench\\thousand";
 constexpr const char* kSkinnedName = "bench\\skinned";
+// A figure skinned to two bones in four meshes of 250 triangles, one of as
+// many meshes as a model may make, a triangle each, and a dense one of
+// 100,000 triangles in one mesh (near a model's weight limit).
+constexpr const char* kFigureName = "bench\\figure";
+constexpr const char* kMeshLimitName = "bench\\meshlimit";
+constexpr const char* kDenseName = "bench\\dense";
 
 // The archive of the balls' picture, written by our writers into the game
 // folder (the shader folder's, made first) for as long as the bench runs;
@@ -232,7 +244,7 @@ struct SPictureArchive {
     SPictureArchive() {
         qpktools::CQPKWriter writer;
         const std::string picture = Picture();
-        for (const char* model : {kModelName, kSkinnedName})
+        for (const char* model : {kModelName, kSkinnedName, kFigureName, kMeshLimitName, kDenseName})
             writer.Add(std::string(model) + "\\" + kPictureName + ".qnt", picture);
         if (!writer.WriteFile(path.string())) return;
         file.Attach(new qpkfactory::CQPKFile);
@@ -358,6 +370,10 @@ struct SRendererWorld : SBenchResources {
     // N instances of the ball on a square grid in front of the camera; the
     // skinned ones play the walk, each at its own frame.
     bool UseInstances(int32_t count, bool skinned = false) {
+        return UseInstancesOf(skinned ? kSkinnedName : kModelName, count, skinned, skinned);
+    }
+    // The same of the model named, skinned or not, playing the walk or not.
+    bool UseInstancesOf(const char* name, int32_t count, bool skinned, bool walking) {
         varrowengine::CInstanceList& list = scene->GetInstances();
         list.Clear();
         int32_t side = 1;
@@ -367,8 +383,8 @@ struct SRendererWorld : SBenchResources {
             const int32_t index = scene->AddInstance();
             varrowengine::CInstance& instance = *list.GetAt(index);
             instance.SetKind(skinned ? varrowengine::kInstanceSkinnedModel : varrowengine::kInstanceModel);
-            if (!scene->LoadInstance(index, skinned ? kSkinnedName : kModelName)) return false;
-            if (skinned) {
+            if (!scene->LoadInstance(index, name)) return false;
+            if (walking) {
                 if (!scene->LoadMotion(index, "walk")) return false;
                 instance.GetMotion().mode = varrowengine::kMotionLoop;
                 instance.GetMotion().frame = static_cast<float>(index % 50);
@@ -649,6 +665,72 @@ void BM_RendererSkinnedAgainstUnskinned(benchmark::State& state) {
     ReportRatio(state, "skinned", skinned, "unskinned", rigid, "skinned_ratio", 1.5);
 }
 BENCHMARK(BM_RendererSkinnedAgainstUnskinned)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- the drawing of a saved scene's many instances
+
+// n instances of a model, as a saved scene's state may name it in as many
+// records (about 460 bytes each: 2,048 in a 940 KB save): the figure of four
+// meshes (range 1: 0) for n = 64 to 4,096, the model at the mesh limit,
+// 4,096 meshes (range 1: 1), for n up to the 63 a state's 262,144 bones and
+// meshes allow, and the dense model (range 1: 2), whose triangles no bound
+// of the state counts. Skinned, as such meshes are drawn one by one, each
+// casting and taking the shadow of the scene's map. The frames until every
+// view is up are not timed; then two. Printed: the submitting thread's
+// processor time a frame (llvmpipe rasterises on it where LP_NUM_THREADS is
+// 0, as the tests run), the wall time, the draw calls and the meshes the
+// frame's instances hold.
+void BM_RendererFrameOfManyInstancesGrowth(benchmark::State& state) {
+    SRendererWorld& world = RendererWorld();
+    if (!world.ok) return state.SkipWithError("the renderer does not start");
+    const auto count = static_cast<int32_t>(state.range(0));
+    const char* const names[] = {kFigureName, kMeshLimitName, kDenseName};
+    const char* name = names[state.range(1)];
+    const common::CInterfacePtr<varrowengine::CPolyData> model =
+        state.range(1) == 0   ? world.Model(name, Ball(2, 4))
+        : state.range(1) == 1 ? world.Model(name, Ball(2, 4096, 33, 64))
+                              : world.Model(name, Ball(2, 1, 201, 250));
+    if (!model.IsValid() || !world.UseInstancesOf(name, count, true, false) || !world.Settle())
+        return state.SkipWithError("the model does not load");
+    world.scene->shadow.enabled = 1;
+    constexpr int32_t kFrames = 2;
+    SRendererWorld::SFrame frame;
+    for (auto _ : state) {
+        SRendererWorld::SFrame warm;
+        for (int32_t i = 0; i < 60 && (i < 2 || world.renderer->IsLoading()); ++i)
+            if (!world.Frame(warm)) return state.SkipWithError("a frame failed");
+        platform::gpu::CGpuDevice& device = *world.engine->GetDevice();
+        device.ResetCalls();
+        frame = SRendererWorld::SFrame{};
+        for (int32_t i = 0; i < kFrames; ++i)
+            if (!world.Frame(frame)) return state.SkipWithError("a frame failed");
+        using platform::gpu::ECall;
+        frame.drawCalls = static_cast<double>(device.Calls()[ECall::Draw] + device.Calls()[ECall::DrawIndexed] +
+                                              device.Calls()[ECall::DrawIndexedInstanced]);
+    }
+    state.counters["frame_cpu_ms"] = frame.cpuMs / kFrames;
+    state.counters["frame_ms"] = frame.totalMs() / kFrames;
+    state.counters["draw_calls"] = frame.drawCalls / kFrames;
+    state.counters["meshes"] = double(count) * double(model->GetMeshes().size());
+    state.counters["triangles"] = double(count) * double(model->GetFaceCount());
+    state.counters["shadows_on"] = world.renderer->AreShadowMapsOn() ? 1.0 : 0.0;
+    LabelThreads(state);
+    world.scene->GetInstances().Clear();
+}
+BENCHMARK(BM_RendererFrameOfManyInstancesGrowth)
+    ->Args({64, 0})
+    ->Args({256, 0})
+    ->Args({1024, 0})
+    ->Args({4096, 0})
+    ->Args({1, 1})
+    ->Args({4, 1})
+    ->Args({16, 1})
+    ->Args({63, 1})
+    ->Args({4, 2})
+    ->Args({16, 2})
+    ->Args({64, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // ---- the render targets of many 3D layers of one saved GUI state
 

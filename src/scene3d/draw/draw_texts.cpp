@@ -19,6 +19,8 @@ constexpr const char* kDrawTextsUtf8[] = {
     "モーションオブジェクトのビルドに失敗しました",
     "パーティクルエフェクト【 %s 】\n读取失败",
     "パーティクルエフェクトビューのカメラビルドに失敗しました",
+    ("インスタンス【 %s 】から後は、シーンの描画が１フレームの上限を超えるため（%lld、上限 %lld）、"
+     "そのフレームでは描画しません"),
 };
 constexpr size_t kDrawTextCount = static_cast<size_t>(EDrawText::Count);
 static_assert(std::size(kDrawTextsUtf8) == kDrawTextCount);

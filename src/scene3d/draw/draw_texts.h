@@ -21,6 +21,10 @@ enum class EDrawText {
     // %s: the particle effect whose view could not be built.
     ParticleEffectBuildFailed,
     ParticleCameraBuildFailed,
+    // %s, %lld, %lld: the first instance of a scene left out of a frame's
+    // drawing, its model's name (those after it are left out too), the work
+    // the frame's instances asked and the scene's limit.
+    SceneDrawWork,
     Count,
 };
 

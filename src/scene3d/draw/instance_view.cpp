@@ -1,6 +1,8 @@
 #include "scene3d/draw/instance_view.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
@@ -519,7 +521,7 @@ bool CInstanceView::PrepareDraw(CInstance& instance, const SViewFrame& frame) {
 }
 
 void CInstanceView::CollectVolumes(std::vector<const CSphereVolume*>& out) const {
-    if (!m_visible) return;
+    if (!m_visible || m_leftOut) return;
     const IDrawInstance* drawable = nullptr;
     // Nothing of an object whose buffers are still on their way.
     const bool uploading = m_uploading.load(std::memory_order_acquire);
@@ -532,8 +534,70 @@ void CInstanceView::CollectVolumes(std::vector<const CSphereVolume*>& out) const
     if (drawable && drawable->HasBoundingSphere()) out.push_back(drawable->GetBoundingSphere());
 }
 
+namespace {
+
+// The pixels of the disc of the model's bounding sphere in the frame, up to
+// the viewport's; the viewport's where the sphere reaches the eye's plane
+// or its figures are not numbers, none where it lies wholly behind it.
+int64_t CoveredPixelWork(const CInstance& instance, const CPolyData& model, const SViewFrame& frame) {
+    // A load on the worker is writing the model the world matrix reads.
+    if (frame.pixelScale <= 0.0f || frame.viewportPixels <= 0.0f || instance.IsPolyLoading()) return 0;
+    const Matrix4 world = instance.GetWorldMatrix();
+    float scale = 0.0f;
+    for (int r = 0; r < 3; ++r)
+        scale = std::max(scale, std::sqrt(world.m[r][0] * world.m[r][0] + world.m[r][1] * world.m[r][1] +
+                                          world.m[r][2] * world.m[r][2]));
+    const double radius = double(model.GetRadius()) * model.GetModelScale() * scale;
+    const Matrix4& m = frame.viewMatrix;
+    const double w = double(world.m[3][0]) * m.m[0][3] + double(world.m[3][1]) * m.m[1][3] +
+                     double(world.m[3][2]) * m.m[2][3] + m.m[3][3];
+    const double viewport = frame.viewportPixels;
+    double pixels = viewport;
+    if (w <= -radius) {
+        pixels = 0.0;
+    } else if (w > radius) {
+        const double side = radius * frame.pixelScale / w;
+        pixels = 3.14159265358979 * side * side;
+    }
+    if (!(pixels <= viewport)) pixels = viewport;
+    return static_cast<int64_t>(pixels) / kDrawPixelsPerUnit;
+}
+
+}  // namespace
+
+int64_t CInstanceView::DrawWork(const CInstance& instance, const SViewFrame& frame) const {
+    if (!m_visible) return 0;
+    const bool uploading = m_uploading.load(std::memory_order_acquire);
+    const CPolyData* model = nullptr;
+    int64_t work = 0;
+    if (IsPolyKind(m_kind)) {
+        if (m_polyBuilding.load(std::memory_order_acquire) || !m_polyObject || m_pendingPoly.IsValid() || uploading)
+            return 0;
+        model = m_polyObject->GetPolyData();
+    } else if (IsMotionKind(m_kind)) {
+        if (m_motionBuilding.load(std::memory_order_acquire) || !m_motionObject || m_pendingMotion.IsValid() ||
+            uploading)
+            return 0;
+        model = m_motionObject->GetPolyData();
+    } else if (m_kind == kInstanceBillboard) {
+        if (m_billboardBuilding.load(std::memory_order_acquire) || !m_billboard || !m_billboard->built) return 0;
+        work = kDrawMeshWork;
+    } else if (m_kind == kInstanceParticles) {
+        if (m_particleBuilding.load(std::memory_order_acquire) || !m_particleView || m_pendingEffect) return 0;
+        work = kDrawMeshWork;
+    } else if (m_kind == kInstanceLines) {
+        return m_lineList ? kDrawMeshWork : 0;
+    } else {
+        return 0;
+    }
+    if (model)
+        work = static_cast<int64_t>(model->GetMeshes().size()) * kDrawMeshWork + std::max(model->GetFaceCount(), 0) +
+               CoveredPixelWork(instance, *model, frame);
+    return m_shadowSphere ? work + kDrawMeshWork : work;
+}
+
 void CInstanceView::CollectDrawables(SDrawableLists& lists) {
-    if (!m_visible) return;
+    if (!m_visible || m_leftOut) return;
     const bool uploading = m_uploading.load(std::memory_order_acquire);
     if (IsPolyKind(m_kind)) {
         if (!m_polyBuilding.load(std::memory_order_acquire) && m_polyObject && !m_pendingPoly.IsValid() && !uploading)
@@ -623,10 +687,29 @@ bool CInstanceViewList::EarlyBuild(const CInstanceList& instances) {
 
 bool CInstanceViewList::Prepare(const CInstanceList& instances, const SViewFrame& frame) {
     m_particleBudget->GetBoneBudget().BeginStep();
+    CDrawWorkBudget& draws = m_particleBudget->GetDrawBudget();
+    draws.BeginStep();
+    // The first instance left out, and the work the frame's views asked.
+    std::shared_ptr<CInstance> firstLeftOut;
+    int64_t asked = 0;
     for (size_t i = 0; i < m_views.size(); ++i) {
         const std::shared_ptr<CInstance> instance = instances.GetAt(static_cast<int32_t>(i));
-        if (m_views[i] && instance && !m_views[i]->PrepareDraw(*instance, frame)) return false;
+        if (!m_views[i] || !instance) continue;
+        CInstanceView& view = *m_views[i];
+        const int64_t work = view.DrawWork(*instance, frame);
+        // A viewport near int's end makes one model's pixels as large.
+        asked = work > INT64_MAX - asked ? INT64_MAX : asked + work;
+        // Once one is left out, so are those after it: the same instances
+        // draw from frame to frame, in their order.
+        if (!firstLeftOut && work > draws.GetLeft()) firstLeftOut = instance;
+        view.SetLeftOut(firstLeftOut != nullptr);
+        if (firstLeftOut) continue;
+        draws.Spend(work);
+        if (!view.PrepareDraw(*instance, frame)) return false;
     }
+    if (firstLeftOut && draws.FirstNotice())
+        ReportError(common::Format(DrawText(EDrawText::SceneDrawWork), firstLeftOut->GetName().c_str(),
+                                   static_cast<long long>(asked), static_cast<long long>(draws.GetWork())));
     return true;
 }
 

@@ -42,6 +42,33 @@ class CResourceManager;
 class IParticleEffect;
 struct SParticleCamera;
 
+// What the views of a scene draw a frame, reckoned as the bones' step is: a
+// budget of work begun anew for each frame prepared, the scene's and the
+// app's. A saved scene's state may name thousands of instances of the
+// game's models (2,048 records of a figure in a 940 KB save) and a model may
+// make 4,096 meshes, each a draw of every pass: 63 instances of a model at
+// the mesh limit took 2.9 to 5.4 s a frame on the headless device with a
+// shadow map, 4,096 of a figure of four meshes 1.1 to 1.5 s, and 2,049
+// records of a small figure in one place about 0.3 s, its pixels. A mesh
+// drawn counts kDrawMeshWork and each of its triangles one (a draw costs
+// about as much as 64 small triangles there, some 0.2 us each with the
+// shadow pass), and a model's pixels on screen, the disc of its bounding
+// sphere up to the viewport, one for kDrawPixelsPerUnit (the disc
+// overstates the model's own pixels a few times; a viewport of 1280 x 720
+// counts 14,400). The first instances in slot order take it; those past it
+// are not drawn that frame. A scene's 524,288 units (80 to 240 ms there,
+// what 256 figures of a thousand triangles cost) hold a model at the mesh
+// limit, a few hundred instances of a thousand triangles and a few meshes,
+// or a large map over the viewport with a few characters filling it: a real
+// game's scene draws as before.
+using CDrawWorkBudget = CBoneStepBudget;
+inline constexpr int64_t kDrawMeshWork = 64;
+inline constexpr int64_t kDrawPixelsPerUnit = 64;
+inline constexpr int64_t kSceneDrawWork = int64_t{1} << 19;
+// Each 3D layer of a saved GUI state makes a scene of its own, while a game
+// shows one or two at a time.
+inline constexpr int64_t kAppDrawWork = 2 * kSceneDrawWork;
+
 // What the particle views of one scene hold together. Every live particle
 // and every bone of a model particle is worked on each frame, whichever view
 // holds it, so a scene of many views (a saved scene's state may name one
@@ -63,13 +90,16 @@ public:
     // work a frame together.
     static constexpr int64_t kAppBoneWork = CBoneStepBudget::kAppWork;
 
-    explicit CParticleSceneBudget(int64_t boneWork = CBoneStepBudget::kSceneWork) : m_bones(boneWork) {}
+    explicit CParticleSceneBudget(int64_t boneWork = CBoneStepBudget::kSceneWork,
+                                  int64_t drawWork = kSceneDrawWork)
+        : m_bones(boneWork), m_draws(drawWork) {}
 
     // The app's budget, which this scene's takes from as well, up to the
     // app's figures above; its notices are then told once for the app.
     void ShareWith(std::shared_ptr<CParticleSceneBudget> app) {
         m_app = std::move(app);
         m_bones.ShareWith(m_app ? &m_app->m_bones : nullptr);
+        m_draws.ShareWith(m_app ? &m_app->m_draws : nullptr);
     }
 
     // Up to wanted of what limit leaves (and the app's share); what was taken.
@@ -98,6 +128,9 @@ public:
     // The dynamic bones of the model particles step within one budget of
     // work together, begun anew for each frame prepared (main thread only).
     CBoneStepBudget& GetBoneBudget() { return m_bones; }
+    // And the scene's views draw within one budget of work a frame (see
+    // CDrawWorkBudget), kept here to be shared with the app's as this is.
+    CDrawWorkBudget& GetDrawBudget() { return m_draws; }
 
 private:
     static int64_t Take(std::atomic<int64_t>& used, int64_t wanted, int64_t limit) {
@@ -124,6 +157,7 @@ private:
     std::atomic<bool> m_particleNoticed{false};
     std::atomic<bool> m_modelNoticed{false};
     CBoneStepBudget m_bones;
+    CDrawWorkBudget m_draws;
 };
 
 // The drawable of a particle-effect instance. The particle module supplies
@@ -193,6 +227,11 @@ struct SViewFrame {
     IGraphEngine* device = nullptr;
     // Shadow spheres are shown: casters get their translucent red sphere.
     bool showShadowSpheres = false;
+    // What a model's size on screen costs the draw budget: the projection's
+    // scale from view units at depth 1 to pixels (its [1][1] times half the
+    // viewport's height) and the viewport's pixels; 0: not counted.
+    float pixelScale = 0.0f;
+    float viewportPixels = 0.0f;
 };
 
 // The scene's build options the views read: 0 and 6 pick motion-object
@@ -219,6 +258,15 @@ public:
     bool BuildParticleCamera(CInstance& instance, SParticleCamera& camera);
     void CollectVolumes(std::vector<const CSphereVolume*>& out) const;
     void CollectDrawables(SDrawableLists& lists);
+    // The work of what the view hands the draw list now (see
+    // CDrawWorkBudget): its model's meshes, triangles and pixels in the
+    // frame, one mesh for a billboard, a particle view or a line list; 0 for
+    // what is not drawn.
+    int64_t DrawWork(const CInstance& instance, const SViewFrame& frame) const;
+    // Left out of the frame's drawing (past the scene's draw budget): it
+    // collects no drawables and no volumes until set back.
+    void SetLeftOut(bool leftOut) { m_leftOut = leftOut; }
+    bool IsLeftOut() const { return m_leftOut; }
     bool IsBuilding() const;
     bool Matches(CInstance& instance, const std::vector<int32_t>& buildOptions) const;
     // Every drawable gone, waiting for a pending build first.
@@ -265,6 +313,7 @@ private:
 
     int32_t m_kind = 0;
     bool m_visible = true;
+    bool m_leftOut = false;
 
     // The poly or motion object's buffers are still reaching the device.
     std::atomic<bool> m_uploading{false};
@@ -322,6 +371,10 @@ public:
     bool BuildAll(const CInstanceList& instances, const std::vector<int32_t>& buildOptions,
                   const SViewBuildContext& context);
     bool EarlyBuild(const CInstanceList& instances);
+    // Every view prepared for the frame, in slot order, as long as the
+    // scene's draw budget (and the app's) has room for its work; the views
+    // past it are left out of the frame, told once with a notice naming the
+    // first instance left out, the work the frame asked and the limit.
     bool Prepare(const CInstanceList& instances, const SViewFrame& frame);
     bool BuildParticleCameras(const CInstanceList& instances, SParticleCamera& camera);
     void CollectVolumes(std::vector<const CSphereVolume*>& out) const;

@@ -80,8 +80,9 @@ public:
     // The device textures of every material binding, shared by all scenes.
     CSurfaceTextureCache& GetSurfaceTextures() { return m_surfaceTextures; }
     thread::CWorkerThreadQueue& GetWorkerQueue() { return m_workerQueue; }
-    // What the particle views of every scene hold together: a saved GUI
-    // state may keep many 3D layers, each a scene at its own bound.
+    // What the particle views of every scene hold together, and what the
+    // views of every scene draw a frame: a saved GUI state may keep many 3D
+    // layers, each a scene at its own bound.
     const std::shared_ptr<CParticleSceneBudget>& GetParticleBudget() const { return m_particleBudget; }
     // What the render targets of every scene hold together, for the same
     // reason.
@@ -106,7 +107,7 @@ private:
     std::vector<common::CInterfacePtr<CPlugin>> m_plugins;
     common::CInterfacePtr<IDrawD3DPluginManager> m_pluginManager;
     std::shared_ptr<CParticleSceneBudget> m_particleBudget =
-        std::make_shared<CParticleSceneBudget>(CParticleSceneBudget::kAppBoneWork);
+        std::make_shared<CParticleSceneBudget>(CParticleSceneBudget::kAppBoneWork, kAppDrawWork);
     std::shared_ptr<CRenderTargetBudget> m_targetBudget = std::make_shared<CRenderTargetBudget>();
     // What the dynamic bones of every scene's instances work together a
     // frame, handed to each scene made.

@@ -233,6 +233,9 @@ bool CRenderer::Build(int32_t elapsed, const SRendererLoading& loading) {
     frame.right = m_right;
     frame.elapsedMs = static_cast<float>(elapsed);
     frame.device = device;
+    frame.pixelScale = m_projection.m[1][1] * 0.5f * static_cast<float>(scene.viewport.size.height);
+    frame.viewportPixels =
+        static_cast<float>(scene.viewport.size.width) * static_cast<float>(scene.viewport.size.height);
     if (!m_views.Prepare(instances, frame)) return RendererFail(ERenderText::ViewBuildFailed);
 
     if (m_surfaceTextures) {

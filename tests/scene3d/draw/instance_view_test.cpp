@@ -1,10 +1,12 @@
 // Instance views over the real engine's instances: drawables built at once
 // and on the 3D worker, their device objects finished on the main thread
 // at the next update, rebuilt when the model or the build options change,
-// prepared and collected only while visible, and builds that fail or
-// outlive their instance.
+// prepared and collected only while visible and within the frame's draw
+// budget, and builds that fail or outlive their instance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <condition_variable>
 #include <memory>
@@ -48,6 +50,7 @@ protected:
         AddPacked("chara\\broken\\broken.pol", scene3dtools::WritePol(broken));
         AddEntry("fx\\glow\\glow.png.qnt", QntPicture(Solid(4, 4, 255, 255, 255, 128)));
         AddEntry("fx\\glow\\glow[1].png.qnt", QntPicture(Solid(4, 4, 255, 0, 0, 128)));
+        AddModels();
         WriteWorld();
         ASSERT_EQ(StartEngine(), 0);
         if (!graphEngine->IsCreated()) {
@@ -64,6 +67,8 @@ protected:
         EngineFixture::TearDown();
     }
 
+    // A fixture's own models, written with the others.
+    virtual void AddModels() {}
     varrowengine::CPluginScene& TheScene() { return Scene(0); }
     const varrowengine::CInstanceList& Instances() { return TheScene().GetInstances(); }
     // A loaded instance of the kind in a new slot.
@@ -491,6 +496,147 @@ TEST_F(InstanceViews, BoneShapesOfAnotherInstanceBecomeDebugLinesHighlightedByTh
     varrowengine::AddBoneDebugLines(*lines, *hero, -1, -1);
     EXPECT_EQ(lines->debugLines.size(), 244u);
     EXPECT_EQ(lines->debugLines[60].startColour, 0xFF40FFu);
+}
+
+// A model of 512 meshes (one for each sub-material key) of 64 triangles
+// each asks 65,536 units of a frame's draw budget, an eighth of a scene's;
+// "keys2" has one triangle more.
+class InstanceDrawBudget : public InstanceViews {
+protected:
+    static constexpr int64_t kModelWork = varrowengine::kSceneDrawWork / 8;
+    static constexpr size_t kKeys = 512;
+    static_assert(kKeys * (varrowengine::kDrawMeshWork + 64) == kModelWork);
+
+    void AddModels() override {
+        for (const size_t extra : {0, 1}) {
+            scene3dtools::SPolModel model = PlainModel(1, {});
+            model.materials[0].children.assign(kKeys, {"", 0, {}, {}, {}, {}});
+            const std::vector<std::array<int32_t, 3>> triangles(kKeys * 64 + extra, {0, 1, 2});
+            model.objects = {MeshObject("body", 0, {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}}, triangles)};
+            for (size_t i = 0; i < triangles.size(); ++i)
+                model.objects[0].triangles[i].subMaterial = static_cast<int32_t>(i % kKeys);
+            AddPacked(extra ? "chara\\keys2\\keys2.pol" : "chara\\keys\\keys.pol", scene3dtools::WritePol(model));
+        }
+    }
+    // The instances of the models named, in that order, each casting a
+    // shadow.
+    void AddAll(const std::vector<std::string>& names) {
+        for (const std::string& name : names)
+            Add(name == "map\\crate" ? varrowengine::kInstanceModel : varrowengine::kInstanceSkinnedModel, name)
+                ->sphereShadow = true;
+    }
+    // Which views the last prepared frame left out, in slot order.
+    static std::vector<bool> LeftOut(const CInstanceViewList& list) {
+        std::vector<bool> out;
+        for (int32_t i = 0; i < list.GetCount(); ++i) out.push_back(list.GetAt(i)->IsLeftOut());
+        return out;
+    }
+};
+
+// The first instances in slot order draw within the scene's budget a frame:
+// eight of the model fill it and all draw; seven and one asking a unit more
+// than they leave draw the seven, the one and every instance after it left
+// out of the frame's drawables and shadow casters, told once naming its
+// model, the work asked and the limit, and the same again the next frame.
+// A model covering the viewport counts its pixels as well (a viewport of
+// 524,288 pixels as much as the model's meshes), and one wholly behind the
+// eye none.
+TEST_F(InstanceDrawBudget, InstancesPastTheScenesDrawBudgetAreLeftOutOfTheFrameAndToldOnce) {
+    const auto keys = [](size_t n, std::vector<std::string> after) {
+        std::vector<std::string> names(n, "chara\\keys");
+        names.insert(names.end(), after.begin(), after.end());
+        return names;
+    };
+    const auto drawnThen = [](size_t drawn, size_t leftOut) {
+        std::vector<bool> out(drawn, false);
+        out.resize(drawn + leftOut, true);
+        return out;
+    };
+    enum EScreen { kUncounted, kCovering, kBehind };
+    const struct {
+        const char* what;
+        EScreen screen;
+        std::vector<std::string> models;
+        std::vector<bool> leftOut;
+        std::vector<std::string> notices;
+    } cases[] = {
+        {"at the budget", kUncounted, keys(8, {}), drawnThen(8, 0), {}},
+        {"one unit past it", kUncounted, keys(7, {"chara\\keys2", "map\\crate"}), drawnThen(7, 2),
+         {Cp("インスタンス【 chara\\keys2 】から後は、シーンの描画が１フレームの上限を超えるため（524355、上限 "
+             "524288）、そのフレームでは描画しません")}},
+        {"covering the viewport at the budget", kCovering, keys(4, {}), drawnThen(4, 0), {}},
+        {"covering the viewport one unit past it", kCovering, keys(3, {"chara\\keys2"}), drawnThen(3, 1),
+         {Cp("インスタンス【 chara\\keys2 】から後は、シーンの描画が１フレームの上限を超えるため（524289、上限 "
+             "524288）、そのフレームでは描画しません")}},
+        {"behind the eye", kBehind, keys(8, {}), drawnThen(8, 0), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TheScene().GetInstances().Clear();
+        UseViews(false);
+        AddAll(c.models);
+        frame.viewMatrix.SetIdentity();
+        frame.pixelScale = frame.viewportPixels = 0.0f;
+        if (c.screen != kUncounted) {
+            // Far larger than the viewport at the depth of 1 the identity
+            // gives, or at -1 behind the eye.
+            frame.pixelScale = 1.0e6f;
+            frame.viewportPixels = float(varrowengine::kDrawPixelsPerUnit * kModelWork);
+            if (c.screen == kBehind) frame.viewMatrix.m[3][3] = -1.0f;
+        }
+        const int64_t pixelWork = c.screen == kCovering ? kModelWork : 0;
+        const auto drawn = static_cast<size_t>(std::count(c.leftOut.begin(), c.leftOut.end(), false));
+        for (int32_t frameNumber = 0; frameNumber < 2; ++frameNumber) {
+            ASSERT_TRUE(Build());
+            ASSERT_TRUE(Prepare());
+            EXPECT_EQ(View(0).DrawWork(*Instances().GetAt(0), frame), kModelWork + pixelWork);
+            EXPECT_EQ(LeftOut(*views), c.leftOut);
+            varrowengine::SDrawableLists drawables;
+            views->CollectDrawables(drawables);
+            std::vector<const varrowengine::CSphereVolume*> volumes;
+            views->CollectVolumes(volumes);
+            // A skinned object is one drawable.
+            EXPECT_EQ(drawables.singles.size() + drawables.batchable.size(), drawn);
+            EXPECT_EQ(volumes.size(), drawn);
+            EXPECT_EQ(TakeNotices(), frameNumber == 0 ? c.notices : std::vector<std::string>{});
+        }
+    }
+}
+
+// The scenes of one app draw within twice a scene's budget together, begun
+// anew each frame: of three scenes of eight such instances the two prepared
+// first draw whole and the third nothing, neither its drawables nor its
+// shadow casters of the frame before, told once for the app.
+TEST_F(InstanceDrawBudget, TheAppsScenesDrawWithinTheAppsBudgetTogetherFrameByFrame) {
+    AddAll(std::vector<std::string>(8, "chara\\keys"));
+    // The app's, as it hands it to every scene's renderer.
+    std::vector<std::unique_ptr<CInstanceViewList>> scenes;
+    for (int32_t k = 0; k < 3; ++k) {
+        scenes.push_back(std::make_unique<CInstanceViewList>(false));
+        scenes.back()->ShareParticleBudget(App().GetParticleBudget());
+    }
+    const struct {
+        std::array<size_t, 3> order;
+        size_t leftOut;
+        size_t notices;
+    } frames[] = {{{0, 1, 2}, 2, 1}, {{2, 0, 1}, 1, 0}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(testing::Message() << "scene " << f.leftOut << " left out");
+        for (const size_t k : f.order) {
+            ASSERT_TRUE(scenes[k]->BuildAll(Instances(), options, context));
+            ASSERT_TRUE(scenes[k]->Prepare(Instances(), frame));
+        }
+        for (size_t k = 0; k < scenes.size(); ++k) {
+            EXPECT_EQ(LeftOut(*scenes[k]), std::vector<bool>(8, k == f.leftOut)) << k;
+            varrowengine::SDrawableLists drawables;
+            scenes[k]->CollectDrawables(drawables);
+            std::vector<const varrowengine::CSphereVolume*> volumes;
+            scenes[k]->CollectVolumes(volumes);
+            EXPECT_EQ(drawables.singles.size(), k == f.leftOut ? 0u : 8u) << k;
+            EXPECT_EQ(volumes.size(), k == f.leftOut ? 0u : 8u) << k;
+        }
+        EXPECT_EQ(TakeNotices().size(), f.notices);
+    }
 }
 
 // Counts what the views ask of a particle view; the particle module's own

@@ -581,6 +581,44 @@ TEST_F(RendererTest, AViewportLeftOfTheTargetStillDrawsAndLevelsFollowTheDrawMod
     EXPECT_TRUE(Renderer()->Draw());
 }
 
+// The renderer hands the views the frame's viewport and projection: in a
+// viewport of 4,096 a side a model whose bounding sphere reaches the eye
+// counts its 16,777,216 pixels, half a scene's draw budget, so of two such
+// boxes the second is left out of the frame, told once; out in front, small
+// on screen, both draw.
+TEST_F(RendererTest, AModelCoveringTheViewportCountsItsPixelsInTheDrawBudget) {
+    CPluginScene& scene = TheScene();
+    ASSERT_TRUE(scene.SetDrawMode(2));
+    ASSERT_NE(Renderer(), nullptr);
+    constexpr int32_t kSide = 4096;
+    static_assert(int64_t{kSide} * kSide / varrowengine::kDrawPixelsPerUnit == varrowengine::kSceneDrawWork / 2);
+    scene.viewport = common::CRect(0, 0, kSide, kSide);
+    scene.SetProjection(kSide, kSide, 1.0f, 100.0f, 60.0f);
+    scene.cameraPosition = Vector3{0.0f, 0.0f, 0.0f};
+    const int32_t boxes[] = {AddModel(Box(1.0f, -1.0f), Vector4{0.9f, 0.3f, 0.2f, 1.0f}, false),
+                             AddModel(Box(1.0f, -1.0f), Vector4{0.2f, 0.3f, 0.9f, 1.0f}, false)};
+    const struct {
+        float z;
+        bool secondLeftOut;
+    } cases[] = {{0.0f, true}, {50.0f, false}};
+    for (const auto& c : cases) {
+        for (const int32_t box : boxes) scene.GetInstances().GetAt(box)->SetPosition(Vector3{0.0f, 0.0f, c.z});
+        // The views built on the worker and finished, then a frame more.
+        for (int i = 0; i < 20 && (i < 2 || scene.IsLoading()); ++i) {
+            ASSERT_TRUE(scene.BuildView());
+            App().GetWorkerQueue().WaitIdle();
+        }
+        ASSERT_FALSE(scene.IsLoading());
+        ASSERT_TRUE(scene.BuildView());
+        EXPECT_FALSE(Renderer()->GetViews().GetAt(boxes[0])->IsLeftOut()) << c.z;
+        EXPECT_EQ(Renderer()->GetViews().GetAt(boxes[1])->IsLeftOut(), c.secondLeftOut) << c.z;
+    }
+    // A model the script made has no name. Each box asks its viewport's
+    // pixels and a mesh of 12 triangles; the scene's step ends the line.
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{Cp("インスタンス【  】から後は、シーンの描画が１フレームの上限を"
+                                                         "超えるため（524440、上限 524288）、そのフレームでは描画しません\n")});
+}
+
 // The occlusion darkens the same places of the viewport wherever the
 // viewport lies on the screen, drawn straight into it or through the
 // depth-of-field target of the viewport's size.
