@@ -265,6 +265,47 @@ void BM_TexturesOfDensePicturesByName(benchmark::State& state) {
 }
 BENCHMARK(BM_TexturesOfDensePicturesByName)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A texture that decodes whole and then fails, asked for again as every
+// material, billboard frame or emitter naming it asks: the flat grey PNG of
+// 16384 x 1024 above with its end chunk cut off, so every row is decoded
+// before the read finds the file short (17 KB). Rows ask `asks` times, of
+// one name or of as many names each holding those bytes; failed counts the
+// asks that gave nothing (all of them).
+void BM_TexturesFailingAskedAgain(benchmark::State& state) {
+    const int asks = int(state.range(0));
+    const bool byName = state.range(1) != 0;
+    cgtools::SPNGOptions grey;
+    grey.colourType = 0;
+    std::vector<uint8_t> png = cgtools::WritePNG(std::vector<uint8_t>(size_t(16384) * 1024, 0x80), 16384, 1024, grey);
+    png.resize(png.size() - 12);  // the IEND chunk
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    for (int i = 0; i < (byName ? asks : 1); ++i) archive->Add("tex\\cut" + std::to_string(i) + ".qnt", png);
+    surfacefactory::CreateSurfaceFactory();
+    decodecg::CreateDecodeCG();
+    const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+    common::CInterfacePtr<IGraph> graph;
+    graph.Attach(graph::MakeGraph());
+    const common::CInterfacePtr<IDecodeCG2> decoder = decodecg::GetDecodeCG();
+    int failed = 0;
+    for (auto _ : state) {
+        varrowengine::CResourceManager manager(archive.Get(), factory.Get(), graph.Get(), decoder.Get(), false);
+        manager.Open("bench");
+        varrowengine::CGameTextureCache textures(manager);
+        failed = 0;
+        for (int i = 0; i < asks; ++i)
+            if (!textures.GetOrLoad("tex\\cut" + std::to_string(byName ? i : 0), {})) ++failed;
+    }
+    if (failed != asks) state.SkipWithError("a failing texture loaded");
+    state.counters["asks"] = double(asks);
+    state.counters["failed"] = double(failed);
+    state.counters["entry_KB"] = double(png.size()) / 1000.0;
+}
+BENCHMARK(BM_TexturesFailingAskedAgain)
+    ->ArgNames({"asks", "names"})
+    ->ArgsProduct({{1, 16, 256}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 namespace {

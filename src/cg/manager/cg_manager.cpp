@@ -1,5 +1,6 @@
 #include "cg/manager/cg_manager.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -126,6 +127,7 @@ void CCGManager::Reset() {
         thread::CCriticalLock lock(m_saveLock);
         m_savePictures.clear();
     }
+    m_failed.Clear();
     m_decoder.Reset();
     m_archive.Reset();
     thread::CCriticalLock lock(m_ledgerLock);
@@ -157,7 +159,8 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCGAtDepth(const std::string& nam
 }
 
 // Neither cached nor described: read again once the file changed, the same
-// bytes giving the surface they gave while it is held.
+// bytes giving the surface they gave while it is held, and a file that did
+// not decode failing at once until it changes.
 common::CInterfacePtr<ISurface> CCGManager::LoadSaveCG(const std::string& name) {
     std::string path;
     platform::fs::SFileStatus version;
@@ -173,17 +176,29 @@ common::CInterfacePtr<ISurface> CCGManager::LoadSaveCG(const std::string& name) 
     {
         thread::CCriticalLock lock(m_saveLock);
         const auto found = m_savePictures.find(name);
-        if (found != m_savePictures.end() && found->second.bytes == bytes) {
+        if (found != m_savePictures.end() && found->second.surface.IsValid() && found->second.bytes == bytes) {
             found->second.version = version;
             return found->second.surface;
         }
     }
     common::CInterfacePtr<ISurface> surface(m_decoder->Decode(bytes.data(), static_cast<int32_t>(bytes.size())));
-    if (!surface.IsValid()) return {};
+    if (!surface.IsValid()) {
+        WriteLogLine(common::Format(
+            platform::text::Utf8ToCodePageLossy("CG【%s】は読み込めないため、ファイルが変わるまで読み直しません"),
+            name.c_str()));
+        thread::CCriticalLock lock(m_saveLock);
+        m_savePictures[name] = SSavePicture{version, {}, {}};
+        return {};
+    }
     thread::CCriticalLock lock(m_saveLock);
-    // Pictures nothing else holds any more go: only the map's reference is left.
+    // Pictures nothing else holds any more go: only the map's reference is
+    // left. Failures stay, one a file.
     for (auto it = m_savePictures.begin(); it != m_savePictures.end();) {
         ISurface* held = it->second.surface.Get();
+        if (!held) {
+            ++it;
+            continue;
+        }
         held->AddRef();
         it = held->Release() == 1 ? m_savePictures.erase(it) : std::next(it);
     }
@@ -195,10 +210,18 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
     SCGLoaded out;
     IQPKFile* archive = m_archive.Get();
     if (!archive || !archive->Exists(name.c_str())) return out;
+    const std::string file = archive->GetEntryFile(name.c_str());
+    if (m_failed.NameFailed(name, file)) return out;
     const common::CInterfacePtr<IMemory> member(archive->Load(name.c_str()));
     if (!member.IsValid()) return out;
     IDecodeCG* decoder = m_decoder.Get();
     const ECGKind kind = DescriptionKind(member->GetBuffer(), size_t(member->GetSize()));
+    // The bytes' identity, for a picture they alone decide.
+    std::string bytes;
+    if (kind == kCGKindPlain || kind == kCGKindPadded) {
+        bytes = qpkfactory::CFailedEntries::BytesKey(file, member->GetBuffer(), size_t(std::max(member->GetSize(), 0)));
+        if (m_failed.BytesFailed(name, file, bytes)) return out;
+    }
     int32_t width = 0, height = 0;
     bool sized = false;
     if (kind == kCGKindPlain) {
@@ -209,6 +232,7 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
             WriteLogLine(common::Format(
                 platform::text::Utf8ToCodePageLossy("CG【%s】の画像が大きすぎるため（%d x %d、上限 %d 画素）、読み込みません"),
                 name.c_str(), width, height, int32_t(decodecg::kMaxPicturePixels)));
+            m_failed.Remember(name, file, bytes);
             return out;
         }
         if (const int32_t scans = decodecg::CountPictureScans(member->GetBuffer(), member->GetSize());
@@ -216,6 +240,7 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
             WriteLogLine(common::Format(
                 platform::text::Utf8ToCodePageLossy("CG【%s】のスキャンが多すぎるため（%d、上限 %d）、読み込みません"),
                 name.c_str(), scans, decodecg::kMaxJPEGScans));
+            m_failed.Remember(name, file, bytes);
             return out;
         }
     } else {
@@ -247,6 +272,13 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
     if (!refusal.empty()) WriteLogLine(common::Format(platform::text::Utf8ToCodePageLossy("CG【%s】"), name.c_str()) + refusal);
     if (!out.surface.IsValid()) {
         ledger->Give(charge);
+        if (!bytes.empty()) {
+            if (refusal.empty())
+                WriteLogLine(common::Format(
+                    platform::text::Utf8ToCodePageLossy("CG【%s】はQPK文件【%s】のデータから読み込めないため、同じデータは読み直しません"),
+                    name.c_str(), filesystem::PrintablePath(file).c_str()));
+            m_failed.Remember(name, file, bytes);
+        }
         return {};
     }
     out.surface = ChargedSurface(out.surface, ledger, charge);

@@ -127,6 +127,7 @@ void CResourceManager::ClearCaches() {
     m_lightParams.clear();
     m_boneFiles.clear();
     m_billboardFrames.clear();
+    m_failedPictures.Clear();
 }
 
 void CResourceManager::PurgeUnused() {

@@ -33,6 +33,7 @@
 #include "foundation/interface.h"
 #include "foundation/keyed_hash.h"
 #include "foundation/math3d.h"
+#include "foundation/qpk/qpk_failures.h"
 #include "foundation/surface.h"
 #include "foundation/thread.h"
 #include "scene3d/data/resource_cache.h"
@@ -355,6 +356,10 @@ private:
     common::NameMap<std::pair<std::shared_ptr<const SBoneFile>, bool>> m_boneFiles;
     // Under m_lock.
     common::NameMap<int32_t> m_billboardFrames;
+    // Archive pictures that failed from their own bytes (0.1 s a decode for
+    // a 17 KB PNG read to its last row), asked again by every material,
+    // billboard frame or emitter naming them; until the caches are cleared.
+    qpkfactory::CFailedEntries m_failedPictures;
 };
 
 }  // namespace varrowengine

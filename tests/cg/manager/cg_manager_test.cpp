@@ -191,6 +191,74 @@ TEST_F(CGManagerTest, PicturesAndCutsTooLargeAreRefusedWithOneLineNamingThemAndT
     EXPECT_EQ(log.texts.size(), 5u);
 }
 
+// A picture its own bytes refuse, from its header or once decoded (a PNG
+// read to its last row whose end chunk is missing), is refused again from
+// them without a decode: asked a hundred times under each of two names over
+// its one entry, it is told once. A later archive file replacing the name
+// is read, as a save-folder file written again is.
+TEST_F(CGManagerTest, APictureItsBytesRefuseIsReadOnceForEveryAskAndNameAndToldOnce) {
+    PictureBytes cut = PatternPNG(64, 64, 7);
+    cut.resize(cut.size() - 12);  // the IEND chunk
+    cgtools::SPNGOptions grey;
+    grey.colourType = 0;
+    cgtools::SPCFSpec wideCanvas;
+    wideCanvas.width = 4096;
+    wideCanvas.height = 4097;
+    wideCanvas.name = "widecanvas";
+    wideCanvas.picture = PatternPNG(8, 8, 6);
+    struct SCase {
+        const char* name;
+        PictureBytes bytes;
+        const char* line;
+    };
+    const SCase cases[] = {
+        {"cut", cut, "CG【cut】はQPK文件【codeCG.qpk】のデータから読み込めないため、同じデータは読み直しません\n"},
+        {"tall", cgtools::WritePNG(std::vector<uint8_t>(size_t(4096) * 4097, 0x80), 4096, 4097, grey),
+         "CG【tall】の画像が大きすぎるため（4096 x 4097、上限 16777216 画素）、読み込みません\n"},
+        {"widecanvas", cgtools::WritePCF(wideCanvas),
+         "CG【widecanvas】の画面が大きすぎるため（4096 x 4097、上限 16777216 画素）、読み込みません\n"},
+    };
+    qpktools::CQPKWriter writer;
+    uint32_t offset = 0;
+    for (const SCase& c : cases) {
+        writer.Add(c.name, std::string(c.bytes.begin(), c.bytes.end()));
+        qpktools::SQPKEntrySpec& alias = writer.Add(std::string(c.name) + "2", "");
+        alias.offsetOverride = offset;
+        alias.sizeOverride = uint32_t(c.bytes.size());
+        offset += uint32_t(c.bytes.size());
+    }
+    ASSERT_TRUE(writer.WriteFile(dir.Native("codeCG.qpk")));
+    WriteSaveCG("cut.png", cut);
+    ASSERT_TRUE(Start(false));
+    log.texts.clear();
+    for (const SCase& c : cases) {
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_FALSE(manager->LoadCG(c.name).IsValid()) << c.name;
+            ASSERT_FALSE(manager->LoadCG(std::string(c.name) + "2").IsValid()) << c.name;
+        }
+        ASSERT_EQ(log.texts.size(), 1u) << c.name;
+        EXPECT_EQ(log.texts[0], testsupport::Cp(c.line));
+        log.texts.clear();
+    }
+    for (int i = 0; i < 100; ++i) ASSERT_FALSE(manager->LoadCG("<save>cut.png").IsValid());
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_EQ(log.texts[0], testsupport::Cp("CG【<save>cut.png】は読み込めないため、ファイルが変わるまで読み直しません\n"));
+
+    qpktools::CQPKWriter fix;
+    const PictureBytes whole = PatternPNG(64, 64, 7);
+    fix.Add("cut", std::string(whole.begin(), whole.end()));
+    ASSERT_TRUE(fix.WriteFile(dir.Native("fixCG.qpk")));
+    ASSERT_TRUE(qpkfactory::GetQPKFactory()->Open(2, "fixCG.qpk"));
+    const CInterfacePtr<ISurface> fixed = manager->LoadCG("cut");
+    ASSERT_TRUE(fixed.IsValid());
+    EXPECT_EQ(fixed->GetWidth(), 64);
+    EXPECT_FALSE(manager->LoadCG("cut2").IsValid());
+    WriteSaveCG("cut.png", PatternPNG(65, 64, 7));
+    const CInterfacePtr<ISurface> saved = manager->LoadCG("<save>cut.png");
+    ASSERT_TRUE(saved.IsValid());
+    EXPECT_EQ(saved->GetWidth(), 65);
+}
+
 TEST_F(CGManagerTest, DescriptionsComposeThroughTheManager) {
     cgtools::SDCFSpec dcf;
     dcf.width = 32;
