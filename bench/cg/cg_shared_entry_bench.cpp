@@ -78,26 +78,51 @@ struct SDecoders {
 
 void Decoders() { static const SDecoders decoders; }
 
-// The game folder holding both archives, made once for the whole run.
-class CBombFolder {
+// A game folder of the run, made the game's folder (Enter makes it so again)
+// and removed at the end.
+class CBenchFolder {
 public:
-    CBombFolder() {
+    explicit CBenchFolder(const std::string& prefix) {
         std::random_device rd;
-        m_folder = stdfs::temp_directory_path() / ("tovar-cg-shared-bench-" + std::to_string(rd()));
+        m_folder = stdfs::temp_directory_path() / (prefix + std::to_string(rd()));
         stdfs::create_directories(m_folder);
-        mainsystem::SetGameFolder(filesystem::NativeToInternalPath(m_folder.string()));
+        Enter();
         Decoders();
+    }
+    ~CBenchFolder() {
+        std::error_code ec;
+        stdfs::remove_all(m_folder, ec);
+    }
+    CBenchFolder(const CBenchFolder&) = delete;
+    CBenchFolder& operator=(const CBenchFolder&) = delete;
 
+    void Enter() const { mainsystem::SetGameFolder(filesystem::NativeToInternalPath(m_folder.string())); }
+
+protected:
+    // An archive of one entry under `names` names, all over its one stored
+    // range; the file's size.
+    uintmax_t WriteUnderManyNames(const char* archive, const std::string& bytes, int names) const {
+        qpktools::CQPKWriter writer;
+        writer.Add(Name(0), bytes);
+        for (int i = 1; i < names; ++i) {
+            qpktools::SQPKEntrySpec& entry = writer.Add(Name(i), "");
+            entry.offsetOverride = 0;
+            entry.sizeOverride = uint32_t(bytes.size());
+        }
+        writer.WriteFile((m_folder / archive).string());
+        return stdfs::file_size(m_folder / archive);
+    }
+
+    stdfs::path m_folder;
+};
+
+// The game folder holding both archives, made once for the whole run.
+class CBombFolder : public CBenchFolder {
+public:
+    CBombFolder() : CBenchFolder("tovar-cg-shared-bench-") {
         const std::string bomb = Bomb(0x00);
         bombBytes = bomb.size();
-        qpktools::CQPKWriter shared;
-        shared.Add(Name(0), bomb);
-        for (int i = 1; i < kSharedNames; ++i) {
-            qpktools::SQPKEntrySpec& entry = shared.Add(Name(i), "");
-            entry.offsetOverride = 0;
-            entry.sizeOverride = uint32_t(bomb.size());
-        }
-        shared.WriteFile((m_folder / kSharedArchive).string());
+        sharedFileBytes = WriteUnderManyNames(kSharedArchive, bomb, kSharedNames);
 
         // Pictures stored apart (their fill repeats every 256), added while
         // the file stays within 1 MB.
@@ -111,35 +136,28 @@ public:
         }
         distinctCount = int(distinct.Entries().size());
         distinct.WriteFile((m_folder / kDistinctArchive).string());
-        sharedFileBytes = stdfs::file_size(m_folder / kSharedArchive);
         distinctFileBytes = stdfs::file_size(m_folder / kDistinctArchive);
     }
-    ~CBombFolder() {
-        std::error_code ec;
-        stdfs::remove_all(m_folder, ec);
-    }
-
-    void Enter() const { mainsystem::SetGameFolder(filesystem::NativeToInternalPath(m_folder.string())); }
 
     size_t bombBytes = 0;
     int distinctCount = 0;
     uintmax_t sharedFileBytes = 0;
     uintmax_t distinctFileBytes = 0;
-
-private:
-    stdfs::path m_folder;
 };
 
-const CBombFolder& Folder() {
-    static const CBombFolder folder;
+// The folder of that kind, made at its first use for the whole run, as the
+// game's folder.
+template <class Folder>
+const Folder& Entered() {
+    static const Folder folder;
+    folder.Enter();
     return folder;
 }
 
 // Args: k names, whether the archive's names share one entry, whether every
 // surface is held to the row's end.
 void BM_CGArchiveBombsByName(benchmark::State& state) {
-    const CBombFolder& folder = Folder();
-    folder.Enter();
+    const CBombFolder& folder = Entered<CBombFolder>();
     const bool shared = state.range(1) != 0;
     const bool held = state.range(2) != 0;
     // Past the pictures 1 MB holds, every one of them.
@@ -193,15 +211,9 @@ BENCHMARK(BM_CGArchiveBombsByName)
 // such name, or an archive of thousands of names over one such entry. Rows
 // ask `asks` times, of one name or of as many names over the entry's one
 // stored range; failed counts the asks that gave nothing (all of them).
-class CFailingFolder {
+class CFailingFolder : public CBenchFolder {
 public:
-    CFailingFolder() {
-        std::random_device rd;
-        m_folder = stdfs::temp_directory_path() / ("tovar-cg-failing-bench-" + std::to_string(rd()));
-        stdfs::create_directories(m_folder);
-        mainsystem::SetGameFolder(filesystem::NativeToInternalPath(m_folder.string()));
-        Decoders();
-
+    CFailingFolder() : CBenchFolder("tovar-cg-failing-bench-") {
         std::string png = Bomb(0x00);
         png.resize(png.size() - 12);  // the IEND chunk
         std::vector<uint8_t> grey(size_t(4096) * 4096 * 4, 0x80);
@@ -212,46 +224,21 @@ public:
         const uint8_t frame[] = {0xFF, 0xC2, 0x00, 0x11, 0x08, 0x10, 0x00, 0x10, 0x00, 0x03,
                                  0x01, 0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xD9};
         jpeg.insert(jpeg.end(), std::begin(frame), std::end(frame));
-        for (const auto& [archive, bytes] :
-             {std::pair{kFailingPNGArchive, png}, std::pair{kFailingJPEGArchive, std::string(jpeg.begin(), jpeg.end())}}) {
-            qpktools::CQPKWriter writer;
-            writer.Add(Name(0), bytes);
-            for (int i = 1; i < kFailingNames; ++i) {
-                qpktools::SQPKEntrySpec& entry = writer.Add(Name(i), "");
-                entry.offsetOverride = 0;
-                entry.sizeOverride = uint32_t(bytes.size());
-            }
-            writer.WriteFile((m_folder / archive).string());
-            (archive == kFailingPNGArchive ? pngFileBytes : jpegFileBytes) = stdfs::file_size(m_folder / archive);
-        }
+        pngFileBytes = WriteUnderManyNames(kFailingPNGArchive, png, kFailingNames);
+        jpegFileBytes = WriteUnderManyNames(kFailingJPEGArchive, std::string(jpeg.begin(), jpeg.end()), kFailingNames);
     }
-    ~CFailingFolder() {
-        std::error_code ec;
-        stdfs::remove_all(m_folder, ec);
-    }
-
-    void Enter() const { mainsystem::SetGameFolder(filesystem::NativeToInternalPath(m_folder.string())); }
 
     static constexpr int kFailingNames = 256;
     static constexpr const char* kFailingPNGArchive = "failingPNG.qpk";
     static constexpr const char* kFailingJPEGArchive = "failingJPEG.qpk";
     uintmax_t pngFileBytes = 0;
     uintmax_t jpegFileBytes = 0;
-
-private:
-    stdfs::path m_folder;
 };
-
-const CFailingFolder& FailingFolder() {
-    static const CFailingFolder folder;
-    return folder;
-}
 
 // Args: asks, whether each ask names a name of its own over the entry, the
 // picture (0 the PNG, 1 the JPEG).
 void BM_CGFailingPictureAskedAgain(benchmark::State& state) {
-    const CFailingFolder& folder = FailingFolder();
-    folder.Enter();
+    const CFailingFolder& folder = Entered<CFailingFolder>();
     const int asks = int(state.range(0));
     const bool byName = state.range(1) != 0;
     const bool jpeg = state.range(2) != 0;

@@ -240,21 +240,30 @@ void BM_FlatCacheMapLookupOnly(benchmark::State& state) {
 // the resident peak above the row's start) beside the file's size. Its
 // pictures are charged to its file's budget of at least 256 MiB: a flat of
 // more than four is refused at its fifth (read 0), before decoding it.
-void BM_FlatOfDensePictures(benchmark::State& state) {
-    if (!PictureModules()) return state.SkipWithError("no picture modules");
-    const int k = int(state.range(0));
+std::string DensePNG() {
     cgtools::SPNGOptions grey;
     grey.colourType = 0;
     const std::vector<uint8_t> png =
         cgtools::WritePNG(std::vector<uint8_t>(size_t(16384) * 1024, 0x80), 16384, 1024, grey);
+    return std::string(png.begin(), png.end());
+}
+
+// A flat of one frame whose library holds the pictures as "dense<i>".
+std::string FlatOfPictures(const std::vector<std::string>& pictures) {
     flattools::CFlatWriter w(15, true);
     w.AddHeader();
     w.AddTimeLine(BenchTimeLine(1, 1, 1));
     std::vector<flattools::SLibraryEntrySpec> entries;
-    for (int i = 0; i < k; ++i)
-        entries.push_back({"dense" + std::to_string(i), flattools::kEntryCG, w.CGPayload(std::string(png.begin(), png.end()))});
+    for (size_t i = 0; i < pictures.size(); ++i)
+        entries.push_back({"dense" + std::to_string(i), flattools::kEntryCG, w.CGPayload(pictures[i])});
     w.AddLibrary(entries);
-    const std::string built = w.Build();
+    return w.Build();
+}
+
+void BM_FlatOfDensePictures(benchmark::State& state) {
+    if (!PictureModules()) return state.SkipWithError("no picture modules");
+    const int k = int(state.range(0));
+    const std::string built = FlatOfPictures(std::vector<std::string>(size_t(k), DensePNG()));
     std::vector<uint8_t> file(built.begin(), built.end());
     double peak = 0;
     size_t pictures = 0;
@@ -286,21 +295,9 @@ void BM_FlatFailingAskedAgain(benchmark::State& state) {
     if (!PictureModules()) return state.SkipWithError("no picture modules");
     const int asks = int(state.range(0));
     const bool companion = state.range(1) != 0;
-    cgtools::SPNGOptions grey;
-    grey.colourType = 0;
-    const std::vector<uint8_t> png =
-        cgtools::WritePNG(std::vector<uint8_t>(size_t(16384) * 1024, 0x80), 16384, 1024, grey);
-    flattools::CFlatWriter w(15, true);
-    w.AddHeader();
-    w.AddTimeLine(BenchTimeLine(1, 1, 1));
-    std::vector<flattools::SLibraryEntrySpec> entries;
-    for (int i = 0; i < 4; ++i) {
-        std::string picture(png.begin(), png.end());
-        if (i == 3 && !companion) picture.resize(picture.size() - 12);  // the IEND chunk
-        entries.push_back({"dense" + std::to_string(i), flattools::kEntryCG, w.CGPayload(picture)});
-    }
-    w.AddLibrary(entries);
-    std::vector<std::pair<std::string, std::string>> extra{{"failing", w.Build()}};
+    std::vector<std::string> pictures(4, DensePNG());
+    if (!companion) pictures.back().resize(pictures.back().size() - 12);  // the IEND chunk
+    std::vector<std::pair<std::string, std::string>> extra{{"failing", FlatOfPictures(pictures)}};
     if (companion) extra.emplace_back("failing" + partsengine::FlatText(partsengine::EFlatText::CompanionSoundSuffix), "");
     CBenchGame game(extra);
     int failed = 0;

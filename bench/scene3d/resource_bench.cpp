@@ -224,6 +224,28 @@ void BM_SurfaceCacheHit(benchmark::State& state) {
 }
 BENCHMARK(BM_SurfaceCacheHit);
 
+// The densest picture the decoders take: a flat grey PNG of 16384 x 1024,
+// about 16 KB stored and 64 MiB decoded.
+std::vector<uint8_t> DenseGreyPNG() {
+    cgtools::SPNGOptions grey;
+    grey.colourType = 0;
+    return cgtools::WritePNG(std::vector<uint8_t>(size_t(16384) * 1024, 0x80), 16384, 1024, grey);
+}
+
+// The surface factory and decoder front made for a row, with a graph.
+struct SPictureModules {
+    SPictureModules() {
+        surfacefactory::CreateSurfaceFactory();
+        decodecg::CreateDecodeCG();
+        factory = surfacefactory::GetSurfaceFactory();
+        graph.Attach(graph::MakeGraph());
+        decoder = decodecg::GetDecodeCG();
+    }
+    common::CInterfacePtr<ISurfaceFactory> factory;
+    common::CInterfacePtr<IGraph> graph;
+    common::CInterfacePtr<IDecodeCG2> decoder;
+};
+
 // Textures a model names from the 3D archive, k names each decoded on its
 // own and held as a shown model's materials hold them: every name the
 // densest picture the decoders take, a flat grey PNG of 16384 x 1024 (about
@@ -234,18 +256,13 @@ BENCHMARK(BM_SurfaceCacheHit);
 // decoded. peak_MB is the resident peak above the row's start.
 void BM_TexturesOfDensePicturesByName(benchmark::State& state) {
     const int k = int(state.range(0));
-    cgtools::SPNGOptions grey;
-    grey.colourType = 0;
-    const std::vector<uint8_t> png =
-        cgtools::WritePNG(std::vector<uint8_t>(size_t(16384) * 1024, 0x80), 16384, 1024, grey);
+    const std::vector<uint8_t> png = DenseGreyPNG();
     common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
     for (int i = 0; i < k; ++i) archive->Add("tex\\dense" + std::to_string(i) + ".qnt", png);
-    surfacefactory::CreateSurfaceFactory();
-    decodecg::CreateDecodeCG();
-    const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
-    common::CInterfacePtr<IGraph> graph;
-    graph.Attach(graph::MakeGraph());
-    const common::CInterfacePtr<IDecodeCG2> decoder = decodecg::GetDecodeCG();
+    const SPictureModules modules;
+    const common::CInterfacePtr<ISurfaceFactory>& factory = modules.factory;
+    const common::CInterfacePtr<IGraph>& graph = modules.graph;
+    const common::CInterfacePtr<IDecodeCG2>& decoder = modules.decoder;
     double peak = 0;
     int loaded = 0;
     for (auto _ : state) {
@@ -274,21 +291,15 @@ BENCHMARK(BM_TexturesOfDensePicturesByName)->Arg(1)->Arg(4)->Arg(16)->Iterations
 void BM_TexturesFailingAskedAgain(benchmark::State& state) {
     const int asks = int(state.range(0));
     const bool byName = state.range(1) != 0;
-    cgtools::SPNGOptions grey;
-    grey.colourType = 0;
-    std::vector<uint8_t> png = cgtools::WritePNG(std::vector<uint8_t>(size_t(16384) * 1024, 0x80), 16384, 1024, grey);
+    std::vector<uint8_t> png = DenseGreyPNG();
     png.resize(png.size() - 12);  // the IEND chunk
     common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
     for (int i = 0; i < (byName ? asks : 1); ++i) archive->Add("tex\\cut" + std::to_string(i) + ".qnt", png);
-    surfacefactory::CreateSurfaceFactory();
-    decodecg::CreateDecodeCG();
-    const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
-    common::CInterfacePtr<IGraph> graph;
-    graph.Attach(graph::MakeGraph());
-    const common::CInterfacePtr<IDecodeCG2> decoder = decodecg::GetDecodeCG();
+    const SPictureModules modules;
     int failed = 0;
     for (auto _ : state) {
-        varrowengine::CResourceManager manager(archive.Get(), factory.Get(), graph.Get(), decoder.Get(), false);
+        varrowengine::CResourceManager manager(archive.Get(), modules.factory.Get(), modules.graph.Get(),
+                                               modules.decoder.Get(), false);
         manager.Open("bench");
         varrowengine::CGameTextureCache textures(manager);
         failed = 0;

@@ -142,9 +142,25 @@ PictureBytes LongHeadPCF(cgtools::SPCFSpec spec) {
     return cgtools::WritePCF(spec);
 }
 
-TEST_F(CGManagerTest, PicturesAndCutsTooLargeAreRefusedWithOneLineNamingThemAndTheRestLoad) {
+// A grey PNG one row taller than a picture may be.
+PictureBytes TallGreyPNG() {
     cgtools::SPNGOptions grey;
     grey.colourType = 0;
+    return cgtools::WritePNG(std::vector<uint8_t>(size_t(4096) * 4097, 0x80), 4096, 4097, grey);
+}
+
+// A padded CG whose canvas, shown without its margins, is one row taller
+// than a picture may be.
+PictureBytes WideCanvasPCF() {
+    cgtools::SPCFSpec wideCanvas;
+    wideCanvas.width = 4096;
+    wideCanvas.height = 4097;
+    wideCanvas.name = "widecanvas";
+    wideCanvas.picture = PatternPNG(8, 8, 6);
+    return cgtools::WritePCF(wideCanvas);
+}
+
+TEST_F(CGManagerTest, PicturesAndCutsTooLargeAreRefusedWithOneLineNamingThemAndTheRestLoad) {
     cgtools::SCCRSpec wideCut;
     wideCut.width = 41;
     wideCut.height = 30;
@@ -156,16 +172,10 @@ TEST_F(CGManagerTest, PicturesAndCutsTooLargeAreRefusedWithOneLineNamingThemAndT
     manyFlags.flags.assign(4, 1);
     manyFlags.flagCount = 0x7FFFFFFF;
     manyFlags.picture = PatternPNG(32, 32, 5);
-    // Shown without its margins, a canvas past a picture's bound.
-    cgtools::SPCFSpec wideCanvas;
-    wideCanvas.width = 4096;
-    wideCanvas.height = 4097;
-    wideCanvas.name = "widecanvas";
-    wideCanvas.picture = PatternPNG(8, 8, 6);
     WriteArchive({{"small.png", PatternPNG(40, 30, 4)},
-                  {"widecanvas", cgtools::WritePCF(wideCanvas)},
+                  {"widecanvas", WideCanvasPCF()},
                   {"manyflags", cgtools::WriteDCF(manyFlags)},
-                  {"tall.png", cgtools::WritePNG(std::vector<uint8_t>(size_t(4096) * 4097, 0x80), 4096, 4097, grey)},
+                  {"tall.png", TallGreyPNG()},
                   {"widecut", cgtools::WriteCCR(wideCut)},
                   {"scans.jpg", cgtools::WriteProgressiveJPEG(cgtools::MakeGradient(40, 30), decodecg::kMaxJPEGScans + 1)},
                   {"lastscan.jpg", cgtools::WriteProgressiveJPEG(cgtools::MakeGradient(40, 30), decodecg::kMaxJPEGScans)}});
@@ -199,13 +209,6 @@ TEST_F(CGManagerTest, PicturesAndCutsTooLargeAreRefusedWithOneLineNamingThemAndT
 TEST_F(CGManagerTest, APictureItsBytesRefuseIsReadOnceForEveryAskAndNameAndToldOnce) {
     PictureBytes cut = PatternPNG(64, 64, 7);
     cut.resize(cut.size() - 12);  // the IEND chunk
-    cgtools::SPNGOptions grey;
-    grey.colourType = 0;
-    cgtools::SPCFSpec wideCanvas;
-    wideCanvas.width = 4096;
-    wideCanvas.height = 4097;
-    wideCanvas.name = "widecanvas";
-    wideCanvas.picture = PatternPNG(8, 8, 6);
     struct SCase {
         const char* name;
         PictureBytes bytes;
@@ -213,10 +216,8 @@ TEST_F(CGManagerTest, APictureItsBytesRefuseIsReadOnceForEveryAskAndNameAndToldO
     };
     const SCase cases[] = {
         {"cut", cut, "CG【cut】はQPK文件【codeCG.qpk】のデータから読み込めないため、同じデータは読み直しません\n"},
-        {"tall", cgtools::WritePNG(std::vector<uint8_t>(size_t(4096) * 4097, 0x80), 4096, 4097, grey),
-         "CG【tall】の画像が大きすぎるため（4096 x 4097、上限 16777216 画素）、読み込みません\n"},
-        {"widecanvas", cgtools::WritePCF(wideCanvas),
-         "CG【widecanvas】の画面が大きすぎるため（4096 x 4097、上限 16777216 画素）、読み込みません\n"},
+        {"tall", TallGreyPNG(), "CG【tall】の画像が大きすぎるため（4096 x 4097、上限 16777216 画素）、読み込みません\n"},
+        {"widecanvas", WideCanvasPCF(), "CG【widecanvas】の画面が大きすぎるため（4096 x 4097、上限 16777216 画素）、読み込みません\n"},
     };
     qpktools::CQPKWriter writer;
     uint32_t offset = 0;
