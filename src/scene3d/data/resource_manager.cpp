@@ -128,6 +128,7 @@ void CResourceManager::ClearCaches() {
     m_boneFiles.clear();
     m_billboardFrames.clear();
     m_failedPictures.Clear();
+    m_failedModels.Clear();
 }
 
 void CResourceManager::PurgeUnused() {

@@ -16,6 +16,7 @@
 // threads at once.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -360,6 +361,11 @@ private:
     // a 17 KB PNG read to its last row), asked again by every material,
     // billboard frame or emitter naming them; until the caches are cleared.
     qpkfactory::CFailedEntries m_failedPictures;
+    // Archive models that failed from their own bytes and what they name,
+    // while nothing was refused for the room; until the caches are cleared.
+    qpkfactory::CFailedEntries m_failedModels;
+    // How many loads were refused for the archive's room so far.
+    std::atomic<uint64_t> m_roomRefusals{0};
 };
 
 }  // namespace varrowengine

@@ -79,6 +79,7 @@ common::CInterfacePtr<ISurface> CResourceManager::LoadArchiveSurface(const std::
                                 : cgmanager::DecodedPictureBytesUnknown();
     const std::shared_ptr<cgmanager::CArchivePictureLedger> ledger = ArchiveLedger(entryName);
     if (!ledger->TakeMakingRoom(charge, [this] { PurgeUnusedHeavy(); })) {
+        ++m_roomRefusals;
         ReportError(common::Format(ResourceText(EResourceText::ArchivePicturesTooLarge), entryName.c_str(),
                                    filesystem::PrintablePath(ledger->GetArchive()).c_str(),
                                    static_cast<unsigned long long>((ledger->GetHeld() + charge) / 1024),
