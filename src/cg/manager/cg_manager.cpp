@@ -25,6 +25,10 @@ namespace {
 constexpr char kSavePrefix[] = "<save>";
 constexpr size_t kSavePrefixLength = sizeof(kSavePrefix) - 1;
 
+// Where a difference CG being decoded on this thread learns whether its own
+// base loaded (a base's own base tells nobody).
+thread_local bool* t_baseLoaded = nullptr;
+
 // The placeholder of an asynchronous load: empty (0, null, false) until the
 // worker has stored the loaded surface, then a window onto it. It goes from
 // empty to loaded at most once.
@@ -143,7 +147,11 @@ bool CCGManager::MapSavePath(const std::string& name, std::string& path) const {
 common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) { return LoadCGAtDepth(name, 0); }
 
 common::CInterfacePtr<ISurface> CCGManager::LoadBaseCG(const std::string& name, int depth) {
-    return LoadCGAtDepth(name, depth);
+    bool* const loaded = std::exchange(t_baseLoaded, nullptr);
+    common::CInterfacePtr<ISurface> surface = LoadCGAtDepth(name, depth);
+    t_baseLoaded = loaded;
+    if (loaded) *loaded = surface.IsValid();
+    return surface;
 }
 
 common::CInterfacePtr<ISurface> CCGManager::LoadCGAtDepth(const std::string& name, int depth) {
@@ -216,11 +224,21 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
     if (!member.IsValid()) return out;
     IDecodeCG* decoder = m_decoder.Get();
     const ECGKind kind = DescriptionKind(member->GetBuffer(), size_t(member->GetSize()));
-    // The bytes' identity, for a picture they alone decide.
+    // The bytes' identity, for a picture they alone decide, or they and the
+    // archive base a difference CG names (its name and archive file: a
+    // later archive replacing the base is read; a base of the save folder,
+    // which the game writes again, or of a debug folder is not for it).
+    const auto memberSize = size_t(std::max(member->GetSize(), 0));
     std::string bytes;
-    if (kind == kCGKindPlain || kind == kCGKindPadded) {
-        bytes = qpkfactory::CFailedEntries::BytesKey(file, member->GetBuffer(), size_t(std::max(member->GetSize(), 0)));
-        if (m_failed.BytesFailed(name, file, bytes)) return out;
+    std::string identity = file;
+    if (kind == kCGKindDifference && !m_debug) {
+        const common::CInterfacePtr<ICGInfo> head = ReadDCFInfo(member->GetBuffer(), memberSize);
+        if (head.IsValid() && !HasSavePrefix(head->GetName()))
+            identity = file + '\0' + head->GetName() + '\0' + archive->GetEntryFile(head->GetName());
+    }
+    if (kind == kCGKindPlain || kind == kCGKindPadded || identity != file) {
+        bytes = qpkfactory::CFailedEntries::BytesKey(identity, member->GetBuffer(), memberSize);
+        if (m_failed.BytesFailed(name, identity, bytes)) return out;
     }
     int32_t width = 0, height = 0;
     bool sized = false;
@@ -255,7 +273,12 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
     switch (kind) {
     case kCGKindDifference: {
         const common::CInterfacePtr<IDecompressor> zlib = quibb::CreateZlibDecompressor();
+        bool baseLoaded = false;
+        bool* const outer = std::exchange(t_baseLoaded, &baseLoaded);
         DecodeDCF(member.Get(), zlib.Get(), decoder, *this, depth, out, &refusal);
+        t_baseLoaded = outer;
+        // What failed before its base loaded may load once the base does.
+        if (!baseLoaded) bytes.clear();
         break;
     }
     case kCGKindPadded: DecodePCF(member.Get(), decoder, out, &refusal); break;
@@ -277,7 +300,7 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
                 WriteLogLine(common::Format(
                     platform::text::Utf8ToCodePageLossy("CG【%s】はQPK文件【%s】のデータから読み込めないため、同じデータは読み直しません"),
                     name.c_str(), filesystem::PrintablePath(file).c_str()));
-            m_failed.Remember(name, file, bytes);
+            m_failed.Remember(name, identity, bytes);
         }
         return {};
     }

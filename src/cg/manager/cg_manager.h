@@ -132,8 +132,9 @@ private:
     thread::CCriticalSection m_saveLock;
     common::NameMap<SSavePicture> m_savePictures;
     // Plain and padded pictures of the archive that failed from their own
-    // bytes (not a description, whose base may load later, nor a picture
-    // refused for its archive's room).
+    // bytes, and difference CGs that failed once their archive base loaded
+    // (with the base's name and file); not a picture refused for its
+    // archive's room, nor a cut-out, whose source may load later.
     qpkfactory::CFailedEntries m_failed;
 };
 

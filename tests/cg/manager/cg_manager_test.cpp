@@ -201,14 +201,29 @@ TEST_F(CGManagerTest, PicturesAndCutsTooLargeAreRefusedWithOneLineNamingThemAndT
     EXPECT_EQ(log.texts.size(), 5u);
 }
 
+// A difference CG over the base of that name whose own picture is given.
+PictureBytes DifferenceOver(const std::string& base, PictureBytes picture) {
+    cgtools::SDCFSpec dcf;
+    dcf.width = 32;
+    dcf.height = 32;
+    dcf.baseName = base;
+    dcf.flags = {1, 0, 0, 1};
+    dcf.picture = std::move(picture);
+    return cgtools::WriteDCF(dcf);
+}
+
 // A picture its own bytes refuse, from its header or once decoded (a PNG
-// read to its last row whose end chunk is missing), is refused again from
-// them without a decode: asked a hundred times under each of two names over
-// its one entry, it is told once. A later archive file replacing the name
-// is read, as a save-folder file written again is.
+// read to its last row whose end chunk is missing; a difference CG's own
+// such picture, once its base loaded), is refused again from them without
+// a decode: asked a hundred times under each of two names over its one
+// entry, it is told once. A later archive file replacing the name is read,
+// as a save-folder file written again is, and a difference CG whose base
+// failed loads once the base does.
 TEST_F(CGManagerTest, APictureItsBytesRefuseIsReadOnceForEveryAskAndNameAndToldOnce) {
     PictureBytes cut = PatternPNG(64, 64, 7);
     cut.resize(cut.size() - 12);  // the IEND chunk
+    PictureBytes cutDifference = PatternPNG(32, 32, 5);
+    cutDifference.resize(cutDifference.size() - 12);
     struct SCase {
         const char* name;
         PictureBytes bytes;
@@ -218,6 +233,8 @@ TEST_F(CGManagerTest, APictureItsBytesRefuseIsReadOnceForEveryAskAndNameAndToldO
         {"cut", cut, "CG【cut】はQPK文件【codeCG.qpk】のデータから読み込めないため、同じデータは読み直しません\n"},
         {"tall", TallGreyPNG(), "CG【tall】の画像が大きすぎるため（4096 x 4097、上限 16777216 画素）、読み込みません\n"},
         {"widecanvas", WideCanvasPCF(), "CG【widecanvas】の画面が大きすぎるため（4096 x 4097、上限 16777216 画素）、読み込みません\n"},
+        {"cutdiff", DifferenceOver("base", cutDifference),
+         "CG【cutdiff】はQPK文件【codeCG.qpk】のデータから読み込めないため、同じデータは読み直しません\n"},
     };
     qpktools::CQPKWriter writer;
     uint32_t offset = 0;
@@ -228,6 +245,10 @@ TEST_F(CGManagerTest, APictureItsBytesRefuseIsReadOnceForEveryAskAndNameAndToldO
         alias.sizeOverride = uint32_t(c.bytes.size());
         offset += uint32_t(c.bytes.size());
     }
+    const PictureBytes base = PatternPNG(32, 32, 4);
+    writer.Add("base.png", std::string(base.begin(), base.end()));
+    const PictureBytes lateDifference = DifferenceOver("late", PatternPNG(32, 32, 5));
+    writer.Add("latediff", std::string(lateDifference.begin(), lateDifference.end()));
     ASSERT_TRUE(writer.WriteFile(dir.Native("codeCG.qpk")));
     WriteSaveCG("cut.png", cut);
     ASSERT_TRUE(Start(false));
@@ -241,6 +262,7 @@ TEST_F(CGManagerTest, APictureItsBytesRefuseIsReadOnceForEveryAskAndNameAndToldO
         EXPECT_EQ(log.texts[0], testsupport::Cp(c.line));
         log.texts.clear();
     }
+    for (int i = 0; i < 3; ++i) ASSERT_FALSE(manager->LoadCG("latediff").IsValid());
     for (int i = 0; i < 100; ++i) ASSERT_FALSE(manager->LoadCG("<save>cut.png").IsValid());
     ASSERT_EQ(log.texts.size(), 1u);
     EXPECT_EQ(log.texts[0], testsupport::Cp("CG【<save>cut.png】は読み込めないため、ファイルが変わるまで読み直しません\n"));
@@ -248,12 +270,14 @@ TEST_F(CGManagerTest, APictureItsBytesRefuseIsReadOnceForEveryAskAndNameAndToldO
     qpktools::CQPKWriter fix;
     const PictureBytes whole = PatternPNG(64, 64, 7);
     fix.Add("cut", std::string(whole.begin(), whole.end()));
+    fix.Add("late.png", std::string(base.begin(), base.end()));
     ASSERT_TRUE(fix.WriteFile(dir.Native("fixCG.qpk")));
     ASSERT_TRUE(qpkfactory::GetQPKFactory()->Open(2, "fixCG.qpk"));
     const CInterfacePtr<ISurface> fixed = manager->LoadCG("cut");
     ASSERT_TRUE(fixed.IsValid());
     EXPECT_EQ(fixed->GetWidth(), 64);
     EXPECT_FALSE(manager->LoadCG("cut2").IsValid());
+    EXPECT_TRUE(manager->LoadCG("latediff").IsValid());
     WriteSaveCG("cut.png", PatternPNG(65, 64, 7));
     const CInterfacePtr<ISurface> saved = manager->LoadCG("<save>cut.png");
     ASSERT_TRUE(saved.IsValid());
