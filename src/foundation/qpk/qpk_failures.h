@@ -7,8 +7,9 @@
 // PNG, 0.6 s for a 200 KB JPEG). A failure is kept by name with the archive
 // file the name read from (a later archive replacing the name is read), and
 // by that file with the bytes' size and CRC (names over one entry fail at
-// once), until Clear. Failures that depend on anything else (an archive's
-// room, a base picture) are not for it.
+// once), until Clear. A failure that hangs on more than that is kept only
+// with what it hangs on in the "file" (a difference CG's base), or not at
+// all (a refusal for an archive's room, which may be made).
 #pragma once
 
 #include <cstddef>
