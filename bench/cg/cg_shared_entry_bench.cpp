@@ -61,28 +61,68 @@ std::string Bomb(uint8_t fill) {
 
 std::string Name(int i) { return "cg\\ev\\bomb" + std::to_string(1000 + i) + ".png"; }
 
-// The game folder holding both archives, made once for the whole run.
-class CBombFolder {
-public:
-    CBombFolder() {
-        std::random_device rd;
-        m_folder = stdfs::temp_directory_path() / ("tovar-cg-shared-bench-" + std::to_string(rd()));
-        stdfs::create_directories(m_folder);
-        mainsystem::SetGameFolder(filesystem::NativeToInternalPath(m_folder.string()));
+// The surface factory, the graph and the decoder front, made once for the
+// whole run, whichever folder asks first.
+struct SDecoders {
+    SDecoders() {
         surfacefactory::CreateSurfaceFactory();
         graph::CreateGraph();
         decodecg::CreateDecodeCG();
+    }
+    ~SDecoders() {
+        decodecg::DestroyDecodeCG();
+        graph::DestroyGraph();
+        surfacefactory::DestroySurfaceFactory();
+    }
+};
 
+void Decoders() { static const SDecoders decoders; }
+
+// A game folder of the run, made the game's folder (Enter makes it so again)
+// and removed at the end.
+class CBenchFolder {
+public:
+    explicit CBenchFolder(const std::string& prefix) {
+        std::random_device rd;
+        m_folder = stdfs::temp_directory_path() / (prefix + std::to_string(rd()));
+        stdfs::create_directories(m_folder);
+        Enter();
+        Decoders();
+    }
+    ~CBenchFolder() {
+        std::error_code ec;
+        stdfs::remove_all(m_folder, ec);
+    }
+    CBenchFolder(const CBenchFolder&) = delete;
+    CBenchFolder& operator=(const CBenchFolder&) = delete;
+
+    void Enter() const { mainsystem::SetGameFolder(filesystem::NativeToInternalPath(m_folder.string())); }
+
+protected:
+    // An archive of one entry under `names` names, all over its one stored
+    // range; the file's size.
+    uintmax_t WriteUnderManyNames(const char* archive, const std::string& bytes, int names) const {
+        qpktools::CQPKWriter writer;
+        writer.Add(Name(0), bytes);
+        for (int i = 1; i < names; ++i) {
+            qpktools::SQPKEntrySpec& entry = writer.Add(Name(i), "");
+            entry.offsetOverride = 0;
+            entry.sizeOverride = uint32_t(bytes.size());
+        }
+        writer.WriteFile((m_folder / archive).string());
+        return stdfs::file_size(m_folder / archive);
+    }
+
+    stdfs::path m_folder;
+};
+
+// The game folder holding both archives, made once for the whole run.
+class CBombFolder : public CBenchFolder {
+public:
+    CBombFolder() : CBenchFolder("tovar-cg-shared-bench-") {
         const std::string bomb = Bomb(0x00);
         bombBytes = bomb.size();
-        qpktools::CQPKWriter shared;
-        shared.Add(Name(0), bomb);
-        for (int i = 1; i < kSharedNames; ++i) {
-            qpktools::SQPKEntrySpec& entry = shared.Add(Name(i), "");
-            entry.offsetOverride = 0;
-            entry.sizeOverride = uint32_t(bomb.size());
-        }
-        shared.WriteFile((m_folder / kSharedArchive).string());
+        sharedFileBytes = WriteUnderManyNames(kSharedArchive, bomb, kSharedNames);
 
         // Pictures stored apart (their fill repeats every 256), added while
         // the file stays within 1 MB.
@@ -96,35 +136,28 @@ public:
         }
         distinctCount = int(distinct.Entries().size());
         distinct.WriteFile((m_folder / kDistinctArchive).string());
-        sharedFileBytes = stdfs::file_size(m_folder / kSharedArchive);
         distinctFileBytes = stdfs::file_size(m_folder / kDistinctArchive);
-    }
-    ~CBombFolder() {
-        decodecg::DestroyDecodeCG();
-        graph::DestroyGraph();
-        surfacefactory::DestroySurfaceFactory();
-        std::error_code ec;
-        stdfs::remove_all(m_folder, ec);
     }
 
     size_t bombBytes = 0;
     int distinctCount = 0;
     uintmax_t sharedFileBytes = 0;
     uintmax_t distinctFileBytes = 0;
-
-private:
-    stdfs::path m_folder;
 };
 
-const CBombFolder& Folder() {
-    static const CBombFolder folder;
+// The folder of that kind, made at its first use for the whole run, as the
+// game's folder.
+template <class Folder>
+const Folder& Entered() {
+    static const Folder folder;
+    folder.Enter();
     return folder;
 }
 
 // Args: k names, whether the archive's names share one entry, whether every
 // surface is held to the row's end.
 void BM_CGArchiveBombsByName(benchmark::State& state) {
-    const CBombFolder& folder = Folder();
+    const CBombFolder& folder = Entered<CBombFolder>();
     const bool shared = state.range(1) != 0;
     const bool held = state.range(2) != 0;
     // Past the pictures 1 MB holds, every one of them.
@@ -166,6 +199,71 @@ void BM_CGArchiveBombsByName(benchmark::State& state) {
 BENCHMARK(BM_CGArchiveBombsByName)
     ->ArgNames({"k", "shared", "held"})
     ->ArgsProduct({{1, 4, 16, 64}, {1, 0}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Pictures that decode whole and then fail, asked for again: a flat grey PNG
+// of 16384 x 1024 whose end chunk is cut off (every row is decoded before
+// the read finds the file short) and a progressive 4096 x 4096 JPEG of as
+// many scans as the reader takes whose end marker is a second frame header
+// (every scan is read before the stream fails). A game asks for a picture
+// whenever a part names it: a saved state of thousands of parts naming one
+// such name, or an archive of thousands of names over one such entry. Rows
+// ask `asks` times, of one name or of as many names over the entry's one
+// stored range; failed counts the asks that gave nothing (all of them).
+class CFailingFolder : public CBenchFolder {
+public:
+    CFailingFolder() : CBenchFolder("tovar-cg-failing-bench-") {
+        std::string png = Bomb(0x00);
+        png.resize(png.size() - 12);  // the IEND chunk
+        std::vector<uint8_t> grey(size_t(4096) * 4096 * 4, 0x80);
+        std::vector<uint8_t> jpeg =
+            cgtools::WriteProgressiveJPEG(cgtools::SPixels{4096, 4096, std::move(grey)}, decodecg::kMaxJPEGScans);
+        jpeg.resize(jpeg.size() - 2);
+        // A second start of frame where the end of the image was.
+        const uint8_t frame[] = {0xFF, 0xC2, 0x00, 0x11, 0x08, 0x10, 0x00, 0x10, 0x00, 0x03,
+                                 0x01, 0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xD9};
+        jpeg.insert(jpeg.end(), std::begin(frame), std::end(frame));
+        pngFileBytes = WriteUnderManyNames(kFailingPNGArchive, png, kFailingNames);
+        jpegFileBytes = WriteUnderManyNames(kFailingJPEGArchive, std::string(jpeg.begin(), jpeg.end()), kFailingNames);
+    }
+
+    static constexpr int kFailingNames = 256;
+    static constexpr const char* kFailingPNGArchive = "failingPNG.qpk";
+    static constexpr const char* kFailingJPEGArchive = "failingJPEG.qpk";
+    uintmax_t pngFileBytes = 0;
+    uintmax_t jpegFileBytes = 0;
+};
+
+// Args: asks, whether each ask names a name of its own over the entry, the
+// picture (0 the PNG, 1 the JPEG).
+void BM_CGFailingPictureAskedAgain(benchmark::State& state) {
+    const CFailingFolder& folder = Entered<CFailingFolder>();
+    const int asks = int(state.range(0));
+    const bool byName = state.range(1) != 0;
+    const bool jpeg = state.range(2) != 0;
+    common::CInterfacePtr<qpkfactory::CQPKFile> archive(new qpkfactory::CQPKFile());
+    if (!archive->Open(jpeg ? CFailingFolder::kFailingJPEGArchive : CFailingFolder::kFailingPNGArchive)) {
+        state.SkipWithError("the archive did not open");
+        return;
+    }
+    int failed = 0;
+    for (auto _ : state) {
+        cgmanager::CCGManager manager;
+        manager.Init(common::CInterfacePtr<IQPKFile>(archive.Get(), common::kAddRef), false);
+        failed = 0;
+        for (int i = 0; i < asks; ++i)
+            if (!manager.LoadCG(Name(byName ? i % CFailingFolder::kFailingNames : 0)).IsValid()) ++failed;
+    }
+    if (failed != asks) state.SkipWithError("a failing picture loaded");
+    state.counters["asks"] = double(asks);
+    state.counters["failed"] = double(failed);
+    state.counters["archive_KB"] = double(jpeg ? folder.jpegFileBytes : folder.pngFileBytes) / 1000.0;
+}
+BENCHMARK(BM_CGFailingPictureAskedAgain)
+    ->ArgNames({"asks", "names", "jpeg"})
+    ->ArgsProduct({{1, 16, 256}, {0, 1}, {0}})
+    ->ArgsProduct({{1, 4, 16}, {0, 1}, {1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_peak.h"
@@ -28,6 +29,7 @@
 #include "graphics/surface_factory.h"
 #include "parts/flat/flat_file_manager.h"
 #include "parts/flat/flat_file_reader.h"
+#include "parts/flat/flat_texts.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/flat/flat_writer.h"
 #include "tools/qpk/qpk_writer.h"
@@ -177,7 +179,8 @@ private:
 // A game folder with a flat archive of 100 small flats, removed at the end.
 class CBenchGame {
 public:
-    CBenchGame() {
+    // Entries beside the 100 flats.
+    explicit CBenchGame(const std::vector<std::pair<std::string, std::string>>& extra = {}) {
         m_folder = std::filesystem::temp_directory_path() / ("tovar-flat-bench-" + std::to_string(std::random_device()()));
         std::filesystem::create_directories(m_folder);
         mainsystem::SetGameFolder(filesystem::NativeToInternalPath(m_folder.string()));
@@ -190,6 +193,7 @@ public:
             w.AddTimeLine(BenchTimeLine(2, 10, uint32_t(i)));
             writer.Add("flat" + std::to_string(i), w.Build());
         }
+        for (const auto& [name, bytes] : extra) writer.Add(name, bytes);
         writer.WriteFile((m_folder / "benchFlat.qpk").string());
     }
     ~CBenchGame() {
@@ -236,21 +240,30 @@ void BM_FlatCacheMapLookupOnly(benchmark::State& state) {
 // the resident peak above the row's start) beside the file's size. Its
 // pictures are charged to its file's budget of at least 256 MiB: a flat of
 // more than four is refused at its fifth (read 0), before decoding it.
-void BM_FlatOfDensePictures(benchmark::State& state) {
-    if (!PictureModules()) return state.SkipWithError("no picture modules");
-    const int k = int(state.range(0));
+std::string DensePNG() {
     cgtools::SPNGOptions grey;
     grey.colourType = 0;
     const std::vector<uint8_t> png =
         cgtools::WritePNG(std::vector<uint8_t>(size_t(16384) * 1024, 0x80), 16384, 1024, grey);
+    return std::string(png.begin(), png.end());
+}
+
+// A flat of one frame whose library holds the pictures as "dense<i>".
+std::string FlatOfPictures(const std::vector<std::string>& pictures) {
     flattools::CFlatWriter w(15, true);
     w.AddHeader();
     w.AddTimeLine(BenchTimeLine(1, 1, 1));
     std::vector<flattools::SLibraryEntrySpec> entries;
-    for (int i = 0; i < k; ++i)
-        entries.push_back({"dense" + std::to_string(i), flattools::kEntryCG, w.CGPayload(std::string(png.begin(), png.end()))});
+    for (size_t i = 0; i < pictures.size(); ++i)
+        entries.push_back({"dense" + std::to_string(i), flattools::kEntryCG, w.CGPayload(pictures[i])});
     w.AddLibrary(entries);
-    const std::string built = w.Build();
+    return w.Build();
+}
+
+void BM_FlatOfDensePictures(benchmark::State& state) {
+    if (!PictureModules()) return state.SkipWithError("no picture modules");
+    const int k = int(state.range(0));
+    const std::string built = FlatOfPictures(std::vector<std::string>(size_t(k), DensePNG()));
     std::vector<uint8_t> file(built.begin(), built.end());
     double peak = 0;
     size_t pictures = 0;
@@ -272,9 +285,43 @@ void BM_FlatOfDensePictures(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
 }
 
+// A flat that reads whole and then fails, asked for again by every part,
+// control or loop naming it: three of the dense pictures above and a fourth
+// whose end chunk is cut off, so every row of all four is decoded before the
+// read fails (kind 0); or four whole ones and a companion sound that holds
+// nothing, which drops the flat once read (kind 1). Rows ask `asks` times;
+// failed counts the asks that gave nothing (all of them).
+void BM_FlatFailingAskedAgain(benchmark::State& state) {
+    if (!PictureModules()) return state.SkipWithError("no picture modules");
+    const int asks = int(state.range(0));
+    const bool companion = state.range(1) != 0;
+    std::vector<std::string> pictures(4, DensePNG());
+    if (!companion) pictures.back().resize(pictures.back().size() - 12);  // the IEND chunk
+    std::vector<std::pair<std::string, std::string>> extra{{"failing", FlatOfPictures(pictures)}};
+    if (companion) extra.emplace_back("failing" + partsengine::FlatText(partsengine::EFlatText::CompanionSoundSuffix), "");
+    CBenchGame game(extra);
+    int failed = 0;
+    for (auto _ : state) {
+        partsengine::CFlatFileManager manager;
+        if (!manager.Open()) return state.SkipWithError("open");
+        failed = 0;
+        for (int i = 0; i < asks; ++i) failed += manager.Load("failing") ? 0 : 1;
+        manager.Close();
+    }
+    if (failed != asks) state.SkipWithError("the failing flat loaded");
+    state.counters["asks"] = double(asks);
+    state.counters["failed"] = double(failed);
+    state.counters["flat_KB"] = double(extra[0].second.size()) / 1000.0;
+}
+
 }  // namespace
 
 BENCHMARK(BM_FlatOfDensePictures)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatFailingAskedAgain)
+    ->ArgNames({"asks", "companion"})
+    ->ArgsProduct({{1, 4, 16}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatReadLibrariesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatLoadCached);

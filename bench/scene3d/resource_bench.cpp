@@ -224,6 +224,28 @@ void BM_SurfaceCacheHit(benchmark::State& state) {
 }
 BENCHMARK(BM_SurfaceCacheHit);
 
+// The densest picture the decoders take: a flat grey PNG of 16384 x 1024,
+// about 16 KB stored and 64 MiB decoded.
+std::vector<uint8_t> DenseGreyPNG() {
+    cgtools::SPNGOptions grey;
+    grey.colourType = 0;
+    return cgtools::WritePNG(std::vector<uint8_t>(size_t(16384) * 1024, 0x80), 16384, 1024, grey);
+}
+
+// The surface factory and decoder front made for a row, with a graph.
+struct SPictureModules {
+    SPictureModules() {
+        surfacefactory::CreateSurfaceFactory();
+        decodecg::CreateDecodeCG();
+        factory = surfacefactory::GetSurfaceFactory();
+        graph.Attach(graph::MakeGraph());
+        decoder = decodecg::GetDecodeCG();
+    }
+    common::CInterfacePtr<ISurfaceFactory> factory;
+    common::CInterfacePtr<IGraph> graph;
+    common::CInterfacePtr<IDecodeCG2> decoder;
+};
+
 // Textures a model names from the 3D archive, k names each decoded on its
 // own and held as a shown model's materials hold them: every name the
 // densest picture the decoders take, a flat grey PNG of 16384 x 1024 (about
@@ -234,18 +256,13 @@ BENCHMARK(BM_SurfaceCacheHit);
 // decoded. peak_MB is the resident peak above the row's start.
 void BM_TexturesOfDensePicturesByName(benchmark::State& state) {
     const int k = int(state.range(0));
-    cgtools::SPNGOptions grey;
-    grey.colourType = 0;
-    const std::vector<uint8_t> png =
-        cgtools::WritePNG(std::vector<uint8_t>(size_t(16384) * 1024, 0x80), 16384, 1024, grey);
+    const std::vector<uint8_t> png = DenseGreyPNG();
     common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
     for (int i = 0; i < k; ++i) archive->Add("tex\\dense" + std::to_string(i) + ".qnt", png);
-    surfacefactory::CreateSurfaceFactory();
-    decodecg::CreateDecodeCG();
-    const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
-    common::CInterfacePtr<IGraph> graph;
-    graph.Attach(graph::MakeGraph());
-    const common::CInterfacePtr<IDecodeCG2> decoder = decodecg::GetDecodeCG();
+    const SPictureModules modules;
+    const common::CInterfacePtr<ISurfaceFactory>& factory = modules.factory;
+    const common::CInterfacePtr<IGraph>& graph = modules.graph;
+    const common::CInterfacePtr<IDecodeCG2>& decoder = modules.decoder;
     double peak = 0;
     int loaded = 0;
     for (auto _ : state) {
@@ -264,6 +281,51 @@ void BM_TexturesOfDensePicturesByName(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
 }
 BENCHMARK(BM_TexturesOfDensePicturesByName)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Asks `asks` times through ask(manager, textures, i), which tells whether
+// it got something, a manager of a row over the archive; prints the asks,
+// those failed (all of them, or the row is an error) and the entry's size.
+template <class Ask>
+void AskFailing(benchmark::State& state, IQPKFile* archive, int asks, size_t entryBytes, const Ask& ask) {
+    const SPictureModules modules;
+    int failed = 0;
+    for (auto _ : state) {
+        varrowengine::CResourceManager manager(archive, modules.factory.Get(), modules.graph.Get(),
+                                               modules.decoder.Get(), false);
+        manager.Open("bench");
+        varrowengine::CGameTextureCache textures(manager);
+        failed = 0;
+        for (int i = 0; i < asks; ++i) failed += ask(manager, textures, i) ? 0 : 1;
+    }
+    if (failed != asks) state.SkipWithError("a failing entry loaded");
+    state.counters["asks"] = double(asks);
+    state.counters["failed"] = double(failed);
+    state.counters["entry_KB"] = double(entryBytes) / 1000.0;
+}
+
+// A texture that decodes whole and then fails, asked for again as every
+// material, billboard frame or emitter naming it asks: the flat grey PNG of
+// 16384 x 1024 above with its end chunk cut off, so every row is decoded
+// before the read finds the file short (17 KB). Rows ask `asks` times, of
+// one name or of as many names each holding those bytes; failed counts the
+// asks that gave nothing (all of them).
+void BM_TexturesFailingAskedAgain(benchmark::State& state) {
+    const int asks = int(state.range(0));
+    const bool byName = state.range(1) != 0;
+    std::vector<uint8_t> png = DenseGreyPNG();
+    png.resize(png.size() - 12);  // the IEND chunk
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    for (int i = 0; i < (byName ? asks : 1); ++i) archive->Add("tex\\cut" + std::to_string(i) + ".qnt", png);
+    AskFailing(state, archive.Get(), asks, png.size(),
+               [byName](varrowengine::CResourceManager&, varrowengine::CGameTextureCache& textures, int i) {
+                   return textures.GetOrLoad("tex\\cut" + std::to_string(byName ? i : 0), {}) != nullptr;
+               });
+}
+BENCHMARK(BM_TexturesFailingAskedAgain)
+    ->ArgNames({"asks", "names"})
+    ->ArgsProduct({{1, 16, 256}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -356,6 +418,29 @@ void BM_ModelsOfDenseVerticesByName(benchmark::State& state) {
                });
 }
 BENCHMARK(BM_ModelsOfDenseVerticesByName)->ArgsProduct({{1, 2, 4, 8}, {0, 1, 2, 3, 4}})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A model that is read whole and then fails, asked for again as every
+// instance of a saved scene naming it asks: vertices alone at the weight
+// limit (about 16 KB packed) and a material whose colour texture the archive
+// does not hold, which fails the model once its lists are read. Rows ask
+// `asks` times by one name; failed counts the asks that gave nothing (all).
+void BM_ModelsFailingAskedAgain(benchmark::State& state) {
+    const int asks = int(state.range(0));
+    scene3dtools::SPolModel model;
+    model.objects.resize(1);
+    model.objects[0].vertices.resize(varrowengine::CPOLReader::kMaxVertexWeight);
+    model.materials.resize(1);
+    model.materials[0].name = "skin";
+    model.materials[0].textures.push_back({"missing.png", 1});
+    const std::string container = scene3dtools::WrapZlb(scene3dtools::WritePol(model));
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    archive->Add("m\\m.pol.zlb", std::vector<uint8_t>(container.begin(), container.end()));
+    AskFailing(state, archive.Get(), asks, container.size(),
+               [](varrowengine::CResourceManager& manager, varrowengine::CGameTextureCache& textures, int) {
+                   return manager.GetPolyData("m", textures).IsValid();
+               });
+}
+BENCHMARK(BM_ModelsFailingAskedAgain)->ArgName("asks")->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "cg/manager/cg_manager.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -23,6 +24,10 @@ namespace {
 
 constexpr char kSavePrefix[] = "<save>";
 constexpr size_t kSavePrefixLength = sizeof(kSavePrefix) - 1;
+
+// Where a difference CG being decoded on this thread learns whether its own
+// base loaded (a base's own base tells nobody).
+thread_local bool* t_baseLoaded = nullptr;
 
 // The placeholder of an asynchronous load: empty (0, null, false) until the
 // worker has stored the loaded surface, then a window onto it. It goes from
@@ -126,6 +131,7 @@ void CCGManager::Reset() {
         thread::CCriticalLock lock(m_saveLock);
         m_savePictures.clear();
     }
+    m_failed.Clear();
     m_decoder.Reset();
     m_archive.Reset();
     thread::CCriticalLock lock(m_ledgerLock);
@@ -141,7 +147,11 @@ bool CCGManager::MapSavePath(const std::string& name, std::string& path) const {
 common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) { return LoadCGAtDepth(name, 0); }
 
 common::CInterfacePtr<ISurface> CCGManager::LoadBaseCG(const std::string& name, int depth) {
-    return LoadCGAtDepth(name, depth);
+    bool* const loaded = std::exchange(t_baseLoaded, nullptr);
+    common::CInterfacePtr<ISurface> surface = LoadCGAtDepth(name, depth);
+    t_baseLoaded = loaded;
+    if (loaded) *loaded = surface.IsValid();
+    return surface;
 }
 
 common::CInterfacePtr<ISurface> CCGManager::LoadCGAtDepth(const std::string& name, int depth) {
@@ -157,7 +167,8 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCGAtDepth(const std::string& nam
 }
 
 // Neither cached nor described: read again once the file changed, the same
-// bytes giving the surface they gave while it is held.
+// bytes giving the surface they gave while it is held, and a file that did
+// not decode failing at once until it changes.
 common::CInterfacePtr<ISurface> CCGManager::LoadSaveCG(const std::string& name) {
     std::string path;
     platform::fs::SFileStatus version;
@@ -173,17 +184,29 @@ common::CInterfacePtr<ISurface> CCGManager::LoadSaveCG(const std::string& name) 
     {
         thread::CCriticalLock lock(m_saveLock);
         const auto found = m_savePictures.find(name);
-        if (found != m_savePictures.end() && found->second.bytes == bytes) {
+        if (found != m_savePictures.end() && found->second.surface.IsValid() && found->second.bytes == bytes) {
             found->second.version = version;
             return found->second.surface;
         }
     }
     common::CInterfacePtr<ISurface> surface(m_decoder->Decode(bytes.data(), static_cast<int32_t>(bytes.size())));
-    if (!surface.IsValid()) return {};
+    if (!surface.IsValid()) {
+        WriteLogLine(common::Format(
+            platform::text::Utf8ToCodePageLossy("CG【%s】は読み込めないため、ファイルが変わるまで読み直しません"),
+            name.c_str()));
+        thread::CCriticalLock lock(m_saveLock);
+        m_savePictures[name] = SSavePicture{version, {}, {}};
+        return {};
+    }
     thread::CCriticalLock lock(m_saveLock);
-    // Pictures nothing else holds any more go: only the map's reference is left.
+    // Pictures nothing else holds any more go: only the map's reference is
+    // left. Failures stay, one a file.
     for (auto it = m_savePictures.begin(); it != m_savePictures.end();) {
         ISurface* held = it->second.surface.Get();
+        if (!held) {
+            ++it;
+            continue;
+        }
         held->AddRef();
         it = held->Release() == 1 ? m_savePictures.erase(it) : std::next(it);
     }
@@ -195,10 +218,28 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
     SCGLoaded out;
     IQPKFile* archive = m_archive.Get();
     if (!archive || !archive->Exists(name.c_str())) return out;
+    const std::string file = archive->GetEntryFile(name.c_str());
+    if (m_failed.NameFailed(name, file)) return out;
     const common::CInterfacePtr<IMemory> member(archive->Load(name.c_str()));
     if (!member.IsValid()) return out;
     IDecodeCG* decoder = m_decoder.Get();
     const ECGKind kind = DescriptionKind(member->GetBuffer(), size_t(member->GetSize()));
+    // The bytes' identity, for a picture they alone decide, or they and the
+    // archive base a difference CG names (its name and archive file: a
+    // later archive replacing the base is read; a base of the save folder,
+    // which the game writes again, or of a debug folder is not for it).
+    const auto memberSize = size_t(std::max(member->GetSize(), 0));
+    std::string bytes;
+    std::string identity = file;
+    if (kind == kCGKindDifference && !m_debug) {
+        const common::CInterfacePtr<ICGInfo> head = ReadDCFInfo(member->GetBuffer(), memberSize);
+        if (head.IsValid() && !HasSavePrefix(head->GetName()))
+            identity = file + '\0' + head->GetName() + '\0' + archive->GetEntryFile(head->GetName());
+    }
+    if (kind == kCGKindPlain || kind == kCGKindPadded || identity != file) {
+        bytes = qpkfactory::CFailedEntries::BytesKey(identity, member->GetBuffer(), memberSize);
+        if (m_failed.BytesFailed(name, identity, bytes)) return out;
+    }
     int32_t width = 0, height = 0;
     bool sized = false;
     if (kind == kCGKindPlain) {
@@ -209,6 +250,7 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
             WriteLogLine(common::Format(
                 platform::text::Utf8ToCodePageLossy("CG【%s】の画像が大きすぎるため（%d x %d、上限 %d 画素）、読み込みません"),
                 name.c_str(), width, height, int32_t(decodecg::kMaxPicturePixels)));
+            m_failed.Remember(name, file, bytes);
             return out;
         }
         if (const int32_t scans = decodecg::CountPictureScans(member->GetBuffer(), member->GetSize());
@@ -216,6 +258,7 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
             WriteLogLine(common::Format(
                 platform::text::Utf8ToCodePageLossy("CG【%s】のスキャンが多すぎるため（%d、上限 %d）、読み込みません"),
                 name.c_str(), scans, decodecg::kMaxJPEGScans));
+            m_failed.Remember(name, file, bytes);
             return out;
         }
     } else {
@@ -230,7 +273,12 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
     switch (kind) {
     case kCGKindDifference: {
         const common::CInterfacePtr<IDecompressor> zlib = quibb::CreateZlibDecompressor();
+        bool baseLoaded = false;
+        bool* const outer = std::exchange(t_baseLoaded, &baseLoaded);
         DecodeDCF(member.Get(), zlib.Get(), decoder, *this, depth, out, &refusal);
+        t_baseLoaded = outer;
+        // What failed before its base loaded may load once the base does.
+        if (!baseLoaded) bytes.clear();
         break;
     }
     case kCGKindPadded: DecodePCF(member.Get(), decoder, out, &refusal); break;
@@ -247,6 +295,13 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
     if (!refusal.empty()) WriteLogLine(common::Format(platform::text::Utf8ToCodePageLossy("CG【%s】"), name.c_str()) + refusal);
     if (!out.surface.IsValid()) {
         ledger->Give(charge);
+        if (!bytes.empty()) {
+            if (refusal.empty())
+                WriteLogLine(common::Format(
+                    platform::text::Utf8ToCodePageLossy("CG【%s】はQPK文件【%s】のデータから読み込めないため、同じデータは読み直しません"),
+                    name.c_str(), filesystem::PrintablePath(file).c_str()));
+            m_failed.Remember(name, identity, bytes);
+        }
         return {};
     }
     out.surface = ChargedSurface(out.surface, ledger, charge);

@@ -20,6 +20,7 @@
 #include "cg/manager/cg_info.h"
 #include "foundation/interface.h"
 #include "foundation/keyed_hash.h"
+#include "foundation/qpk/qpk_failures.h"
 #include "foundation/qpk/qpk_interfaces.h"
 #include "foundation/surface.h"
 #include "foundation/thread.h"
@@ -117,6 +118,8 @@ private:
     // they gave, kept while anything holds it: a saved state naming one
     // picture from many parts or loop frames read and decoded it for each
     // (10,000 frames of one 21 KB picture of 2048 x 2048 would make 160 GB).
+    // A file that did not decode is kept without bytes or surface, and
+    // fails at once until it changes.
     struct SSavePicture {
         platform::fs::SFileStatus version;
         std::vector<uint8_t> bytes;
@@ -128,6 +131,11 @@ private:
     std::unordered_map<std::string, std::shared_ptr<CArchivePictureLedger>> m_ledgers;
     thread::CCriticalSection m_saveLock;
     common::NameMap<SSavePicture> m_savePictures;
+    // Plain and padded pictures of the archive that failed from their own
+    // bytes, and difference CGs that failed once their archive base loaded
+    // (with the base's name and file); not a picture refused for its
+    // archive's room, nor a cut-out, whose source may load later.
+    qpkfactory::CFailedEntries m_failed;
 };
 
 // A name with the save prefix: its first six bytes are exactly "<save>".

@@ -1,5 +1,6 @@
 #include "parts/flat/flat_file_manager.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -141,6 +142,7 @@ void CFlatFileManager::Close() {
     m_queue.Stop();
     m_queue.Clear();
     m_factory.Reset();
+    m_failed.Clear();
     // The flats go after the lock is left.
     common::NameMap<std::shared_ptr<const CFlatData>> cache;
     {
@@ -178,8 +180,12 @@ std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name)
     }
     dropped.clear();
 
+    // The companion first: a flat read whole and then dropped for an empty
+    // one was read again at every ask.
+    common::CInterfacePtr<IMemory> sound;
+    if (!FindCompanionSound(key, sound)) return nullptr;
     std::shared_ptr<CFlatData> flat = ReadFlat(key);
-    if (!flat || !AttachCompanionSound(*flat, key)) return nullptr;
+    if (!flat || (sound.IsValid() && !flat->AddSound(std::string(), std::move(sound)))) return nullptr;
 
     // Another thread may have stored the key meanwhile: the first stored wins.
     thread::CCriticalLock lock(m_cacheLock);
@@ -211,20 +217,29 @@ std::shared_ptr<CFlatData> CFlatFileManager::ReadLooseFlat(const std::string& fo
     return nullptr;
 }
 
+// A flat its own bytes refuse fails at once from them, or by its name, until
+// the manager is opened again: one whose last picture does not decode was
+// read whole (four pictures at the limit, 1.4 s) for every part naming it.
+// One refused for its file's room is read again, as room may be made.
 std::shared_ptr<CFlatData> CFlatFileManager::ReadArchiveFlat(const std::string& key) {
     IQPKFile* archive = Archive();
     if (!archive) return nullptr;
+    const std::string entryFile = archive->GetEntryFile(key.c_str());
+    if (m_failed.NameFailed(key, entryFile)) return nullptr;
     const common::CInterfacePtr<IMemory> entry(archive->Load(key.c_str()));
     auto flat = std::make_shared<CFlatData>();
     EFlatReadFault fault = EFlatReadFault::Broken;
     SFlatPictureCharge pictures;
     if (entry.IsValid()) {
+        const std::string bytes = qpkfactory::CFailedEntries::BytesKey(
+            entryFile, entry->GetBuffer(), size_t(std::max(entry->GetSize(), 0)));
+        if (m_failed.BytesFailed(key, entryFile, bytes)) return nullptr;
         // Every name of the archive charges the file it lies in, so that
         // names over one flat count each reading of it while it is held.
-        std::string file = archive->GetEntryFile(key.c_str());
-        if (file.empty()) file = m_archiveName;
+        const std::string file = entryFile.empty() ? m_archiveName : entryFile;
         pictures = PictureCharge(file, filesystem::GetFileSize(filesystem::MakeFullPath(file)));
         if (Parse(*flat, key, entry->GetBuffer(), entry->GetSize(), fault, pictures)) return flat;
+        if (fault != EFlatReadFault::Pictures) m_failed.Remember(key, entryFile, bytes);
     }
     // A flat refused for what it would cost is named in every mode: the
     // game goes on without it, and the log says why.
@@ -260,8 +275,7 @@ SFlatPictureCharge CFlatFileManager::PictureCharge(const std::string& file, uint
     return pictures;
 }
 
-bool CFlatFileManager::AttachCompanionSound(CFlatData& flat, const std::string& key) {
-    common::CInterfacePtr<IMemory> sound;
+bool CFlatFileManager::FindCompanionSound(const std::string& key, common::CInterfacePtr<IMemory>& sound) {
     bool found = false;
     const auto findLoose = [&](const std::string& folder) {
         for (const char* extension : kCompanionExtensions) {
@@ -283,8 +297,7 @@ bool CFlatFileManager::AttachCompanionSound(CFlatData& flat, const std::string& 
     if (!found && m_development) findLoose(m_lastFolder);
     if (!found) return true;
     // A companion that is there but holds nothing fails the load.
-    if (!sound.IsValid() || sound->GetSize() <= 0) return false;
-    return flat.AddSound(std::string(), std::move(sound));
+    return sound.IsValid() && sound->GetSize() > 0;
 }
 
 bool CFlatFileManager::Exists(const std::string& name) {

@@ -26,6 +26,7 @@
 
 #include "foundation/interface.h"
 #include "foundation/keyed_hash.h"
+#include "foundation/qpk/qpk_failures.h"
 #include "foundation/qpk/qpk_interfaces.h"
 #include "foundation/thread.h"
 #include "foundation/worker_queue.h"
@@ -107,8 +108,9 @@ private:
     // Takes the flats only the cache holds out of it; they go when the
     // caller lets the list go, outside the lock.
     std::vector<std::shared_ptr<const CFlatData>> TakeCachedOnly();
-    // False when a companion sound was found but is empty or unreadable.
-    bool AttachCompanionSound(CFlatData& flat, const std::string& key);
+    // The companion sound, where there is one; false when one was found but
+    // is empty or unreadable.
+    bool FindCompanionSound(const std::string& key, common::CInterfacePtr<IMemory>& sound);
     IQPKFile* Archive() const;
 
     // Written by Open and Close only, while the worker is stopped.
@@ -124,6 +126,8 @@ private:
     std::mutex m_ledgerLock;
     std::unordered_map<std::string, std::weak_ptr<cgmanager::CArchivePictureLedger>> m_ledgers;
     thread::CWorkerThreadQueue m_queue;
+    // Archive flats their own bytes refused; forgotten by Close.
+    qpkfactory::CFailedEntries m_failed;
 };
 
 // Registers the manager as the parts engine's flat file service; called at

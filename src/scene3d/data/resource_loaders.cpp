@@ -55,11 +55,26 @@ common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string
                                                                CGameTextureCache& textures) {
     return m_polyDataCache.GetOrLoad(name, [&]() -> common::CInterfacePtr<CPolyData> {
         const std::string fileName = MakePolFileName(name);
+        const std::string entryName = fileName + kCompressedEntrySuffix;
+        // An archive model that failed from its own bytes (read whole, its
+        // lists at the weight limit 0.2 s, and then a texture it names is
+        // missing) fails at once from them, or by its name, until the caches
+        // are cleared: every instance of a saved scene naming it read it
+        // again. One that failed while anything was refused for the room is
+        // read again, as room may be made.
+        const bool archived = !LooseFileExists(fileName);
+        const std::string file =
+            archived && m_archive.IsValid() ? m_archive->GetEntryFile(entryName.c_str()) : std::string();
+        if (archived && m_failedModels.NameFailed(entryName, file)) return {};
+        const uint64_t roomRefusals = m_roomRefusals.load();
         CResourceData data;
         common::CInterfacePtr<IMemory> container;
+        std::string bytes;
         const auto before = [&](IMemory* entry) {
             container = common::CInterfacePtr<IMemory>(entry, common::kAddRef);
-            return MayHaveRoomForModel(fileName + kCompressedEntrySuffix, entry);
+            bytes = qpkfactory::CFailedEntries::BytesKey(file, entry->GetBuffer(), size_t(std::max(entry->GetSize(), 0)));
+            if (m_failedModels.BytesFailed(entryName, file, bytes)) return false;
+            return MayHaveRoomForModel(entryName, entry);
         };
         if (!ReadResourceData(fileName, data, before) || !data.IsPresent()) return {};
         std::shared_lock definitions(m_definitionLock);
@@ -80,10 +95,12 @@ common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string
         // pictures, a model's weight and material tree bounded by the room
         // left before any of it past the room is made.
         if (!data.block.IsValid()) return build(UINT64_MAX).loaded ? object : common::CInterfacePtr<CPolyData>();
-        std::unique_ptr<cgmanager::CHeldCharge> charge = LoadWithinRoom(fileName + kCompressedEntrySuffix, build);
+        std::unique_ptr<cgmanager::CHeldCharge> charge = LoadWithinRoom(entryName, build);
         if (!charge) {
             if (object.IsValid() && object->IsRefusedForRoom())
                 RememberModelPastRoom(container.Get(), object->GetHeldCharge());
+            else if (!bytes.empty() && m_roomRefusals.load() == roomRefusals)
+                m_failedModels.Remember(entryName, file, bytes);
             return {};
         }
         object->HoldCharge(std::move(charge));
@@ -121,6 +138,7 @@ bool CResourceManager::MakeRoomFor(const std::string& entryName, uint64_t bytes)
 
 void CResourceManager::ReportNoRoom(const std::string& entryName, const cgmanager::CArchivePictureLedger& ledger,
                                     uint64_t bytes) {
+    ++m_roomRefusals;
     ReportError(common::Format(ResourceText(EResourceText::ArchiveDataTooLarge), entryName.c_str(),
                                filesystem::PrintablePath(ledger.GetArchive()).c_str(),
                                static_cast<unsigned long long>((ledger.GetHeld() + bytes) / 1024),

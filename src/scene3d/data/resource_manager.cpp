@@ -127,6 +127,8 @@ void CResourceManager::ClearCaches() {
     m_lightParams.clear();
     m_boneFiles.clear();
     m_billboardFrames.clear();
+    m_failedPictures.Clear();
+    m_failedModels.Clear();
 }
 
 void CResourceManager::PurgeUnused() {

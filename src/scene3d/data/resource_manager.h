@@ -16,6 +16,7 @@
 // threads at once.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,7 @@
 #include "foundation/interface.h"
 #include "foundation/keyed_hash.h"
 #include "foundation/math3d.h"
+#include "foundation/qpk/qpk_failures.h"
 #include "foundation/surface.h"
 #include "foundation/thread.h"
 #include "scene3d/data/resource_cache.h"
@@ -355,6 +357,15 @@ private:
     common::NameMap<std::pair<std::shared_ptr<const SBoneFile>, bool>> m_boneFiles;
     // Under m_lock.
     common::NameMap<int32_t> m_billboardFrames;
+    // Archive pictures that failed from their own bytes (0.1 s a decode for
+    // a 17 KB PNG read to its last row), asked again by every material,
+    // billboard frame or emitter naming them; until the caches are cleared.
+    qpkfactory::CFailedEntries m_failedPictures;
+    // Archive models that failed from their own bytes and what they name,
+    // while nothing was refused for the room; until the caches are cleared.
+    qpkfactory::CFailedEntries m_failedModels;
+    // How many loads were refused for the archive's room so far.
+    std::atomic<uint64_t> m_roomRefusals{0};
 };
 
 }  // namespace varrowengine

@@ -62,17 +62,24 @@ common::CInterfacePtr<ISurface> CResourceManager::LoadLooseSurface(const std::st
 // What the archive's pictures hold while they live is charged, before each
 // is decoded, against what the archive file's size allows them: its table
 // may name one small picture that decodes to 64 MiB any number of times.
+// A picture that failed from its bytes fails at once from them, or by its
+// name, until the caches are cleared.
 common::CInterfacePtr<ISurface> CResourceManager::LoadArchiveSurface(const std::string& picture) {
     const std::string entryName = picture + kPictureEntrySuffix;
+    const std::string file = m_archive.IsValid() ? m_archive->GetEntryFile(entryName.c_str()) : std::string();
+    if (m_failedPictures.NameFailed(entryName, file)) return {};
     common::CInterfacePtr<IMemory> block;
     if (!ReadArchiveEntry(entryName, block) || !block.IsValid()) return {};
     const auto size = static_cast<size_t>(std::max(block->GetSize(), 0));
+    const std::string bytes = qpkfactory::CFailedEntries::BytesKey(file, block->GetBuffer(), size);
+    if (m_failedPictures.BytesFailed(entryName, file, bytes)) return {};
     int32_t width = 0, height = 0;
     const uint64_t charge = cgmanager::ReadPictureSize(m_decoder.Get(), block->GetBuffer(), size, width, height)
                                 ? cgmanager::DecodedPictureBytes(width, height)
                                 : cgmanager::DecodedPictureBytesUnknown();
     const std::shared_ptr<cgmanager::CArchivePictureLedger> ledger = ArchiveLedger(entryName);
     if (!ledger->TakeMakingRoom(charge, [this] { PurgeUnusedHeavy(); })) {
+        ++m_roomRefusals;
         ReportError(common::Format(ResourceText(EResourceText::ArchivePicturesTooLarge), entryName.c_str(),
                                    filesystem::PrintablePath(ledger->GetArchive()).c_str(),
                                    static_cast<unsigned long long>((ledger->GetHeld() + charge) / 1024),
@@ -82,6 +89,7 @@ common::CInterfacePtr<ISurface> CResourceManager::LoadArchiveSurface(const std::
     const common::CInterfacePtr<ISurface> surface = DecodeResourcePicture(m_decoder.Get(), block->GetBuffer(), size);
     if (!surface.IsValid()) {
         ledger->Give(charge);
+        m_failedPictures.Remember(entryName, file, bytes);
         return {};
     }
     return cgmanager::ChargedSurface(surface, ledger, charge);

@@ -142,9 +142,25 @@ PictureBytes LongHeadPCF(cgtools::SPCFSpec spec) {
     return cgtools::WritePCF(spec);
 }
 
-TEST_F(CGManagerTest, PicturesAndCutsTooLargeAreRefusedWithOneLineNamingThemAndTheRestLoad) {
+// A grey PNG one row taller than a picture may be.
+PictureBytes TallGreyPNG() {
     cgtools::SPNGOptions grey;
     grey.colourType = 0;
+    return cgtools::WritePNG(std::vector<uint8_t>(size_t(4096) * 4097, 0x80), 4096, 4097, grey);
+}
+
+// A padded CG whose canvas, shown without its margins, is one row taller
+// than a picture may be.
+PictureBytes WideCanvasPCF() {
+    cgtools::SPCFSpec wideCanvas;
+    wideCanvas.width = 4096;
+    wideCanvas.height = 4097;
+    wideCanvas.name = "widecanvas";
+    wideCanvas.picture = PatternPNG(8, 8, 6);
+    return cgtools::WritePCF(wideCanvas);
+}
+
+TEST_F(CGManagerTest, PicturesAndCutsTooLargeAreRefusedWithOneLineNamingThemAndTheRestLoad) {
     cgtools::SCCRSpec wideCut;
     wideCut.width = 41;
     wideCut.height = 30;
@@ -156,16 +172,10 @@ TEST_F(CGManagerTest, PicturesAndCutsTooLargeAreRefusedWithOneLineNamingThemAndT
     manyFlags.flags.assign(4, 1);
     manyFlags.flagCount = 0x7FFFFFFF;
     manyFlags.picture = PatternPNG(32, 32, 5);
-    // Shown without its margins, a canvas past a picture's bound.
-    cgtools::SPCFSpec wideCanvas;
-    wideCanvas.width = 4096;
-    wideCanvas.height = 4097;
-    wideCanvas.name = "widecanvas";
-    wideCanvas.picture = PatternPNG(8, 8, 6);
     WriteArchive({{"small.png", PatternPNG(40, 30, 4)},
-                  {"widecanvas", cgtools::WritePCF(wideCanvas)},
+                  {"widecanvas", WideCanvasPCF()},
                   {"manyflags", cgtools::WriteDCF(manyFlags)},
-                  {"tall.png", cgtools::WritePNG(std::vector<uint8_t>(size_t(4096) * 4097, 0x80), 4096, 4097, grey)},
+                  {"tall.png", TallGreyPNG()},
                   {"widecut", cgtools::WriteCCR(wideCut)},
                   {"scans.jpg", cgtools::WriteProgressiveJPEG(cgtools::MakeGradient(40, 30), decodecg::kMaxJPEGScans + 1)},
                   {"lastscan.jpg", cgtools::WriteProgressiveJPEG(cgtools::MakeGradient(40, 30), decodecg::kMaxJPEGScans)}});
@@ -189,6 +199,89 @@ TEST_F(CGManagerTest, PicturesAndCutsTooLargeAreRefusedWithOneLineNamingThemAndT
     EXPECT_TRUE(manager->LoadCG("small").IsValid());
     EXPECT_TRUE(manager->LoadCG("lastscan").IsValid());
     EXPECT_EQ(log.texts.size(), 5u);
+}
+
+// A difference CG over the base of that name whose own picture is given.
+PictureBytes DifferenceOver(const std::string& base, PictureBytes picture) {
+    cgtools::SDCFSpec dcf;
+    dcf.width = 32;
+    dcf.height = 32;
+    dcf.baseName = base;
+    dcf.flags = {1, 0, 0, 1};
+    dcf.picture = std::move(picture);
+    return cgtools::WriteDCF(dcf);
+}
+
+// A picture its own bytes refuse, from its header or once decoded (a PNG
+// read to its last row whose end chunk is missing; a difference CG's own
+// such picture, once its base loaded), is refused again from them without
+// a decode: asked a hundred times under each of two names over its one
+// entry, it is told once. A later archive file replacing the name is read,
+// as a save-folder file written again is, and a difference CG whose base
+// failed loads once the base does.
+TEST_F(CGManagerTest, APictureItsBytesRefuseIsReadOnceForEveryAskAndNameAndToldOnce) {
+    PictureBytes cut = PatternPNG(64, 64, 7);
+    cut.resize(cut.size() - 12);  // the IEND chunk
+    PictureBytes cutDifference = PatternPNG(32, 32, 5);
+    cutDifference.resize(cutDifference.size() - 12);
+    struct SCase {
+        const char* name;
+        PictureBytes bytes;
+        const char* line;
+    };
+    const SCase cases[] = {
+        {"cut", cut, "CG【cut】はQPK文件【codeCG.qpk】のデータから読み込めないため、同じデータは読み直しません\n"},
+        {"tall", TallGreyPNG(), "CG【tall】の画像が大きすぎるため（4096 x 4097、上限 16777216 画素）、読み込みません\n"},
+        {"widecanvas", WideCanvasPCF(), "CG【widecanvas】の画面が大きすぎるため（4096 x 4097、上限 16777216 画素）、読み込みません\n"},
+        {"cutdiff", DifferenceOver("base", cutDifference),
+         "CG【cutdiff】はQPK文件【codeCG.qpk】のデータから読み込めないため、同じデータは読み直しません\n"},
+    };
+    qpktools::CQPKWriter writer;
+    uint32_t offset = 0;
+    for (const SCase& c : cases) {
+        writer.Add(c.name, std::string(c.bytes.begin(), c.bytes.end()));
+        qpktools::SQPKEntrySpec& alias = writer.Add(std::string(c.name) + "2", "");
+        alias.offsetOverride = offset;
+        alias.sizeOverride = uint32_t(c.bytes.size());
+        offset += uint32_t(c.bytes.size());
+    }
+    const PictureBytes base = PatternPNG(32, 32, 4);
+    writer.Add("base.png", std::string(base.begin(), base.end()));
+    const PictureBytes lateDifference = DifferenceOver("late", PatternPNG(32, 32, 5));
+    writer.Add("latediff", std::string(lateDifference.begin(), lateDifference.end()));
+    ASSERT_TRUE(writer.WriteFile(dir.Native("codeCG.qpk")));
+    WriteSaveCG("cut.png", cut);
+    ASSERT_TRUE(Start(false));
+    log.texts.clear();
+    for (const SCase& c : cases) {
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_FALSE(manager->LoadCG(c.name).IsValid()) << c.name;
+            ASSERT_FALSE(manager->LoadCG(std::string(c.name) + "2").IsValid()) << c.name;
+        }
+        ASSERT_EQ(log.texts.size(), 1u) << c.name;
+        EXPECT_EQ(log.texts[0], testsupport::Cp(c.line));
+        log.texts.clear();
+    }
+    for (int i = 0; i < 3; ++i) ASSERT_FALSE(manager->LoadCG("latediff").IsValid());
+    for (int i = 0; i < 100; ++i) ASSERT_FALSE(manager->LoadCG("<save>cut.png").IsValid());
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_EQ(log.texts[0], testsupport::Cp("CG【<save>cut.png】は読み込めないため、ファイルが変わるまで読み直しません\n"));
+
+    qpktools::CQPKWriter fix;
+    const PictureBytes whole = PatternPNG(64, 64, 7);
+    fix.Add("cut", std::string(whole.begin(), whole.end()));
+    fix.Add("late.png", std::string(base.begin(), base.end()));
+    ASSERT_TRUE(fix.WriteFile(dir.Native("fixCG.qpk")));
+    ASSERT_TRUE(qpkfactory::GetQPKFactory()->Open(2, "fixCG.qpk"));
+    const CInterfacePtr<ISurface> fixed = manager->LoadCG("cut");
+    ASSERT_TRUE(fixed.IsValid());
+    EXPECT_EQ(fixed->GetWidth(), 64);
+    EXPECT_FALSE(manager->LoadCG("cut2").IsValid());
+    EXPECT_TRUE(manager->LoadCG("latediff").IsValid());
+    WriteSaveCG("cut.png", PatternPNG(65, 64, 7));
+    const CInterfacePtr<ISurface> saved = manager->LoadCG("<save>cut.png");
+    ASSERT_TRUE(saved.IsValid());
+    EXPECT_EQ(saved->GetWidth(), 65);
 }
 
 TEST_F(CGManagerTest, DescriptionsComposeThroughTheManager) {

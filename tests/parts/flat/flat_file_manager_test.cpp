@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -250,6 +251,43 @@ TEST_F(FlatFileManager, AFlatThatDoesNotReadIsPassedOverAndNamedInDevelopmentMod
     ASSERT_TRUE(Open(false));
     EXPECT_EQ(LoadedFrom("packed"), 0);
     EXPECT_TRUE(log.texts.empty());
+}
+
+// A flat read whole and then refused by its own bytes (a picture decoded to
+// its last row and then failing, at the limit 1.4 s a read) is read once for
+// every ask and every name over its entry, and told once; a flat whose
+// companion holds nothing is not read at all. A later archive replacing the
+// name is read, and so is every flat once the manager is opened again.
+TEST_F(FlatFileManager, AFlatItsBytesRefuseIsReadOnceForEveryAskAndName) {
+    const std::string broken = "broken";
+    qpktools::CQPKWriter writer;
+    writer.Add("broken", broken);
+    qpktools::SQPKEntrySpec& alias = writer.Add("alias", "");
+    alias.offsetOverride = 0;
+    alias.sizeOverride = uint32_t(broken.size());
+    writer.Add("mute", FlatFrom(kArchive));
+    writer.Add("mute" + Companion(), "");
+    ASSERT_TRUE(writer.WriteFile(dir.Native("codeFlat.qpk")));
+    ASSERT_TRUE(Open(true));
+    std::map<std::string, int> parses;
+    manager->SetBeforeParseHookForTest([&](const std::string& key) { ++parses[key]; });
+    for (int round = 1; round <= 2; ++round) {
+        for (int i = 0; i < 10; ++i)
+            for (const char* name : {"broken", "alias", "mute"}) EXPECT_FALSE(manager->Load(name)) << name;
+        EXPECT_EQ(parses, (std::map<std::string, int>{{"broken", round}})) << round;
+        ASSERT_EQ(log.texts.size(), 1u) << round;
+        EXPECT_NE(log.texts[0].find("codeFlat.qpk\\broken"), std::string::npos) << log.texts[0];
+        log.texts.clear();
+        ASSERT_TRUE(manager->Open());
+    }
+
+    qpktools::CQPKWriter mend;
+    mend.Add("broken", FlatFrom(kArchive));
+    ASSERT_TRUE(mend.WriteFile(dir.Native("mendFlat.qpk")));
+    EXPECT_FALSE(manager->Load("broken"));
+    ASSERT_TRUE(qpkfactory::GetQPKFactory()->Open(qpkfactory::kSlotFlat, "mendFlat.qpk"));
+    EXPECT_EQ(LoadedFrom("broken"), kArchive);
+    EXPECT_EQ(LoadedFrom("alias"), 0);
 }
 
 TEST_F(FlatFileManager, ANameAndItsFlatFileNameShareOneCacheEntry) {

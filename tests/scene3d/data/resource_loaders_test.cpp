@@ -299,6 +299,64 @@ TEST_F(ResourceLoaders, LightBlocksAndParticleEffects) {
 // bounded by the room before any of it is made; a sound its bytes. Past it
 // the next is refused with a notice naming it and the archive, and what only
 // the caches hold gives way first.
+// A model read whole and then failing for what it names (a colour texture
+// the archive does not hold) is read once, however many asks and names over
+// its entry want it (every instance of a saved scene naming it read it
+// again), and told once, until the caches are cleared. One whose texture was
+// refused for the room is read again, and loads once room is made.
+TEST_F(ResourceLoaders, AModelThatFailsFromItsBytesIsReadOnceUntilTheCachesAreCleared) {
+    const auto withTexture = [](const std::string& texture) {
+        scene3dtools::SPolModel model = PlainModel(1, {StripObject("body", 0, 2)});
+        model.materials[0].textures.push_back({texture, 1});
+        return scene3dtools::WrapZlb(scene3dtools::WritePol(model));
+    };
+    const std::string missing = withTexture("skin.png");
+    AddEntry("m\\m.pol.zlb", missing);
+    qpktools::SQPKEntrySpec& alias = archive.Add("n\\n.pol.zlb", "");
+    alias.offsetOverride = 0;
+    alias.sizeOverride = uint32_t(missing.size());
+    // The densest picture (64 MiB), named by the last model and by three
+    // others, which with one of half its size leave the archive's room too
+    // small for it but not for the model's lists.
+    cgtools::SPNGOptions grey;
+    grey.colourType = 0;
+    const std::vector<uint8_t> png = cgtools::WritePNG(std::vector<uint8_t>(size_t(4096) * 4096, 0x80), 4096, 4096, grey);
+    const std::vector<uint8_t> half = cgtools::WritePNG(std::vector<uint8_t>(size_t(4096) * 2048, 0x80), 4096, 2048, grey);
+    const uint32_t pngAt = uint32_t(missing.size());
+    AddEntry("r\\dense.png.qnt", std::string(png.begin(), png.end()));
+    AddEntry("tex\\half.png.qnt", std::string(half.begin(), half.end()));
+    for (int i = 0; i < 3; ++i) {
+        qpktools::SQPKEntrySpec& entry = archive.Add("tex\\bomb" + std::to_string(i) + ".png.qnt", "");
+        entry.offsetOverride = pngAt;
+        entry.sizeOverride = uint32_t(png.size());
+    }
+    AddEntry("r\\r.pol.zlb", withTexture("dense.png"));
+    OpenWithFactory();
+    TakeNotices();
+    for (int round = 1; round <= 2; ++round) {
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_FALSE(manager->GetPolyData("m", false, *textures).IsValid());
+            EXPECT_FALSE(manager->GetPolyData("n", false, *textures).IsValid());
+        }
+        EXPECT_EQ(TakeNotices().size(), 1u) << round;
+        EXPECT_EQ(counted->Loads("m\\m.pol.zlb"), round) << round;
+        manager->ClearCaches();
+    }
+
+    std::vector<common::CInterfacePtr<varrowengine::CResourceSurface>> held{manager->GetSurface("tex\\half.png")};
+    for (int i = 0; i < 3; ++i) held.push_back(manager->GetSurface("tex\\bomb" + std::to_string(i) + ".png"));
+    TakeNotices();
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_FALSE(manager->GetPolyData("r", false, *textures).IsValid());
+        EXPECT_EQ(counted->Loads("r\\r.pol.zlb"), i);
+        const std::vector<std::string> notices = TakeNotices();
+        ASSERT_FALSE(notices.empty());
+        EXPECT_NE(notices[0].find(Cp("画像【 r\\dense.png.qnt 】")), std::string::npos) << notices[0];
+    }
+    held.resize(1);
+    EXPECT_TRUE(manager->GetPolyData("r", false, *textures).IsValid());
+}
+
 TEST_F(ResourceLoaders, ModelsAndSoundsOfOneArchiveHoldAtMostItsBudgetAndWhatOnlyTheCachesKeepGivesWay) {
     // Two models leave room for one sound and not two.
     constexpr size_t kVertices = 640000;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
+#include "foundation/qpk/qpk_factory.h"
 #include "graphics/surface_factory.h"
 #include "scene3d/data/resource_fixture.h"
 #include "scene3d/data/resource_manager.h"
@@ -273,6 +275,52 @@ TEST_F(ResourceSurfaces, PicturesOfOneArchiveHoldAtMostItsBudgetAndOnesLetGoMake
     shown.front().Reset();
     EXPECT_TRUE(manager->GetSurface(name(4)).IsValid());
     EXPECT_TRUE(TakeNotices().empty());
+}
+
+// A picture that decodes and then fails (a PNG read to its last row whose
+// end chunk is missing) is decoded once, however many keys, asks and names
+// over its bytes want it (each material, billboard frame or emitter naming
+// it asked again), until the caches are cleared; a sound one decodes as
+// before.
+TEST_F(ResourceSurfaces, APictureThatFailsFromItsBytesIsDecodedOnceUntilTheCachesAreCleared) {
+    class CCountingDecoder final : public common::SuicideRefCounter<IDecodeCG> {
+    public:
+        ICGSurface* Decode(uint8_t* data, int32_t size) override {
+            ++decodes;
+            return m_real->Decode(data, size);
+        }
+        int32_t GetFormat(const uint8_t* data, int32_t size) override { return m_real->GetFormat(data, size); }
+        bool GetSize(const uint8_t* data, int32_t size, int32_t* width, int32_t* height) override {
+            return m_real->GetSize(data, size, width, height);
+        }
+        int decodes = 0;
+
+    private:
+        const common::CInterfacePtr<IDecodeCG2> m_real = decodecg::GetDecodeCG();
+    };
+    std::string cut = PngPicture(Ramp(4, 2));
+    cut.resize(cut.size() - 12);  // the IEND chunk
+    AddEntry("chara\\cut.png.qnt", cut);
+    AddEntry("chara\\again.png.qnt", cut);
+    AddEntry("chara\\tex.png.qnt", QntPicture(Ramp(4, 2)));
+    WriteArchive();
+    const common::CInterfacePtr<CCountingDecoder> decoder(new CCountingDecoder());
+    const common::CInterfacePtr<IQPKFile> file = qpkfactory::OpenArchive(qpkfactory::kSlot3D, qpkfactory::kSuffix3D);
+    varrowengine::CResourceManager manager(file.Get(), surfacefactory::GetSurfaceFactory().Get(),
+                                           graph::GetGraph().Get(), decoder.Get(), false);
+    ASSERT_TRUE(manager.Open(varrowengine::GetDebugResourceFolder()));
+    for (int round = 1; round <= 2; ++round) {
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_FALSE(manager.GetSurface("chara\\cut.png").IsValid());
+            EXPECT_FALSE(manager.GetAlphaSurface("chara\\cut.png").IsValid());
+            EXPECT_FALSE(manager.GetSurface("chara\\again.png").IsValid());
+        }
+        EXPECT_EQ(decoder->decodes, 2 * round - 1) << round;
+        EXPECT_TRUE(manager.GetSurface("chara\\tex.png").IsValid());
+        EXPECT_EQ(decoder->decodes, 2 * round) << round;
+        manager.ClearCaches();
+    }
+    EXPECT_EQ(manager.GetSurfaceCache().GetCount(), 0u);
 }
 
 }  // namespace surfacetest

@@ -1,0 +1,37 @@
+#include "foundation/qpk/qpk_failures.h"
+
+#include "foundation/compression.h"
+
+namespace qpkfactory {
+
+std::string CFailedEntries::BytesKey(const std::string& file, const uint8_t* bytes, size_t size) {
+    // No archive file's name holds a NUL byte.
+    return file + '\0' + std::to_string(size) + ':' + std::to_string(quibb::ComputeCrc32(bytes, size));
+}
+
+bool CFailedEntries::NameFailed(const std::string& name, const std::string& file) {
+    thread::CCriticalLock lock(m_lock);
+    const auto found = m_names.find(name);
+    return found != m_names.end() && found->second == file;
+}
+
+bool CFailedEntries::BytesFailed(const std::string& name, const std::string& file, const std::string& bytesKey) {
+    thread::CCriticalLock lock(m_lock);
+    if (!m_bytes.contains(bytesKey)) return false;
+    m_names[name] = file;
+    return true;
+}
+
+void CFailedEntries::Remember(const std::string& name, const std::string& file, const std::string& bytesKey) {
+    thread::CCriticalLock lock(m_lock);
+    m_names[name] = file;
+    m_bytes.insert(bytesKey);
+}
+
+void CFailedEntries::Clear() {
+    thread::CCriticalLock lock(m_lock);
+    m_names.clear();
+    m_bytes.clear();
+}
+
+}  // namespace qpkfactory
