@@ -732,6 +732,53 @@ BENCHMARK(BM_RendererFrameOfManyInstancesGrowth)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// n balls of 192 triangles scaled to 10 m across in one place, as a saved
+// scene's state may place any model: range 1 0 sets the camera where each
+// covers the viewport (the draw budget counts their pixels), 1 two
+// kilometres away, where each is a few pixels on screen but still fills the
+// shadow map fitted round the casters; range 2 1 draws that map. Printed:
+// the processor time a frame.
+void BM_RendererFrameOfLargeInstancesGrowth(benchmark::State& state) {
+    SRendererWorld& world = RendererWorld();
+    if (!world.ok) return state.SkipWithError("the renderer does not start");
+    const auto count = static_cast<int32_t>(state.range(0));
+    const common::CInterfacePtr<varrowengine::CPolyData> model = world.Model(kFigureName, Ball(2, 1, 9, 12));
+    if (!model.IsValid() || !world.UseInstancesOf(kFigureName, count, true, false) || !world.Settle())
+        return state.SkipWithError("the model does not load");
+    for (int32_t i = 0; i < world.scene->GetInstances().GetCount(); ++i) {
+        varrowengine::CInstance& instance = *world.scene->GetInstances().GetAt(i);
+        instance.SetPosition(Vector3{0.0f, 0.0f, 0.0f});
+        for (int32_t axis = 0; axis < 3; ++axis) instance.SetScale(axis, 10.0f);
+    }
+    world.scene->cameraPosition = Vector3{0.0f, 0.0f, state.range(1) ? -2000.0f : -15.0f};
+    world.scene->cameraPitch = 0.0f;
+    world.scene->shadow.enabled = state.range(2) ? 1 : 0;
+    constexpr int32_t kFrames = 2;
+    SRendererWorld::SFrame frame;
+    for (auto _ : state) {
+        SRendererWorld::SFrame warm;
+        for (int32_t i = 0; i < 60 && (i < 2 || world.renderer->IsLoading()); ++i)
+            if (!world.Frame(warm)) return state.SkipWithError("a frame failed");
+        frame = SRendererWorld::SFrame{};
+        for (int32_t i = 0; i < kFrames; ++i)
+            if (!world.Frame(frame)) return state.SkipWithError("a frame failed");
+    }
+    state.counters["frame_cpu_ms"] = frame.cpuMs / kFrames;
+    LabelThreads(state);
+    world.scene->GetInstances().Clear();
+}
+BENCHMARK(BM_RendererFrameOfLargeInstancesGrowth)
+    ->Args({64, 0, 1})
+    ->Args({512, 0, 1})
+    ->Args({2048, 0, 1})
+    ->Args({64, 1, 1})
+    ->Args({512, 1, 1})
+    ->Args({2048, 1, 1})
+    ->Args({2048, 1, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // ---- the render targets of many 3D layers of one saved GUI state
 
 // Each scene's renderer, made as a state's load asks for it, as the game's

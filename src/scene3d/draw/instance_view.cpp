@@ -536,31 +536,68 @@ void CInstanceView::CollectVolumes(std::vector<const CSphereVolume*>& out) const
 
 namespace {
 
-// The pixels of the disc of the model's bounding sphere in the frame, up to
-// the viewport's; the viewport's where the sphere reaches the eye's plane
-// or its figures are not numbers, none where it lies wholly behind it.
+// The pixels of a map the sphere at the world matrix's origin covers: its
+// radius through the matrix's slopes at the centre, up to the map's; the
+// whole map where the centre is at or behind the light's eye.
+double ShadowMapPixels(const Matrix4& world, double radius, const SViewFrame::SShadowMapView& map) {
+    const double whole = double(map.width) * double(map.height);
+    if (!(whole > 0.0)) return 0.0;
+    const Matrix4& m = map.toTexture;
+    double at[4];
+    for (int c = 0; c < 4; ++c)
+        at[c] = double(world.m[3][0]) * m.m[0][c] + double(world.m[3][1]) * m.m[1][c] +
+                double(world.m[3][2]) * m.m[2][c] + m.m[3][c];
+    if (!(at[3] > 0.0)) return whole;
+    // How far u (and v) move for a unit step along each world axis.
+    double slope[2] = {0.0, 0.0};
+    for (int c = 0; c < 2; ++c) {
+        const double u = at[c] / at[3];
+        double squares = 0.0;
+        for (int r = 0; r < 3; ++r) {
+            const double d = (m.m[r][c] - u * m.m[r][3]) / at[3];
+            squares += d * d;
+        }
+        slope[c] = std::sqrt(squares);
+    }
+    const double pixels = 3.14159265358979 * radius * slope[0] * map.width * radius * slope[1] * map.height;
+    return pixels <= whole ? pixels : whole;
+}
+
+// The work of the pixels the model's bounding sphere covers: its disc in
+// the frame, up to the viewport's (the viewport's where the sphere reaches
+// the eye's plane or its figures are not numbers, none where it lies wholly
+// behind it), and for a caster its part of each of the last frame's shadow
+// maps.
 int64_t CoveredPixelWork(const CInstance& instance, const CPolyData& model, const SViewFrame& frame) {
+    const bool onScreen = frame.pixelScale > 0.0f && frame.viewportPixels > 0.0f;
     // A load on the worker is writing the model the world matrix reads.
-    if (frame.pixelScale <= 0.0f || frame.viewportPixels <= 0.0f || instance.IsPolyLoading()) return 0;
+    if ((!onScreen && (frame.shadowMaps.empty() || !instance.sphereShadow)) || instance.IsPolyLoading()) return 0;
     const Matrix4 world = instance.GetWorldMatrix();
     float scale = 0.0f;
     for (int r = 0; r < 3; ++r)
         scale = std::max(scale, std::sqrt(world.m[r][0] * world.m[r][0] + world.m[r][1] * world.m[r][1] +
                                           world.m[r][2] * world.m[r][2]));
     const double radius = double(model.GetRadius()) * model.GetModelScale() * scale;
-    const Matrix4& m = frame.viewMatrix;
-    const double w = double(world.m[3][0]) * m.m[0][3] + double(world.m[3][1]) * m.m[1][3] +
-                     double(world.m[3][2]) * m.m[2][3] + m.m[3][3];
-    const double viewport = frame.viewportPixels;
-    double pixels = viewport;
-    if (w <= -radius) {
-        pixels = 0.0;
-    } else if (w > radius) {
-        const double side = radius * frame.pixelScale / w;
-        pixels = 3.14159265358979 * side * side;
+    int64_t work = 0;
+    if (onScreen) {
+        const Matrix4& m = frame.viewMatrix;
+        const double w = double(world.m[3][0]) * m.m[0][3] + double(world.m[3][1]) * m.m[1][3] +
+                         double(world.m[3][2]) * m.m[2][3] + m.m[3][3];
+        const double viewport = frame.viewportPixels;
+        double pixels = viewport;
+        if (w <= -radius) {
+            pixels = 0.0;
+        } else if (w > radius) {
+            const double side = radius * frame.pixelScale / w;
+            pixels = 3.14159265358979 * side * side;
+        }
+        if (!(pixels <= viewport)) pixels = viewport;
+        work = static_cast<int64_t>(pixels) / kDrawPixelsPerUnit;
     }
-    if (!(pixels <= viewport)) pixels = viewport;
-    return static_cast<int64_t>(pixels) / kDrawPixelsPerUnit;
+    if (instance.sphereShadow)
+        for (const SViewFrame::SShadowMapView& map : frame.shadowMaps)
+            work += static_cast<int64_t>(ShadowMapPixels(world, radius, map)) / kShadowPixelsPerUnit;
+    return work;
 }
 
 }  // namespace
@@ -707,6 +744,7 @@ bool CInstanceViewList::Prepare(const CInstanceList& instances, const SViewFrame
         draws.Spend(work);
         if (!view.PrepareDraw(*instance, frame)) return false;
     }
+    m_askedWork = asked;
     if (firstLeftOut && draws.FirstNotice())
         ReportError(common::Format(DrawText(EDrawText::SceneDrawWork), firstLeftOut->GetName().c_str(),
                                    static_cast<long long>(asked), static_cast<long long>(draws.GetWork())));

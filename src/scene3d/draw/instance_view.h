@@ -64,6 +64,13 @@ struct SParticleCamera;
 using CDrawWorkBudget = CBoneStepBudget;
 inline constexpr int64_t kDrawMeshWork = 64;
 inline constexpr int64_t kDrawPixelsPerUnit = 64;
+// Every shadow map draws each caster again, into the part of the map the
+// caster's sphere covers there: a caster far from the eye is a few pixels
+// on screen and may still fill a map fitted round it (2,048 such took 2.6
+// s a frame there). A map's pixel costs about a third of a screen's (depth
+// alone), so one unit counts kShadowPixelsPerUnit of them: a map of 4,096
+// a side filled by one caster counts 65,536 units.
+inline constexpr int64_t kShadowPixelsPerUnit = 256;
 inline constexpr int64_t kSceneDrawWork = int64_t{1} << 19;
 // Each 3D layer of a saved GUI state makes a scene of its own, while a game
 // shows one or two at a time.
@@ -232,6 +239,14 @@ struct SViewFrame {
     // viewport's height) and the viewport's pixels; 0: not counted.
     float pixelScale = 0.0f;
     float viewportPixels = 0.0f;
+    // The shadow maps the frame before drew, each with the matrix from world
+    // to its texture's 0..1 and its size in pixels; none: not counted.
+    struct SShadowMapView {
+        Matrix4 toTexture;
+        float width = 0.0f;
+        float height = 0.0f;
+    };
+    std::vector<SShadowMapView> shadowMaps;
 };
 
 // The scene's build options the views read: 0 and 6 pick motion-object
@@ -376,6 +391,8 @@ public:
     // past it are left out of the frame, told once with a notice naming the
     // first instance left out, the work the frame asked and the limit.
     bool Prepare(const CInstanceList& instances, const SViewFrame& frame);
+    // The work the views asked at the last Prepare, drawn or not.
+    int64_t AskedWork() const { return m_askedWork; }
     bool BuildParticleCameras(const CInstanceList& instances, SParticleCamera& camera);
     void CollectVolumes(std::vector<const CSphereVolume*>& out) const;
     void CollectDrawables(SDrawableLists& lists);
@@ -396,6 +413,7 @@ public:
 private:
     std::vector<std::unique_ptr<CInstanceView>> m_views;
     std::shared_ptr<CParticleSceneBudget> m_particleBudget = std::make_shared<CParticleSceneBudget>();
+    int64_t m_askedWork = 0;
     bool m_threadLoading;
 };
 

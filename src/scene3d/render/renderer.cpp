@@ -236,6 +236,12 @@ bool CRenderer::Build(int32_t elapsed, const SRendererLoading& loading) {
     frame.pixelScale = m_projection.m[1][1] * 0.5f * static_cast<float>(scene.viewport.size.height);
     frame.viewportPixels =
         static_cast<float>(scene.viewport.size.width) * static_cast<float>(scene.viewport.size.height);
+    // The maps as the frame before fitted them: this frame's are fitted round
+    // the casters the views hand over below.
+    if (m_shadowMapsOn)
+        for (int32_t i = 0; i < m_shadowMaps.GetCount(); ++i)
+            if (const CShadowMap* map = m_shadowMaps.GetAt(i); map && map->IsFitted())
+                frame.shadowMaps.push_back({map->shadowMatrix, float(map->width), float(map->height)});
     if (!m_views.Prepare(instances, frame)) return RendererFail(ERenderText::ViewBuildFailed);
 
     if (m_surfaceTextures) {

@@ -104,6 +104,7 @@ void CShadowMap::ReleaseBuffers() {
 
 bool CShadowMap::Create(int32_t level) {
     ReleaseBuffers();
+    fitted = false;
     sizeLevel = std::clamp(level, 0, 31);
     width = height = ShadowMapSize(sizeLevel);
     IGraphEngine* engine = device.Get();
@@ -153,6 +154,7 @@ void CShadowMap::FitOrtho(float minRadius, const std::vector<CSphereVolume>& cas
     lightProjection.SetIdentity();
     m.Multiply(lightView, lightProjection);
     shadowMatrix.Multiply(m, textureBias);
+    fitted = true;
 }
 
 void CShadowMap::FitPerspective(float nearSplit, float farSplit) {
@@ -198,6 +200,7 @@ void CShadowMap::FitPerspective(float nearSplit, float farSplit) {
     Matrix4 viewProjection;
     viewProjection.Multiply(lightView, lightProjection);
     shadowMatrix.Multiply(viewProjection, textureBias);
+    fitted = true;
 }
 
 bool CShadowMap::BeginRender() {

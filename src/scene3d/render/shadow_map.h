@@ -71,6 +71,8 @@ public:
     bool DrawDebugSprite();
 
     bool IsCreated() const { return created; }
+    // Fitted once since it was made: its shadow matrix is the last fit's.
+    bool IsFitted() const { return fitted; }
     IRenderTexture* GetTarget() const { return target.Get(); }
     // What the receivers sample: the blur's second target.
     IRenderTexture* GetBlurredTarget() { return blur.TargetB().Target(); }
@@ -79,6 +81,7 @@ public:
 
     common::CInterfacePtr<IGraphEngine> device;
     bool created = false;
+    bool fitted = false;
     common::CInterfacePtr<IRenderTexture> target;
     int32_t width = 1024;
     int32_t height = 1024;

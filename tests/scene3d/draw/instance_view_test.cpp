@@ -552,7 +552,7 @@ TEST_F(InstanceDrawBudget, InstancesPastTheScenesDrawBudgetAreLeftOutOfTheFrameA
         out.resize(drawn + leftOut, true);
         return out;
     };
-    enum EScreen { kUncounted, kCovering, kBehind };
+    enum EScreen { kUncounted, kCovering, kBehind, kFillingAShadowMap };
     const struct {
         const char* what;
         EScreen screen;
@@ -569,6 +569,11 @@ TEST_F(InstanceDrawBudget, InstancesPastTheScenesDrawBudgetAreLeftOutOfTheFrameA
          {Cp("インスタンス【 chara\\keys2 】から後は、シーンの描画が１フレームの上限を超えるため（524289、上限 "
              "524288）、そのフレームでは描画しません")}},
         {"behind the eye", kBehind, keys(8, {}), drawnThen(8, 0), {}},
+        {"filling the last frame's shadow map at the budget", kFillingAShadowMap, keys(4, {}), drawnThen(4, 0), {}},
+        {"filling the last frame's shadow map one unit past it", kFillingAShadowMap, keys(3, {"chara\\keys2"}),
+         drawnThen(3, 1),
+         {Cp("インスタンス【 chara\\keys2 】から後は、シーンの描画が１フレームの上限を超えるため（524289、上限 "
+             "524288）、そのフレームでは描画しません")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -577,14 +582,24 @@ TEST_F(InstanceDrawBudget, InstancesPastTheScenesDrawBudgetAreLeftOutOfTheFrameA
         AddAll(c.models);
         frame.viewMatrix.SetIdentity();
         frame.pixelScale = frame.viewportPixels = 0.0f;
-        if (c.screen != kUncounted) {
+        frame.shadowMaps.clear();
+        if (c.screen == kFillingAShadowMap) {
+            // A few pixels on screen, and far larger than the map, whose
+            // pixels count the model's work again.
+            varrowengine::SViewFrame::SShadowMapView map;
+            map.toTexture.SetIdentity();
+            map.toTexture.m[0][0] = map.toTexture.m[1][1] = 1.0e6f;
+            map.width = float(varrowengine::kShadowPixelsPerUnit * kModelWork);
+            map.height = 1.0f;
+            frame.shadowMaps.push_back(map);
+        } else if (c.screen != kUncounted) {
             // Far larger than the viewport at the depth of 1 the identity
             // gives, or at -1 behind the eye.
             frame.pixelScale = 1.0e6f;
             frame.viewportPixels = float(varrowengine::kDrawPixelsPerUnit * kModelWork);
             if (c.screen == kBehind) frame.viewMatrix.m[3][3] = -1.0f;
         }
-        const int64_t pixelWork = c.screen == kCovering ? kModelWork : 0;
+        const int64_t pixelWork = c.screen == kCovering || c.screen == kFillingAShadowMap ? kModelWork : 0;
         const auto drawn = static_cast<size_t>(std::count(c.leftOut.begin(), c.leftOut.end(), false));
         for (int32_t frameNumber = 0; frameNumber < 2; ++frameNumber) {
             ASSERT_TRUE(Build());

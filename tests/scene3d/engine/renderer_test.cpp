@@ -619,6 +619,42 @@ TEST_F(RendererTest, AModelCoveringTheViewportCountsItsPixelsInTheDrawBudget) {
                                                          "超えるため（524440、上限 524288）、そのフレームでは描画しません\n")});
 }
 
+// Each shadow map draws every caster again into the part of the map its
+// sphere covers, fitted round the casters by the frame before: a box far in
+// front of a small viewport, a few pixels there, covers about two thirds of
+// a map of 512 fitted round it alone (about 670 units of its pixels); one
+// that casts no shadow asks its mesh and triangles alone, as it does before
+// a map is fitted.
+TEST_F(RendererTest, ACastersPixelsInTheLastFramesShadowMapsCountInTheDrawBudget) {
+    CPluginScene& scene = TheScene();
+    ASSERT_TRUE(scene.SetDrawMode(2));
+    ASSERT_NE(Renderer(), nullptr);
+    scene.viewport = common::CRect(0, 0, 64, 64);
+    scene.SetProjection(64, 64, 1.0f, 1000.0f, 60.0f);
+    scene.cameraPosition = Vector3{0.0f, 0.0f, 0.0f};
+    scene.shadow.enabled = 1;
+    scene.shadow.lightDirection = Vector3{0.0f, -1.0f, 0.0f};
+    scene.shadow.sizeLevel = 3;  // 512 x 512
+    scene.shadow.fitMode = 0;
+    const int32_t box = AddModel(Box(1.0f, -1.0f), Vector4{0.9f, 0.3f, 0.2f, 1.0f}, true);
+    scene.GetInstances().GetAt(box)->SetPosition(Vector3{0.0f, 0.0f, 500.0f});
+    // A mesh of 12 triangles, and its few pixels on screen.
+    ASSERT_TRUE(scene.BuildView());
+    App().GetWorkerQueue().WaitIdle();
+    ASSERT_TRUE(scene.BuildView());
+    const int64_t unfitted = Renderer()->GetViews().AskedWork();
+    EXPECT_EQ(unfitted, varrowengine::kDrawMeshWork + 12);
+    RenderFrame({}, 64, 64);
+    ASSERT_TRUE(Renderer()->AreShadowMapsOn());
+    ASSERT_TRUE(scene.BuildView());
+    const int64_t mapWork = Renderer()->GetViews().AskedWork() - unfitted;
+    EXPECT_GT(mapWork, 512 * 512 / varrowengine::kShadowPixelsPerUnit / 2);
+    EXPECT_LE(mapWork, 512 * 512 / varrowengine::kShadowPixelsPerUnit);
+    scene.GetInstances().GetAt(box)->sphereShadow = false;
+    ASSERT_TRUE(scene.BuildView());
+    EXPECT_EQ(Renderer()->GetViews().AskedWork(), unfitted);
+}
+
 // The occlusion darkens the same places of the viewport wherever the
 // viewport lies on the screen, drawn straight into it or through the
 // depth-of-field target of the viewport's size.
