@@ -417,6 +417,19 @@ struct SRendererWorld : SBenchResources {
     };
 
     // One frame: the views, the drawing and the present.
+    // Frames until every view is up (two at least), then the frames timed
+    // into one record, the device's calls counted from the first of them.
+    bool SettleThenTime(SFrame& timed, int32_t frames) {
+        SFrame warm;
+        for (int32_t i = 0; i < 60 && (i < 2 || renderer->IsLoading()); ++i)
+            if (!Frame(warm)) return false;
+        engine->GetDevice()->ResetCalls();
+        timed = SFrame{};
+        for (int32_t i = 0; i < frames; ++i)
+            if (!Frame(timed)) return false;
+        return true;
+    }
+
     bool Frame(SFrame& frame) {
         const auto start = Clock::now();
         const double cpuStart = ThreadCpuMs();
@@ -695,14 +708,8 @@ void BM_RendererFrameOfManyInstancesGrowth(benchmark::State& state) {
     constexpr int32_t kFrames = 2;
     SRendererWorld::SFrame frame;
     for (auto _ : state) {
-        SRendererWorld::SFrame warm;
-        for (int32_t i = 0; i < 60 && (i < 2 || world.renderer->IsLoading()); ++i)
-            if (!world.Frame(warm)) return state.SkipWithError("a frame failed");
+        if (!world.SettleThenTime(frame, kFrames)) return state.SkipWithError("a frame failed");
         platform::gpu::CGpuDevice& device = *world.engine->GetDevice();
-        device.ResetCalls();
-        frame = SRendererWorld::SFrame{};
-        for (int32_t i = 0; i < kFrames; ++i)
-            if (!world.Frame(frame)) return state.SkipWithError("a frame failed");
         using platform::gpu::ECall;
         frame.drawCalls = static_cast<double>(device.Calls()[ECall::Draw] + device.Calls()[ECall::DrawIndexed] +
                                               device.Calls()[ECall::DrawIndexedInstanced]);
@@ -755,14 +762,8 @@ void BM_RendererFrameOfLargeInstancesGrowth(benchmark::State& state) {
     world.scene->shadow.enabled = state.range(2) ? 1 : 0;
     constexpr int32_t kFrames = 2;
     SRendererWorld::SFrame frame;
-    for (auto _ : state) {
-        SRendererWorld::SFrame warm;
-        for (int32_t i = 0; i < 60 && (i < 2 || world.renderer->IsLoading()); ++i)
-            if (!world.Frame(warm)) return state.SkipWithError("a frame failed");
-        frame = SRendererWorld::SFrame{};
-        for (int32_t i = 0; i < kFrames; ++i)
-            if (!world.Frame(frame)) return state.SkipWithError("a frame failed");
-    }
+    for (auto _ : state)
+        if (!world.SettleThenTime(frame, kFrames)) return state.SkipWithError("a frame failed");
     state.counters["frame_cpu_ms"] = frame.cpuMs / kFrames;
     LabelThreads(state);
     world.scene->GetInstances().Clear();
