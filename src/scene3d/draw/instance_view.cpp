@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
@@ -563,10 +564,29 @@ double ShadowMapPixels(const Matrix4& world, double radius, const SViewFrame::SS
     return pixels <= whole ? pixels : whole;
 }
 
+// The work of the pixels of the disc of a sphere at that centre in the
+// frame, up to the viewport's: the viewport's where the sphere reaches the
+// eye's plane or its figures are not numbers, none where it lies wholly
+// behind it.
+int64_t ScreenDiscWork(const Vector3& centre, double radius, const SViewFrame& frame) {
+    if (!(frame.pixelScale > 0.0f) || !(frame.viewportPixels > 0.0f)) return 0;
+    const Matrix4& m = frame.viewMatrix;
+    const double w =
+        double(centre.x) * m.m[0][3] + double(centre.y) * m.m[1][3] + double(centre.z) * m.m[2][3] + m.m[3][3];
+    const double viewport = frame.viewportPixels;
+    double pixels = viewport;
+    if (w <= -radius) {
+        pixels = 0.0;
+    } else if (w > radius) {
+        const double side = radius * frame.pixelScale / w;
+        pixels = 3.14159265358979 * side * side;
+    }
+    if (!(pixels <= viewport)) pixels = viewport;
+    return static_cast<int64_t>(pixels) / kDrawPixelsPerUnit;
+}
+
 // The work of the pixels the model's bounding sphere covers: its disc in
-// the frame, up to the viewport's (the viewport's where the sphere reaches
-// the eye's plane or its figures are not numbers, none where it lies wholly
-// behind it), and for a caster its part of each of the last frame's shadow
+// the frame, and for a caster its part of each of the last frame's shadow
 // maps.
 int64_t CoveredPixelWork(const CInstance& instance, const CPolyData& model, const SViewFrame& frame) {
     const bool onScreen = frame.pixelScale > 0.0f && frame.viewportPixels > 0.0f;
@@ -578,26 +598,23 @@ int64_t CoveredPixelWork(const CInstance& instance, const CPolyData& model, cons
         scale = std::max(scale, std::sqrt(world.m[r][0] * world.m[r][0] + world.m[r][1] * world.m[r][1] +
                                           world.m[r][2] * world.m[r][2]));
     const double radius = double(model.GetRadius()) * model.GetModelScale() * scale;
-    int64_t work = 0;
-    if (onScreen) {
-        const Matrix4& m = frame.viewMatrix;
-        const double w = double(world.m[3][0]) * m.m[0][3] + double(world.m[3][1]) * m.m[1][3] +
-                         double(world.m[3][2]) * m.m[2][3] + m.m[3][3];
-        const double viewport = frame.viewportPixels;
-        double pixels = viewport;
-        if (w <= -radius) {
-            pixels = 0.0;
-        } else if (w > radius) {
-            const double side = radius * frame.pixelScale / w;
-            pixels = 3.14159265358979 * side * side;
-        }
-        if (!(pixels <= viewport)) pixels = viewport;
-        work = static_cast<int64_t>(pixels) / kDrawPixelsPerUnit;
-    }
+    int64_t work = ScreenDiscWork(Vector3{world.m[3][0], world.m[3][1], world.m[3][2]}, radius, frame);
     if (instance.sphereShadow)
         for (const SViewFrame::SShadowMapView& map : frame.shadowMaps)
             work += static_cast<int64_t>(ShadowMapPixels(world, radius, map)) / kShadowPixelsPerUnit;
     return work;
+}
+
+// A billboard's quad faces the eye round its place, its corners as far from
+// it as a saved state sets them: the disc through its farthest corner, as
+// the instance holds them for the frame being prepared.
+int64_t BillboardPixelWork(const CInstance& instance, const SViewFrame& frame) {
+    double radius = 0.0;
+    for (const Vector3& corner : instance.corners)
+        radius = std::max(radius, std::sqrt(double(corner.x) * corner.x + double(corner.y) * corner.y));
+    // A corner that is not a number covers what it may: the viewport.
+    if (!std::isfinite(radius)) radius = std::numeric_limits<double>::infinity();
+    return ScreenDiscWork(instance.GetPosition(), radius, frame);
 }
 
 }  // namespace
@@ -618,7 +635,7 @@ int64_t CInstanceView::DrawWork(const CInstance& instance, const SViewFrame& fra
         model = m_motionObject->GetPolyData();
     } else if (m_kind == kInstanceBillboard) {
         if (m_billboardBuilding.load(std::memory_order_acquire) || !m_billboard || !m_billboard->built) return 0;
-        work = kDrawMeshWork;
+        work = kDrawMeshWork + BillboardPixelWork(instance, frame);
     } else if (m_kind == kInstanceParticles) {
         if (m_particleBuilding.load(std::memory_order_acquire) || !m_particleView || m_pendingEffect) return 0;
         work = kDrawMeshWork;

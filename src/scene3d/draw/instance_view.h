@@ -275,8 +275,8 @@ public:
     void CollectDrawables(SDrawableLists& lists);
     // The work of what the view hands the draw list now (see
     // CDrawWorkBudget): its model's meshes, triangles and pixels in the
-    // frame, one mesh for a billboard, a particle view or a line list; 0 for
-    // what is not drawn.
+    // frame and the shadow maps, a mesh and its pixels for a billboard, one
+    // mesh for a particle view or a line list; 0 for what is not drawn.
     int64_t DrawWork(const CInstance& instance, const SViewFrame& frame) const;
     // Left out of the frame's drawing (past the scene's draw budget): it
     // collects no drawables and no volumes until set back.

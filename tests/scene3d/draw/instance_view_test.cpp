@@ -618,6 +618,47 @@ TEST_F(InstanceDrawBudget, InstancesPastTheScenesDrawBudgetAreLeftOutOfTheFrameA
     }
 }
 
+// A billboard's quad faces the eye round its place, as large as its corners
+// make it: it counts a mesh and the disc through its farthest corner, the
+// viewport's where that reaches the eye, none behind it. Seven models and
+// a billboard over the viewport fill the budget; a second is left out.
+TEST_F(InstanceDrawBudget, ABillboardCountsTheDiscOfItsCornersOnScreen) {
+    UseViews(false);
+    AddAll(std::vector<std::string>(7, "chara\\keys"));
+    std::vector<std::shared_ptr<CInstance>> billboards;
+    for (int i = 0; i < 2; ++i) billboards.push_back(Add(varrowengine::kInstanceBillboard, "fx\\glow"));
+    frame.viewMatrix.SetIdentity();
+    frame.pixelScale = 1.0f;
+    frame.viewportPixels = float(varrowengine::kDrawPixelsPerUnit * (kModelWork - varrowengine::kDrawMeshWork));
+    const struct {
+        const char* what;
+        float corner;  // each corner this far along both axes from its place
+        float depth;
+        int64_t work;
+    } cases[] = {
+        {"a point", 0.0f, 1.0f, varrowengine::kDrawMeshWork},
+        {"a pixel's disc", 0.5f, 1.0f, varrowengine::kDrawMeshWork + 1 / varrowengine::kDrawPixelsPerUnit},
+        {"far larger than the viewport", 1.0e6f, 1.0f, kModelWork},
+        {"reaching the eye", 2.0f, 1.0f, kModelWork},
+        {"behind the eye", 0.5f, -2.0f, varrowengine::kDrawMeshWork},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::shared_ptr<CInstance>& billboard : billboards) {
+            for (size_t k = 0; k < 4; ++k)
+                billboard->corners[k] = Vector3{k % 2 ? c.corner : -c.corner, k < 2 ? c.corner : -c.corner, 0.0f};
+            frame.viewMatrix.m[3][3] = c.depth;
+        }
+        ASSERT_TRUE(Build());
+        ASSERT_TRUE(Prepare());
+        EXPECT_EQ(View(7).DrawWork(*billboards[0], frame), c.work);
+        const bool secondLeftOut = c.work == kModelWork;
+        EXPECT_EQ(LeftOut(*views), std::vector<bool>({false, false, false, false, false, false, false, false,
+                                                      secondLeftOut}));
+    }
+    TakeNotices();
+}
+
 // The scenes of one app draw within twice a scene's budget together, begun
 // anew each frame: of three scenes of eight such instances the two prepared
 // first draw whole and the third nothing, neither its drawables nor its
