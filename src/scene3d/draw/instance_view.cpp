@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <limits>
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
@@ -607,13 +606,12 @@ int64_t CoveredPixelWork(const CInstance& instance, const CPolyData& model, cons
 
 // A billboard's quad faces the eye round its place, its corners as far from
 // it as a saved state sets them: the disc through its farthest corner, as
-// the instance holds them for the frame being prepared.
+// the instance holds them for the frame being prepared (an infinite corner
+// counts the whole viewport; one that is not a number is passed over).
 int64_t BillboardPixelWork(const CInstance& instance, const SViewFrame& frame) {
     double radius = 0.0;
     for (const Vector3& corner : instance.corners)
         radius = std::max(radius, std::sqrt(double(corner.x) * corner.x + double(corner.y) * corner.y));
-    // A corner that is not a number covers what it may: the viewport.
-    if (!std::isfinite(radius)) radius = std::numeric_limits<double>::infinity();
     return ScreenDiscWork(instance.GetPosition(), radius, frame);
 }
 
