@@ -5,8 +5,12 @@
 namespace qpkfactory {
 
 std::string CFailedEntries::BytesKey(const std::string& file, const uint8_t* bytes, size_t size) {
+    return BytesKey(file, size, quibb::ComputeCrc32(bytes, size));
+}
+
+std::string CFailedEntries::BytesKey(const std::string& file, size_t size, uint32_t crc) {
     // No archive file's name holds a NUL byte.
-    return file + '\0' + std::to_string(size) + ':' + std::to_string(quibb::ComputeCrc32(bytes, size));
+    return file + '\0' + std::to_string(size) + ':' + std::to_string(crc);
 }
 
 bool CFailedEntries::NameFailed(const std::string& name, const std::string& file) {

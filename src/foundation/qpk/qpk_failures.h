@@ -25,6 +25,8 @@ class CFailedEntries {
 public:
     // The identity of an entry's bytes in its archive file.
     static std::string BytesKey(const std::string& file, const uint8_t* bytes, size_t size);
+    // The same from the bytes' size and CRC-32, for a caller that has them.
+    static std::string BytesKey(const std::string& file, size_t size, uint32_t crc);
 
     // Whether the name failed while it read from that file.
     bool NameFailed(const std::string& name, const std::string& file);

@@ -35,13 +35,6 @@ static_assert(CMotionData::kMaxTracks == CPOLReader::kMaxBones);
 constexpr char kMotionMarker[] = "\\HasMotion";
 constexpr char kSoundExtension[] = ".wav";
 
-// A container by its bytes: names pointing at one entry, or at copies of
-// it, find the same key.
-std::pair<uint32_t, int64_t> ContainerKey(IMemory* container) {
-    const int size = container->GetSize();
-    return {quibb::ComputeCrc32(container->GetBuffer(), size_t(std::max(size, 0))), size};
-}
-
 // The form in which the archive lists names: '/' as '\', ASCII lowered.
 std::string ArchiveListedForm(const std::string& name) {
     std::string listed = common::ToLowerAscii(name);
@@ -68,13 +61,16 @@ common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string
         if (archived && m_failedModels.NameFailed(entryName, file)) return {};
         const uint64_t roomRefusals = m_roomRefusals.load();
         CResourceData data;
-        common::CInterfacePtr<IMemory> container;
+        // The container by its bytes, worked out once for both memories of
+        // it: names pointing at one entry, or at copies of it, find the same.
+        SContainerKey container;
         std::string bytes;
         const auto before = [&](IMemory* entry) {
-            container = common::CInterfacePtr<IMemory>(entry, common::kAddRef);
-            bytes = qpkfactory::CFailedEntries::BytesKey(file, entry->GetBuffer(), size_t(std::max(entry->GetSize(), 0)));
+            const auto size = size_t(std::max(entry->GetSize(), 0));
+            container = {quibb::ComputeCrc32(entry->GetBuffer(), size), int64_t(size)};
+            bytes = qpkfactory::CFailedEntries::BytesKey(file, size, container.first);
             if (m_failedModels.BytesFailed(entryName, file, bytes)) return false;
-            return MayHaveRoomForModel(entryName, entry);
+            return MayHaveRoomForModel(entryName, container);
         };
         if (!ReadResourceData(fileName, data, before) || !data.IsPresent()) return {};
         std::shared_lock definitions(m_definitionLock);
@@ -98,7 +94,7 @@ common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string
         std::unique_ptr<cgmanager::CHeldCharge> charge = LoadWithinRoom(entryName, build);
         if (!charge) {
             if (object.IsValid() && object->IsRefusedForRoom())
-                RememberModelPastRoom(container.Get(), object->GetHeldCharge());
+                RememberModelPastRoom(container, object->GetHeldCharge());
             else if (!bytes.empty() && m_roomRefusals.load() == roomRefusals)
                 m_failedModels.Remember(entryName, file, bytes);
             return {};
@@ -191,21 +187,20 @@ bool CResourceManager::HasRoomForMotion(const std::string& entryName, IMemory* c
 // unpacked (16 MB for 16 KB of dense vertices, about 70 ms a name): a
 // container refused once is refused again from its bytes while the room is
 // below what it came to, however many names point at it.
-bool CResourceManager::MayHaveRoomForModel(const std::string& entryName, IMemory* container) {
+bool CResourceManager::MayHaveRoomForModel(const std::string& entryName, const SContainerKey& container) {
     uint64_t charge = 0;
     {
         thread::CCriticalLock lock(m_lock);
-        const auto found = m_modelsPastRoom.find(ContainerKey(container));
+        const auto found = m_modelsPastRoom.find(container);
         if (found == m_modelsPastRoom.end()) return true;
         charge = found->second;
     }
     return MakeRoomFor(entryName, charge);
 }
 
-void CResourceManager::RememberModelPastRoom(IMemory* container, uint64_t charge) {
-    if (!container) return;
+void CResourceManager::RememberModelPastRoom(const SContainerKey& container, uint64_t charge) {
     thread::CCriticalLock lock(m_lock);
-    m_modelsPastRoom[ContainerKey(container)] = charge;
+    m_modelsPastRoom[container] = charge;
 }
 
 bool CResourceManager::HasMotion(const std::string& model) {

@@ -316,8 +316,10 @@ private:
     // and what it would have come to: false, with the notice, while the room
     // is still below that, once the caches have let go of what only they
     // keep.
-    bool MayHaveRoomForModel(const std::string& entryName, IMemory* container);
-    void RememberModelPastRoom(IMemory* container, uint64_t charge);
+    // A container by its bytes' CRC-32 and size.
+    using SContainerKey = std::pair<uint32_t, int64_t>;
+    bool MayHaveRoomForModel(const std::string& entryName, const SContainerKey& container);
+    void RememberModelPastRoom(const SContainerKey& container, uint64_t charge);
     // Lets go of the mesh lists, models, motions, pictures and sounds only
     // the caches hold.
     void PurgeUnusedHeavy();
@@ -347,7 +349,7 @@ private:
     // Under m_lock: the containers of models refused for the room, by their
     // CRC and size, with the charge they would have come to. At most one
     // for each distinct container of the archive.
-    std::map<std::pair<uint32_t, int64_t>, uint64_t> m_modelsPastRoom;
+    std::map<SContainerKey, uint64_t> m_modelsPastRoom;
     // Under m_lock; a picture, a model or a sound keeps it for as long as it
     // lives.
     std::shared_ptr<cgmanager::CArchivePictureLedger> m_archiveLedger;
