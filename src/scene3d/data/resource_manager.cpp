@@ -187,6 +187,7 @@ bool CResourceManager::ReadCompressedEntry(const std::string& fileName, common::
     if (!entry.IsValid()) return true;
     if (storedSize) *storedSize = static_cast<uint64_t>(std::max(entry->GetSize(), 0));
     if (before && !before(entry.Get())) return false;
+    ++m_unpackedContainers;
     SZlbRefusal refusal;
     if (ReadZlbContainer(m_decompressor.Get(), entry->GetBuffer(), entry->GetSize(), block, &refusal)) return true;
     if (refusal.limit != 0)

@@ -150,6 +150,9 @@ public:
     // storedSize, when given, takes the container's size once it is read.
     bool ReadCompressedEntry(const std::string& fileName, common::CInterfacePtr<IMemory>& block,
                              uint64_t* storedSize = nullptr, const BeforeUnpack& before = {});
+    // The containers unpacked so far: what a refusal before the unpack
+    // spares shows only here (and in time).
+    uint64_t UnpackedContainers() const { return m_unpackedContainers.load(); }
     // The whole file at that path; empty on failure.
     common::CInterfacePtr<IMemory> ReadLooseFileToMemory(const std::string& path);
     // Wave data cached by file name; nothing is cached for an absent or
@@ -368,6 +371,7 @@ private:
     qpkfactory::CFailedEntries m_failedModels;
     // How many loads were refused for the archive's room so far.
     std::atomic<uint64_t> m_roomRefusals{0};
+    std::atomic<uint64_t> m_unpackedContainers{0};
 };
 
 }  // namespace varrowengine

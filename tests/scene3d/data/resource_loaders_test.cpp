@@ -389,10 +389,12 @@ TEST_F(ResourceLoaders, ModelsAndSoundsOfOneArchiveHoldAtMostItsBudgetAndWhatOnl
     EXPECT_TRUE(TakeNotices().empty());
     EXPECT_FALSE(manager->GetPolyData("m2", false, *textures).IsValid());
     EXPECT_EQ(TakeNotices(), std::vector<std::string>{notice("m2\\m2.pol.zlb", 3 * kModelCharge)});
-    // Asked again, it is refused from its container's bytes alone, as long
-    // as the room has not grown.
+    // Asked again, it is refused from its container's bytes alone, not
+    // unpacked, as long as the room has not grown.
+    const uint64_t unpacked = manager->UnpackedContainers();
     EXPECT_FALSE(manager->GetPolyData("m2", false, *textures).IsValid());
     EXPECT_EQ(TakeNotices(), std::vector<std::string>{notice("m2\\m2.pol.zlb", 3 * kModelCharge)});
+    EXPECT_EQ(manager->UnpackedContainers(), unpacked);
     // Let go by its holder, the first is only cached: it gives way.
     first.Reset();
     const auto third = manager->GetPolyData("m2", false, *textures);
@@ -429,7 +431,10 @@ TEST_F(ResourceLoaders, AMotionAskingMoreThanItsArchiveHoldsIsRefusedFromItsHead
     AddPacked("chara\\hero\\huge.mot", scene3dtools::WriteMot(heavy));
     OpenWithFactory();
     TakeNotices();
+    const uint64_t unpacked = manager->UnpackedContainers();
     EXPECT_FALSE(manager->GetMotion("chara\\hero", "huge").IsValid());
+    // Refused from the first bytes of its stream, before it is unpacked.
+    EXPECT_EQ(manager->UnpackedContainers(), unpacked);
     const uint64_t charge = CMotionData::TracksCharge(1000, CMotionData::kMaxTracks);
     ASSERT_GT(charge, uint64_t{256} << 20);
     const std::string entry = "chara\\hero\\huge.mot.zlb";
