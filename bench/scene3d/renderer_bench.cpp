@@ -21,6 +21,7 @@
 // calls a frame are printed beside.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -47,12 +48,16 @@
 #include "platform/fs/path_map.h"
 #include "platform/window/window.h"
 #include "scene3d/data/poly_data.h"
+#include "exdata/ex_create.h"
+#include "scene3d/particles/particle_effect.h"
+#include "scene3d/particles/particle_effect_view.h"
 #include "scene3d/render/renderer.h"
 #include "scene3d/scene/light_param_list.h"
 #include "scene3d/scene/plugin_scene.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/qpk/qpk_writer.h"
 #include "tools/scene3d/mot_writer.h"
+#include "tools/scene3d/particle_effect_writer.h"
 #include "tools/scene3d/pol_writer.h"
 
 #include "../cg/draw_recording_engine.h"
@@ -232,6 +237,9 @@ constexpr const char* kSkinnedName = "bench\\skinned";
 constexpr const char* kFigureName = "bench\\figure";
 constexpr const char* kMeshLimitName = "bench\\meshlimit";
 constexpr const char* kDenseName = "bench\\dense";
+// An effect whose billboards show the picture, read from its own folder.
+constexpr const char* kSparksName = "bench\\sparks";
+constexpr const char* kSparkPicture = "dot";
 
 // The archive of the balls' picture, written by our writers into the game
 // folder (the shader folder's, made first) for as long as the bench runs;
@@ -246,6 +254,7 @@ struct SPictureArchive {
         const std::string picture = Picture();
         for (const char* model : {kModelName, kSkinnedName, kFigureName, kMeshLimitName, kDenseName})
             writer.Add(std::string(model) + "\\" + kPictureName + ".qnt", picture);
+        writer.Add(std::string(kSparksName) + "\\" + kSparkPicture + ".png.qnt", picture);
         if (!writer.WriteFile(path.string())) return;
         file.Attach(new qpkfactory::CQPKFile);
         if (!file->Open(kName)) file.Reset();
@@ -776,6 +785,90 @@ BENCHMARK(BM_RendererFrameOfLargeInstancesGrowth)
     ->Args({512, 1, 1})
     ->Args({2048, 1, 1})
     ->Args({2048, 1, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One particle instance of n billboards, all at the eye's target and each a
+// quad 40 m across ten metres in front of it, so that every quad covers the
+// viewport, as an effect's sizes (or a saved state naming it) may make them
+// (a view shows up to 16,384). Range 1 0 draws them small and far away, a
+// real game's kind of effect: a few pixels each. The frames until the view
+// is up are not timed; then two. Printed: the processor time a frame, the
+// quads the view drew (none where the draw budget left it out) and the work
+// the frame asked of the budget.
+void BM_RendererFrameOfLargeParticlesGrowth(benchmark::State& state) {
+    SRendererWorld& world = RendererWorld();
+    if (!world.ok) return state.SkipWithError("the renderer does not start");
+    const auto count = static_cast<int32_t>(state.range(0));
+    const bool large = state.range(1) != 0;
+    // An emitter shows at most 8,192.
+    scene3dtools::SEffectText text;
+    for (int32_t left = count; left > 0; left -= 8192)
+        text.emitters.push_back(scene3dtools::SEmitterText(std::to_string(text.emitters.size()))
+                                    .String("テクスチャ", kSparkPicture)
+                                    .Int("ブレンド类型", 0)
+                                    .Int("個数", std::min(left, 8192))
+                                    .IntArray("寿命", {1000, 0})
+                                    .Array("尺寸", {large ? 20.0 : 0.05, 0.0, large ? 20.0 : 0.05})
+                                    .Keys("位置列表", {{0, 1, 0, 0, 0}}));
+    const std::string ex = scene3dtools::WriteEffectEXText(text);
+    using varrowengine::IParticleEffect;
+    world.manager->SetParticleEffectMaker([&ex](const std::string& name) -> std::shared_ptr<IParticleEffect> {
+        auto effect = std::make_shared<varrowengine::CParticleEffect>(name);
+        const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
+        effect->LoadFromEX(reader.Get());
+        return effect;
+    });
+    varrowengine::SetParticleViewMaker(&varrowengine::MakeParticleEffectView);
+    varrowengine::CInstanceList& list = world.scene->GetInstances();
+    list.Clear();
+    const int32_t index = world.scene->AddInstance();
+    varrowengine::CInstance& instance = *list.GetAt(index);
+    instance.SetKind(varrowengine::kInstanceParticles);
+    const bool loaded = world.scene->LoadInstance(index, kSparksName);
+    world.manager->SetParticleEffectMaker(nullptr);
+    if (!loaded) return state.SkipWithError("the effect does not load");
+    instance.drawFlag = true;
+    instance.GetMotion().mode = varrowengine::kMotionStopped;
+    instance.GetMotion().frame = 10.0f;
+    world.scene->cameraPosition = Vector3{0.0f, 0.0f, large ? -10.0f : -100.0f};
+    world.scene->cameraPitch = 0.0f;
+    world.scene->shadow.enabled = 0;
+    constexpr int32_t kFrames = 2;
+    SRendererWorld::SFrame frame;
+    double quads = 0.0, asked = 0.0;
+    // The view of thousands of particles is built on the worker over more
+    // frames than a settling allows.
+    SRendererWorld::SFrame building;
+    for (int32_t i = 0; i < 60 && (i < 2 || world.renderer->IsLoading()); ++i) {
+        if (!world.Frame(building)) return state.SkipWithError("a frame failed");
+        world.queue.WaitIdle();
+    }
+    for (auto _ : state) {
+        if (!world.SettleThenTime(frame, kFrames)) return state.SkipWithError("a frame failed");
+        const varrowengine::CInstanceView* view = world.renderer->GetViews().GetAt(index);
+        const auto* particles =
+            view && !view->IsLeftOut() ? dynamic_cast<const varrowengine::CParticleEffectView*>(view->GetParticleView())
+                                       : nullptr;
+        quads = particles ? double(particles->GetBatches().GetRecords().size()) : 0.0;
+        asked = double(world.renderer->GetViews().AskedWork());
+    }
+    state.counters["frame_cpu_ms"] = frame.cpuMs / kFrames;
+    state.counters["quads_drawn"] = quads;
+    state.counters["work_asked"] = asked;
+    LabelThreads(state);
+    list.Clear();
+    varrowengine::SetParticleViewMaker(nullptr);
+}
+BENCHMARK(BM_RendererFrameOfLargeParticlesGrowth)
+    ->Args({16, 1})
+    ->Args({32, 1})
+    ->Args({64, 1})
+    ->Args({256, 1})
+    ->Args({1024, 1})
+    ->Args({16384, 1})
+    ->Args({256, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -513,6 +513,7 @@ bool CInstanceView::PrepareDraw(CInstance& instance, const SViewFrame& frame) {
             if (!m_particleView->BuildFrame(instance, frame.eye, frame.up, frame.right, frame.viewMatrix,
                                             frame.elapsedMs, frame.device))
                 return ReportError(DrawText(EDrawText::ParticleViewBuildFailed));
+            m_particleWork = m_particleView->FrameDrawWork(frame);
             return FollowShadowSphere(m_particleView.get(), frame);
         }
         case kInstanceLines: return PrepareLines(instance, frame);
@@ -532,6 +533,22 @@ void CInstanceView::CollectVolumes(std::vector<const CSphereVolume*>& out) const
     else if (m_kind == kInstanceParticles && !m_particleBuilding.load(std::memory_order_acquire))
         drawable = m_particleView.get();
     if (drawable && drawable->HasBoundingSphere()) out.push_back(drawable->GetBoundingSphere());
+}
+
+double ScreenDiscPixels(const Vector3& centre, double radius, const SViewFrame& frame) {
+    if (!(frame.pixelScale > 0.0f) || !(frame.viewportPixels > 0.0f)) return 0.0;
+    const Matrix4& m = frame.viewMatrix;
+    const double w =
+        double(centre.x) * m.m[0][3] + double(centre.y) * m.m[1][3] + double(centre.z) * m.m[2][3] + m.m[3][3];
+    const double viewport = frame.viewportPixels;
+    double pixels = viewport;
+    if (w <= -radius) {
+        pixels = 0.0;
+    } else if (w > radius) {
+        const double side = radius * frame.pixelScale / w;
+        pixels = 3.14159265358979 * side * side;
+    }
+    return pixels <= viewport ? pixels : viewport;
 }
 
 namespace {
@@ -563,30 +580,17 @@ double ShadowMapPixels(const Matrix4& world, double radius, const SViewFrame::SS
     return pixels <= whole ? pixels : whole;
 }
 
-// The work of the pixels of the disc of a sphere at that centre in the
-// frame, up to the viewport's: the viewport's where the sphere reaches the
-// eye's plane or its figures are not numbers, none where it lies wholly
-// behind it.
+// The work of the pixels of the disc of a sphere at that centre.
 int64_t ScreenDiscWork(const Vector3& centre, double radius, const SViewFrame& frame) {
-    if (!(frame.pixelScale > 0.0f) || !(frame.viewportPixels > 0.0f)) return 0;
-    const Matrix4& m = frame.viewMatrix;
-    const double w =
-        double(centre.x) * m.m[0][3] + double(centre.y) * m.m[1][3] + double(centre.z) * m.m[2][3] + m.m[3][3];
-    const double viewport = frame.viewportPixels;
-    double pixels = viewport;
-    if (w <= -radius) {
-        pixels = 0.0;
-    } else if (w > radius) {
-        const double side = radius * frame.pixelScale / w;
-        pixels = 3.14159265358979 * side * side;
-    }
-    if (!(pixels <= viewport)) pixels = viewport;
-    return static_cast<int64_t>(pixels) / kDrawPixelsPerUnit;
+    return static_cast<int64_t>(ScreenDiscPixels(centre, radius, frame)) / kDrawPixelsPerUnit;
 }
 
+// A model's meshes are drawn once, and again in each pass the frame adds.
+int64_t MeshPasses(const SViewFrame& frame) { return 1 + std::clamp(frame.addedMeshPasses, 0, 2); }
+
 // The work of the pixels the model's bounding sphere covers: its disc in
-// the frame, and for a caster its part of each of the last frame's shadow
-// maps.
+// the frame, for each pass over the viewport, and for a caster its part of
+// each of the last frame's shadow maps.
 int64_t CoveredPixelWork(const CInstance& instance, const CPolyData& model, const SViewFrame& frame) {
     const bool onScreen = frame.pixelScale > 0.0f && frame.viewportPixels > 0.0f;
     // A load on the worker is writing the model the world matrix reads.
@@ -597,7 +601,8 @@ int64_t CoveredPixelWork(const CInstance& instance, const CPolyData& model, cons
         scale = std::max(scale, std::sqrt(world.m[r][0] * world.m[r][0] + world.m[r][1] * world.m[r][1] +
                                           world.m[r][2] * world.m[r][2]));
     const double radius = double(model.GetRadius()) * model.GetModelScale() * scale;
-    int64_t work = ScreenDiscWork(Vector3{world.m[3][0], world.m[3][1], world.m[3][2]}, radius, frame);
+    int64_t work =
+        ScreenDiscWork(Vector3{world.m[3][0], world.m[3][1], world.m[3][2]}, radius, frame) * MeshPasses(frame);
     if (instance.sphereShadow)
         for (const SViewFrame::SShadowMapView& map : frame.shadowMaps)
             work += static_cast<int64_t>(ShadowMapPixels(world, radius, map)) / kShadowPixelsPerUnit;
@@ -636,14 +641,15 @@ int64_t CInstanceView::DrawWork(const CInstance& instance, const SViewFrame& fra
         work = kDrawMeshWork + BillboardPixelWork(instance, frame);
     } else if (m_kind == kInstanceParticles) {
         if (m_particleBuilding.load(std::memory_order_acquire) || !m_particleView || m_pendingEffect) return 0;
-        work = kDrawMeshWork;
+        work = kDrawMeshWork + m_particleWork;
     } else if (m_kind == kInstanceLines) {
         return m_lineList ? kDrawMeshWork : 0;
     } else {
         return 0;
     }
     if (model)
-        work = static_cast<int64_t>(model->GetMeshes().size()) * kDrawMeshWork + std::max(model->GetFaceCount(), 0) +
+        work = (static_cast<int64_t>(model->GetMeshes().size()) * kDrawMeshWork + std::max(model->GetFaceCount(), 0)) *
+                   MeshPasses(frame) +
                CoveredPixelWork(instance, *model, frame);
     return m_shadowSphere ? work + kDrawMeshWork : work;
 }
@@ -748,6 +754,12 @@ bool CInstanceViewList::Prepare(const CInstanceList& instances, const SViewFrame
         const std::shared_ptr<CInstance> instance = instances.GetAt(static_cast<int32_t>(i));
         if (!m_views[i] || !instance) continue;
         CInstanceView& view = *m_views[i];
+        // A particle view makes its quads as it is prepared, from the
+        // particles the early build brought to the frame: it is prepared
+        // first and counted as it will draw (left out, it has only cost the
+        // quads' making, which its particle limit bounds).
+        const bool preparedFirst = !firstLeftOut && view.GetKind() == kInstanceParticles;
+        if (preparedFirst && !view.PrepareDraw(*instance, frame)) return false;
         const int64_t work = view.DrawWork(*instance, frame);
         // A viewport near int's end makes one model's pixels as large.
         asked = work > INT64_MAX - asked ? INT64_MAX : asked + work;
@@ -757,7 +769,7 @@ bool CInstanceViewList::Prepare(const CInstanceList& instances, const SViewFrame
         view.SetLeftOut(firstLeftOut != nullptr);
         if (firstLeftOut) continue;
         draws.Spend(work);
-        if (!view.PrepareDraw(*instance, frame)) return false;
+        if (!preparedFirst && !view.PrepareDraw(*instance, frame)) return false;
     }
     m_askedWork = asked;
     if (firstLeftOut && draws.FirstNotice())

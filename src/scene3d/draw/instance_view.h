@@ -41,6 +41,7 @@ class CPolyData;
 class CResourceManager;
 class IParticleEffect;
 struct SParticleCamera;
+struct SViewFrame;
 
 // What the views of a scene draw a frame, reckoned as the bones' step is: a
 // budget of work begun anew for each frame prepared, the scene's and the
@@ -55,11 +56,15 @@ struct SParticleCamera;
 // shadow pass), and a model's pixels on screen, the disc of its bounding
 // sphere up to the viewport, one for kDrawPixelsPerUnit (the disc
 // overstates the model's own pixels a few times; a viewport of 1280 x 720
-// counts 14,400). The first instances in slot order take it; those past it
-// are not drawn that frame. A scene's 524,288 units (80 to 240 ms there,
-// what 256 figures of a thousand triangles cost) hold a model at the mesh
-// limit, a few hundred instances of a thousand triangles and a few meshes,
-// or a large map over the viewport with a few characters filling it: a real
+// counts 14,400), again for each pass the settings add over the viewport
+// (the depth map, the edges). A particle view's quads, as large as an
+// effect makes them (1,024 over the viewport took 11 s a frame), count
+// their discs as a billboard's corners do. The first instances in slot
+// order take it; those past it are not drawn that frame. A scene's 524,288
+// units (80 to 240 ms there, what 256 figures of a thousand triangles cost)
+// hold a model at the mesh limit, a few hundred instances of a thousand
+// triangles and a few meshes, a large map over the viewport with a few
+// characters filling it, or effects of hundreds of small particles: a real
 // game's scene draws as before.
 using CDrawWorkBudget = CBoneStepBudget;
 inline constexpr int64_t kDrawMeshWork = 64;
@@ -183,6 +188,14 @@ public:
     virtual bool BuildFrame(CInstance& instance, const Vector3& eye, const Vector3& up, const Vector3& right,
                             const Matrix4& viewMatrix, float elapsedMs, IGraphEngine* device) = 0;
     virtual bool BuildCamera(CInstance& instance, SParticleCamera& camera) = 0;
+    // The work of what the last BuildFrame made to draw (see
+    // CDrawWorkBudget), its particles' quads at their places and sizes in
+    // the frame. Read right after it: the next Update may end the particles
+    // the quads belong to.
+    virtual int64_t FrameDrawWork(const SViewFrame& frame) const {
+        (void)frame;
+        return 0;
+    }
     // False once the effect was loaded again after the view was built from
     // it: the view is built anew.
     virtual bool IsBuiltFrom(const IParticleEffect& effect) const {
@@ -247,7 +260,17 @@ struct SViewFrame {
         float height = 0.0f;
     };
     std::vector<SShadowMapView> shadowMaps;
+    // The passes the settings add that draw every model's meshes again over
+    // the viewport (the depth map, the edges): each counts a model's meshes,
+    // triangles and pixels on screen once more.
+    int32_t addedMeshPasses = 0;
 };
+
+// The pixels of the disc of a sphere at that centre in the frame, up to the
+// viewport's: the viewport's where the sphere reaches the eye's plane or its
+// figures are not numbers, none where it lies wholly behind it, none when the
+// frame counts no pixels.
+double ScreenDiscPixels(const Vector3& centre, double radius, const SViewFrame& frame);
 
 // The scene's build options the views read: 0 and 6 pick motion-object
 // variants (vertex normals and bone gizmos).
@@ -275,8 +298,10 @@ public:
     void CollectDrawables(SDrawableLists& lists);
     // The work of what the view hands the draw list now (see
     // CDrawWorkBudget): its model's meshes, triangles and pixels in the
-    // frame and the shadow maps, a mesh and its pixels for a billboard, one
-    // mesh for a particle view or a line list; 0 for what is not drawn.
+    // frame, again for each pass the frame adds, and in the shadow maps; a
+    // mesh and its pixels for a billboard; a mesh and the work of the quads
+    // a particle view last prepared (its frame's once prepared); one mesh
+    // for a line list; 0 for what is not drawn.
     int64_t DrawWork(const CInstance& instance, const SViewFrame& frame) const;
     // Left out of the frame's drawing (past the scene's draw budget): it
     // collects no drawables and no volumes until set back.
@@ -366,6 +391,8 @@ private:
     std::string m_particleName;
     std::shared_ptr<IParticleEffect> m_particleEffect;
     std::shared_ptr<IParticleEffect> m_particleFailed;
+    // The work of the quads the particle view last prepared.
+    int64_t m_particleWork = 0;
 
     std::unique_ptr<CLineListView> m_lineList;
 

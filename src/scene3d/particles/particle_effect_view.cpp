@@ -1,6 +1,7 @@
 #include "scene3d/particles/particle_effect_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "foundation/float_to_int.h"
@@ -193,6 +194,30 @@ bool CParticleEffectView::BuildFrame(CInstance& instance, const Vector3& eye, co
     }
     if (!m_lines) m_lines = std::make_unique<CLineListView>();
     return m_lines->UpdateLines(lines, Vector4{1.0f, 1.0f, 1.0f, 1.0f}, false, false, device);
+}
+
+int64_t CParticleEffectView::FrameDrawWork(const SViewFrame& frame) const {
+    const std::vector<SParticleBillboard*>& quads = m_batches.GetRecords();
+    double pixels = 0.0;
+    int64_t runs = 0;
+    for (size_t i = 0; i < quads.size(); ++i) {
+        const std::array<Vector3, 4>& corners = quads[i]->corners;
+        // The corners are the quad's (-1, 1), (1, 1), (-1, -1) and (1, -1):
+        // the first and the last lie across its middle.
+        const Vector3 centre{0.5f * (corners[0].x + corners[3].x), 0.5f * (corners[0].y + corners[3].y),
+                             0.5f * (corners[0].z + corners[3].z)};
+        double radius = 0.0;
+        for (const Vector3& corner : corners) {
+            const double dx = double(corner.x) - centre.x, dy = double(corner.y) - centre.y,
+                         dz = double(corner.z) - centre.z;
+            radius = std::max(radius, std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+        pixels += ScreenDiscPixels(centre, radius, frame);
+        if (i == 0 || !quads[i]->CanMergeWith(*quads[i - 1])) ++runs;
+    }
+    // 16,384 quads of a viewport near int's end each stay within int64.
+    const double units = std::min(pixels / double(kDrawPixelsPerUnit), 0x1p52);
+    return runs * kDrawMeshWork + 2 * static_cast<int64_t>(quads.size()) + static_cast<int64_t>(units);
 }
 
 bool CParticleEffectView::HasBoundingSphere() const {

@@ -53,6 +53,11 @@ public:
     bool BuildFrame(CInstance& instance, const Vector3& eye, const Vector3& up, const Vector3& right,
                     const Matrix4& viewMatrix, float elapsedMs, IGraphEngine* device) override;
     bool BuildCamera(CInstance& instance, SParticleCamera& camera) override;
+    // A draw for each run of quads drawn together, two triangles a quad, and
+    // each quad's pixels: the disc through its farthest corner, as a
+    // billboard's (a quad covers two thirds of it), summed before they
+    // make units, so that a swarm of small quads counts its pixels.
+    int64_t FrameDrawWork(const SViewFrame& frame) const override;
     bool IsBuiltFrom(const IParticleEffect& effect) const override;
     void SetSceneBudget(std::shared_ptr<CParticleSceneBudget> budget) override;
 

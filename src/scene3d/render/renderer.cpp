@@ -236,6 +236,11 @@ bool CRenderer::Build(int32_t elapsed, const SRendererLoading& loading) {
     frame.pixelScale = m_projection.m[1][1] * 0.5f * static_cast<float>(scene.viewport.size.height);
     frame.viewportPixels =
         static_cast<float>(scene.viewport.size.width) * static_cast<float>(scene.viewport.size.height);
+    // The depth map and the edges draw the meshes again. The depth map is
+    // counted where the settings ask for it, before its target is held: one
+    // the targets' budget then refuses only overstates the frame's work.
+    frame.addedMeshPasses =
+        (IsDepthMapNeeded(Switches(), device) ? 1 : 0) + (SettingsKey(kRenderSettingsEdge) > 0 ? 1 : 0);
     // The maps as the frame before fitted them: this frame's are fitted round
     // the casters the views hand over below.
     if (m_shadowMapsOn)

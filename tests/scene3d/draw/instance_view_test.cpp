@@ -21,8 +21,10 @@
 #include "scene3d/draw/instance_view.h"
 #include "scene3d/engine/engine_fixture.h"
 #include "scene3d/particles/particle.h"
+#include "scene3d/particles/particle_effect.h"
 #include "scene3d/render/bone.h"
 #include "scene3d/scene/instance.h"
+#include "tools/scene3d/particle_effect_writer.h"
 #include "tools/scene3d/pol_writer.h"
 
 namespace scene3dtest {
@@ -540,7 +542,8 @@ protected:
 // model, the work asked and the limit, and the same again the next frame.
 // A model covering the viewport counts its pixels as well (a viewport of
 // 524,288 pixels as much as the model's meshes), and one wholly behind the
-// eye none.
+// eye none; a pass the frame adds (the depth map, the edges) counts the
+// model's meshes, triangles and pixels again.
 TEST_F(InstanceDrawBudget, InstancesPastTheScenesDrawBudgetAreLeftOutOfTheFrameAndToldOnce) {
     const auto keys = [](size_t n, std::vector<std::string> after) {
         std::vector<std::string> names(n, "chara\\keys");
@@ -552,7 +555,7 @@ TEST_F(InstanceDrawBudget, InstancesPastTheScenesDrawBudgetAreLeftOutOfTheFrameA
         out.resize(drawn + leftOut, true);
         return out;
     };
-    enum EScreen { kUncounted, kCovering, kBehind, kFillingAShadowMap };
+    enum EScreen { kUncounted, kCovering, kBehind, kFillingAShadowMap, kAPassAdded, kCoveringWithTwoPassesAdded };
     const struct {
         const char* what;
         EScreen screen;
@@ -574,6 +577,13 @@ TEST_F(InstanceDrawBudget, InstancesPastTheScenesDrawBudgetAreLeftOutOfTheFrameA
          drawnThen(3, 1),
          {Cp("インスタンス【 chara\\keys2 】から後は、シーンの描画が１フレームの上限を超えるため（524289、上限 "
              "524288）、そのフレームでは描画しません")}},
+        {"a pass added at the budget", kAPassAdded, keys(4, {}), drawnThen(4, 0), {}},
+        {"a pass added one triangle past it", kAPassAdded, keys(3, {"chara\\keys2"}), drawnThen(3, 1),
+         {Cp("インスタンス【 chara\\keys2 】から後は、シーンの描画が１フレームの上限を超えるため（524290、上限 "
+             "524288）、そのフレームでは描画しません")}},
+        {"covering the viewport with two passes added", kCoveringWithTwoPassesAdded, keys(2, {}), drawnThen(1, 1),
+         {Cp("インスタンス【 chara\\keys 】から後は、シーンの描画が１フレームの上限を超えるため（786432、上限 "
+             "524288）、そのフレームでは描画しません")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -583,6 +593,7 @@ TEST_F(InstanceDrawBudget, InstancesPastTheScenesDrawBudgetAreLeftOutOfTheFrameA
         frame.viewMatrix.SetIdentity();
         frame.pixelScale = frame.viewportPixels = 0.0f;
         frame.shadowMaps.clear();
+        frame.addedMeshPasses = c.screen == kAPassAdded ? 1 : c.screen == kCoveringWithTwoPassesAdded ? 2 : 0;
         if (c.screen == kFillingAShadowMap) {
             // A few pixels on screen, and far larger than the map, whose
             // pixels count the model's work again.
@@ -592,14 +603,17 @@ TEST_F(InstanceDrawBudget, InstancesPastTheScenesDrawBudgetAreLeftOutOfTheFrameA
             map.width = float(varrowengine::kShadowPixelsPerUnit * kModelWork);
             map.height = 1.0f;
             frame.shadowMaps.push_back(map);
-        } else if (c.screen != kUncounted) {
+        } else if (c.screen != kUncounted && c.screen != kAPassAdded) {
             // Far larger than the viewport at the depth of 1 the identity
             // gives, or at -1 behind the eye.
             frame.pixelScale = 1.0e6f;
             frame.viewportPixels = float(varrowengine::kDrawPixelsPerUnit * kModelWork);
             if (c.screen == kBehind) frame.viewMatrix.m[3][3] = -1.0f;
         }
-        const int64_t pixelWork = c.screen == kCovering || c.screen == kFillingAShadowMap ? kModelWork : 0;
+        const int64_t pixelWork = c.screen == kCovering || c.screen == kFillingAShadowMap || c.screen == kAPassAdded
+                                      ? kModelWork
+                                  : c.screen == kCoveringWithTwoPassesAdded ? 5 * kModelWork
+                                                                            : 0;
         const auto drawn = static_cast<size_t>(std::count(c.leftOut.begin(), c.leftOut.end(), false));
         for (int32_t frameNumber = 0; frameNumber < 2; ++frameNumber) {
             ASSERT_TRUE(Build());
@@ -657,6 +671,79 @@ TEST_F(InstanceDrawBudget, ABillboardCountsTheDiscOfItsCornersOnScreen) {
                                                       secondLeftOut}));
     }
     TakeNotices();
+}
+
+// A particle view's quads are made as it is prepared, at their particles'
+// places and sizes in the frame: it counts a mesh, a draw for each run of
+// quads of one picture, two triangles a quad and each quad's disc through
+// its farthest corner, the pixels of all summed before they make units, in
+// the frame they are made. Seven models and four quads over the viewport fill
+// the budget; a pixel more leaves the view out from its first frame on;
+// quads behind the eye count no pixels, and a swarm of quads of 16.6
+// pixels each counts them together.
+TEST_F(InstanceDrawBudget, AParticleViewCountsTheDiscsOfItsQuadsAsTheyAreMade) {
+    UseViews(false);
+    AddAll(std::vector<std::string>(7, "chara\\keys"));
+    // The particle module's effects, as the game makes them.
+    Manager().SetParticleEffectMaker([](const std::string& name) -> std::shared_ptr<varrowengine::IParticleEffect> {
+        return std::make_shared<varrowengine::CParticleEffect>(name);
+    });
+    int32_t slot = 0;
+    const std::shared_ptr<CInstance> effect = Add(varrowengine::kInstanceParticles, "fx\\glow", &slot);
+    ASSERT_TRUE(effect && effect->GetParticleEffect());
+    effect->GetMotion().frame = 1.0f;
+    // The view's own mesh, a draw of four quads of one picture and their
+    // triangles leave 16,350 units each of the budget.
+    constexpr int64_t kViewWork = 2 * varrowengine::kDrawMeshWork;
+    constexpr int64_t kQuadWork = (kModelWork - kViewWork - 2 * 4) / 4;
+    constexpr float kViewport = float(varrowengine::kDrawPixelsPerUnit * kQuadWork);
+    // Quads whose corners lie an eighth along both axes, at a scale of 13
+    // pixels to the unit, have discs of 169 pi / 32 pixels, 16.59 each.
+    const struct {
+        const char* what;
+        int32_t count;
+        float size;
+        float depth;
+        float viewport;
+        float pixelScale;
+        int64_t work;
+    } cases[] = {
+        {"four over the viewport at the budget", 4, 1000.0f, 1.0f, kViewport, 1.0f, kModelWork},
+        {"four over the viewport a unit past it", 4, 1000.0f, 1.0f, kViewport + 16.0f, 1.0f, kModelWork + 1},
+        {"behind the eye", 4, 0.5f, -2.0f, kViewport, 1.0f, kViewWork + 8},
+        {"a swarm of small quads", 1024, 0.125f, 1.0f, kViewport, 13.0f, kViewWork + 2048 + 265},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene3dtools::SEffectText text;
+        text.emitters.push_back(scene3dtools::SEmitterText("0")
+                                    .String("テクスチャ", "glow")
+                                    .Int("個数", c.count)
+                                    .IntArray("寿命", {100, 0})
+                                    .Array("尺寸", {c.size, 0.0, c.size})
+                                    .Keys("位置列表", {{0, 1, 0, 0, 0}}));
+        ASSERT_TRUE(Manager().ReplaceParticleDefinition("fx\\glow", scene3dtools::WriteEffectEXText(text),
+                                                        *effect->GetParticleEffect()));
+        frame.viewMatrix.SetIdentity();
+        frame.viewMatrix.m[3][3] = c.depth;
+        frame.pixelScale = c.pixelScale;
+        frame.viewportPixels = c.viewport;
+        // The view built anew and finished: its first frame.
+        ASSERT_TRUE(Build());
+        ASSERT_TRUE(Build());
+        ASSERT_TRUE(views->EarlyBuild(Instances()));
+        ASSERT_TRUE(Prepare());
+        EXPECT_EQ(View(slot).DrawWork(*effect, frame), c.work);
+        const bool leftOut = c.work > kModelWork;
+        EXPECT_EQ(LeftOut(*views), std::vector<bool>({false, false, false, false, false, false, false, leftOut}));
+        varrowengine::SDrawableLists drawables;
+        views->CollectDrawables(drawables);
+        EXPECT_EQ(drawables.singles.size(), leftOut ? 7u : 8u);
+        EXPECT_EQ(TakeNotices(), leftOut ? std::vector<std::string>{Cp(
+                                               "インスタンス【 fx\\glow 】から後は、シーンの描画が１フレームの上限を"
+                                               "超えるため（524289、上限 524288）、そのフレームでは描画しません")}
+                                         : std::vector<std::string>{});
+    }
 }
 
 // The scenes of one app draw within twice a scene's budget together, begun

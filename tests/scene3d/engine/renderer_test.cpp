@@ -655,6 +655,38 @@ TEST_F(RendererTest, ACastersPixelsInTheLastFramesShadowMapsCountInTheDrawBudget
     EXPECT_EQ(Renderer()->GetViews().AskedWork(), unfitted);
 }
 
+// The depth map and the edges draw every mesh again over the viewport: the
+// renderer hands the views the passes the settings turn on, and a box far
+// in front, a mesh of 12 triangles and no pixel's worth on screen, asks its
+// work once more for each (the depth map as the occlusion asks for it).
+TEST_F(RendererTest, EachPassTheSettingsAddCountsTheMeshesAgainInTheDrawBudget) {
+    CPluginScene& scene = TheScene();
+    ASSERT_TRUE(scene.SetDrawMode(2));
+    ASSERT_NE(Renderer(), nullptr);
+    scene.viewport = common::CRect(0, 0, 64, 64);
+    scene.SetProjection(64, 64, 1.0f, 1000.0f, 60.0f);
+    scene.cameraPosition = Vector3{0.0f, 0.0f, 0.0f};
+    const int32_t box = AddModel(Box(1.0f, -1.0f), Vector4{0.9f, 0.3f, 0.2f, 1.0f}, false);
+    scene.GetInstances().GetAt(box)->SetPosition(Vector3{0.0f, 0.0f, 500.0f});
+    const struct {
+        const char* what;
+        bool edges;
+        bool depthMap;
+        int64_t passes;
+    } cases[] = {{"neither", false, false, 1}, {"the edges", true, false, 2}, {"the depth map", false, true, 2},
+                 {"both", true, true, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene.renderSettings.order[0] = c.edges ? 1 : 0;
+        scene.renderSettings.values[7] = c.depthMap ? 1 : 0;
+        ASSERT_TRUE(scene.BuildView());
+        App().GetWorkerQueue().WaitIdle();
+        ASSERT_TRUE(scene.BuildView());
+        EXPECT_EQ(Renderer()->GetViews().AskedWork(), (varrowengine::kDrawMeshWork + 12) * c.passes);
+    }
+    EXPECT_TRUE(Renderer()->IsOcclusionOn());
+}
+
 // The occlusion darkens the same places of the viewport wherever the
 // viewport lies on the screen, drawn straight into it or through the
 // depth-of-field target of the viewport's size.
