@@ -209,6 +209,17 @@ protected:
         return differing;
     }
 
+    // Draw mode 2 from the origin through a viewport of 64 x 64 out to
+    // 1,000: a model far in front is no pixel's worth of the draw budget.
+    bool LookFromTheOriginThroughASmallViewport() {
+        CPluginScene& scene = TheScene();
+        if (!scene.SetDrawMode(2) || !Renderer()) return false;
+        scene.viewport = common::CRect(0, 0, 64, 64);
+        scene.SetProjection(64, 64, 1.0f, 1000.0f, 60.0f);
+        scene.cameraPosition = Vector3{0.0f, 0.0f, 0.0f};
+        return true;
+    }
+
     // The pixel a world point lands on.
     std::array<int32_t, 2> ScreenOf(const Vector3& world) {
         common::CPoint point;
@@ -627,11 +638,7 @@ TEST_F(RendererTest, AModelCoveringTheViewportCountsItsPixelsInTheDrawBudget) {
 // a map is fitted.
 TEST_F(RendererTest, ACastersPixelsInTheLastFramesShadowMapsCountInTheDrawBudget) {
     CPluginScene& scene = TheScene();
-    ASSERT_TRUE(scene.SetDrawMode(2));
-    ASSERT_NE(Renderer(), nullptr);
-    scene.viewport = common::CRect(0, 0, 64, 64);
-    scene.SetProjection(64, 64, 1.0f, 1000.0f, 60.0f);
-    scene.cameraPosition = Vector3{0.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(LookFromTheOriginThroughASmallViewport());
     scene.shadow.enabled = 1;
     scene.shadow.lightDirection = Vector3{0.0f, -1.0f, 0.0f};
     scene.shadow.sizeLevel = 3;  // 512 x 512
@@ -661,11 +668,7 @@ TEST_F(RendererTest, ACastersPixelsInTheLastFramesShadowMapsCountInTheDrawBudget
 // work once more for each (the depth map as the occlusion asks for it).
 TEST_F(RendererTest, EachPassTheSettingsAddCountsTheMeshesAgainInTheDrawBudget) {
     CPluginScene& scene = TheScene();
-    ASSERT_TRUE(scene.SetDrawMode(2));
-    ASSERT_NE(Renderer(), nullptr);
-    scene.viewport = common::CRect(0, 0, 64, 64);
-    scene.SetProjection(64, 64, 1.0f, 1000.0f, 60.0f);
-    scene.cameraPosition = Vector3{0.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(LookFromTheOriginThroughASmallViewport());
     const int32_t box = AddModel(Box(1.0f, -1.0f), Vector4{0.9f, 0.3f, 0.2f, 1.0f}, false);
     scene.GetInstances().GetAt(box)->SetPosition(Vector3{0.0f, 0.0f, 500.0f});
     const struct {
