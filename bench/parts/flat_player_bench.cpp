@@ -6,6 +6,8 @@
 // step of an update. The goals are printed beside each result.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -223,5 +225,52 @@ BENCHMARK(BM_FlatNestedScriptLayersFanOut)->RangeMultiplier(4)->Range(64, 16384)
 
 void BM_FlatNestedEmptyLayersFanOut(benchmark::State& state) { RunNestedFanOut(state, 4096, 0); }
 BENCHMARK(BM_FlatNestedEmptyLayersFanOut)->RangeMultiplier(4)->Range(4096, 262144)->Unit(benchmark::kMillisecond);
+
+// A saved state's parts that show one of the game's flats, each playing a
+// player of its own: a frame steps every one (the 50-layer flat above, an
+// update of 20 ms each), and each holds its layers' instances and sprites.
+void BM_FramesOfPartsShowingOneFlatGrowth(benchmark::State& state) {
+    const auto flat = PlayerBenchFlat();
+    if (!flat) {
+        state.SkipWithError("the flat could not be read");
+        return;
+    }
+    const auto parts = size_t(state.range(0));
+    const size_t before = mallinfo2().uordblks;
+    std::vector<std::unique_ptr<SPlaying>> playing;
+    for (size_t i = 0; i < parts; ++i) playing.push_back(std::make_unique<SPlaying>(flat));
+    state.counters["KB_per_part"] = double(mallinfo2().uordblks - before) / 1024.0 / double(parts);
+    for (auto _ : state) {
+        for (const std::unique_ptr<SPlaying>& p : playing) {
+            p->player.AddElapsed(20);
+            p->player.Update();
+        }
+    }
+}
+BENCHMARK(BM_FramesOfPartsShowingOneFlatGrowth)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// The same parts as a saved state's load makes them: each record's flat
+// played through silently to its end (2,000 frames), as a part's load plays
+// it.
+void BM_LoadOfPartsShowingOneFlatGrowth(benchmark::State& state) {
+    const auto flat = PlayerBenchFlat();
+    if (!flat) {
+        state.SkipWithError("the flat could not be read");
+        return;
+    }
+    const auto parts = size_t(state.range(0));
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<SPlaying>> playing;
+        for (size_t i = 0; i < parts; ++i) {
+            playing.push_back(std::make_unique<SPlaying>(flat));
+            playing.back()->player.PlayThroughSilently();
+        }
+        benchmark::DoNotOptimize(playing.back()->player.GetFrame());
+        state.PauseTiming();
+        playing.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadOfPartsShowingOneFlatGrowth)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -214,4 +214,68 @@ void BM_ProjectedRectOver2000CGParts(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectedRectOver2000CGParts)->Unit(benchmark::kMicrosecond);
 
+// A saved state's parts nested in a chain, with parts hung below its last
+// one, every part over the pointer and letting it through to the parts
+// below, so that every one is hovered each frame (a rest and a move in
+// turn, as a pointer moves over a screen): the engine's frame, its
+// messages cleared after it as the script's loop drains them. Each event a
+// hovered part raises went up to the views of all its ancestors, none of
+// which acts on it; the 1-deep row is what the hovered parts cost alone.
+void BM_FrameOfHoveredPartsBelowAChainGrowth(benchmark::State& state) {
+    const auto depth = int32_t(state.range(0));
+    const auto leaves = int32_t(state.range(1));
+    CInputFrameModules modules;
+    {
+        partsengine::CGUIEngine engine;
+        partsengine::CGUIControllerStack& stack = engine.GetMainScene().GetStack();
+        stack.PushController(200001, 200000, -1);
+        const auto part = [&engine](int32_t number) {
+            const std::shared_ptr<partsengine::CGUIComponent> c = engine.GetComponent(number);
+            partsengine::CGUIModel& m = c->GetModel();
+            m.Focusable = true;
+            m.Clickable = true;
+            m.OnCursorPassThrough = true;
+            c->ViewAs<partsengine::CGUIPartsView>()->GetCGSprite(1)->Surface().CreateSurface(16, 16, 40, 80, 120, 255);
+            return c;
+        };
+        for (int32_t i = 1; i <= depth; ++i) {
+            part(i);
+            if (i > 1) engine.GetComponent(i - 1)->InsertChild(INT32_MAX, i);
+        }
+        for (int32_t i = 0; i < leaves; ++i) {
+            part(depth + 1 + i);
+            engine.GetComponent(depth)->InsertChild(INT32_MAX, depth + 1 + i);
+        }
+        engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        stack.BeginInput();
+        // The pointer enters every part once, before the frames measured.
+        engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        partsengine::CGUIMessageList& messages = engine.GetMainScene().GetMessages();
+        messages.ClearAll();
+        int32_t step = 0;
+        double events = 0;
+        for (auto _ : state) {
+            ++step;
+            InputFramePointer().x = 4 + (step / 2 & 7);
+            InputFramePointer().y = 6;
+            engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+            messages.MergeEnterList();
+            events += double(messages.GetList(partsengine::CGUIMessageList::kMainList).size());
+            messages.ClearAll();
+        }
+        state.counters["events_per_frame"] = events / double(std::max<int64_t>(state.iterations(), 1));
+        state.counters["hit_list"] = double(stack.GetCurrent()->GetInput().GetHitList().size());
+    }
+}
+BENCHMARK(BM_FrameOfHoveredPartsBelowAChainGrowth)
+    ->ArgNames({"depth", "leaves"})
+    ->Args({125, 1024})
+    ->Args({250, 1024})
+    ->Args({500, 1024})
+    ->Args({990, 1024})
+    ->Args({990, 4096})
+    ->Args({990, 16384})
+    ->Args({1, 16384})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

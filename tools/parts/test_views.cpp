@@ -69,6 +69,11 @@ int32_t& CTestView::LiveCount() {
     return live;
 }
 
+uint32_t& CTestView::HeardByNewViews() {
+    static uint32_t heard = kEveryDescendantEvent;
+    return heard;
+}
+
 CTestView::CTestView(partsengine::CGUIComponent& component, int32_t type)
     : inputTarget(type == partsengine::kPartsViewType),
       m_type(type),

@@ -47,6 +47,10 @@ public:
     void OnEvent(partsengine::IEventSender* sender, partsengine::IEventArgs* args) override;
     void OnDescendantEvent(partsengine::CGUIComponent* component, partsengine::IEventSender* sender,
                            partsengine::IEventArgs* args) override;
+    // Every code, unless HeardByNewViews said otherwise when it was made.
+    uint32_t GetHeardDescendantEvents() override { return m_heard; }
+    // What the views made from now on hear from their descendants.
+    static uint32_t& HeardByNewViews();
     void Update(int32_t time, const partsengine::SDrawState&, int32_t growWidth, int32_t growHeight) override {
         ++updates;
         lastTime = time;
@@ -162,6 +166,7 @@ private:
     partsengine::CGUIComponent* m_component;
     partsengine::CEventSubject m_subject;
     std::shared_ptr<partsengine::CPartsController> m_controller;
+    uint32_t m_heard = HeardByNewViews();
 };
 
 // Serves the types (0 to 18) with the test view; the placeholders come

@@ -57,6 +57,7 @@ public:
     int32_t GetType(int32_t) override { return m_type; }
     int32_t GetViewType() override { return m_type; }
     void OnDescendantEvent(CGUIComponent*, IEventSender*, IEventArgs*) override {}
+    uint32_t GetHeardDescendantEvents() override { return 0; }
     // The control's own handling, then the event goes on to the owner
     // unless the mute set drops it.
     void OnEvent(IEventSender* sender, IEventArgs* args) override;

@@ -157,6 +157,11 @@ CGUIFormView* CGUIFormGroupView::DraggedBy(CGUIComponent* component, bool titleB
     return form->GetDragChild() == wanted && form->HasFocus() ? form : nullptr;
 }
 
+uint32_t CGUIFormGroupView::GetHeardDescendantEvents() {
+    return 1u << guievent::kDragBegin | 1u << guievent::kDraging | 1u << guievent::kDragEnd |
+           1u << guievent::kDragged | 1u << guievent::kFocus;
+}
+
 void CGUIFormGroupView::OnDescendantEvent(CGUIComponent* component, IEventSender*, IEventArgs* args) {
     if (!component || !args) return;
     const int32_t number = component->GetNumber();

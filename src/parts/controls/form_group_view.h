@@ -32,6 +32,7 @@ public:
     void SetFocus(bool) override {}
     // Drags, drops and focus of the member forms.
     void OnDescendantEvent(CGUIComponent* component, IEventSender* sender, IEventArgs* args) override;
+    uint32_t GetHeardDescendantEvents() override;
     bool SaveModel(fileimage::CFileImageMaker& maker) override { return m_model.Save(maker); }
     bool DumpModel(const std::string& indent, std::string& out, const SDumpContext&) override {
         return m_model.DumpText(indent, out);

@@ -217,6 +217,10 @@ void CGUIComponent::CreateView(int32_t type, int32_t state) {
     const SViewType& entry = GetViewTypeEntry(viewType);
     m_viewEntry = entry;
     m_view.Attach(entry.create(*this, viewType));
+    if (CGUIView* view = GetView(); view && m_map) {
+        m_heardDescendantEvents = view->GetHeardDescendantEvents();
+        m_map->CountDescendantHearer(m_heardDescendantEvents, true);
+    }
     if (type > kPartsViewType && type <= 30) PrepareSprite(type, state);
     RememberViewSize();
 }
@@ -234,6 +238,8 @@ CGUIView* CGUIComponent::ViewOfType(int32_t type) {
 
 void CGUIComponent::ReleaseView() {
     MarkDrawnChanged();
+    if (GetView() && m_map) m_map->CountDescendantHearer(m_heardDescendantEvents, false);
+    m_heardDescendantEvents = 0;
     m_view.Reset();
 }
 
@@ -252,6 +258,8 @@ void CGUIComponent::OnEvent(IEventSender*, IEventArgs* args) {
 }
 
 void CGUIComponent::BubbleEvent(CGUIComponent* child, IEventSender* sender, IEventArgs* args) {
+    // No view on the way would act on it: the walk up is left out.
+    if (m_map && args && !m_map->HearsFromDescendants(args->GetType())) return;
     std::shared_ptr<CGUIComponent> hold = weak_from_this().lock();
     CGUIComponent* ancestor = this;
     for (size_t steps = WalkBudget(); ancestor && steps > 0; --steps) {

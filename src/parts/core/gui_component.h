@@ -245,7 +245,7 @@ public:
 
     // ---- events
     // The view's event, raised again as the component's own and handed up
-    // to the ancestors' views.
+    // to the ancestors' views while a view of the map hears its code.
     void OnEvent(IEventSender* sender, IEventArgs* args) override;
     void BubbleEvent(CGUIComponent* child, IEventSender* sender, IEventArgs* args);
     // The view begins (ends) its text input, then Focus (LostFocus) is
@@ -428,6 +428,9 @@ private:
     int32_t m_number;
     int32_t m_onCursorFadeTime = 100;
     common::CInterfacePtr<CGUIView> m_view;
+    // What the view said it hears from descendants when it was made, counted
+    // in the map while it lives.
+    uint32_t m_heardDescendantEvents = 0;
     // The factory entry that made the view.
     SViewType m_viewEntry;
     CPartsListMap* m_map;

@@ -36,6 +36,13 @@ public:
     // An event that bubbles up from a descendant: the child on the path and
     // the component where the event began.
     virtual void OnDescendantEvent(CGUIComponent* component, IEventSender* sender, IEventArgs* args) = 0;
+    // The event codes OnDescendantEvent may act on, a bit each (1u << code);
+    // it passes over the others. Asked once, as the view is made. An event
+    // no view of the scene hears goes up to no ancestor: a saved state may
+    // hover thousands of parts below a chain a thousand deep, each raising
+    // its events every frame.
+    virtual uint32_t GetHeardDescendantEvents() { return kEveryDescendantEvent; }
+    static constexpr uint32_t kEveryDescendantEvent = ~uint32_t(0);
     virtual void Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) = 0;
     virtual bool HasFocus() = 0;
     virtual void SetFocus(bool focus) = 0;

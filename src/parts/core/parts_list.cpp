@@ -162,6 +162,16 @@ CPartsListMap::~CPartsListMap() {
     SetControllerStack(nullptr);
 }
 
+void CPartsListMap::CountDescendantHearer(uint32_t codes, bool add) {
+    for (size_t code = 0; code < m_descendantHearers.size(); ++code)
+        if (codes & (uint32_t(1) << code)) {
+            if (add)
+                ++m_descendantHearers[code];
+            else if (m_descendantHearers[code] > 0)
+                --m_descendantHearers[code];
+        }
+}
+
 void CPartsListMap::SetControllerStack(IGUIControllerStack* stack) {
     m_stack = stack;
     for (const auto& list : m_order) list->SetStack(stack);

@@ -177,6 +177,13 @@ public:
     common::CIDManager& GetSystemIds() { return m_systemIds; }
     // The components the blocks hold now.
     size_t GetComponentCount() const { return m_componentCount; }
+    // The views of the components that hear their descendants' events,
+    // counted for each code they hear (see CGUIView::GetHeardDescendantEvents).
+    void CountDescendantHearer(uint32_t codes, bool add);
+    // Whether a view of the map hears the code; true for a code past the bits.
+    bool HearsFromDescendants(int32_t code) const {
+        return code < 0 || size_t(code) >= m_descendantHearers.size() || m_descendantHearers[size_t(code)] != 0;
+    }
     size_t GetListCount() const { return m_order.size(); }
     int32_t GetPageCount() const;
 
@@ -190,6 +197,8 @@ private:
     IGUIControllerStack* m_stack = nullptr;
     SPartsContext* m_context;
     CAlphaClipperManager m_alphaClippers;
+    // Before the blocks: their components count off as they go.
+    std::array<size_t, 32> m_descendantHearers{};
     std::unordered_map<int32_t, CPartsList*> m_lists;
     // Owns the blocks, in the order they were made.
     std::vector<std::unique_ptr<CPartsList>> m_order;

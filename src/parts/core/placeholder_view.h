@@ -21,6 +21,7 @@ public:
     int32_t GetViewType() override { return m_type; }
     void OnEvent(IEventSender*, IEventArgs*) override {}
     void OnDescendantEvent(CGUIComponent*, IEventSender*, IEventArgs*) override {}
+    uint32_t GetHeardDescendantEvents() override { return 0; }
     void Update(int32_t, const SDrawState&, int32_t, int32_t) override {}
     bool HasFocus() override { return false; }
     void SetFocus(bool) override {}

@@ -59,6 +59,7 @@ public:
     int32_t GetType(int32_t state) override;
     int32_t GetViewType() override;
     void OnDescendantEvent(CGUIComponent*, IEventSender*, IEventArgs*) override {}
+    uint32_t GetHeardDescendantEvents() override { return 0; }
     // Focus and LostFocus stop here; every other event of the controller
     // goes on to the component.
     void OnEvent(IEventSender* sender, IEventArgs* args) override;

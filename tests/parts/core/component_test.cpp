@@ -169,6 +169,77 @@ TEST_F(PartsComponent, EventsBubbleToTheAncestorsViews) {
     EXPECT_TRUE(TestView(cc).descendantEvents.empty());
 }
 
+// The views a child's event went up to: each view on the way while some
+// view of the map hears the event's code, as when every event went up;
+// none otherwise, views that hear nothing being passed over by the walk.
+TEST_F(PartsComponent, AnEventGoesUpWhileAViewOfTheMapHearsItsCode) {
+    partstools::RegisterTestViewsForAllTypes();
+    constexpr uint32_t kNone = 0;
+    constexpr uint32_t kMove = 1u << 1;
+    constexpr uint32_t kDragBegin = 1u << 7;
+    enum class EAfter { kNothing, kHearerTypeChanged, kHearerGone };
+    struct SCase {
+        const char* name;
+        uint32_t chainHears;  // the middle component of the chain
+        uint32_t otherHears;  // a component of the map outside the chain
+        EAfter after;
+        int32_t code;
+        bool goesUp;
+    };
+    const SCase cases[] = {
+        {"no view hears", kNone, kNone, EAfter::kNothing, 1, false},
+        {"a view on the way hears it", kDragBegin, kNone, EAfter::kNothing, 7, true},
+        {"a view on the way hears another code", kDragBegin, kNone, EAfter::kNothing, 1, false},
+        {"a view outside the chain hears it", kNone, kMove, EAfter::kNothing, 1, true},
+        {"the hearing view was replaced", kMove, kNone, EAfter::kHearerTypeChanged, 1, false},
+        {"the hearing component is gone", kNone, kMove, EAfter::kHearerGone, 1, false},
+    };
+    uint32_t& heard = CTestView::HeardByNewViews();
+    // Views made by later tests hear every code again, however this one ends.
+    const std::unique_ptr<uint32_t, void (*)(uint32_t*)> restore(&heard, [](uint32_t* h) {
+        *h = CGUIView::kEveryDescendantEvent;
+    });
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        map = std::make_unique<partsengine::CPartsListMap>(&messages, nullptr);
+        heard = kNone;
+        const auto root = MakeRoot(1);
+        const auto b = Make(3);
+        const auto leaf = Make(4);
+        heard = c.chainHears;
+        const auto a = Make(2);
+        heard = c.otherHears;
+        std::shared_ptr<CGUIComponent> other = Make(9);
+        heard = kNone;
+        Link(root, 2);
+        Link(a, 3);
+        Link(b, 4);
+        if (c.after == EAfter::kHearerTypeChanged) a->GetPanelView();
+        if (c.after == EAfter::kHearerGone) {
+            map->RemoveComponents({9});
+            other.reset();
+        }
+        const size_t heardBeforeRaise = messages.codes.size();
+        if (c.code == 1) {
+            partsengine::SMouseMoveEventArgs move(5, 6);
+            TestView(leaf).Raise(move);
+        } else {
+            partsengine::SDragBeginEventArgs begin(1);
+            TestView(leaf).Raise(begin);
+        }
+        const size_t expected = c.goesUp ? 1 : 0;
+        EXPECT_EQ(TestView(b).descendantEvents.size(), expected);
+        EXPECT_EQ(TestView(a).descendantEvents.size(), expected);
+        EXPECT_EQ(TestView(root).descendantEvents.size(), expected);
+        if (c.goesUp) {
+            EXPECT_EQ(TestView(root).descendantEvents[0].component, a.get());
+            EXPECT_EQ(TestView(root).descendantEvents[0].code, c.code);
+        }
+        ASSERT_EQ(messages.codes.size(), heardBeforeRaise + 1);
+        EXPECT_EQ(messages.codes.back(), c.code) << "the component's observers hear it whatever goes up";
+    }
+}
+
 TEST_F(PartsComponent, AComponentWithoutAParentBubblesToNobody) {
     partstools::RegisterTestViewsForAllTypes();
     const auto orphan = Make(5);
