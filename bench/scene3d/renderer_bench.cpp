@@ -255,6 +255,7 @@ struct SPictureArchive {
         for (const char* model : {kModelName, kSkinnedName, kFigureName, kMeshLimitName, kDenseName})
             writer.Add(std::string(model) + "\\" + kPictureName + ".qnt", picture);
         writer.Add(std::string(kSparksName) + "\\" + kSparkPicture + ".png.qnt", picture);
+        writer.Add(std::string(kSparksName) + "\\ball\\" + kPictureName + ".qnt", picture);
         if (!writer.WriteFile(path.string())) return;
         file.Attach(new qpkfactory::CQPKFile);
         if (!file->Open(kName)) file.Reset();
@@ -793,25 +794,34 @@ BENCHMARK(BM_RendererFrameOfLargeInstancesGrowth)
 // quad 40 m across ten metres in front of it, so that every quad covers the
 // viewport, as an effect's sizes (or a saved state naming it) may make them
 // (a view shows up to 16,384). Range 1 0 draws them small and far away, a
-// real game's kind of effect: a few pixels each. The frames until the view
-// is up are not timed; then two. Printed: the processor time a frame, the
-// quads the view drew (none where the draw budget left it out) and the work
-// the frame asked of the budget.
+// real game's kind of effect: a few pixels each. Range 2 1 makes them
+// model particles of a ball of 64 meshes, small and far away (a view's
+// models hold at most 262,144 meshes and bones: 4,096 such balls). The
+// frames until the view is up are not timed; then two. Printed: the
+// processor time a frame, the quads and models the view drew (none where
+// the draw budget left it out) and the work the frame asked of the budget.
 void BM_RendererFrameOfLargeParticlesGrowth(benchmark::State& state) {
     SRendererWorld& world = RendererWorld();
     if (!world.ok) return state.SkipWithError("the renderer does not start");
     const auto count = static_cast<int32_t>(state.range(0));
     const bool large = state.range(1) != 0;
+    const bool models = state.range(2) != 0;
+    if (models && !world.Model(std::string(kSparksName) + "\\ball", Ball(0, 64, 5, 64)).IsValid())
+        return state.SkipWithError("the model does not load");
     // An emitter shows at most 8,192.
     scene3dtools::SEffectText text;
-    for (int32_t left = count; left > 0; left -= 8192)
-        text.emitters.push_back(scene3dtools::SEmitterText(std::to_string(text.emitters.size()))
-                                    .String("テクスチャ", kSparkPicture)
-                                    .Int("ブレンド类型", 0)
-                                    .Int("個数", std::min(left, 8192))
-                                    .IntArray("寿命", {1000, 0})
-                                    .Array("尺寸", {large ? 20.0 : 0.05, 0.0, large ? 20.0 : 0.05})
-                                    .Keys("位置列表", {{0, 1, 0, 0, 0}}));
+    for (int32_t left = count; left > 0; left -= 8192) {
+        scene3dtools::SEmitterText emitter(std::to_string(text.emitters.size()));
+        if (models)
+            emitter.Int("种类", 1).String("ポリゴン", "ball");
+        else
+            emitter.String("テクスチャ", kSparkPicture)
+                .Int("ブレンド类型", 0)
+                .Array("尺寸", {large ? 20.0 : 0.05, 0.0, large ? 20.0 : 0.05});
+        text.emitters.push_back(std::move(emitter.Int("個数", std::min(left, 8192))
+                                              .IntArray("寿命", {1000, 0})
+                                              .Keys("位置列表", {{0, 1, 0, 0, 0}})));
+    }
     const std::string ex = scene3dtools::WriteEffectEXText(text);
     using varrowengine::IParticleEffect;
     world.manager->SetParticleEffectMaker([&ex](const std::string& name) -> std::shared_ptr<IParticleEffect> {
@@ -837,7 +847,7 @@ void BM_RendererFrameOfLargeParticlesGrowth(benchmark::State& state) {
     world.scene->shadow.enabled = 0;
     constexpr int32_t kFrames = 2;
     SRendererWorld::SFrame frame;
-    double quads = 0.0, asked = 0.0;
+    double quads = 0.0, drawnModels = 0.0, asked = 0.0;
     // The view of thousands of particles is built on the worker over more
     // frames than a settling allows.
     SRendererWorld::SFrame building;
@@ -852,23 +862,30 @@ void BM_RendererFrameOfLargeParticlesGrowth(benchmark::State& state) {
             view && !view->IsLeftOut() ? dynamic_cast<const varrowengine::CParticleEffectView*>(view->GetParticleView())
                                        : nullptr;
         quads = particles ? double(particles->GetBatches().GetRecords().size()) : 0.0;
+        drawnModels = particles ? double(particles->GetDrawables().size()) : 0.0;
         asked = double(world.renderer->GetViews().AskedWork());
     }
     state.counters["frame_cpu_ms"] = frame.cpuMs / kFrames;
     state.counters["quads_drawn"] = quads;
+    state.counters["models_drawn"] = drawnModels;
     state.counters["work_asked"] = asked;
     LabelThreads(state);
     list.Clear();
     varrowengine::SetParticleViewMaker(nullptr);
 }
 BENCHMARK(BM_RendererFrameOfLargeParticlesGrowth)
-    ->Args({16, 1})
-    ->Args({32, 1})
-    ->Args({64, 1})
-    ->Args({256, 1})
-    ->Args({1024, 1})
-    ->Args({16384, 1})
-    ->Args({256, 0})
+    ->Args({16, 1, 0})
+    ->Args({32, 1, 0})
+    ->Args({64, 1, 0})
+    ->Args({256, 1, 0})
+    ->Args({1024, 1, 0})
+    ->Args({16384, 1, 0})
+    ->Args({256, 0, 0})
+    ->Args({4, 0, 1})
+    ->Args({64, 0, 1})
+    ->Args({256, 0, 1})
+    ->Args({1024, 0, 1})
+    ->Args({4096, 0, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

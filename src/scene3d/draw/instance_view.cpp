@@ -588,14 +588,19 @@ int64_t ScreenDiscWork(const Vector3& centre, double radius, const SViewFrame& f
 // A model's meshes are drawn once, and again in each pass the frame adds.
 int64_t MeshPasses(const SViewFrame& frame) { return 1 + std::clamp(frame.addedMeshPasses, 0, 2); }
 
+// The work of the model's meshes and triangles, for each pass over the
+// viewport.
+int64_t MeshWork(const CPolyData& model, const SViewFrame& frame) {
+    return (static_cast<int64_t>(model.GetMeshes().size()) * kDrawMeshWork + std::max(model.GetFaceCount(), 0)) *
+           MeshPasses(frame);
+}
+
 // The work of the pixels the model's bounding sphere covers: its disc in
 // the frame, for each pass over the viewport, and for a caster its part of
 // each of the last frame's shadow maps.
-int64_t CoveredPixelWork(const CInstance& instance, const CPolyData& model, const SViewFrame& frame) {
+int64_t CoveredPixelWork(const CPolyData& model, const Matrix4& world, bool caster, const SViewFrame& frame) {
     const bool onScreen = frame.pixelScale > 0.0f && frame.viewportPixels > 0.0f;
-    // A load on the worker is writing the model the world matrix reads.
-    if ((!onScreen && (frame.shadowMaps.empty() || !instance.sphereShadow)) || instance.IsPolyLoading()) return 0;
-    const Matrix4 world = instance.GetWorldMatrix();
+    if (!onScreen && (frame.shadowMaps.empty() || !caster)) return 0;
     float scale = 0.0f;
     for (int r = 0; r < 3; ++r)
         scale = std::max(scale, std::sqrt(world.m[r][0] * world.m[r][0] + world.m[r][1] * world.m[r][1] +
@@ -603,7 +608,7 @@ int64_t CoveredPixelWork(const CInstance& instance, const CPolyData& model, cons
     const double radius = double(model.GetRadius()) * model.GetModelScale() * scale;
     int64_t work =
         ScreenDiscWork(Vector3{world.m[3][0], world.m[3][1], world.m[3][2]}, radius, frame) * MeshPasses(frame);
-    if (instance.sphereShadow)
+    if (caster)
         for (const SViewFrame::SShadowMapView& map : frame.shadowMaps)
             work += static_cast<int64_t>(ShadowMapPixels(world, radius, map)) / kShadowPixelsPerUnit;
     return work;
@@ -621,6 +626,10 @@ int64_t BillboardPixelWork(const CInstance& instance, const SViewFrame& frame) {
 }
 
 }  // namespace
+
+int64_t ModelDrawWork(const CPolyData& model, const Matrix4& world, bool caster, const SViewFrame& frame) {
+    return MeshWork(model, frame) + CoveredPixelWork(model, world, caster, frame);
+}
 
 int64_t CInstanceView::DrawWork(const CInstance& instance, const SViewFrame& frame) const {
     if (!m_visible) return 0;
@@ -647,10 +656,11 @@ int64_t CInstanceView::DrawWork(const CInstance& instance, const SViewFrame& fra
     } else {
         return 0;
     }
+    // A load on the worker is writing the model the world matrix reads.
     if (model)
-        work = (static_cast<int64_t>(model->GetMeshes().size()) * kDrawMeshWork + std::max(model->GetFaceCount(), 0)) *
-                   MeshPasses(frame) +
-               CoveredPixelWork(instance, *model, frame);
+        work = instance.IsPolyLoading()
+                   ? MeshWork(*model, frame)
+                   : ModelDrawWork(*model, instance.GetWorldMatrix(), instance.sphereShadow, frame);
     return m_shadowSphere ? work + kDrawMeshWork : work;
 }
 

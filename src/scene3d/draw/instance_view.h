@@ -59,7 +59,8 @@ struct SViewFrame;
 // counts 14,400), again for each pass the settings add over the viewport
 // (the depth map, the edges). A particle view's quads, as large as an
 // effect makes them (1,024 over the viewport took 11 s a frame), count
-// their discs as a billboard's corners do. The first instances in slot
+// their discs as a billboard's corners do, and its model particles as
+// instances of their models. The first instances in slot
 // order take it; those past it are not drawn that frame. A scene's 524,288
 // units (80 to 240 ms there, what 256 figures of a thousand triangles cost)
 // hold a model at the mesh limit, a few hundred instances of a thousand
@@ -271,6 +272,12 @@ struct SViewFrame {
 // figures are not numbers, none where it lies wholly behind it, none when the
 // frame counts no pixels.
 double ScreenDiscPixels(const Vector3& centre, double radius, const SViewFrame& frame);
+
+// The work of a model drawn at the world matrix (see CDrawWorkBudget): its
+// meshes, its triangles and its bounding sphere's disc on screen, for each
+// pass over the viewport, and for a caster its part of each of the frame's
+// shadow maps.
+int64_t ModelDrawWork(const CPolyData& model, const Matrix4& world, bool caster, const SViewFrame& frame);
 
 // The scene's build options the views read: 0 and 6 pick motion-object
 // variants (vertex normals and bone gizmos).

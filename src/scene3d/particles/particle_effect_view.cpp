@@ -217,7 +217,14 @@ int64_t CParticleEffectView::FrameDrawWork(const SViewFrame& frame) const {
     }
     // 16,384 quads of a viewport near int's end each stay within int64.
     const double units = std::min(pixels / double(kDrawPixelsPerUnit), 0x1p52);
-    return runs * kDrawMeshWork + 2 * static_cast<int64_t>(quads.size()) + static_cast<int64_t>(units);
+    int64_t work = runs * kDrawMeshWork + 2 * static_cast<int64_t>(quads.size()) + static_cast<int64_t>(units);
+    // Each model is drawn as an instance's, in every pass: a view's models
+    // may hold 262,144 meshes (4,096 models of 64 took 2.1 s a frame on the
+    // headless device).
+    for (const CMotionObject* model : m_drawables)
+        if (const CPolyData* data = model->GetPolyData())
+            work += ModelDrawWork(*data, model->drawState.world, model->drawState.castsShadow, frame);
+    return work;
 }
 
 bool CParticleEffectView::HasBoundingSphere() const {

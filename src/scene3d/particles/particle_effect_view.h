@@ -56,7 +56,8 @@ public:
     // A draw for each run of quads drawn together, two triangles a quad, and
     // each quad's pixels: the disc through its farthest corner, as a
     // billboard's (a quad covers two thirds of it), summed before they
-    // make units, so that a swarm of small quads counts its pixels.
+    // make units, so that a swarm of small quads counts its pixels; and each
+    // model particle posed for the frame as an instance of its model counts.
     int64_t FrameDrawWork(const SViewFrame& frame) const override;
     bool IsBuiltFrom(const IParticleEffect& effect) const override;
     void SetSceneBudget(std::shared_ptr<CParticleSceneBudget> budget) override;
@@ -87,7 +88,7 @@ public:
     const std::vector<std::unique_ptr<CEmitterInstance>>& GetEmitters() const { return m_emitters; }
     const CParticleBatchList& GetBatches() const { return m_batches; }
     // The model drawables of this frame, far to near.
-    const std::vector<IDrawInstance*>& GetDrawables() const { return m_drawables; }
+    const std::vector<CMotionObject*>& GetDrawables() const { return m_drawables; }
     const CLineListView* GetLines() const { return m_lines.get(); }
 
 private:
@@ -108,7 +109,7 @@ private:
     std::vector<std::unique_ptr<CEmitterInstance>> m_emitters;
     float m_lastTime = 0.0f;
     CParticleBatchList m_batches;
-    std::vector<IDrawInstance*> m_drawables;
+    std::vector<CMotionObject*> m_drawables;
     CSphereVolume m_bounds;
     common::CInterfacePtr<IMemory> m_sound;
     float m_lastSoundTime = 3.4028235e38f;

@@ -41,7 +41,7 @@ struct SParticleModelPose {
 // What model particles need from the frame being prepared.
 struct SParticleModelFrame {
     // Where the frame's posed models go; none are posed without a list.
-    std::vector<IDrawInstance*>* drawables = nullptr;
+    std::vector<CMotionObject*>* drawables = nullptr;
     Matrix4 viewMatrix;
     float elapsedMs = 0.0f;
     IGraphEngine* device = nullptr;

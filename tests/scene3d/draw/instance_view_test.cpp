@@ -518,6 +518,8 @@ protected:
             for (size_t i = 0; i < triangles.size(); ++i)
                 model.objects[0].triangles[i].subMaterial = static_cast<int32_t>(i % kKeys);
             AddPacked(extra ? "chara\\keys2\\keys2.pol" : "chara\\keys\\keys.pol", scene3dtools::WritePol(model));
+            // The same model for an effect's model particles.
+            if (!extra) AddPacked("fx\\swarm\\keys\\keys.pol", scene3dtools::WritePol(model));
         }
     }
     // The instances of the models named, in that order, each casting a
@@ -742,6 +744,46 @@ TEST_F(InstanceDrawBudget, AParticleViewCountsTheDiscsOfItsQuadsAsTheyAreMade) {
         EXPECT_EQ(TakeNotices(), leftOut ? std::vector<std::string>{Cp(
                                                "インスタンス【 fx\\glow 】から後は、シーンの描画が１フレームの上限を"
                                                "超えるため（524289、上限 524288）、そのフレームでは描画しません")}
+                                         : std::vector<std::string>{});
+    }
+}
+
+// A particle view's model particles are drawn as instances of their model
+// are, in every pass: each counts its model's meshes and triangles. After
+// six instances of the model, a view of one such particle fits the budget
+// with the view's own mesh; one of two passes it by that mesh and is left
+// out, told once naming the effect.
+TEST_F(InstanceDrawBudget, AParticleViewCountsItsModelParticlesAsInstancesOfTheirModel) {
+    UseViews(false);
+    AddAll(std::vector<std::string>(6, "chara\\keys"));
+    Manager().SetParticleEffectMaker([](const std::string& name) -> std::shared_ptr<varrowengine::IParticleEffect> {
+        return std::make_shared<varrowengine::CParticleEffect>(name);
+    });
+    int32_t slot = 0;
+    const std::shared_ptr<CInstance> effect = Add(varrowengine::kInstanceParticles, "fx\\swarm", &slot);
+    ASSERT_TRUE(effect && effect->GetParticleEffect());
+    effect->GetMotion().frame = 1.0f;
+    for (const int32_t count : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << count << " model particles");
+        scene3dtools::SEffectText text;
+        text.emitters.push_back(scene3dtools::SEmitterText("0")
+                                    .Int("种类", 1)
+                                    .String("ポリゴン", "keys")
+                                    .Int("個数", count)
+                                    .IntArray("寿命", {100, 0})
+                                    .Keys("位置列表", {{0, 1, 0, 0, 0}}));
+        ASSERT_TRUE(Manager().ReplaceParticleDefinition("fx\\swarm", scene3dtools::WriteEffectEXText(text),
+                                                        *effect->GetParticleEffect()));
+        ASSERT_TRUE(Build());
+        ASSERT_TRUE(Build());
+        ASSERT_TRUE(views->EarlyBuild(Instances()));
+        ASSERT_TRUE(Prepare());
+        EXPECT_EQ(View(slot).DrawWork(*effect, frame), varrowengine::kDrawMeshWork + count * kModelWork);
+        const bool leftOut = count > 1;
+        EXPECT_EQ(LeftOut(*views), std::vector<bool>({false, false, false, false, false, false, leftOut}));
+        EXPECT_EQ(TakeNotices(), leftOut ? std::vector<std::string>{Cp(
+                                               "インスタンス【 fx\\swarm 】から後は、シーンの描画が１フレームの上限を"
+                                               "超えるため（524352、上限 524288）、そのフレームでは描画しません")}
                                          : std::vector<std::string>{});
     }
 }

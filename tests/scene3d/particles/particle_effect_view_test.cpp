@@ -352,7 +352,7 @@ TEST_F(ParticleEffectViews, ModelParticlesAreFinishedOrderedBoundedAndDrawnByThe
     EXPECT_FALSE(view->HasBoundingSphere());
 
     ASSERT_TRUE(Frame(*view, instance, 30.0f, varrowengine::kMotionLoop));
-    const std::vector<varrowengine::IDrawInstance*>& drawables = view->GetDrawables();
+    const std::vector<varrowengine::CMotionObject*>& drawables = view->GetDrawables();
     ASSERT_EQ(drawables.size(), 2u);
     EXPECT_EQ(drawables[0], farModel->GetMotionObject());
     EXPECT_EQ(drawables[1], nearModel->GetMotionObject());

@@ -88,7 +88,7 @@ protected:
     }
 
     // The frame's draw items; the posed models in drawables.
-    bool Draw(float t, const varrowengine::SParticleOwner& owner, std::vector<varrowengine::IDrawInstance*>& drawables,
+    bool Draw(float t, const varrowengine::SParticleOwner& owner, std::vector<varrowengine::CMotionObject*>& drawables,
               bool withModelFrame = true, varrowengine::CBoneStepBudget* boneBudget = nullptr) {
         varrowengine::CParticleBatchList batches;
         const varrowengine::SParticleCamera camera;
@@ -222,7 +222,7 @@ TEST_F(ParticleModels, LiveModelParticlesArePosedFromTheirBirthAndHandedToTheVie
     owner.drawEdge = true;
     owner.colour = Vector4{0.5f, 1.0f, 1.0f, 1.0f};
     Update(4.0f, owner);
-    std::vector<varrowengine::IDrawInstance*> drawables;
+    std::vector<varrowengine::CMotionObject*> drawables;
     ASSERT_TRUE(Draw(4.0f, owner, drawables));
     // Only the first particle (born at 0) lives; the second is born at 10.
     const CParticle& p = *top[0]->particles[0];
@@ -274,7 +274,7 @@ TEST_F(ParticleModels, ModelParticlesDynamicBonesStepWithinOneBudgetTellingItOnc
     for (const float t : {10.0f, 11.0f, 12.0f}) {
         SCOPED_TRACE(t);
         Update(t, owner);
-        std::vector<varrowengine::IDrawInstance*> drawables;
+        std::vector<varrowengine::CMotionObject*> drawables;
         budget.BeginStep();
         ASSERT_TRUE(Draw(t, owner, drawables, true, &budget));
         ASSERT_EQ(drawables.size(), kParticles);
