@@ -4,7 +4,8 @@
 // at the same four-fold size; the dilation by runs beside stamping the disk
 // at every sample; and cache hits. A font pack's size looked up for a
 // character, with a row for each count of sizes the pack lists (each 12
-// bytes of its index: a 1 MB pack may list some 87,000).
+// bytes of its index: a 1 MB pack may list some 87,000). And a small
+// character drawn from the largest stored size a pack may draw it from.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "cg/text/char_renderer.h"
 #include "cg/text/font_pack.h"
@@ -230,5 +233,41 @@ void BM_FontPackCharacterLookupsGrowth(benchmark::State& state) {
     state.SetComplexityN(count);
 }
 BENCHMARK(BM_FontPackCharacterLookupsGrowth)->RangeMultiplier(8)->Range(64, 65536)->Complexity();
+
+// Characters of size 1 from a pack whose only size is the largest it may
+// draw them from (1024 samples) and whose glyphs are as wide as they may be
+// (2048), each in a colour of its own (a cache entry each), without an edge
+// and with an edge of 32: what one costs, where a text part's charge counts
+// the wanted size's cell.
+void BM_PackSmallCharactersFromTheLargestStoredSize(benchmark::State& state) {
+    surfacefactory::CreateSurfaceFactory();
+    graph::CreateGraph();
+    fnltools::SFnlPack pack;
+    fnltools::SFnlSize& size = pack.fonts.emplace_back().sizes.emplace_back();
+    size.pixelSize = 1024;
+    fnltools::SFnlGlyph glyph;
+    glyph.width = 2048;
+    glyph.samples.assign(size_t{2048} * 1024, 1);
+    size.SetGlyph(0x41, glyph);
+    const std::string native = "/tmp/text_glyph_bench_" + std::to_string(getpid()) + ".fnl";
+    fnltools::WriteFontPackFile(pack, native);
+    const auto edge = static_cast<float>(state.range(0));
+    constexpr int kCharacters = 16;
+    int32_t colour = 0;
+    for (auto _ : state) {
+        textsurface::CTextSurfaceCache cache;
+        cache.Bind(surfacefactory::GetSurfaceFactory(), graph::GetGraph());
+        cache.SetFontPackPath(platform::fs::NativeToInternal(native));
+        for (int i = 0; i < kCharacters; ++i) {
+            const textsurface::CTextSurfaceProperty property(256, 1, colour++ & 255, 255, 255, 0.0f, edge, 0, 0, 0);
+            benchmark::DoNotOptimize(cache.GetSurface("A", property).Get());
+        }
+    }
+    // Seconds a character.
+    state.counters["per_character"] = benchmark::Counter(static_cast<double>(state.iterations() * kCharacters),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    std::remove(native.c_str());
+}
+BENCHMARK(BM_PackSmallCharactersFromTheLargestStoredSize)->Arg(0)->Arg(32)->ArgName("edge")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Each effect of the chain on one second of 44100 Hz stereo, in reads of
 // 4096 frames as a buffer asks for them. The "x_realtime" counter is seconds
-// of sound processed per second; items are frames.
+// of sound processed per second; items are frames. And a comb of a long
+// delay in shorter reads.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "exdata/ex_create.h"
 #include "platform/text/codepage.h"
+#include "sound/filter_biquad.h"
 #include "sound/filter_chain.h"
 
 namespace {
@@ -96,5 +98,28 @@ void BM_FilterEffect(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FilterEffect)->DenseRange(0, std::size(kFilterBenchCases) - 1)->Unit(benchmark::kMillisecond);
+
+// A comb of ten seconds' delay on one second of stereo in reads of n
+// frames: a stream's loop of n frames reads a block a pass. Each read moved
+// the whole delay's history (882,000 samples) where it now writes its own.
+void BM_CombOfTenSecondsInReadsGrowth(benchmark::State& state) {
+    const auto read = static_cast<uint32_t>(state.range(0));
+    murrin::CCombFilterProcess comb(441000, 0.8f, 0.5f);
+    constexpr uint32_t kSecond = 44100;
+    std::vector<float> tone(kSecond);
+    for (uint32_t i = 0; i < kSecond; ++i) tone[i] = static_cast<float>(9000.0 * std::sin(2.0 * M_PI * 440.0 * i / 44100.0));
+    std::vector<float> left, right;
+    for (auto _ : state) {
+        for (uint32_t at = 0; at < kSecond; at += read) {
+            const uint32_t n = std::min(read, kSecond - at);
+            left.assign(tone.begin() + at, tone.begin() + at + n);
+            right = left;
+            comb.ProcessStereo(left, right, n);
+            benchmark::DoNotOptimize(left.data());
+        }
+    }
+    state.counters["reads"] = (kSecond + read - 1) / read;
+}
+BENCHMARK(BM_CombOfTenSecondsInReadsGrowth)->Arg(4096)->Arg(1024)->Arg(256)->Arg(64)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,12 +2,14 @@
 // streamed channels (a movie part's sound is one, on the channel its record
 // names), starts on one multi-channel set (a flat's sound layers, by names
 // or images of the same bytes), numbered channels holding it whole, and one
-// effect chain built for each. Rows give the resident peak beside what was
-// there before and the processor time of the whole process.
+// effect chain built for each; and a streamed channel whose loop range is a
+// few frames long. Rows give the resident peak beside what was there before
+// and the processor time of the whole process.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -173,5 +175,46 @@ void BM_ChainsOfOneDefinitionGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainsOfOneDefinitionGrowth)
     ->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 10 s of a stereo tone at 44100 Hz, as Ogg or WAV.
+std::vector<uint8_t> LoopBenchTone(bool ogg) {
+    const std::vector<uint8_t> pcm = soundtools::MakeTonePcm(440, 8000, 441000, 44100, 2, 16);
+    if (!ogg) {
+        soundtools::SWavSpec wav;
+        wav.channels = 2;
+        wav.samplesPerSec = 44100;
+        wav.pcm = pcm;
+        return soundtools::MakeWav(wav);
+    }
+    std::vector<int16_t> samples(pcm.size() / 2);
+    std::memcpy(samples.data(), pcm.data(), samples.size() * 2);
+    return soundtools::MakeOgg(samples, 2, 44100, 0.4f);
+}
+
+// A streamed channel whose loop range (a sound archive's timemap gives it)
+// is n frames long: its start fills the first second of its ring, a pass of
+// the loop after another.
+void StreamedLoopOfFrames(benchmark::State& state, bool ogg) {
+    const std::vector<uint8_t> sound = LoopBenchTone(ogg);
+    const auto frames = static_cast<uint32_t>(state.range(0));
+    for (auto _ : state) {
+        SHolderBench bench;
+        const double cpu = benchclock::ProcessorSeconds();
+        murrin::CSoundChannel* channel = bench.channels.CreateChannel(true);
+        const bool held = channel && channel->Load(sound.data(), static_cast<uint32_t>(sound.size()), std::string()) &&
+                          channel->Buffer()->SetLoopRange(0, frames) && channel->Play();
+        SettleThreads(1);
+        state.counters["cpu_s"] = benchclock::ProcessorSeconds() - cpu;
+        state.counters["held"] = held ? 1 : 0;
+    }
+}
+
+// Ogg, and the same sound as WAV, whose seeks move a read pointer.
+void BM_StreamedOggLoopOfFramesGrowth(benchmark::State& state) { StreamedLoopOfFrames(state, true); }
+BENCHMARK(BM_StreamedOggLoopOfFramesGrowth)
+    ->Arg(1)->Arg(16)->Arg(256)->Arg(4096)->Arg(44100)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_StreamedWavLoopOfFramesGrowth(benchmark::State& state) { StreamedLoopOfFrames(state, false); }
+BENCHMARK(BM_StreamedWavLoopOfFramesGrowth)
+    ->Arg(1)->Arg(16)->Arg(256)->Arg(4096)->Arg(44100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,8 @@
 // read, decoded and packed into a 32-bit picture as the player does for
 // every frame shown, in multiples of real time on one core; beside it the
 // cost of only copying the same number of packed frames. And a stop far
-// after the key picture of a 2048 x 2048 movie of pictures that copy it.
+// after the key picture of a 2048 x 2048 movie of pictures that copy it, and
+// a wake's decoding of pictures that each predict their whole size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -182,5 +183,52 @@ void BM_RiriStopFarAfterTheKeyPicture(benchmark::State& state) {
     std::filesystem::remove(path, ignored);
 }
 BENCHMARK(BM_RiriStopFarAfterTheKeyPicture)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// What one wake of a player (one each frame the movie is shown) decodes
+// when a movie's pictures come 1 ms apart: each frame lets most of what the
+// last wake read go past, so every frame asks for a wake's count again. A
+// wake read as many pictures as the player keeps slots (30 up to about 1.2
+// million pixels, 9 at 2048 x 2048); it now reads at most the pictures of
+// riri::kRiriWakePixels. B pictures of a few dozen bytes predicting every
+// macroblock from both references, at vector 0 in place, at -1 half a
+// pixel off, at -2047 from outside the picture.
+void BM_RiriWakeOfVectorBPictures(benchmark::State& state) {
+    const int32_t side = int32_t(state.range(0));
+    const int32_t vector = int32_t(state.range(1));
+    const int32_t wake = riri::RiriWakePictureCount(side, side);
+    std::vector<uint8_t> rgba(size_t(side) * size_t(side) * 4, 0x80);
+    const riritools::SRiriYuv frame = riritools::RiriYuvFromRgba(rgba.data(), side, side, side * 4);
+    riritools::CRiriEncoder encoder(side, side, 8);
+    const std::vector<uint8_t> key = encoder.EncodeI(frame, 0);
+    const int32_t count = (side / 16) * (side / 16);
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int32_t n = 1; n <= wake; ++n) pictures.push_back(riritools::RiriVectorBPicture(uint32_t(n), count, vector));
+    riri::SRiriHeader header;
+    header.width = side;
+    header.height = side;
+    riritools::RiriDefaultMatrices(header.intraMatrix, header.nonIntraMatrix);
+    riri::CPictureDecoder decoder(&header);
+    decoder.Reset();
+    riri::SFrameSlot reference;
+    riri::SFrameSlot slot;
+    uint32_t time = 0;
+    decoder.DecodeI(reference, time, key.data(), key.size());
+    for (auto _ : state) {
+        for (const auto& picture : pictures) {
+            if (!decoder.DecodeB(slot, time, picture.data(), picture.size())) {
+                state.SkipWithError("a picture did not decode");
+                return;
+            }
+        }
+        benchmark::DoNotOptimize(slot.luma.data());
+    }
+    state.counters["pictures"] = wake;
+    state.counters["bytes_a_picture"] = double(pictures.front().size());
+}
+BENCHMARK(BM_RiriWakeOfVectorBPictures)
+    ->Args({256, 0})->Args({512, 0})->Args({1024, 0})->Args({2048, 0})
+    ->Args({1024, -1})->Args({2048, -1})
+    ->Args({256, -2047})->Args({512, -2047})->Args({1024, -2047})->Args({2048, -2047})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -141,24 +141,33 @@ uint32_t CCombFilterProcess::GetTailLength(uint32_t) { return FeedbackTailLength
 // y[i] = gi·x[i] + gf·y[i − D], where outputs before the block come from the
 // history of earlier blocks, and where there are none yet there is no
 // delayed part. The block comes out with the requested count.
-void CCombFilterProcess::Run(std::vector<float>& block, uint32_t requested, std::vector<float>& history) const {
+void CCombFilterProcess::Run(std::vector<float>& block, uint32_t requested, SHistory& history) const {
     if (requested > block.size()) block.resize(requested, 0.0f);
     const size_t length = block.size();
     const size_t delay = m_delay;
-    const size_t h = history.size();
+    if (length == 0) return;
+    const size_t h = static_cast<size_t>(std::min<uint64_t>(history.written, delay));
     float* y = block.data();
     const size_t fresh = std::min(delay - h, length);
     for (size_t i = 0; i < fresh; ++i) y[i] = m_gi * y[i];
     const size_t fromHistory = std::min(delay, length);
-    for (size_t i = fresh; i < fromHistory; ++i) y[i] = m_gf * history[i + h - delay] + m_gi * y[i];
-    for (size_t i = delay; i < length; ++i) y[i] = m_gi * y[i] + m_gf * y[i - delay];
-    // The last D outputs, older history first.
-    if (length >= delay) {
-        history.assign(block.end() - static_cast<ptrdiff_t>(delay), block.end());
-    } else {
-        history.insert(history.end(), block.begin(), block.end());
-        if (history.size() > delay) history.erase(history.begin(), history.end() - static_cast<ptrdiff_t>(delay));
+    // Output i of the block delays output written + i - delay, in the ring
+    // at (written + i) % delay.
+    size_t at = static_cast<size_t>((history.written + fresh) % delay);
+    for (size_t i = fresh; i < fromHistory; ++i) {
+        y[i] = m_gf * history.ring[at] + m_gi * y[i];
+        if (++at == delay) at = 0;
     }
+    for (size_t i = delay; i < length; ++i) y[i] = m_gi * y[i] + m_gf * y[i - delay];
+    // The last D outputs.
+    if (history.ring.size() != delay) history.ring.assign(delay, 0.0f);
+    const size_t kept = std::min(length, delay);
+    size_t to = static_cast<size_t>((history.written + length - kept) % delay);
+    for (size_t i = length - kept; i < length; ++i) {
+        history.ring[to] = y[i];
+        if (++to == delay) to = 0;
+    }
+    history.written += length;
 }
 
 void CCombFilterProcess::Process(std::vector<float>& block, uint32_t requestedFrames) {

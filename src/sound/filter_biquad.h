@@ -83,12 +83,19 @@ public:
     uint32_t GetTailLength(uint32_t blockLength) override;
 
 private:
-    void Run(std::vector<float>& block, uint32_t requested, std::vector<float>& history) const;
+    // The last outputs of a channel, up to the delay of them, in a ring: a
+    // block costs its own length whatever the delay (a stream's loop of a
+    // few frames reads a block a pass, and a delay may be ten seconds).
+    struct SHistory {
+        std::vector<float> ring;  // the delay's length once used
+        uint64_t written = 0;     // outputs so far; output n is at n % delay
+    };
+    void Run(std::vector<float>& block, uint32_t requested, SHistory& history) const;
 
     uint32_t m_delay;
     float m_gi;
     float m_gf;
-    std::vector<float> m_leftHistory, m_rightHistory;
+    SHistory m_leftHistory, m_rightHistory;
 };
 
 class CMultiCombFilterProcess final : public CFilterProcess {

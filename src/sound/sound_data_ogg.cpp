@@ -347,9 +347,16 @@ bool CSoundDataOgg::Read(void* destination, uint32_t bytes, uint32_t* delivered)
     if (delivered) *delivered = 0;
     if (!m_opened || m_delivered >= m_totalBytes) return false;
     const uint32_t n = std::min(bytes, m_totalBytes - m_delivered);
-    DecodeAhead(n);
     auto* out = static_cast<uint8_t*>(destination);
     uint32_t copied = 0;
+    if (m_anchored && m_delivered - m_anchor < m_replay.size()) {
+        const size_t at = m_delivered - m_anchor;
+        copied = static_cast<uint32_t>(std::min<size_t>(n, m_replay.size() - at));
+        std::memcpy(out, m_replay.data() + at, copied);
+    }
+    // The decoder stands where the bytes read again end.
+    const uint32_t decoded = copied;
+    if (copied < n) DecodeAhead(n - copied);
     while (copied < n && !m_queue.empty()) {
         std::vector<uint8_t>& head = m_queue.front();
         const size_t take = std::min<size_t>(n - copied, head.size() - m_headOffset);
@@ -362,6 +369,14 @@ bool CSoundDataOgg::Read(void* destination, uint32_t bytes, uint32_t* delivered)
             m_headOffset = 0;
         }
     }
+    if (m_anchored && copied > decoded) {
+        if (m_replay.size() + (copied - decoded) > kOggReplayBytes) {
+            m_anchored = false;
+            m_replay.clear();
+        } else {
+            m_replay.insert(m_replay.end(), out + decoded, out + copied);
+        }
+    }
     // A stream that ends before its stated length ends there: what it does
     // not hold is not made up as silence.
     m_delivered += copied;
@@ -371,9 +386,19 @@ bool CSoundDataOgg::Read(void* destination, uint32_t bytes, uint32_t* delivered)
 
 bool CSoundDataOgg::Seek(uint32_t position) {
     if (!m_opened) return false;
+    // Back to the place of the last seek: the bytes read since are what a
+    // seek of the decoder would decode again.
+    if (m_anchored && position == m_anchor) {
+        m_delivered = position;
+        return true;
+    }
     const int32_t bitsTimesChannels = m_format.GetBitsPerSample() * m_format.GetChannels();
     const uint64_t sample = uint64_t{position} * 8 / static_cast<uint64_t>(bitsTimesChannels ? bitsTimesChannels : 32);
-    ov_pcm_seek(&m_decoder->file, static_cast<ogg_int64_t>(sample));
+    ++m_decoderSeeks;
+    // Only a seek that landed decodes the same bytes each time.
+    m_anchored = ov_pcm_seek(&m_decoder->file, static_cast<ogg_int64_t>(sample)) == 0;
+    m_anchor = position;
+    m_replay.clear();
     m_queue.clear();
     m_headOffset = 0;
     m_queuedBytes = 0;
@@ -399,6 +424,9 @@ uint32_t CSoundDataOgg::GetHeldSize() { return m_heldBytes; }
 bool CSoundDataOgg::Close() {
     m_refusedBooks = {};
     m_bookBytes = 0;
+    m_decoderSeeks = 0;
+    m_anchored = false;
+    m_replay.clear();
     m_compressed.clear();
     m_compressed.shrink_to_fit();
     m_decoder.reset();

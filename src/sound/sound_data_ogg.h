@@ -26,6 +26,14 @@ SVorbisBookCost VorbisCodebookCost(const uint8_t* data, size_t size);
 constexpr uint64_t kVorbisCodebookBytes = uint64_t{64} << 20;
 constexpr uint32_t kVorbisBookEntries = 65536;
 
+// The bytes read since a seek that a seek back to the same place gives again
+// without moving the decoder: a stream's loop range (a sound archive's table
+// gives it) passes as a seek to its start and a read of its length, and a
+// decoder's seek costs tens of microseconds, so a loop of a few frames cost
+// a second of decoding a second of sound. Loops longer than this seek once
+// a pass, as before.
+constexpr uint32_t kOggReplayBytes = 64 * 1024;
+
 class CSoundDataOgg : public common::SuicideRefCounter<ISoundData> {
 public:
     CSoundDataOgg();
@@ -46,6 +54,8 @@ public:
     // The codebooks' cost when the last open was refused for it; zero
     // otherwise.
     const SVorbisBookCost& RefusedCodebooks() const { return m_refusedBooks; }
+    // How often the decoder itself was sought since the stream opened.
+    uint64_t GetDecoderSeekCount() const { return m_decoderSeeks; }
 
     // The library's read hooks over the copy.
     size_t ReadCompressed(void* destination, size_t size, size_t count);
@@ -77,6 +87,13 @@ private:
     size_t m_readPointer = 0;
     SVorbisBookCost m_refusedBooks;
     uint64_t m_bookBytes = 0;
+    uint64_t m_decoderSeeks = 0;
+    // The bytes read since the last seek to m_anchor, while they stay
+    // within kOggReplayBytes: the decoder stands where they end, and a seek
+    // to m_anchor reads them again before it.
+    bool m_anchored = false;
+    uint32_t m_anchor = 0;
+    std::vector<uint8_t> m_replay;
 };
 
 }  // namespace murrin

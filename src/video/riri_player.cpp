@@ -34,6 +34,8 @@ CRiriPlayer::~CRiriPlayer() { Close(); }
 bool CRiriPlayer::Open(const std::string& path, int32_t channel, int32_t group) {
     Close();
     m_path = path;
+    m_wakeCut.store(false);
+    m_lateTold = false;
     if (!m_decoder.Open(path)) return false;
     if (HasSound()) {
         if (m_sound == nullptr) return false;
@@ -149,6 +151,14 @@ void CRiriPlayer::Sync() {
             }
         }
         if (seek) m_decoder.RequestSeek(offset);
+        // Pictures due that a wake, at its count, did not reach.
+        if (!m_lateTold && m_wakeCut.load() && !m_queue.empty() && p > m_queue.rbegin()->first) {
+            m_lateTold = true;
+            WriteLogLine(common::Format(
+                platform::text::Utf8ToCodePageLossy(
+                    "動画【%s】の画像が 1 フレームに復号する上限（%d 枚）より速く来るため、遅れて表示します"),
+                m_path.c_str(), RiriWakePictureCount(GetWidth(), GetHeight())));
+        }
         m_wake.Set(kRiriWakeSignal);
     }
     if (restart) StartDecodeThread();
@@ -194,6 +204,11 @@ int32_t RiriFrameSlotCount(int32_t width, int32_t height) {
 
 int64_t RiriFrameSlotBytes(int32_t width, int32_t height) {
     return RiriFrameSlotCount(width, height) * RiriSlotBytes(width, height);
+}
+
+int32_t RiriWakePictureCount(int32_t width, int32_t height) {
+    const int64_t pictures = kRiriWakePixels / std::max<int64_t>(RiriPaddedPixels(width, height), 1);
+    return int32_t(std::clamp<int64_t>(pictures, 1, RiriFrameSlotCount(width, height)));
 }
 
 int32_t RiriStopPictureCount(int32_t width, int32_t height) {
@@ -247,11 +262,15 @@ int32_t CRiriPlayer::DecodeThread() {
         if (file.GetPosition() >= file.GetSize() && EndsDecoding()) return result;
         if (m_wake.WaitAny({kRiriWakeSignal}, kRiriWakeWaitMs) < 0) continue;
         // Until the queue is full or no slot is free, and no more pictures
-        // than the queue holds: a picture whose time is queued already is
+        // than a wake's count: a picture whose time is queued already is
         // read and dropped, and a file of thousands of them, a few hundred
-        // bytes each, would otherwise all be decoded at one wake.
+        // bytes each, would otherwise all be decoded at one wake; and a
+        // picture of a few bytes may take its whole size's work, so the
+        // count is one of pixels too.
         const int32_t slots = RiriFrameSlotCount(m_decoder.Width(), m_decoder.Height());
-        for (int32_t reads = 0; reads < slots && !m_quit.load() && !m_stopped.load(); ++reads) {
+        const int32_t count = RiriWakePictureCount(m_decoder.Width(), m_decoder.Height());
+        int32_t reads = 0;
+        for (; reads < count && !m_quit.load() && !m_stopped.load(); ++reads) {
             {
                 thread::CCriticalLock lock(m_queueLock);
                 if (int32_t(m_queue.size()) >= slots) break;
@@ -279,6 +298,7 @@ int32_t CRiriPlayer::DecodeThread() {
             // it belongs to the old place, and the next read takes the seek.
             if (seeks == m_seekCount) m_queue.emplace(int32_t(time), slot);
         }
+        m_wakeCut.store(reads == count && count < slots);
     }
     EndsDecoding();
     return result;

@@ -52,6 +52,15 @@ int32_t RiriStopPictureCount(int32_t width, int32_t height);
 int32_t RiriFrameSlotCount(int32_t width, int32_t height);
 // What those slots hold once the decoder has read that far ahead.
 int64_t RiriFrameSlotBytes(int32_t width, int32_t height);
+// What one wake of the decode thread (one each frame the movie is shown)
+// decodes at most: kRiriWakePixels of pictures (two of 2048 x 2048, four of
+// 1920 x 1080, nine of 1280 x 720), at least one and no more than the
+// slots. A picture of a few bytes may ask for the work of its whole size,
+// and pictures may come a millisecond apart, or at one time, so that every
+// frame would otherwise decode the whole queue. A movie of pictures coming
+// faster than that shows them late, with a line naming it.
+constexpr int64_t kRiriWakePixels = int64_t{1} << 23;
+int32_t RiriWakePictureCount(int32_t width, int32_t height);
 
 class CRiriPlayer {
 public:
@@ -130,6 +139,10 @@ private:
     uint32_t m_seekCount = 0;
     // The decode thread has decided to end (under the queue lock).
     bool m_decodeEnding = false;
+    // The last wake stopped at its picture count, and whether the line
+    // telling that the movie falls behind for it was written since Open.
+    std::atomic<bool> m_wakeCut{false};
+    bool m_lateTold = false;
 };
 
 }  // namespace riri

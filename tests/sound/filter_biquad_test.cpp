@@ -166,6 +166,54 @@ TEST(FilterComb, FollowsTheRecurrenceAcrossBlocks) {
     }
 }
 
+// The same to the bit whatever the blocks: each output is gi·x[n] + gf·y[n −
+// D] in float, the delayed one from the block or from the outputs kept of
+// earlier blocks, for blocks of one sample (a stream's loop of one frame
+// reads a block a pass), blocks lengthened to their request, and delays
+// longer than everything processed.
+TEST(FilterComb, BlocksOfAnyLengthGiveTheRecurrenceToTheBit) {
+    struct SCase {
+        const char* what;
+        uint32_t delay;
+        std::vector<std::pair<size_t, uint32_t>> blocks;  // length, requested
+    };
+    std::vector<std::pair<size_t, uint32_t>> ones(400, {1, 1});
+    std::vector<std::pair<size_t, uint32_t>> alternating;
+    for (int i = 0; i < 40; ++i) alternating.insert(alternating.end(), {{1, 1}, {80, 80}, {0, 3}});
+    const SCase cases[] = {
+        {"a delay of one, a sample a block", 1, ones},
+        {"a sample a block past the delay", 150, ones},
+        {"blocks shorter and longer than the delay", 150,
+         {{100, 256}, {40, 40}, {500, 500}, {10, 100}, {150, 150}, {0, 64}, {300, 300}}},
+        {"a delay longer than all the blocks", 5000, {{7, 7}, {700, 900}, {1, 1}, {2000, 2000}}},
+        {"one sample, then a longer block, then padding", 37, alternating},
+    };
+    const float gi = 0.8f, gf = 0.6f;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        murrin::CCombFilterProcess comb(c.delay, gi, gf);
+        std::vector<float> input, output;
+        uint32_t seed = 7;
+        for (const auto& [length, requested] : c.blocks) {
+            std::vector<float> block(length);
+            for (float& v : block) {
+                seed = seed * 1103515245u + 12345u;
+                v = static_cast<float>(static_cast<int32_t>(seed >> 16) % 20001 - 10000);
+            }
+            std::vector<float> in = block;
+            comb.Process(block, requested);
+            ASSERT_EQ(block.size(), std::max<size_t>(length, requested));
+            in.resize(block.size(), 0.0f);
+            input.insert(input.end(), in.begin(), in.end());
+            output.insert(output.end(), block.begin(), block.end());
+        }
+        for (size_t n = 0; n < input.size(); ++n) {
+            const float expected = n >= c.delay ? gi * input[n] + gf * output[n - c.delay] : gi * input[n];
+            ASSERT_EQ(output[n], expected) << n;
+        }
+    }
+}
+
 TEST(FilterCombBank, SumsItsCombsAndIsSilentWithout) {
     murrin::CMultiCombFilterProcess bank({100, 170}, {}, 1.0f, 0.5f);
     EXPECT_TRUE(bank.NeedsStereo());

@@ -435,6 +435,71 @@ TEST(SoundOgg, EveryLinkOfAChainedStreamIsDelivered) {
     EXPECT_EQ(head, ReadAllIn(*alone.Get(), 4096));
 }
 
+// A loop passes as a seek back to its start and a read of its length, the
+// stream's loop range from a sound archive's table: each pass gives what a
+// decoder sought to that start gives, and the decoder is sought once for a
+// loop within what is kept, once a pass for a longer one or for places taken
+// in turn.
+TEST(SoundOgg, PassesOfALoopGiveWhatASeekOfTheDecoderGives) {
+    const auto ogg = soundtools::MakeOgg(OggTestSignal(60000, 2), 2, 44100);
+    const auto size = static_cast<uint32_t>(ogg.size());
+    // What a decoder sought to `at` gives for `bytes`, read in `piece`s.
+    const auto soughtFresh = [&](uint32_t at, uint32_t bytes, uint32_t piece) {
+        CInterfacePtr<ISoundData> fresh(new CSoundDataOgg());
+        EXPECT_TRUE(fresh->OpenMemory(ogg.data(), size));
+        EXPECT_TRUE(fresh->Seek(at));
+        std::vector<uint8_t> out, chunk(piece);
+        uint32_t got = 0;
+        while (out.size() < bytes &&
+               fresh->Read(chunk.data(), std::min<uint32_t>(piece, bytes - static_cast<uint32_t>(out.size())), &got) &&
+               got > 0)
+            out.insert(out.end(), chunk.begin(), chunk.begin() + got);
+        return out;
+    };
+    struct SCase {
+        const char* what;
+        std::vector<uint32_t> starts;  // taken in turn, one a pass
+        uint32_t bytes;                // a pass
+        uint32_t piece;                // a read
+        int32_t passes;
+        uint64_t seeks;
+    };
+    const uint32_t total = 60000 * 4;
+    const SCase cases[] = {
+        {"a loop of one frame at the start", {0}, 4, 4, 300, 1},
+        {"a loop in the middle read in odd pieces", {4 * 20000}, 4 * 300, 7, 20, 1},
+        {"a loop as long as what is kept", {4 * 1000}, murrin::kOggReplayBytes, 4096, 4, 1},
+        {"a loop longer than what is kept", {4 * 1000}, murrin::kOggReplayBytes + 4, 4096, 4, 4},
+        {"a loop running past the end", {total - 4 * 50}, 4 * 100, 64, 5, 1},
+        {"two places in turn", {4 * 100, 4 * 30000}, 4 * 20, 4, 6, 6},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CInterfacePtr<CSoundDataOgg> source(new CSoundDataOgg());
+        ASSERT_TRUE(source->OpenMemory(ogg.data(), size));
+        ASSERT_EQ(source->GetSize(), total);
+        // The first read since the open comes before any seek.
+        std::vector<uint8_t> opening(4096);
+        uint32_t got = 0;
+        ASSERT_TRUE(source->Read(opening.data(), 4096, &got));
+        for (int32_t pass = 0; pass < c.passes; ++pass) {
+            const uint32_t start = c.starts[static_cast<size_t>(pass) % c.starts.size()];
+            const std::vector<uint8_t> expected = soughtFresh(start, c.bytes, c.piece);
+            ASSERT_TRUE(source->Seek(start));
+            EXPECT_EQ(source->GetPosition(), static_cast<int32_t>(start));
+            std::vector<uint8_t> heard, chunk(c.piece);
+            while (heard.size() < c.bytes &&
+                   source->Read(chunk.data(), std::min<uint32_t>(c.piece, c.bytes - static_cast<uint32_t>(heard.size())),
+                                &got) &&
+                   got > 0)
+                heard.insert(heard.end(), chunk.begin(), chunk.begin() + got);
+            ASSERT_TRUE(heard == expected) << "pass " << pass << ": " << heard.size() << " bytes";
+            EXPECT_EQ(source->GetPosition(), static_cast<int32_t>(start + heard.size())) << "pass " << pass;
+        }
+        EXPECT_EQ(source->GetDecoderSeekCount(), c.seeks);
+    }
+}
+
 TEST(SoundOgg, OpensFromAFileRange) {
     const auto ogg = soundtools::MakeOgg(OggTestSignal(8000, 1), 1, 22050);
     testsupport::CTempDir dir;

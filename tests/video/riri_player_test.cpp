@@ -261,6 +261,90 @@ TEST_F(RiriPlayerTest, AWakeReadsNoMorePicturesThanTheQueueHolds) {
     player.Close();
 }
 
+// A movie of 1024 x 1024 (a wake's pixels hold eight such pictures): a key
+// picture, then B pictures (a few dozen bytes each, every one the work of its
+// whole size) at the times given, without an index.
+SRiriMovie RiriLargeMovie(const std::vector<uint32_t>& times) {
+    constexpr int32_t kSide = 1024;
+    std::vector<uint8_t> rgba(size_t(kSide) * kSide * 4, 0x80);
+    const riritools::SRiriYuv frame = riritools::RiriYuvFromRgba(rgba.data(), kSide, kSide, kSide * 4);
+    riritools::CRiriEncoder encoder(kSide, kSide, 8);
+    SRiriMovie movie;
+    movie.width = kSide;
+    movie.height = kSide;
+    riritools::RiriDefaultMatrices(movie.intraMatrix, movie.nonIntraMatrix);
+    movie.duration = times.empty() ? 1 : times.back() + 1;
+    movie.chunks.push_back({'I', encoder.EncodeI(frame, 0)});
+    for (const uint32_t time : times)
+        movie.chunks.push_back({'B', riritools::RiriVectorBPicture(time, (kSide / 16) * (kSide / 16), 0)});
+    movie.noIndex = true;
+    return movie;
+}
+
+// Pictures of a few bytes may each ask for the work of their whole size, and
+// come a millisecond apart or at one time: a wake decodes no more pixels than
+// its bound, where it decoded the whole queue at every frame, and a movie
+// whose pictures fall behind the clock for it is told once, naming it.
+TEST_F(RiriPlayerTest, AWakeDecodesAtMostItsPixelsAndAMovieLateForThemIsToldOnce) {
+    ASSERT_EQ(riri::RiriWakePictureCount(1024, 1024), 8);
+    ASSERT_EQ(riri::RiriFrameSlotCount(1024, 1024), 30);
+    // The key picture and 20 pictures at 0, one at 10 and 40 more at 10: the
+    // one at 10 is the 22nd picture, read at the third wake.
+    std::vector<uint32_t> times(20, 0);
+    times.resize(61, 10);
+    const std::string path = Write(RiriLargeMovie(times), "fast.riri");
+    testsupport::CFakeOutputLog log;
+    m_capture.System().Register(kIID_IOutputLog, &log);
+    riri::CRiriPlayer player(nullptr);
+    ASSERT_TRUE(player.Open(path, 0, 0));
+    ASSERT_TRUE(player.Play(0));
+    ASSERT_TRUE(Queued(player, 1));
+    ASSERT_TRUE(platform::clock::Settle());
+    const std::vector<int32_t> queued[] = {{0}, {0}, {0, 10}};
+    for (size_t wake = 0; wake < std::size(queued); ++wake) {
+        EXPECT_EQ(player.QueuedTimes(), queued[wake]) << "after wake " << wake;
+        if (wake + 1 == std::size(queued)) break;
+        player.UpdateSurface(Surface(1024, 1024).Get());
+        ASSERT_TRUE(platform::clock::Settle());
+    }
+    EXPECT_TRUE(log.texts.empty());
+    // The clock passes what the wakes reached: one line, at the first frame.
+    m_timer.now += 20;
+    for (int32_t frame = 0; frame < 3; ++frame) {
+        player.UpdateSurface(Surface(1024, 1024).Get());
+        ASSERT_TRUE(platform::clock::Settle());
+    }
+    ASSERT_EQ(log.texts.size(), 1u);
+    const std::string named = testsupport::Cp("【") + path + testsupport::Cp("】");
+    EXPECT_NE(log.texts[0].find(named), std::string::npos) << log.texts[0];
+    player.Close();
+    ResetOutputLog();
+}
+
+// A movie of large pictures coming as fast as half a wake's count at every
+// frame (250 a second at 1024 x 1024, far past real movies) still shows the
+// picture due at each frame, as when a wake read the whole queue.
+TEST_F(RiriPlayerTest, ALargeMovieOfFourPicturesAFrameShowsThePictureDueAtEachFrame) {
+    std::vector<uint32_t> times;
+    for (uint32_t t = 4; t <= 400; t += 4) times.push_back(t);
+    testsupport::CFakeOutputLog log;
+    m_capture.System().Register(kIID_IOutputLog, &log);
+    riri::CRiriPlayer player(nullptr);
+    ASSERT_TRUE(player.Open(Write(RiriLargeMovie(times), "four.riri"), 0, 0));
+    ASSERT_TRUE(player.Play(0));
+    ASSERT_TRUE(platform::clock::Settle());
+    for (int32_t frame = 1; frame <= 20; ++frame) {
+        m_timer.now += 16;
+        ASSERT_TRUE(player.UpdateSurface(Surface(1024, 1024).Get()));
+        ASSERT_FALSE(player.QueuedTimes().empty());
+        EXPECT_EQ(player.QueuedTimes().front(), frame * 16) << "frame " << frame;
+        ASSERT_TRUE(platform::clock::Settle());
+    }
+    EXPECT_TRUE(log.texts.empty());
+    player.Close();
+    ResetOutputLog();
+}
+
 // A seek back before a full queue: the thread, with no free slot, would
 // never read it. The queue is emptied and the picture due at the new time
 // is there after one wake of the thread.

@@ -495,6 +495,22 @@ SRiriMovie RiriEncodeFrames(const std::vector<SRiriYuv>& frames, uint32_t frameM
     return movie;
 }
 
+std::vector<uint8_t> RiriVectorBPicture(uint32_t time, int32_t count, int32_t vector) {
+    CRiriBitWriter w;
+    w.PutTimeStamp(time);
+    w.PutBits("0111 0111");  // half-pel, range 7, both directions
+    constexpr int32_t type = riri::kRiriMbForward | riri::kRiriMbBackward;
+    int32_t predictors[4] = {};
+    // A run that reaches the last macroblock would zero the vectors.
+    for (const int32_t run : {std::max(count - 2, 0), 0}) {
+        w.PutCode(riri::RiriBTypeCodes(), type);
+        for (int32_t& p : predictors) w.PutMotion(vector, p, 7);
+        w.PutSkip(run);
+        if (count < 2) break;
+    }
+    return w.Bytes();
+}
+
 double RiriPsnr(const SRiriYuv& source, const riri::SFrameSlot& decoded) {
     double error = 0;
     size_t samples = 0;

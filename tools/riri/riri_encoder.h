@@ -130,6 +130,13 @@ std::vector<uint8_t> WriteRiriMovie(const SRiriMovie& movie);
 SRiriMovie RiriEncodeFrames(const std::vector<SRiriYuv>& frames, uint32_t frameMs, const std::string& pattern,
                             int32_t quant);
 
+// A B picture of `count` macroblocks that all predict from both references
+// at one vector (half pixels, range 7) and code no coefficients: the first
+// and the last macroblock carry the vectors, a skip run the rest, so it
+// takes a few hundred bytes at 2048 x 2048. A vector of -2047 reads every
+// block from outside a picture of up to 1024 a side.
+std::vector<uint8_t> RiriVectorBPicture(uint32_t time, int32_t count, int32_t vector);
+
 // PSNR in dB of the luma (and chroma) of a reconstructed slot against the
 // source frame, over the movie's visible area.
 double RiriPsnr(const SRiriYuv& source, const riri::SFrameSlot& decoded);
