@@ -529,6 +529,29 @@ protected:
             Add(name == "map\\crate" ? varrowengine::kInstanceModel : varrowengine::kInstanceSkinnedModel, name)
                 ->sphereShadow = true;
     }
+    // After that many instances of the model, an instance of the effect
+    // named, made by the particle module as the game makes effects, at its
+    // frame 1; its slot in slot.
+    std::shared_ptr<CInstance> AddEffectAfterModels(size_t models, const std::string& name, int32_t& slot) {
+        UseViews(false);
+        AddAll(std::vector<std::string>(models, "chara\\keys"));
+        Manager().SetParticleEffectMaker([](const std::string& effect) -> std::shared_ptr<varrowengine::IParticleEffect> {
+            return std::make_shared<varrowengine::CParticleEffect>(effect);
+        });
+        const std::shared_ptr<CInstance> effect = Add(varrowengine::kInstanceParticles, name, &slot);
+        if (effect) effect->GetMotion().frame = 1.0f;
+        return effect;
+    }
+    // The effect's definition replaced by the text, its view built anew and
+    // finished, and its first frame prepared.
+    void PrepareEffectAs(CInstance& effect, const scene3dtools::SEffectText& text) {
+        ASSERT_TRUE(Manager().ReplaceParticleDefinition(effect.GetName(), scene3dtools::WriteEffectEXText(text),
+                                                        *effect.GetParticleEffect()));
+        ASSERT_TRUE(Build());
+        ASSERT_TRUE(Build());
+        ASSERT_TRUE(views->EarlyBuild(Instances()));
+        ASSERT_TRUE(Prepare());
+    }
     // Which views the last prepared frame left out, in slot order.
     static std::vector<bool> LeftOut(const CInstanceViewList& list) {
         std::vector<bool> out;
@@ -684,16 +707,9 @@ TEST_F(InstanceDrawBudget, ABillboardCountsTheDiscOfItsCornersOnScreen) {
 // quads behind the eye count no pixels, and a swarm of quads of 16.6
 // pixels each counts them together.
 TEST_F(InstanceDrawBudget, AParticleViewCountsTheDiscsOfItsQuadsAsTheyAreMade) {
-    UseViews(false);
-    AddAll(std::vector<std::string>(7, "chara\\keys"));
-    // The particle module's effects, as the game makes them.
-    Manager().SetParticleEffectMaker([](const std::string& name) -> std::shared_ptr<varrowengine::IParticleEffect> {
-        return std::make_shared<varrowengine::CParticleEffect>(name);
-    });
     int32_t slot = 0;
-    const std::shared_ptr<CInstance> effect = Add(varrowengine::kInstanceParticles, "fx\\glow", &slot);
+    const std::shared_ptr<CInstance> effect = AddEffectAfterModels(7, "fx\\glow", slot);
     ASSERT_TRUE(effect && effect->GetParticleEffect());
-    effect->GetMotion().frame = 1.0f;
     // The view's own mesh, a draw of four quads of one picture and their
     // triangles leave 16,350 units each of the budget.
     constexpr int64_t kViewWork = 2 * varrowengine::kDrawMeshWork;
@@ -724,17 +740,11 @@ TEST_F(InstanceDrawBudget, AParticleViewCountsTheDiscsOfItsQuadsAsTheyAreMade) {
                                     .IntArray("寿命", {100, 0})
                                     .Array("尺寸", {c.size, 0.0, c.size})
                                     .Keys("位置列表", {{0, 1, 0, 0, 0}}));
-        ASSERT_TRUE(Manager().ReplaceParticleDefinition("fx\\glow", scene3dtools::WriteEffectEXText(text),
-                                                        *effect->GetParticleEffect()));
         frame.viewMatrix.SetIdentity();
         frame.viewMatrix.m[3][3] = c.depth;
         frame.pixelScale = c.pixelScale;
         frame.viewportPixels = c.viewport;
-        // The view built anew and finished: its first frame.
-        ASSERT_TRUE(Build());
-        ASSERT_TRUE(Build());
-        ASSERT_TRUE(views->EarlyBuild(Instances()));
-        ASSERT_TRUE(Prepare());
+        ASSERT_NO_FATAL_FAILURE(PrepareEffectAs(*effect, text));
         EXPECT_EQ(View(slot).DrawWork(*effect, frame), c.work);
         const bool leftOut = c.work > kModelWork;
         EXPECT_EQ(LeftOut(*views), std::vector<bool>({false, false, false, false, false, false, false, leftOut}));
@@ -754,15 +764,9 @@ TEST_F(InstanceDrawBudget, AParticleViewCountsTheDiscsOfItsQuadsAsTheyAreMade) {
 // with the view's own mesh; one of two passes it by that mesh and is left
 // out, told once naming the effect.
 TEST_F(InstanceDrawBudget, AParticleViewCountsItsModelParticlesAsInstancesOfTheirModel) {
-    UseViews(false);
-    AddAll(std::vector<std::string>(6, "chara\\keys"));
-    Manager().SetParticleEffectMaker([](const std::string& name) -> std::shared_ptr<varrowengine::IParticleEffect> {
-        return std::make_shared<varrowengine::CParticleEffect>(name);
-    });
     int32_t slot = 0;
-    const std::shared_ptr<CInstance> effect = Add(varrowengine::kInstanceParticles, "fx\\swarm", &slot);
+    const std::shared_ptr<CInstance> effect = AddEffectAfterModels(6, "fx\\swarm", slot);
     ASSERT_TRUE(effect && effect->GetParticleEffect());
-    effect->GetMotion().frame = 1.0f;
     for (const int32_t count : {1, 2}) {
         SCOPED_TRACE(testing::Message() << count << " model particles");
         scene3dtools::SEffectText text;
@@ -772,12 +776,7 @@ TEST_F(InstanceDrawBudget, AParticleViewCountsItsModelParticlesAsInstancesOfThei
                                     .Int("個数", count)
                                     .IntArray("寿命", {100, 0})
                                     .Keys("位置列表", {{0, 1, 0, 0, 0}}));
-        ASSERT_TRUE(Manager().ReplaceParticleDefinition("fx\\swarm", scene3dtools::WriteEffectEXText(text),
-                                                        *effect->GetParticleEffect()));
-        ASSERT_TRUE(Build());
-        ASSERT_TRUE(Build());
-        ASSERT_TRUE(views->EarlyBuild(Instances()));
-        ASSERT_TRUE(Prepare());
+        ASSERT_NO_FATAL_FAILURE(PrepareEffectAs(*effect, text));
         EXPECT_EQ(View(slot).DrawWork(*effect, frame), varrowengine::kDrawMeshWork + count * kModelWork);
         const bool leftOut = count > 1;
         EXPECT_EQ(LeftOut(*views), std::vector<bool>({false, false, false, false, false, false, leftOut}));
