@@ -22,11 +22,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_clock.h"
@@ -50,8 +53,10 @@
 #include "parts/sprites/loop_cg_sprite.h"
 #include "parts/sprites/numeral_sprite.h"
 #include "parts/sprites/sprite_surface.h"
+#include "platform/fs/path_map.h"
 #include "tools/cg/cg_description_writer.h"
 #include "tools/cg/cg_writers.h"
+#include "tools/fnl/fnl_writer.h"
 #include "tools/construction/step_list_writer.h"
 #include "tools/parts/activity_template_writer.h"
 #include "tools/qpk/memory_archive.h"
@@ -554,10 +559,18 @@ testsupport::CFakeIntArray UncountedStateImage(partsengine::CGUIEngine& engine) 
 // loaded says whether the image went through.
 template <class TWrite>
 void RunStateLoad(benchmark::State& state, TWrite&& write) {
+    RunStateLoad(state, std::forward<TWrite>(write), [] {});
+}
+
+// The same, with prepare run once the modules are up, for the writer and for
+// the loads.
+template <class TWrite, class TPrepare>
+void RunStateLoad(benchmark::State& state, TWrite&& write, TPrepare&& prepare) {
     testsupport::CFakeIntArray image;
     {
         CConstructionBenchModules modules;
         if (!modules.ok) return state.SkipWithError("modules");
+        prepare();
         partsengine::RegisterPartsView();
         partsengine::CGUIEngine writer;
         partsengine::CGUIScene& scene = writer.GetMainScene();
@@ -568,6 +581,7 @@ void RunStateLoad(benchmark::State& state, TWrite&& write) {
     malloc_trim(0);
     CConstructionBenchModules modules;
     if (!modules.ok) return state.SkipWithError("modules");
+    prepare();
     double seconds = 0.0;
     double peak = 0.0;
     bool loaded = false;
@@ -623,6 +637,42 @@ BENCHMARK(BM_LoadGUIStateOfNumerals)
     ->Args({2, 1024})
     ->Args({8, 1024})
     ->Args({1, 256})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A saved GUI state of that many parts, each state of each a text of one
+// character of size 1 in a colour of its own (a glyph cache entry each), in a
+// pack font whose only size is the largest such a character may be drawn from
+// (1024 samples, 256 pixels) and whose glyph is as wide as it may be: each is
+// drawn at 256 pixels before it is scaled, about 2 ms, from a record of a few
+// dozen bytes.
+void BM_LoadGUIStateOfPackTextsFromTheLargestSize(benchmark::State& state) {
+    const std::string native = "/tmp/construction_bench_pack_" + std::to_string(getpid()) + ".fnl";
+    fnltools::SFnlPack pack;
+    fnltools::SFnlSize& stored = pack.fonts.emplace_back().sizes.emplace_back();
+    stored.pixelSize = 1024;
+    fnltools::SFnlGlyph glyph;
+    glyph.width = 2048;
+    glyph.samples.assign(size_t{2048} * 1024, 1);
+    if (!stored.SetGlyph(0x41, glyph) || !fnltools::WriteFontPackFile(pack, native))
+        return state.SkipWithError("the pack was not written");
+    RunStateLoad(
+        state,
+        [&](partsengine::CGUIScene& scene) {
+            AddStateParts(scene, int32_t(state.range(0)), [](partsengine::CGUIPartsView& view, int32_t made, int32_t slot) {
+                const textsurface::CTextSurfaceProperty font(textsurface::kFirstPackFontType, 1, made & 255,
+                                                             (made >> 8) & 255, (made >> 16) & 255, 0.0f, 0.0f, 0, 0, 0);
+                view.SetTextProperty(font, slot);
+                view.SetText("A", slot);
+            });
+        },
+        [&] { textsurface::GetTextSurfaceCache()->SetFontPackPath(platform::fs::NativeToInternal(native)); });
+    std::remove(native.c_str());
+}
+BENCHMARK(BM_LoadGUIStateOfPackTextsFromTheLargestSize)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

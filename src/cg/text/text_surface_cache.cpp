@@ -90,22 +90,31 @@ void CTextSurfaceCache::Trim() {
     for (size_t i = 0; i < taken; ++i) m_entries.erase(byAge[i]);
 }
 
+int32_t CTextSurfaceCache::PackSizeFor(const CTextSurfaceProperty& property) {
+    if (!property.IsPackFont()) return 0;
+    CExternalFontPack* pack = m_creater.EnsureFontPack();
+    if (!pack) return 0;
+    const int32_t size = property.GetSize();
+    // No pack size serves a size whose samples do not fit 32 bits.
+    if (int64_t{size} * kTextSampleFactor > INT32_MAX || int64_t{size} * kTextSampleFactor < INT32_MIN) return -1;
+    const int32_t stored = pack->FindSize(property.GetFontType() - kFirstPackFontType, size * kTextSampleFactor,
+                                          FontPackLargestDrawnSize(size * kTextSampleFactor));
+    // A pack font without sizes (or only sizes far too large for this one)
+    // has no scale to be drawn at.
+    return stored == 0 ? -1 : stored;
+}
+
+int32_t CTextSurfaceCache::GetDrawnSize(const CTextSurfaceProperty& property) {
+    thread::CCriticalLock lock(m_lock);
+    const int32_t stored = PackSizeFor(property);
+    return stored > 0 ? stored / kTextSampleFactor : property.GetSize();
+}
+
 common::CInterfacePtr<ISurface> CTextSurfaceCache::Render(const std::string& text,
                                                           const CTextSurfaceProperty& property) {
     const int32_t size = property.GetSize();
-    int32_t storedSize = 0;  // the pack's nearest size in samples, when a pack serves
-    if (property.IsPackFont()) {
-        if (CExternalFontPack* pack = m_creater.EnsureFontPack()) {
-            // No pack size serves a size whose samples do not fit 32 bits.
-            if (int64_t{size} * kTextSampleFactor > INT32_MAX || int64_t{size} * kTextSampleFactor < INT32_MIN)
-                return {};
-            storedSize = pack->FindSize(property.GetFontType() - kFirstPackFontType, size * kTextSampleFactor,
-                                        FontPackLargestDrawnSize(size * kTextSampleFactor));
-            // A pack font without sizes (or only sizes far too large for this
-            // one) has no scale to be drawn at.
-            if (storedSize == 0) return {};
-        }
-    }
+    const int32_t storedSize = PackSizeFor(property);
+    if (storedSize < 0) return {};
     CTextSurfaceProperty drawn = property;
     if (storedSize != 0) drawn.SetSize(storedSize / kTextSampleFactor);
     common::CInterfacePtr<ISurface> rendered = m_creater.CreateCharSurface(drawn, text);
@@ -196,6 +205,10 @@ common::CInterfacePtr<ISurface> CreateDashSurface(int32_t width, int32_t height,
     thread::CCriticalLock lock(dashLock);
     return g_dashCreater ? g_dashCreater->CreateDashSurface(width, height, property)
                          : common::CInterfacePtr<ISurface>();
+}
+
+int32_t GetDrawnTextSize(const CTextSurfaceProperty& property) {
+    return g_textSurfaceCache ? g_textSurfaceCache->GetDrawnSize(property) : property.GetSize();
 }
 
 bool GetCharCellWidth(const CTextSurfaceProperty& property, const std::string& text, int32_t& width) {

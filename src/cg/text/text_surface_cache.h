@@ -52,6 +52,12 @@ public:
     // margins on both sides. No font or pack is looked at.
     int32_t GetCharCellWidth(const CTextSurfaceProperty& property, const std::string& text);
 
+    // The pixel size a character of the property is drawn at before it is
+    // scaled to its own: the pack's stored size that serves it where a pack
+    // font does (a small size may be drawn from one four times as large, or
+    // from 1024 samples), the property's size otherwise.
+    int32_t GetDrawnSize(const CTextSurfaceProperty& property);
+
     void Bind(const common::CInterfacePtr<ISurfaceFactory>& factory, const common::CInterfacePtr<IGraph>& graph);
     // Where the font pack is; it opens when a pack character first needs it.
     void SetFontPackPath(const std::string& path);
@@ -67,6 +73,9 @@ private:
     };
 
     void Trim();
+    // The pack's size in samples that serves the property: 0 where no pack
+    // draws it (not a pack font, or no pack), -1 where the pack cannot.
+    int32_t PackSizeFor(const CTextSurfaceProperty& property);
     common::CInterfacePtr<ISurface> Render(const std::string& text, const CTextSurfaceProperty& property);
 
     std::map<CTextSurfaceCacheProperty, SEntry> m_entries;
@@ -94,6 +103,9 @@ bool LoadFontPack();
 common::CInterfacePtr<ISurface> CreateTextSurface(const std::string& text, const CTextSurfaceProperty& property);
 // A new dash surface every call, not cached.
 common::CInterfacePtr<ISurface> CreateDashSurface(int32_t width, int32_t height, const CTextSurfaceProperty& property);
+// Through the cache (see CTextSurfaceCache::GetDrawnSize); the property's
+// size before the module exists.
+int32_t GetDrawnTextSize(const CTextSurfaceProperty& property);
 // Always true.
 bool GetCharCellWidth(const CTextSurfaceProperty& property, const std::string& text, int32_t& width);
 

@@ -68,8 +68,15 @@ int64_t TextChargeCell(const textsurface::CTextSurfaceProperty& property) {
 
 int64_t TextPictureCharge(const textsurface::CTextSurfaceProperty& property) {
     const int64_t cell = TextChargeCell(property);
-    return SaturatingCharge(cell * cell,
-                            kTextChargePerPixel + std::clamp<int64_t>(property.GetMargin(), 0, kLargestChargedCell));
+    const int64_t charge = SaturatingCharge(
+        cell * cell, kTextChargePerPixel + std::clamp<int64_t>(property.GetMargin(), 0, kLargestChargedCell));
+    const int32_t drawnSize = textsurface::GetDrawnTextSize(property);
+    if (drawnSize <= property.GetSize()) return charge;
+    textsurface::CTextSurfaceProperty drawn = property;
+    drawn.SetSize(drawnSize);
+    const int64_t drawnCell = TextChargeCell(drawn);
+    const int64_t margin = std::clamp<int64_t>(drawn.GetMargin(), 0, kLargestChargedCell);
+    return std::max(charge, SaturatingCharge(drawnCell * drawnCell, kTextDrawnChargePerPixel * (8 + margin) / 8));
 }
 
 int64_t SaturatingCharge(int64_t a, int64_t b) {

@@ -14,7 +14,9 @@
 #include "parts/core/gui_state_charge.h"
 #include "parts/sprites/text_line_sprite.h"
 #include "support/fake_main_system.h"
+#include "support/temp_dir.h"
 #include "text_fixture.h"
+#include "tools/fnl/fnl_writer.h"
 
 namespace spritestest {
 namespace {
@@ -65,11 +67,26 @@ struct SChargedText {
     // charge must cover at least beside each character's own.
     int64_t picture;
     int64_t least;
+    int32_t fontType = 0;
 };
 
 TEST_F(TextStateCharge, ARecordLoadsWithinItsChargeAndIsRefusedOneByteShort) {
-    const auto picture = [](int32_t size, float weight) {
+    // A pack whose only size is the largest a small character may be drawn
+    // from (1024 samples, 256 pixels), its glyphs as wide as they may be.
+    testsupport::CTempDir dir;
+    fnltools::SFnlPack pack;
+    fnltools::SFnlSize& stored = pack.fonts.emplace_back().sizes.emplace_back();
+    stored.pixelSize = 1024;
+    fnltools::SFnlGlyph glyph;
+    glyph.width = 2048;
+    glyph.samples.assign(size_t{2048} * 1024, 1);
+    ASSERT_TRUE(stored.SetGlyph(0x41, glyph));
+    ASSERT_TRUE(fnltools::WriteFontPackFile(pack, dir.Native("codeFont.fnl")));
+    textsurface::GetTextSurfaceCache()->SetFontPackPath(dir.Internal("codeFont.fnl"));
+    constexpr int32_t kPackFont = textsurface::kFirstPackFontType;
+    const auto picture = [](int32_t size, float weight, int32_t fontType = 0) {
         textsurface::CTextSurfaceProperty p;
+        p.SetFontType(fontType);
         p.SetSize(size);
         p.SetBoldWeight(weight);
         p.SetEdgeWeight(weight);
@@ -95,6 +112,12 @@ TEST_F(TextStateCharge, ARecordLoadsWithinItsChargeAndIsRefusedOneByteShort) {
         {"highlighted and widely spaced", std::string(40, 'a'), 128, 0.0f, 4000, true, picture(128, 0.0f),
          40 * partsengine::kTextHighlightChargePerPixel * highlightCell},
         {"a joined dash", dashes, 64, 0.0f, 0, false, picture(64, 0.0f), 41 * 64 * 64 * partsengine::kTextChargePerPixel},
+        // Small characters the pack draws at 256 pixels before it scales
+        // them: charged for that size's cell, and more with an edge.
+        {"small characters from the pack's largest size", std::string(4, 'A'), 1, 0.0f, 0, false,
+         picture(1, 0.0f, kPackFont), 256 * 256 * partsengine::kTextDrawnChargePerPixel, kPackFont},
+        {"small characters from the pack's largest size with an edge", std::string(4, 'A'), 1, 32.0f, 0, false,
+         picture(1, 32.0f, kPackFont), 320 * 320 * partsengine::kTextDrawnChargePerPixel * 5, kPackFont},
         // Runs that draw nothing, each line feed one.
         {"line feeds", std::string(3000, '\n'), 16, 0.0f, 0, false, picture(16, 0.0f),
          3000 * partsengine::kTextRunCharge},
@@ -103,6 +126,7 @@ TEST_F(TextStateCharge, ARecordLoadsWithinItsChargeAndIsRefusedOneByteShort) {
         SCOPED_TRACE(c.what);
         const common::CInterfacePtr<CTextSprite> writer(new CTextSprite);
         textsurface::CTextSurfaceProperty property;
+        property.SetFontType(c.fontType);
         property.SetSize(c.size);
         property.SetBoldWeight(c.weight);
         property.SetEdgeWeight(c.weight);
