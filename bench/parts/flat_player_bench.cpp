@@ -55,8 +55,15 @@ std::shared_ptr<partsengine::CFlatData> ReadBuilt(flattools::CFlatWriter& w) {
 
 // A player of the flat, its first frame shown.
 struct SPlaying {
-    explicit SPlaying(const std::shared_ptr<partsengine::CFlatData>& flat) : player(nullptr, nullptr, &pairs) {
+    // Loaded: the flat played through silently as a saved part's load plays
+    // it, nothing drawn before.
+    explicit SPlaying(const std::shared_ptr<partsengine::CFlatData>& flat, bool loaded = false)
+        : player(nullptr, nullptr, &pairs) {
         player.SetData(flat);
+        if (loaded) {
+            player.PlayThroughSilently();
+            return;
+        }
         player.PrepareDrawState(record, 0, 0, 0, 0);
         player.Update();
     }
@@ -261,10 +268,7 @@ void BM_LoadOfPartsShowingOneFlatGrowth(benchmark::State& state) {
     const auto parts = size_t(state.range(0));
     for (auto _ : state) {
         std::vector<std::unique_ptr<SPlaying>> playing;
-        for (size_t i = 0; i < parts; ++i) {
-            playing.push_back(std::make_unique<SPlaying>(flat));
-            playing.back()->player.PlayThroughSilently();
-        }
+        for (size_t i = 0; i < parts; ++i) playing.push_back(std::make_unique<SPlaying>(flat, true));
         benchmark::DoNotOptimize(playing.back()->player.GetFrame());
         state.PauseTiming();
         playing.clear();

@@ -27,6 +27,8 @@
 
 namespace partsengine {
 
+struct SFlatTimeLineState;
+
 struct SFlatRect {
     int32_t x = 0;
     int32_t y = 0;
@@ -296,6 +298,14 @@ public:
     // Whether a library entry or an atlas region is stored under exactly
     // these bytes.
     bool IsNameUsed(const std::string& storedName) const;
+    size_t EmitterCount() const { return m_emitters.Size(); }
+
+    // The main timeline's state after a silent play-through from its start,
+    // the same for every player of this flat: the first player to play it
+    // through keeps it here and the others take it over, so that a saved
+    // state's parts showing one flat play it through once. Main thread only.
+    std::shared_ptr<const SFlatTimeLineState> GetPlayThrough() const { return m_playThrough; }
+    void KeepPlayThrough(std::shared_ptr<const SFlatTimeLineState> state) const { m_playThrough = std::move(state); }
 
 private:
     // A name-keyed table that remembers the order of its entries, so that
@@ -341,6 +351,7 @@ private:
     CNameTable<std::shared_ptr<CFlatStopMotionData>> m_stopMotions;
     CNameTable<std::shared_ptr<CFlatEmitterData>> m_emitters;
 
+    mutable std::shared_ptr<const SFlatTimeLineState> m_playThrough;
     mutable std::mutex m_infoLock;
     mutable std::string m_infoText;
     mutable bool m_infoBuilt = false;

@@ -88,7 +88,10 @@ public:
     int32_t GetEndFrame() const;
     bool IsAtEnd() const;
     // After a saved sprite was loaded: steps silently towards the end (or the
-    // first stop or jump); the next update takes one more step.
+    // first stop or jump); the next update takes one more step. From a flat
+    // just set, where nothing keeps a history of its own (an emitter), the
+    // state it reaches is the flat's: worked out by the first player and
+    // taken over by the others, each taking the last step itself.
     void PlayThroughSilently();
     bool HitTest(int32_t x, int32_t y, bool pixelTest);
     void CollectSprites(std::vector<dalvet::CSprite*>& list) const;
@@ -139,6 +142,8 @@ private:
     int64_t m_framesToStep = 0;
     IFlatPlayerHost* m_host;
     bool m_suspended = false;
+    // Set with the data, cleared by anything that moves the timeline.
+    bool m_untouched = false;
     CFlatVisitedFrames m_visited;
 };
 

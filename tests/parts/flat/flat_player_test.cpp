@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flat_playback_fixture.h"
+#include "parts/flat/flat_emitter.h"
 #include "parts/flat/flat_player.h"
 
 namespace flattest {
@@ -221,6 +222,101 @@ TEST_F(FlatPlayer, StepsTimesLayersPerCallAreBoundedAndAFewLayersStillSeekFar) {
     EXPECT_TRUE(few.SeekFrame(5000));
     few.Update();
     EXPECT_EQ(Frame(few), 5000);
+}
+
+// Everything a timeline instance carries between steps, its nested ones' and
+// its layers' with it, as text to compare.
+void Describe(const partsengine::CFlatTimeLineInstance& t, std::string& out) {
+    out += "[" + std::to_string(t.GetCurrentFrame()) + (t.IsStopped() ? " stop" : "") +
+           (t.IsFirstFrame() ? " first" : "") + " jump " + std::to_string(t.GetPendingJump());
+    for (const auto& layer : t.GetLayers()) {
+        out += " L" + std::to_string(layer->GetCurrentFrame());
+        if (const auto* picture = layer->GetPicture()) out += " p" + std::to_string(picture->GetShownFrame());
+        if (const auto* emitter = layer->GetEmitter())
+            out += " e" + std::to_string(emitter->GetHistorySize()) + "/" + std::to_string(emitter->GetUsedSlotCount());
+        if (const auto* nested = layer->GetNested()) Describe(*nested, out);
+    }
+    out += "]";
+}
+
+std::string Describe(const CFlatPlayer& player) {
+    std::string out;
+    Describe(*player.GetRoot(), out);
+    return out;
+}
+
+TEST_F(FlatPlayer, PlayersOfOneFlatTakeOverItsPlayThroughAndPlayOnAsTheFirst) {
+    // "inner" loops frames 2 to 7; "halt" stops at its frame 4; a layer
+    // keyed late or ending early makes its nested timeline late or drops it.
+    std::vector<flattools::SLibraryEntrySpec> library = {
+        CGEntry("hero"),
+        {"inner", flattools::kEntryTimeLine,
+         TimeLinePayload({PictureLayer("p", "hero", 0, 8), ScriptLayer("loop", {{7, 2}})}), {}, {}},
+        {"halt", flattools::kEntryTimeLine,
+         TimeLinePayload({PictureLayer("p", "hero", 0, 10), ScriptLayer("stop", {{4, -1, true}})}), {}, {}},
+    };
+    std::vector<flattools::SLibraryEntrySpec> sparkling = library;
+    sparkling.push_back(CGEntry("spark"));
+    sparkling.push_back(
+        {"sparks", flattools::kEntryEmitter, flattools::CFlatWriter(15, true).EmitterPayload(SampleEmitter()), {}, {}});
+    const std::vector<flattools::SLayerSpec> nested = {
+        PictureLayer("loopy", "inner", 0, 40), PictureLayer("late", "inner", 12, 28),
+        PictureLayer("gone", "inner", 0, 30), PictureLayer("halted", "halt", 0, 40)};
+    struct SCase {
+        const char* name;
+        std::vector<flattools::SLayerSpec> more;
+        bool kept;
+        int afterPlayThrough;
+    };
+    const auto with = [&](std::vector<flattools::SLayerSpec> more) {
+        more.insert(more.begin(), nested.begin(), nested.end());
+        return more;
+    };
+    const SCase cases[] = {
+        {"pictures alone", {}, true, 38},
+        {"nested timelines", with({}), true, 38},
+        {"a stop key", with({ScriptLayer("s", {{25, -1, true}})}), true, 25},
+        {"a jump key", with({ScriptLayer("s", {{20, 5}})}), true, 6},
+        // An emitter's particles have a history of their own: played again.
+        {"an emitter", with({PictureLayer("e", "sparks", 0, 40)}), false, 38},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<flattools::SLayerSpec> layers = c.more;
+        layers.insert(layers.begin(), PictureLayer("pic", "hero", 0, 40));
+        const auto flat = MakeFlat(layers, c.kept ? library : sparkling, 30);
+        ASSERT_NE(flat, nullptr);
+        CFlatPlayer first(nullptr, nullptr, &pairs);
+        ASSERT_TRUE(first.SetData(flat));
+        first.PlayThroughSilently();
+        EXPECT_EQ(Frame(first), c.afterPlayThrough);
+        EXPECT_EQ(flat->GetPlayThrough() != nullptr, c.kept);
+        CFlatPlayer second(nullptr, nullptr, &pairs);
+        ASSERT_TRUE(second.SetData(flat));
+        second.PlayThroughSilently();
+        EXPECT_EQ(Describe(second), Describe(first));
+        for (int update = 0; update < 8; ++update) {
+            for (CFlatPlayer* player : {&first, &second}) {
+                player->AddElapsed(40);
+                player->Update();
+            }
+            EXPECT_EQ(Describe(second), Describe(first)) << "update " << update;
+        }
+    }
+
+    // Only a player just given its flat takes it over: one that has played
+    // a step plays through from there.
+    const auto flat = Flat(30, 21);
+    CFlatPlayer fresh(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(fresh.SetData(flat));
+    fresh.PlayThroughSilently();
+    ASSERT_NE(flat->GetPlayThrough(), nullptr);
+    CFlatPlayer stepped(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(stepped.SetData(flat));
+    stepped.Update();
+    stepped.PlayThroughSilently();
+    EXPECT_EQ(Frame(fresh), 19);
+    EXPECT_EQ(Frame(stepped), 20);
 }
 
 TEST_F(FlatPlayer, WithoutAFlatNothingMoves) {
