@@ -306,6 +306,11 @@ public:
     // state's parts showing one flat play it through once. Main thread only.
     std::shared_ptr<const SFlatTimeLineState> GetPlayThrough() const { return m_playThrough; }
     void KeepPlayThrough(std::shared_ptr<const SFlatTimeLineState> state) const { m_playThrough = std::move(state); }
+    // The layer instances a player of this flat makes as it is set, as the
+    // player counts them (see FlatPlayerLayerInstances), once worked out.
+    // Main thread only.
+    int64_t GetPlayerLayerCount() const { return m_playerLayers; }
+    void KeepPlayerLayerCount(int64_t layers) const { m_playerLayers = layers; }
 
 private:
     // A name-keyed table that remembers the order of its entries, so that
@@ -352,6 +357,7 @@ private:
     CNameTable<std::shared_ptr<CFlatEmitterData>> m_emitters;
 
     mutable std::shared_ptr<const SFlatTimeLineState> m_playThrough;
+    mutable int64_t m_playerLayers = -1;
     mutable std::mutex m_infoLock;
     mutable std::string m_infoText;
     mutable bool m_infoBuilt = false;

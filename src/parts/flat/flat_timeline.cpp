@@ -20,6 +20,51 @@ bool CFlatVisitedFrames::Visit(int64_t frame) {
     return true;
 }
 
+// ---- what a player makes
+
+namespace {
+
+// The layers of the timeline that show a timeline, as Bind decides, each
+// counted with what it makes under it; false once past the limit.
+bool CountNestedLayers(const CFlatData& data, const CFlatTimeLineData& timeLine,
+                       std::vector<const CFlatTimeLineData*>& chain, int64_t& total) {
+    for (const uint32_t index : timeLine.MadeLayers) {
+        const CFlatLayerData& layer = *timeLine.Layers[index];
+        if (layer.Kind != kPictureLayerKind) continue;
+        const std::string& name = layer.ResourceName;
+        if (data.HasCG(name) || data.HasStopMotion(name) || !data.HasTimeLine(name)) continue;
+        const std::shared_ptr<CFlatTimeLineData> nested = data.GetTimeLine(name);
+        if (!nested || chain.size() > size_t(kFlatMaxNesting) ||
+            std::find(chain.begin(), chain.end(), nested.get()) != chain.end())
+            continue;
+        total += int64_t(nested->MadeLayers.size());
+        if (total > kFlatMaxLayerInstances) return false;
+        chain.push_back(nested.get());
+        const bool within = CountNestedLayers(data, *nested, chain, total);
+        chain.pop_back();
+        if (!within) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int64_t FlatPlayerLayerInstances(const CFlatData& data) {
+    if (const int64_t kept = data.GetPlayerLayerCount(); kept >= 0) return kept;
+    int64_t total = 0;
+    if (const CFlatTimeLineData* main = data.TimeLine.get()) {
+        total = main->PictureLayerCount;
+        if (total > kFlatMaxLayerInstances) {
+            total = 0;
+        } else {
+            std::vector<const CFlatTimeLineData*> chain{main};
+            if (!CountNestedLayers(data, *main, chain, total)) total = kFlatMaxLayerInstances;
+        }
+    }
+    data.KeepPlayerLayerCount(total);
+    return total;
+}
+
 // ---- script keys
 
 bool CFlatScriptKeyInstance::SetData(std::shared_ptr<const CFlatData> data, std::shared_ptr<const CFlatLayerData> layer) {

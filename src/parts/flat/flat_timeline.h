@@ -76,6 +76,14 @@ struct SFlatTimeLineState {
     std::vector<SLayer> layers;
 };
 
+// The layer instances a player of the flat makes as it is set, counted as
+// its root counts them (the main timeline's picture layers, and every nested
+// timeline's picture and key layers for each layer that may show it) from
+// the flat alone, kept with it; a flat that would pass
+// kFlatMaxLayerInstances counts the limit, which no player passes, and one
+// whose main timeline alone passes it nothing. The walk ends at the limit.
+int64_t FlatPlayerLayerInstances(const CFlatData& data);
+
 // The frames a step has evaluated.
 class CFlatVisitedFrames {
 public:

@@ -319,6 +319,70 @@ TEST_F(FlatPlayer, PlayersOfOneFlatTakeOverItsPlayThroughAndPlayOnAsTheFirst) {
     EXPECT_EQ(Frame(stepped), 20);
 }
 
+TEST_F(FlatPlayer, TheLayerInstancesAPlayerMakesAreCountedFromTheFlatAsItsRootCountsThem) {
+    const auto limit = partsengine::kFlatMaxLayerInstances;
+    // A chain of timelines each showing the next, t0 on the main timeline.
+    const auto chain = [](int levels) {
+        std::vector<flattools::SLibraryEntrySpec> library{CGEntry("hero")};
+        for (int i = 0; i < levels; ++i)
+            library.push_back({"t" + std::to_string(i), flattools::kEntryTimeLine,
+                               TimeLinePayload({PictureLayer("p", "hero", 0, 2),
+                                                PictureLayer("n", "t" + std::to_string(i + 1), 0, 2)}),
+                               {}, {}});
+        return library;
+    };
+    // Ten levels of ten layers each showing the next.
+    std::vector<flattools::SLibraryEntrySpec> fan;
+    for (int level = 0; level < 10; ++level) {
+        std::vector<flattools::SLayerSpec> layers;
+        for (int k = 0; k < 10; ++k)
+            layers.push_back(PictureLayer("n" + std::to_string(k), "L" + std::to_string(level + 1), 0, 2));
+        fan.push_back({"L" + std::to_string(level), flattools::kEntryTimeLine, TimeLinePayload(layers), {}, {}});
+    }
+    std::vector<flattools::SLayerSpec> wide;
+    for (int64_t l = 0; l < limit + 1; ++l) wide.push_back(PictureLayer("w" + std::to_string(l), "hero", 0, 1));
+    struct SCase {
+        const char* name;
+        std::vector<flattools::SLayerSpec> layers;
+        std::vector<flattools::SLibraryEntrySpec> library;
+        int64_t counted;
+        bool asMade;  // else the limit, the player making as many as fit
+    };
+    const SCase cases[] = {
+        {"pictures", {PictureLayer("a", "hero", 0, 2), PictureLayer("b", "hero", 0, 2)}, {CGEntry("hero")}, 2, true},
+        {"nested with key layers",
+         {PictureLayer("a", "hero", 0, 2), PictureLayer("x", "inner", 0, 2), PictureLayer("y", "inner", 0, 2)},
+         {CGEntry("hero"),
+          {"inner", flattools::kEntryTimeLine,
+           TimeLinePayload({PictureLayer("p", "hero", 0, 8), ScriptLayer("loop", {{7, 2}})}), {}, {}}},
+         3 + 2 * 2, true},
+        {"itself", {PictureLayer("s", "self", 0, 2)},
+         {{"self", flattools::kEntryTimeLine, TimeLinePayload({PictureLayer("again", "self", 0, 2)}), {}, {}}}, 2,
+         true},
+        // The main timeline and 64 levels below it; the 65th is not made.
+        {"a chain past the nesting", {PictureLayer("top", "t0", 0, 2)}, chain(80), 1 + 64 * 2, true},
+        {"a chain at the nesting", {PictureLayer("top", "t0", 0, 2)}, chain(64), 1 + 64 * 2, true},
+        {"a fan past the limit", {PictureLayer("top", "L0", 0, 2)}, fan, limit, false},
+        {"a main timeline past the limit", wide, {CGEntry("hero")}, 0, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto flat = MakeFlat(c.layers, c.library, 30);
+        ASSERT_NE(flat, nullptr);
+        const int64_t counted = partsengine::FlatPlayerLayerInstances(*flat);
+        EXPECT_EQ(counted, c.counted);
+        CFlatPlayer player(nullptr, nullptr, &pairs);
+        player.SetData(flat);
+        const int64_t made = player.GetRoot()->GetLayerInstanceTotal();
+        if (c.asMade)
+            EXPECT_EQ(made, counted);
+        else
+            EXPECT_GT(made, limit - 16);
+        // Kept with the flat.
+        EXPECT_EQ(flat->GetPlayerLayerCount(), counted);
+    }
+}
+
 TEST_F(FlatPlayer, WithoutAFlatNothingMoves) {
     CFlatPlayer player(nullptr, nullptr, &pairs);
     player.Update();
