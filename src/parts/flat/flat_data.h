@@ -310,6 +310,9 @@ public:
     // player counts them (see FlatPlayerLayerInstances), once worked out.
     // Main thread only.
     int64_t GetPlayerLayerCount() const { return m_playerLayers; }
+    // True the first time only: a player of this flat left unstepped for a
+    // frame's budget tells it once.
+    bool FirstFrameBudgetMiss() const { return !std::exchange(m_frameBudgetMissed, true); }
     void KeepPlayerLayerCount(int64_t layers) const { m_playerLayers = layers; }
 
 private:
@@ -358,6 +361,7 @@ private:
 
     mutable std::shared_ptr<const SFlatTimeLineState> m_playThrough;
     mutable int64_t m_playerLayers = -1;
+    mutable bool m_frameBudgetMissed = false;
     mutable std::mutex m_infoLock;
     mutable std::string m_infoText;
     mutable bool m_infoBuilt = false;

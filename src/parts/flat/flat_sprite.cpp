@@ -254,6 +254,10 @@ void CFlatSprite::ReportLayerBudget(int64_t layers) {
                                 int32_t(std::min<int64_t>(layers, INT32_MAX))));
 }
 
+void CFlatSprite::ReportFrameStepBudget() {
+    WriteLogLine(common::Format(FlatText(EFlatText::FrameStepBudget), m_dataName, int32_t(kFlatLayerStepsPerFrame)));
+}
+
 // ---- the GUI state image, the dump and EX data
 
 bool CFlatSprite::Save(fileimage::CFileImageMaker& maker) {

@@ -108,6 +108,7 @@ public:
     void ReportParticleLimit() override;
     void ReportParticleBudget(const std::string& emitterName, int64_t slots) override;
     void ReportLayerBudget(int64_t layers) override;
+    void ReportFrameStepBudget() override;
 
     // Takes over a finished asynchronous load; always true.
     bool FinishAsyncLoad();

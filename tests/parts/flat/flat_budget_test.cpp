@@ -37,6 +37,7 @@ public:
         reports.push_back(emitterName + " " + std::to_string(slots));
     }
     void ReportLayerBudget(int64_t layers) override { reports.push_back("layers " + std::to_string(layers)); }
+    void ReportFrameStepBudget() override {}
     std::vector<std::string> reports;
     int nestingReports = 0;
 };

@@ -29,6 +29,7 @@ public:
     void ReportParticleLimit() override {}
     void ReportParticleBudget(const std::string&, int64_t) override {}
     void ReportLayerBudget(int64_t) override {}
+    void ReportFrameStepBudget() override {}
     const partsengine::CGUIComponent* component = nullptr;
 };
 

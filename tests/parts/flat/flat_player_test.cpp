@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flat_playback_fixture.h"
+#include "parts/core/frame_update.h"
 #include "parts/flat/flat_emitter.h"
 #include "parts/flat/flat_player.h"
 
@@ -380,6 +381,62 @@ TEST_F(FlatPlayer, TheLayerInstancesAPlayerMakesAreCountedFromTheFlatAsItsRootCo
             EXPECT_GT(made, limit - 16);
         // Kept with the flat.
         EXPECT_EQ(flat->GetPlayerLayerCount(), counted);
+    }
+}
+
+class CFrameBudgetHost final : public partsengine::IFlatPlayerHost {
+public:
+    const partsengine::CGUIComponent* GetPartComponent() const override { return nullptr; }
+    void ReportNestingLimit() override {}
+    void ReportParticleLimit() override {}
+    void ReportParticleBudget(const std::string&, int64_t) override {}
+    void ReportLayerBudget(int64_t) override {}
+    void ReportFrameStepBudget() override { ++reports; }
+    int reports = 0;
+};
+
+TEST_F(FlatPlayer, AFramesLayerStepsAreBoundedThePlayersPastThemSteppedAtALaterFrameAndToldOnce) {
+    // Two picture layers and the main timeline's sound layer: each step of a
+    // player updates four; a seek of
+    // 2^16 - 7 frames weighs 2^18 with its last step, a quarter of the
+    // frame's budget.
+    static_assert(partsengine::kFlatLayerStepsPerFrame == int64_t{1} << 20);
+    static_assert(partsengine::kFlatFinalStepWeight == 8);
+    constexpr int32_t kSeek = (1 << 16) - 7;
+    struct SCase {
+        int players;
+        int stepped;
+        int reports;
+    };
+    for (const SCase& c : {SCase{4, 4, 0}, SCase{5, 4, 1}, SCase{7, 4, 1}}) {
+        SCOPED_TRACE(c.players);
+        const auto flat = Flat(60, 10, {PictureLayer("far", "hero", 200000, 1)});
+        CFrameBudgetHost host;
+        std::vector<std::unique_ptr<CFlatPlayer>> players;
+        for (int i = 0; i < c.players; ++i) {
+            players.push_back(std::make_unique<CFlatPlayer>(&host, nullptr, &pairs));
+            ASSERT_TRUE(players.back()->SetData(flat));
+            players.back()->Update();
+            ASSERT_TRUE(players.back()->SeekFrame(kSeek));
+        }
+        {
+            const partsengine::CFrameUpdateScope frame;
+            for (const auto& player : players) player->Update();
+        }
+        int stepped = 0;
+        for (const auto& player : players) stepped += Frame(*player) == kSeek;
+        EXPECT_EQ(stepped, c.stepped);
+        EXPECT_EQ(host.reports, c.reports);
+        // The next frame the others have a step each, and the rest their seek.
+        {
+            const partsengine::CFrameUpdateScope frame;
+            for (const auto& player : players) player->Update();
+        }
+        for (size_t i = 0; i < players.size(); ++i) EXPECT_EQ(Frame(*players[i]), kSeek) << i;
+        // Outside a frame update nothing is counted.
+        for (const auto& player : players) ASSERT_TRUE(player->SeekFrame(2 * kSeek));
+        for (const auto& player : players) player->Update();
+        for (size_t i = 0; i < players.size(); ++i) EXPECT_EQ(Frame(*players[i]), 2 * kSeek) << i;
     }
 }
 
