@@ -28,16 +28,13 @@ using partsengine::CFlatTimeLineInstance;
 using partsengine::EFlatReadFault;
 using partsengine::kFlatMaxPlayerParticleSlots;
 
-class CBudgetHost final : public partsengine::IFlatPlayerHost {
+class CBudgetHost final : public CQuietFlatHost {
 public:
-    const partsengine::CGUIComponent* GetPartComponent() const override { return nullptr; }
     void ReportNestingLimit() override { ++nestingReports; }
-    void ReportParticleLimit() override {}
     void ReportParticleBudget(const std::string& emitterName, int64_t slots) override {
         reports.push_back(emitterName + " " + std::to_string(slots));
     }
     void ReportLayerBudget(int64_t layers) override { reports.push_back("layers " + std::to_string(layers)); }
-    void ReportFrameStepBudget() override {}
     std::vector<std::string> reports;
     int nestingReports = 0;
 };

@@ -332,14 +332,6 @@ TEST_F(FlatPlayer, TheLayerInstancesAPlayerMakesAreCountedFromTheFlatAsItsRootCo
                                {}, {}});
         return library;
     };
-    // Ten levels of ten layers each showing the next.
-    std::vector<flattools::SLibraryEntrySpec> fan;
-    for (int level = 0; level < 10; ++level) {
-        std::vector<flattools::SLayerSpec> layers;
-        for (int k = 0; k < 10; ++k)
-            layers.push_back(PictureLayer("n" + std::to_string(k), "L" + std::to_string(level + 1), 0, 2));
-        fan.push_back({"L" + std::to_string(level), flattools::kEntryTimeLine, TimeLinePayload(layers), {}, {}});
-    }
     std::vector<flattools::SLayerSpec> wide;
     for (int64_t l = 0; l < limit + 1; ++l) wide.push_back(PictureLayer("w" + std::to_string(l), "hero", 0, 1));
     struct SCase {
@@ -363,7 +355,7 @@ TEST_F(FlatPlayer, TheLayerInstancesAPlayerMakesAreCountedFromTheFlatAsItsRootCo
         // The main timeline and 64 levels below it; the 65th is not made.
         {"a chain past the nesting", {PictureLayer("top", "t0", 0, 2)}, chain(80), 1 + 64 * 2, true},
         {"a chain at the nesting", {PictureLayer("top", "t0", 0, 2)}, chain(64), 1 + 64 * 2, true},
-        {"a fan past the limit", {PictureLayer("top", "L0", 0, 2)}, fan, limit, false},
+        {"a fan past the limit", {PictureLayer("top", "L0", 0, 2)}, FanOutLibrary(10), limit, false},
         {"a main timeline past the limit", wide, {CGEntry("hero")}, 0, true},
     };
     for (const SCase& c : cases) {
@@ -384,13 +376,8 @@ TEST_F(FlatPlayer, TheLayerInstancesAPlayerMakesAreCountedFromTheFlatAsItsRootCo
     }
 }
 
-class CFrameBudgetHost final : public partsengine::IFlatPlayerHost {
+class CFrameBudgetHost final : public CQuietFlatHost {
 public:
-    const partsengine::CGUIComponent* GetPartComponent() const override { return nullptr; }
-    void ReportNestingLimit() override {}
-    void ReportParticleLimit() override {}
-    void ReportParticleBudget(const std::string&, int64_t) override {}
-    void ReportLayerBudget(int64_t) override {}
     void ReportFrameStepBudget() override { ++reports; }
     int reports = 0;
 };

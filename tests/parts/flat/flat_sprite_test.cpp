@@ -41,14 +41,7 @@ struct SSprite {
 // Twenty levels of ten layers each showing the next level: far more nested
 // timelines than the layer-instance limit lets be built.
 std::string FanOutFlat() {
-    std::vector<flattools::SLibraryEntrySpec> library;
-    for (int level = 0; level < 20; ++level) {
-        std::vector<flattools::SLayerSpec> layers;
-        for (int k = 0; k < 10; ++k)
-            layers.push_back(PictureLayer("n" + std::to_string(k), "L" + std::to_string(level + 1), 0, 2));
-        library.push_back({"L" + std::to_string(level), flattools::kEntryTimeLine, TimeLinePayload(layers), {}, {}});
-    }
-    return FlatSpriteFixture::FlatFile(2, {PictureLayer("top", "L0", 0, 2)}, 30, library);
+    return FlatSpriteFixture::FlatFile(2, {PictureLayer("top", "L0", 0, 2)}, 30, FanOutLibrary(20));
 }
 
 class FlatSpriteTest : public FlatSpriteFixture {
