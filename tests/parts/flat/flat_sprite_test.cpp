@@ -373,30 +373,22 @@ TEST_F(FlatSpriteTest, ALoadIsChargedEachPlayerBeforeItIsBuiltAndTheWriterCounts
     const std::string text = Cp("S\n* 缺省名 = \"fan\"\n");
     const auto source = exfile::CreateTextEXReader(text.data(), text.size());
 
-    struct SCase {
-        const char* name;
-        bool templateBuild;
-    };
-    for (const SCase& c : {SCase{"saved record", false}, SCase{"template", true}}) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::unique_ptr<SSprite>> parts;
-        const auto load = [&] {
+    std::vector<std::unique_ptr<SSprite>> parts;
+    spritestest::ExpectThreeChargedLoadsFitAndAFourthIsRefused(
+        charge,
+        [&](bool templateBuild) {
             parts.push_back(std::make_unique<SSprite>(NewSprite()));
             CFlatSprite& sprite = *parts.back()->sprite;
-            if (c.templateBuild)
+            if (templateBuild)
                 return sprite.LoadEX(0, common::CEXTreeReader(common::FindEXData(source, "S")), false) &&
                        sprite.Player().GetRoot() != nullptr;
             fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
             return sprite.Load(0, reader, false);
-        };
-        partsengine::CStateChargeScope scope(3 * charge, c.templateBuild);
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE(load()) << i;
-        EXPECT_EQ(scope.Total(), 3 * charge);
-        EXPECT_FALSE(load());
-        EXPECT_TRUE(scope.Exceeded());
-        EXPECT_EQ(parts.back()->sprite->Player().GetRoot(), nullptr);
-        EXPECT_EQ(parts.back()->sprite->GetFlatName(), "");
-    }
+        },
+        [&](bool) {
+            EXPECT_EQ(parts.back()->sprite->Player().GetRoot(), nullptr);
+            EXPECT_EQ(parts.back()->sprite->GetFlatName(), "");
+        });
     // A script's own load is no load's: nothing is counted.
     partsengine::CStateChargeScope none(charge - 1);
     SSprite own(NewSprite());
