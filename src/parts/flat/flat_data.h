@@ -310,10 +310,10 @@ public:
     // player counts them (see FlatPlayerLayerInstances), once worked out.
     // Main thread only.
     int64_t GetPlayerLayerCount() const { return m_playerLayers; }
-    // True the first time only: a player of this flat left unstepped for a
-    // frame's budget tells it once.
-    bool FirstFrameBudgetMiss() const { return !std::exchange(m_frameBudgetMissed, true); }
     void KeepPlayerLayerCount(int64_t layers) const { m_playerLayers = layers; }
+    // True the first time only: a player of this flat left unstepped for a
+    // frame's budget tells it once. Main thread only.
+    bool FirstFrameBudgetMiss() const { return !std::exchange(m_frameBudgetMissed, true); }
 
 private:
     // A name-keyed table that remembers the order of its entries, so that
