@@ -18,6 +18,7 @@
 #include "cg/codecs/cg_decoder.h"
 #include "graphics/surface_factory.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/projection.h"
 #include "parts/flat/flat_file_reader.h"
 #include "parts/flat/flat_name_pairs.h"
@@ -55,8 +56,15 @@ std::shared_ptr<partsengine::CFlatData> ReadBuilt(flattools::CFlatWriter& w) {
 
 // A player of the flat, its first frame shown.
 struct SPlaying {
-    explicit SPlaying(const std::shared_ptr<partsengine::CFlatData>& flat) : player(nullptr, nullptr, &pairs) {
+    // Loaded: the flat played through silently as a saved part's load plays
+    // it, nothing drawn before.
+    explicit SPlaying(const std::shared_ptr<partsengine::CFlatData>& flat, bool loaded = false)
+        : player(nullptr, nullptr, &pairs) {
         player.SetData(flat);
+        if (loaded) {
+            player.PlayThroughSilently();
+            return;
+        }
         player.PrepareDrawState(record, 0, 0, 0, 0);
         player.Update();
     }
@@ -228,8 +236,9 @@ BENCHMARK(BM_FlatNestedEmptyLayersFanOut)->RangeMultiplier(4)->Range(4096, 26214
 
 // A saved state's parts that show one of the game's flats, each playing a
 // player of its own: a frame steps every one (the 50-layer flat above, an
-// update of 20 ms each), and each holds its layers' instances and sprites.
-void BM_FramesOfPartsShowingOneFlatGrowth(benchmark::State& state) {
+// update of 20 ms each, at the rate the record states), and each holds its
+// layers' instances and sprites.
+void FramesOfPartsShowingOneFlat(benchmark::State& state, float rate) {
     const auto flat = PlayerBenchFlat();
     if (!flat) {
         state.SkipWithError("the flat could not be read");
@@ -238,16 +247,27 @@ void BM_FramesOfPartsShowingOneFlatGrowth(benchmark::State& state) {
     const auto parts = size_t(state.range(0));
     const size_t before = mallinfo2().uordblks;
     std::vector<std::unique_ptr<SPlaying>> playing;
-    for (size_t i = 0; i < parts; ++i) playing.push_back(std::make_unique<SPlaying>(flat));
+    for (size_t i = 0; i < parts; ++i) {
+        playing.push_back(std::make_unique<SPlaying>(flat));
+        playing.back()->pairs.rate = rate;
+    }
     state.counters["KB_per_part"] = double(mallinfo2().uordblks - before) / 1024.0 / double(parts);
     for (auto _ : state) {
+        const partsengine::CFrameUpdateScope frame;
         for (const std::unique_ptr<SPlaying>& p : playing) {
             p->player.AddElapsed(20);
             p->player.Update();
         }
     }
 }
+
+void BM_FramesOfPartsShowingOneFlatGrowth(benchmark::State& state) { FramesOfPartsShowingOneFlat(state, 1.0f); }
 BENCHMARK(BM_FramesOfPartsShowingOneFlatGrowth)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// The same parts at the rate a record may state: each update asks for a
+// thousand steps, and takes as many as a call may.
+void BM_FramesOfFastPartsShowingOneFlatGrowth(benchmark::State& state) { FramesOfPartsShowingOneFlat(state, 1000.0f); }
+BENCHMARK(BM_FramesOfFastPartsShowingOneFlatGrowth)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
 // The same parts as a saved state's load makes them: each record's flat
 // played through silently to its end (2,000 frames), as a part's load plays
@@ -261,10 +281,7 @@ void BM_LoadOfPartsShowingOneFlatGrowth(benchmark::State& state) {
     const auto parts = size_t(state.range(0));
     for (auto _ : state) {
         std::vector<std::unique_ptr<SPlaying>> playing;
-        for (size_t i = 0; i < parts; ++i) {
-            playing.push_back(std::make_unique<SPlaying>(flat));
-            playing.back()->player.PlayThroughSilently();
-        }
+        for (size_t i = 0; i < parts; ++i) playing.push_back(std::make_unique<SPlaying>(flat, true));
         benchmark::DoNotOptimize(playing.back()->player.GetFrame());
         state.PauseTiming();
         playing.clear();

@@ -5,13 +5,18 @@ namespace partsengine {
 namespace {
 
 int g_frameUpdateDepth = 0;
+uint64_t g_frameUpdates = 0;
 int32_t g_sizeNesting = 0;
 
 }  // namespace
 
 bool IsInFrameUpdate() { return g_frameUpdateDepth > 0; }
 
-CFrameUpdateScope::CFrameUpdateScope() { ++g_frameUpdateDepth; }
+uint64_t FrameUpdateNumber() { return g_frameUpdates; }
+
+CFrameUpdateScope::CFrameUpdateScope() {
+    if (g_frameUpdateDepth++ == 0) ++g_frameUpdates;
+}
 
 CFrameUpdateScope::~CFrameUpdateScope() { --g_frameUpdateDepth; }
 

@@ -20,6 +20,8 @@
 namespace partsengine {
 
 bool IsInFrameUpdate();
+// Counts the frame updates: each outermost scope takes the next number.
+uint64_t FrameUpdateNumber();
 
 // Marks the frame update for its lifetime; scopes may nest.
 class CFrameUpdateScope {

@@ -27,6 +27,8 @@
 
 namespace partsengine {
 
+struct SFlatTimeLineState;
+
 struct SFlatRect {
     int32_t x = 0;
     int32_t y = 0;
@@ -296,6 +298,22 @@ public:
     // Whether a library entry or an atlas region is stored under exactly
     // these bytes.
     bool IsNameUsed(const std::string& storedName) const;
+    size_t EmitterCount() const { return m_emitters.Size(); }
+
+    // The main timeline's state after a silent play-through from its start,
+    // the same for every player of this flat: the first player to play it
+    // through keeps it here and the others take it over, so that a saved
+    // state's parts showing one flat play it through once. Main thread only.
+    std::shared_ptr<const SFlatTimeLineState> GetPlayThrough() const { return m_playThrough; }
+    void KeepPlayThrough(std::shared_ptr<const SFlatTimeLineState> state) const { m_playThrough = std::move(state); }
+    // The layer instances a player of this flat makes as it is set, as the
+    // player counts them (see FlatPlayerLayerInstances), once worked out.
+    // Main thread only.
+    int64_t GetPlayerLayerCount() const { return m_playerLayers; }
+    void KeepPlayerLayerCount(int64_t layers) const { m_playerLayers = layers; }
+    // True the first time only: a player of this flat left unstepped for a
+    // frame's budget tells it once. Main thread only.
+    bool FirstFrameBudgetMiss() const { return !std::exchange(m_frameBudgetMissed, true); }
 
 private:
     // A name-keyed table that remembers the order of its entries, so that
@@ -341,6 +359,9 @@ private:
     CNameTable<std::shared_ptr<CFlatStopMotionData>> m_stopMotions;
     CNameTable<std::shared_ptr<CFlatEmitterData>> m_emitters;
 
+    mutable std::shared_ptr<const SFlatTimeLineState> m_playThrough;
+    mutable int64_t m_playerLayers = -1;
+    mutable bool m_frameBudgetMissed = false;
     mutable std::mutex m_infoLock;
     mutable std::string m_infoText;
     mutable bool m_infoBuilt = false;

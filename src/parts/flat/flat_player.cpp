@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "foundation/float_to_int.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/gui_component.h"
 #include "parts/flat/flat_name_pairs.h"
 
@@ -21,6 +22,13 @@ int64_t SaturatingAdd(int64_t a, int64_t b) {
     if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
     return sum;
 }
+
+// The layer steps the players have taken in the frame update of that number.
+struct SFrameSteps {
+    uint64_t frame = 0;
+    int64_t taken = 0;
+};
+SFrameSteps g_frameSteps;
 
 int32_t SaturateToInt32(int64_t value) {
     return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
@@ -62,6 +70,7 @@ bool CFlatPlayer::SetData(std::shared_ptr<const CFlatData> data) {
     m_projection.Setup(m_data->ViewWidth, m_data->ViewHeight, 0, angle);
     m_root = std::make_unique<CFlatTimeLineInstance>(this, nullptr, m_context, m_namePairs);
     if (m_suspended) m_root->Suspend();
+    m_untouched = true;
     return m_root->SetData(m_data, m_data->TimeLine);
 }
 
@@ -71,17 +80,25 @@ void CFlatPlayer::AddElapsed(int32_t milliseconds) {
     m_elapsedMs = SaturatingAdd(m_elapsedMs, common::FloatToInt(float(milliseconds) * rate));
 }
 
-int64_t CFlatPlayer::StepsPerCall() const {
+int64_t CFlatPlayer::LayersAStep() const {
     // The picture layers of every level (nested timelines are bound as
     // steps reach them, so this is counted at each call) and the main
     // timeline's other layers.
     int64_t layers = 0;
     if (m_root) layers = m_root->GetLayerInstanceTotal() - int64_t(m_root->GetLayers().size());
     if (m_data && m_data->TimeLine) layers += int64_t(m_data->TimeLine->Layers.size());
-    return std::clamp<int64_t>(kFlatMaxLayerStepsPerCall / (layers + 1), 1, kFlatMaxStepsPerCall);
+    return layers;
 }
 
-void CFlatPlayer::AdvanceSteps(int64_t count, bool silent) {
+int64_t CFlatPlayer::LayerStepWork(int64_t steps) const {
+    return (steps - 1 + kFlatFinalStepWeight) * (LayersAStep() + 1);
+}
+
+int64_t CFlatPlayer::StepsPerCall() const {
+    return std::clamp<int64_t>(kFlatMaxLayerStepsPerCall / (LayersAStep() + 1), 1, kFlatMaxStepsPerCall);
+}
+
+int64_t CFlatPlayer::AdvanceSteps(int64_t count, bool silent) {
     count = std::clamp<int64_t>(count, 0, StepsPerCall() - 1);
     for (int64_t i = 0; i < count; ++i) {
         if (silent) {
@@ -92,16 +109,35 @@ void CFlatPlayer::AdvanceSteps(int64_t count, bool silent) {
         }
     }
     m_root->Advance(true, m_drawState, true);
+    return count + 1;
 }
 
 void CFlatPlayer::Update() {
     if (!m_root || !m_data) return;
     const float msPerFrame = 1000.0f / float(m_data->Fps);
     const int64_t target = common::FloatToInt(float(m_elapsedMs) / msPerFrame);
+    const bool inFrame = IsInFrameUpdate();
+    if (inFrame) {
+        if (g_frameSteps.frame != FrameUpdateNumber()) g_frameSteps = {FrameUpdateNumber(), 0};
+        // Weighed before it is taken; the frame's first update always is,
+        // so that a far seek is never put off for good.
+        int64_t asked = 1;
+        if (m_seekPending)
+            asked = m_framesToStep;
+        else if (!m_restartPending && !m_paused)
+            asked = target - m_lastFrame;
+        const int64_t work = LayerStepWork(std::clamp<int64_t>(asked, 1, StepsPerCall()));
+        if (g_frameSteps.taken > 0 && work > kFlatLayerStepsPerFrame - g_frameSteps.taken) {
+            if (m_host && m_data->FirstFrameBudgetMiss()) m_host->ReportFrameStepBudget();
+            return;
+        }
+    }
+    m_untouched = false;
+    int64_t steps = 1;
     bool done = false;
     if (m_seekPending) {
         if (m_framesToStep >= 1) {
-            AdvanceSteps(m_framesToStep - 1, true);
+            steps = AdvanceSteps(m_framesToStep - 1, true);
             m_restartPending = false;
             done = true;
         } else if (m_framesToStep == 0) {
@@ -117,15 +153,17 @@ void CFlatPlayer::Update() {
         } else if (m_paused || m_lastFrame == target) {
             m_root->Reevaluate(m_drawState);
         } else {
-            AdvanceSteps(target - 1 - m_lastFrame, false);
+            steps = AdvanceSteps(target - 1 - m_lastFrame, false);
         }
     }
     m_seekPending = false;
     m_framesToStep = 0;
     m_lastFrame = target;
+    if (inFrame) g_frameSteps.taken += LayerStepWork(steps);
 }
 
 void CFlatPlayer::Restart() {
+    m_untouched = false;
     m_restartPending = true;
     if (m_root) m_root->Restart();
 }
@@ -138,6 +176,7 @@ bool CFlatPlayer::SeekFrame(int32_t frame) {
 
 void CFlatPlayer::StartSeek(int32_t frame) {
     if (!m_root) return;
+    m_untouched = false;
     const int32_t current = m_root->GetCurrentFrame();
     m_root->ClearStopped();
     if (frame < current) {
@@ -151,6 +190,7 @@ void CFlatPlayer::StartSeek(int32_t frame) {
 
 bool CFlatPlayer::SeekToEnd() {
     if (!m_root || !m_data) return false;
+    m_untouched = false;
     m_root->SetFrame(m_data->TimeLine ? m_data->TimeLine->EndFrame : -1);
     return true;
 }
@@ -173,6 +213,19 @@ bool CFlatPlayer::IsAtEnd() const {
 
 void CFlatPlayer::PlayThroughSilently() {
     if (!m_root) return;
+    // A flat's first play-through from its start is the same for every
+    // player: 2,000 frames of 50 layers took 22 ms a part, and a saved state
+    // may name one flat in thousands of parts.
+    const bool fromStart = m_untouched && m_data && m_data->EmitterCount() == 0 && m_lastFrame == 0;
+    m_untouched = false;
+    if (fromStart) {
+        const std::shared_ptr<const SFlatTimeLineState> played = m_data->GetPlayThrough();
+        if (played && m_root->RestoreState(*played)) {
+            m_visited.Clear();
+            m_root->Step(false, m_visited, false, m_drawState, true);
+            return;
+        }
+    }
     const int64_t end = m_data && m_data->TimeLine ? m_data->TimeLine->EndFrame : -1;
     int64_t steps = 0;
     const int64_t most = StepsPerCall();
@@ -184,6 +237,10 @@ void CFlatPlayer::PlayThroughSilently() {
         if (first) continue;
         // A stop key, or a jump key that moved the frame elsewhere.
         if (m_root->IsStopped() || m_root->GetCurrentFrame() != frame + 1) break;
+    }
+    if (fromStart && !m_data->GetPlayThrough()) {
+        auto played = std::make_shared<SFlatTimeLineState>();
+        if (m_root->CaptureState(*played)) m_data->KeepPlayThrough(std::move(played));
     }
     m_visited.Clear();
     m_root->Step(false, m_visited, false, m_drawState, true);

@@ -39,6 +39,20 @@ inline constexpr int64_t kFlatMaxStepsPerCall = 65536;
 // flat of 100 layers still seeks 5,000 frames in one update, one of 65,536
 // layer instances takes 7 steps.
 inline constexpr int64_t kFlatMaxLayerStepsPerCall = int64_t{1} << 19;
+// The layer steps the updates of every player take in one frame update
+// (steps times the layers each one updates, the last step weighed as
+// kFlatFinalStepWeight, an update that only evaluates one last step): a
+// player whose update would take them past it is not stepped that frame
+// (and catches up at a later one, as far as a call may), the frame's first
+// always is. Twice a call's most, so that a far seek leaves the others
+// their steps, and some hundred times what a real game's flats take (a few
+// parts of a hundred layers, a step or two a frame); a saved state may show
+// a flat in thousands of parts, each at a rate of its own (a frame of 4,096
+// parts of 100 layers took 160 ms, 256 of them at a rate of 1,000 2.9 s).
+inline constexpr int64_t kFlatLayerStepsPerFrame = 2 * kFlatMaxLayerStepsPerCall;
+// An update's last step places every layer's pictures: some eight times the
+// work of a step that only moves them (about 400 and 50 ns a layer).
+inline constexpr int64_t kFlatFinalStepWeight = 8;
 
 // What the player asks of the sprite that owns it.
 class IFlatPlayerHost {
@@ -58,6 +72,9 @@ public:
     // One log line: the main timeline of the flat shown was refused, since
     // its picture layers alone pass the layer-instance limit.
     virtual void ReportLayerBudget(int64_t layers) = 0;
+    // One log line, once for the flat: a player of it was not stepped for
+    // the frame's layer steps.
+    virtual void ReportFrameStepBudget() = 0;
 
 protected:
     ~IFlatPlayerHost() = default;
@@ -88,7 +105,10 @@ public:
     int32_t GetEndFrame() const;
     bool IsAtEnd() const;
     // After a saved sprite was loaded: steps silently towards the end (or the
-    // first stop or jump); the next update takes one more step.
+    // first stop or jump); the next update takes one more step. From a flat
+    // just set, where nothing keeps a history of its own (an emitter), the
+    // state it reaches is the flat's: worked out by the first player and
+    // taken over by the others, each taking the last step itself.
     void PlayThroughSilently();
     bool HitTest(int32_t x, int32_t y, bool pixelTest);
     void CollectSprites(std::vector<dalvet::CSprite*>& list) const;
@@ -118,8 +138,12 @@ public:
 
 private:
     // At most kFlatMaxStepsPerCall in all: count non-final steps, then one
-    // final.
-    void AdvanceSteps(int64_t count, bool silent);
+    // final. The steps taken.
+    int64_t AdvanceSteps(int64_t count, bool silent);
+    // The layers each step updates.
+    int64_t LayersAStep() const;
+    // What an update of that many steps weighs in the frame's budget.
+    int64_t LayerStepWork(int64_t steps) const;
     // The steps one call may take: kFlatMaxStepsPerCall, fewer when the
     // layers of every level (each step's work) pass
     // kFlatMaxLayerStepsPerCall with them.
@@ -139,6 +163,8 @@ private:
     int64_t m_framesToStep = 0;
     IFlatPlayerHost* m_host;
     bool m_suspended = false;
+    // Set with the data, cleared by anything that moves the timeline.
+    bool m_untouched = false;
     CFlatVisitedFrames m_visited;
 };
 

@@ -9,6 +9,7 @@
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_context.h"
 #include "parts/core/parts_names.h"
 #include "parts/flat/flat_emitter.h"
@@ -17,6 +18,18 @@
 #include "parts/sprites/ll_parts.h"
 
 namespace partsengine {
+
+namespace {
+
+// A layer instance (about 1.5 KB) with its sprite and the sprite's state
+// (about 7 KB in a game).
+constexpr int64_t kFlatLayerInstanceCharge = 9 * 1024;
+
+}  // namespace
+
+int64_t FlatSpriteLoadCharge(const CFlatData& data) {
+    return FlatPlayerLayerInstances(data) * kFlatLayerInstanceCharge;
+}
 
 CFlatSprite::CFlatSprite(CLLParts* part, CPartsResource* context, CFlatFileManager* fileManager)
     : m_namePairs(context), m_fileManager(fileManager), m_player(this, context, &m_namePairs), m_part(part) {}
@@ -60,7 +73,9 @@ void CFlatSprite::SetTexturesSuspended(bool suspended) { m_player.Suspend(suspen
 
 // ---- loading
 
-bool CFlatSprite::LoadFlat(const std::string& name) {
+bool CFlatSprite::LoadFlat(const std::string& name) { return LoadFlatCharged(name, false); }
+
+bool CFlatSprite::LoadFlatCharged(const std::string& name, bool charged) {
     if (name == m_name) {
         // The name asked for last is the one shown.
         m_request.reset();
@@ -74,6 +89,7 @@ bool CFlatSprite::LoadFlat(const std::string& name) {
             WriteLogLine(common::Format(FlatText(EFlatText::FlatNotLoaded), name));
             return false;
         }
+        if (charged && !ChargeState(FlatSpriteLoadCharge(*data))) return false;
         // Nested timelines are built as the flat is set: a report names it.
         m_dataName = name;
         m_player.SetData(std::move(data));
@@ -238,9 +254,16 @@ void CFlatSprite::ReportLayerBudget(int64_t layers) {
                                 int32_t(std::min<int64_t>(layers, INT32_MAX))));
 }
 
+void CFlatSprite::ReportFrameStepBudget() {
+    WriteLogLine(common::Format(FlatText(EFlatText::FrameStepBudget), m_dataName, int32_t(kFlatLayerStepsPerFrame)));
+}
+
 // ---- the GUI state image, the dump and EX data
 
 bool CFlatSprite::Save(fileimage::CFileImageMaker& maker) {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging() && !m_name.empty() && m_player.GetData())
+        (void)ChargeState(FlatSpriteLoadCharge(*m_player.GetData()));
     maker.WriteString(m_name);
     maker.WriteInt32(m_surfaceArea.pos.x);
     maker.WriteInt32(m_surfaceArea.pos.y);
@@ -285,7 +308,7 @@ bool CFlatSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader, bool susp
     float rate = 0.0f;
     if (!reader.ReadFloat(rate)) return false;
     m_namePairs.rate = rate;
-    if (!LoadFlat(name)) return false;
+    if (!LoadFlatCharged(name, true)) return false;
     SetSurfaceArea(x, y, w, h);
     m_player.PlayThroughSilently();
     m_dirty = true;
@@ -338,7 +361,8 @@ bool CFlatSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool suspen
     ReadEXPairs(tree, false);
     // Data without a rate stops the clock, as it always has.
     m_namePairs.rate = tree.GetFloat(FlatText(EFlatText::RateKey).c_str(), 0.0f);
-    (void)LoadFlat(tree.GetString(FlatText(EFlatText::DefaultNameKey).c_str(), std::string()));
+    (void)LoadFlatCharged(tree.GetString(FlatText(EFlatText::DefaultNameKey).c_str(), std::string()),
+                          IsTemplateBuildCharging());
     const common::CEXArrayReader area(tree.GetArray(FlatText(EFlatText::SurfaceAreaKey).c_str()));
     if (!area.Get())
         m_surfaceArea = common::CRect();

@@ -108,6 +108,7 @@ public:
     void ReportParticleLimit() override;
     void ReportParticleBudget(const std::string& emitterName, int64_t slots) override;
     void ReportLayerBudget(int64_t layers) override;
+    void ReportFrameStepBudget() override;
 
     // Takes over a finished asynchronous load; always true.
     bool FinishAsyncLoad();
@@ -116,6 +117,9 @@ public:
 
 private:
     void SetTexturesSuspended(bool suspended);
+    // Charged: the player the flat makes is charged to the innermost state
+    // scope before it is made, and refused past it.
+    bool LoadFlatCharged(const std::string& name, bool charged);
     // Registered without switching any picture: the flat comes after.
     bool ReadPairs(fileimage::CFileImageAnalyser& reader, bool cg);
     void ReadEXPairs(const common::CEXTreeReader& tree, bool cg);
@@ -133,6 +137,13 @@ private:
     int32_t m_startSeek = 0;
     CLLParts* m_part;
 };
+
+// What a part showing the flat makes for its player: each layer instance as
+// the player counts it (see FlatPlayerLayerInstances), with its sprite. A
+// saved record of a few dozen bytes names a flat of the game's, and each
+// part builds a player of its own, so a load (and the writer, counting) is
+// charged this for it.
+int64_t FlatSpriteLoadCharge(const CFlatData& data);
 
 // Makes kind 28 a flat sprite in every part made from now on. Main thread, at
 // start, after the parts view registers.

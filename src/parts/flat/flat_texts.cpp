@@ -39,6 +39,7 @@ constexpr const char* kFlatTextsUtf8[] = {
     "FPS",
     "*\tペア%d = [\"%s\", \"%s\"]",
     "FLAT文件【 %s 】はフレームレート%dが上限%dを超えるため、読み込みません",
+    "FLAT【%s】のパーツは１フレームのレイヤー更新が上限%d回を超えるため、このフレームは進めません",
 };
 constexpr size_t kFlatTextCount = static_cast<size_t>(EFlatText::Count);
 static_assert(std::size(kFlatTextsUtf8) == kFlatTextCount);

@@ -55,6 +55,9 @@ enum class EFlatText {
     // Log line of a flat refused for its frame rate (%s: where, %d: the
     // rate, %d: the highest rate read).
     FlatRateTooHigh,
+    // Flat parts left unstepped for a frame's layer steps (%s: the first
+    // flat's name, %d: the layer steps a frame).
+    FrameStepBudget,
     Count,
 };
 

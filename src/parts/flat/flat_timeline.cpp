@@ -20,6 +20,51 @@ bool CFlatVisitedFrames::Visit(int64_t frame) {
     return true;
 }
 
+// ---- what a player makes
+
+namespace {
+
+// The layers of the timeline that show a timeline, as Bind decides, each
+// counted with what it makes under it; false once past the limit.
+bool CountNestedLayers(const CFlatData& data, const CFlatTimeLineData& timeLine,
+                       std::vector<const CFlatTimeLineData*>& chain, int64_t& total) {
+    for (const uint32_t index : timeLine.MadeLayers) {
+        const CFlatLayerData& layer = *timeLine.Layers[index];
+        if (layer.Kind != kPictureLayerKind) continue;
+        const std::string& name = layer.ResourceName;
+        if (data.HasCG(name) || data.HasStopMotion(name) || !data.HasTimeLine(name)) continue;
+        const std::shared_ptr<CFlatTimeLineData> nested = data.GetTimeLine(name);
+        if (!nested || chain.size() > size_t(kFlatMaxNesting) ||
+            std::find(chain.begin(), chain.end(), nested.get()) != chain.end())
+            continue;
+        total += int64_t(nested->MadeLayers.size());
+        if (total > kFlatMaxLayerInstances) return false;
+        chain.push_back(nested.get());
+        const bool within = CountNestedLayers(data, *nested, chain, total);
+        chain.pop_back();
+        if (!within) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int64_t FlatPlayerLayerInstances(const CFlatData& data) {
+    if (const int64_t kept = data.GetPlayerLayerCount(); kept >= 0) return kept;
+    int64_t total = 0;
+    if (const CFlatTimeLineData* main = data.TimeLine.get()) {
+        total = main->PictureLayerCount;
+        if (total > kFlatMaxLayerInstances) {
+            total = 0;
+        } else {
+            std::vector<const CFlatTimeLineData*> chain{main};
+            if (!CountNestedLayers(data, *main, chain, total)) total = kFlatMaxLayerInstances;
+        }
+    }
+    data.KeepPlayerLayerCount(total);
+    return total;
+}
+
 // ---- script keys
 
 bool CFlatScriptKeyInstance::SetData(std::shared_ptr<const CFlatData> data, std::shared_ptr<const CFlatLayerData> layer) {
@@ -289,6 +334,75 @@ void CFlatTimeLineInstance::Reevaluate(const SDrawState& drawState) {
         UpdateLayers(int32_t(frame), true, false, drawState, true);
         return;
     }
+}
+
+bool CFlatTimeLineInstance::CaptureState(SFlatTimeLineState& state) const {
+    if (!m_data || !m_timeLine) return false;
+    const CFlatTimeLineInstance* root = Root();
+    if (root->m_limitReported || root->m_particleSlots != 0) return false;
+    state.timeLine = m_timeLine.get();
+    state.currentFrame = m_currentFrame;
+    state.pendingJump = m_pendingJump;
+    state.firstFrame = m_firstFrame;
+    state.stopped = m_stopped;
+    state.scriptKeys.clear();
+    for (const auto& script : m_scriptLayers) {
+        if (!script->enabled) return false;
+        state.scriptKeys.push_back(script->GetLastKey());
+    }
+    for (const auto& sound : m_soundLayers)
+        if (!sound->enabled) return false;
+    state.layers.clear();
+    state.layers.reserve(m_layers.size());
+    for (const auto& layer : m_layers) {
+        if (!layer->enabled || layer->IsEmitter()) return false;
+        SFlatTimeLineState::SLayer& kept = state.layers.emplace_back();
+        kept.currentFrame = layer->GetCurrentFrame();
+        if (const CFlatTimeLineInstance* nested = layer->GetNested()) {
+            kept.nested = std::make_unique<SFlatTimeLineState>();
+            if (!nested->CaptureState(*kept.nested)) return false;
+        }
+    }
+    return true;
+}
+
+bool CFlatTimeLineInstance::Matches(const SFlatTimeLineState& state) const {
+    if (!m_data || !m_timeLine || m_timeLine.get() != state.timeLine) return false;
+    if (state.scriptKeys.size() != m_scriptLayers.size() || state.layers.size() != m_layers.size()) return false;
+    for (const auto& script : m_scriptLayers)
+        if (!script->enabled) return false;
+    for (const auto& sound : m_soundLayers)
+        if (!sound->enabled) return false;
+    for (size_t i = 0; i < m_layers.size(); ++i) {
+        const CFlatLayerInstance& layer = *m_layers[i];
+        if (!layer.enabled || layer.IsEmitter()) return false;
+        const SFlatTimeLineState* nested = state.layers[i].nested.get();
+        if (nested && (!layer.GetNested() || !layer.GetNested()->Matches(*nested))) return false;
+    }
+    return true;
+}
+
+void CFlatTimeLineInstance::Apply(const SFlatTimeLineState& state) {
+    m_currentFrame = state.currentFrame;
+    m_pendingJump = state.pendingJump;
+    m_firstFrame = state.firstFrame;
+    m_stopped = state.stopped;
+    for (size_t i = 0; i < m_scriptLayers.size(); ++i) m_scriptLayers[i]->SetLastKey(state.scriptKeys[i]);
+    for (size_t i = 0; i < m_layers.size(); ++i) {
+        CFlatLayerInstance& layer = *m_layers[i];
+        const SFlatTimeLineState::SLayer& kept = state.layers[i];
+        layer.SetCurrentFrame(kept.currentFrame);
+        if (!kept.nested)
+            layer.DropNested();
+        else
+            layer.GetNested()->Apply(*kept.nested);
+    }
+}
+
+bool CFlatTimeLineInstance::RestoreState(const SFlatTimeLineState& state) {
+    if (!Matches(state)) return false;
+    Apply(state);
+    return true;
 }
 
 bool CFlatTimeLineInstance::HitTest(int32_t x, int32_t y, bool pixelTest) const {

@@ -58,6 +58,32 @@ inline constexpr int64_t kFlatMaxLayerInstances = 16384;
 // and 5 s an update of 1,000 steps).
 inline constexpr size_t kFlatMaxFramesAStep = 64;
 
+// What a timeline instance carries from one step to the next, its nested
+// instances' with it, for a play-through worked out once to be taken over by
+// another instance of the same flat. A layer without a nested instance has
+// none (a frame without keys dropped it).
+struct SFlatTimeLineState {
+    struct SLayer {
+        int32_t currentFrame = -1;
+        std::unique_ptr<SFlatTimeLineState> nested;
+    };
+    const CFlatTimeLineData* timeLine = nullptr;
+    int32_t currentFrame = 0;
+    int32_t pendingJump = -1;
+    bool firstFrame = true;
+    bool stopped = false;
+    std::vector<std::shared_ptr<CFlatKeyDataScript>> scriptKeys;
+    std::vector<SLayer> layers;
+};
+
+// The layer instances a player of the flat makes as it is set, counted as
+// its root counts them (the main timeline's picture layers, and every nested
+// timeline's picture and key layers for each layer that may show it) from
+// the flat alone, kept with it; a flat that would pass
+// kFlatMaxLayerInstances counts the limit, which no player passes, and one
+// whose main timeline alone passes it nothing. The walk ends at the limit.
+int64_t FlatPlayerLayerInstances(const CFlatData& data);
+
 // The frames a step has evaluated.
 class CFlatVisitedFrames {
 public:
@@ -110,6 +136,10 @@ public:
     bool IsTimeLine() const { return m_isTimeLine; }
     bool IsEmitter() const { return m_isEmitter; }
     int32_t GetCurrentFrame() const { return m_currentFrame; }
+    // A taken-over state: the frame last updated, and the nested timeline
+    // gone as a frame without keys leaves it.
+    void SetCurrentFrame(int32_t frame) { m_currentFrame = frame; }
+    void DropNested() { m_nested.reset(); }
 
     bool enabled = true;
 
@@ -145,6 +175,9 @@ public:
     void Process(int64_t& frame, bool& jump, bool& stop);
 
     const std::shared_ptr<const CFlatLayerData>& GetLayer() const { return m_layer; }
+    // The key last met, which acts again only once another has been met.
+    const std::shared_ptr<CFlatKeyDataScript>& GetLastKey() const { return m_lastKey; }
+    void SetLastKey(std::shared_ptr<CFlatKeyDataScript> key) { m_lastKey = std::move(key); }
     bool enabled = true;
 
 private:
@@ -212,6 +245,14 @@ public:
     bool IsLayerEnabled(const std::string& name) const;
     void ApplyCGNameReplacement(const std::string& name);
     void ApplySoundNameReplacement(const std::string& name);
+    // False, taking nothing, where the state would not play on as this one
+    // does when taken over by a new instance of the same timeline: a layer
+    // or key layer disabled, a nested timeline refused for the layer limit,
+    // an emitter (its particles' history is its own).
+    bool CaptureState(SFlatTimeLineState& state) const;
+    // Only into an instance just made for the same timeline, nothing played
+    // yet; false, changing nothing, where its layers do not match.
+    bool RestoreState(const SFlatTimeLineState& state);
 
     int32_t GetCurrentFrame() const { return m_currentFrame; }
     int32_t GetEndFrame() const { return m_timeLine ? m_timeLine->EndFrame : -1; }
@@ -243,6 +284,8 @@ private:
     void ProcessScriptKeys(int64_t frame);
     void FireSounds(int64_t frame, bool audible);
     void UpdateLayers(int32_t frame, bool playEvents, bool advanceChildren, const SDrawState& drawState, bool final);
+    bool Matches(const SFlatTimeLineState& state) const;
+    void Apply(const SFlatTimeLineState& state);
 
     CPartsResource* m_context;
     std::shared_ptr<const CFlatData> m_data;

@@ -28,11 +28,9 @@ using partsengine::CFlatTimeLineInstance;
 using partsengine::EFlatReadFault;
 using partsengine::kFlatMaxPlayerParticleSlots;
 
-class CBudgetHost final : public partsengine::IFlatPlayerHost {
+class CBudgetHost final : public CQuietFlatHost {
 public:
-    const partsengine::CGUIComponent* GetPartComponent() const override { return nullptr; }
     void ReportNestingLimit() override { ++nestingReports; }
-    void ReportParticleLimit() override {}
     void ReportParticleBudget(const std::string& emitterName, int64_t slots) override {
         reports.push_back(emitterName + " " + std::to_string(slots));
     }

@@ -22,13 +22,9 @@ using partsengine::CFlatPlayer;
 using partsengine::CFlatTransformChain;
 using partsengine::STransformEntry;
 
-class CComponentHost final : public partsengine::IFlatPlayerHost {
+class CComponentHost final : public CQuietFlatHost {
 public:
     const partsengine::CGUIComponent* GetPartComponent() const override { return component; }
-    void ReportNestingLimit() override {}
-    void ReportParticleLimit() override {}
-    void ReportParticleBudget(const std::string&, int64_t) override {}
-    void ReportLayerBudget(int64_t) override {}
     const partsengine::CGUIComponent* component = nullptr;
 };
 

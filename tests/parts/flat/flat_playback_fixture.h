@@ -17,6 +17,7 @@
 #include "parts/core/draw_state.h"
 #include "parts/core/frame_update.h"
 #include "parts/flat/flat_name_pairs.h"
+#include "parts/flat/flat_player.h"
 #include "parts/flat/flat_stop_motion.h"
 #include "parts/sprites/part_sound.h"
 #include "parts/sprites/sprite_surface.h"
@@ -131,6 +132,34 @@ inline flattools::SLibraryEntrySpec CGEntry(const std::string& name, int32_t wid
     flattools::CFlatWriter w(15, true);
     return {name, flattools::kEntryCG, w.CGPayload(PNG(width, height, seed), 0), {}, {}};
 }
+
+// Levels of ten layers each showing the next level's timeline ("L0" on
+// top, "L<levels>" missing): ten times as many nested timelines a level.
+inline std::vector<flattools::SLibraryEntrySpec> FanOutLibrary(int levels) {
+    std::vector<flattools::SLibraryEntrySpec> library;
+    for (int level = 0; level < levels; ++level) {
+        std::vector<flattools::SLayerSpec> layers;
+        for (int k = 0; k < 10; ++k)
+            layers.push_back(PictureLayer("n" + std::to_string(k), "L" + std::to_string(level + 1), 0, 2));
+        library.push_back({"L" + std::to_string(level), flattools::kEntryTimeLine, TimeLinePayload(layers), {}, {}});
+    }
+    return library;
+}
+
+// A player's host that hears nothing and has no part; a test's host
+// overrides what it listens to.
+class CQuietFlatHost : public partsengine::IFlatPlayerHost {
+public:
+    const partsengine::CGUIComponent* GetPartComponent() const override { return nullptr; }
+    void ReportNestingLimit() override {}
+    void ReportParticleLimit() override {}
+    void ReportParticleBudget(const std::string&, int64_t) override {}
+    void ReportLayerBudget(int64_t) override {}
+    void ReportFrameStepBudget() override {}
+
+protected:
+    ~CQuietFlatHost() = default;
+};
 
 // Counts the plays of every sound made from it.
 class CCountingSound final : public common::SuicideRefCounter<partsengine::ISound> {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "flat_playback_fixture.h"
+#include "parts/core/frame_update.h"
+#include "parts/flat/flat_emitter.h"
 #include "parts/flat/flat_player.h"
 
 namespace flattest {
@@ -221,6 +223,208 @@ TEST_F(FlatPlayer, StepsTimesLayersPerCallAreBoundedAndAFewLayersStillSeekFar) {
     EXPECT_TRUE(few.SeekFrame(5000));
     few.Update();
     EXPECT_EQ(Frame(few), 5000);
+}
+
+// Everything a timeline instance carries between steps, its nested ones' and
+// its layers' with it, as text to compare.
+void Describe(const partsengine::CFlatTimeLineInstance& t, std::string& out) {
+    out += "[" + std::to_string(t.GetCurrentFrame()) + (t.IsStopped() ? " stop" : "") +
+           (t.IsFirstFrame() ? " first" : "") + " jump " + std::to_string(t.GetPendingJump());
+    for (const auto& layer : t.GetLayers()) {
+        out += " L" + std::to_string(layer->GetCurrentFrame());
+        if (const auto* picture = layer->GetPicture()) out += " p" + std::to_string(picture->GetShownFrame());
+        if (const auto* emitter = layer->GetEmitter())
+            out += " e" + std::to_string(emitter->GetHistorySize()) + "/" + std::to_string(emitter->GetUsedSlotCount());
+        if (const auto* nested = layer->GetNested()) Describe(*nested, out);
+    }
+    out += "]";
+}
+
+std::string Describe(const CFlatPlayer& player) {
+    std::string out;
+    Describe(*player.GetRoot(), out);
+    return out;
+}
+
+TEST_F(FlatPlayer, PlayersOfOneFlatTakeOverItsPlayThroughAndPlayOnAsTheFirst) {
+    // "inner" loops frames 2 to 7; "halt" stops at its frame 4; a layer
+    // keyed late or ending early makes its nested timeline late or drops it.
+    std::vector<flattools::SLibraryEntrySpec> library = {
+        CGEntry("hero"),
+        {"inner", flattools::kEntryTimeLine,
+         TimeLinePayload({PictureLayer("p", "hero", 0, 8), ScriptLayer("loop", {{7, 2}})}), {}, {}},
+        {"halt", flattools::kEntryTimeLine,
+         TimeLinePayload({PictureLayer("p", "hero", 0, 10), ScriptLayer("stop", {{4, -1, true}})}), {}, {}},
+    };
+    std::vector<flattools::SLibraryEntrySpec> sparkling = library;
+    sparkling.push_back(CGEntry("spark"));
+    sparkling.push_back(
+        {"sparks", flattools::kEntryEmitter, flattools::CFlatWriter(15, true).EmitterPayload(SampleEmitter()), {}, {}});
+    const std::vector<flattools::SLayerSpec> nested = {
+        PictureLayer("loopy", "inner", 0, 40), PictureLayer("late", "inner", 12, 28),
+        PictureLayer("gone", "inner", 0, 30), PictureLayer("halted", "halt", 0, 40)};
+    struct SCase {
+        const char* name;
+        std::vector<flattools::SLayerSpec> more;
+        bool kept;
+        int afterPlayThrough;
+    };
+    const auto with = [&](std::vector<flattools::SLayerSpec> more) {
+        more.insert(more.begin(), nested.begin(), nested.end());
+        return more;
+    };
+    const SCase cases[] = {
+        {"pictures alone", {}, true, 38},
+        {"nested timelines", with({}), true, 38},
+        {"a stop key", with({ScriptLayer("s", {{25, -1, true}})}), true, 25},
+        {"a jump key", with({ScriptLayer("s", {{20, 5}})}), true, 6},
+        // An emitter's particles have a history of their own: played again.
+        {"an emitter", with({PictureLayer("e", "sparks", 0, 40)}), false, 38},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<flattools::SLayerSpec> layers = c.more;
+        layers.insert(layers.begin(), PictureLayer("pic", "hero", 0, 40));
+        const auto flat = MakeFlat(layers, c.kept ? library : sparkling, 30);
+        ASSERT_NE(flat, nullptr);
+        CFlatPlayer first(nullptr, nullptr, &pairs);
+        ASSERT_TRUE(first.SetData(flat));
+        first.PlayThroughSilently();
+        EXPECT_EQ(Frame(first), c.afterPlayThrough);
+        EXPECT_EQ(flat->GetPlayThrough() != nullptr, c.kept);
+        CFlatPlayer second(nullptr, nullptr, &pairs);
+        ASSERT_TRUE(second.SetData(flat));
+        second.PlayThroughSilently();
+        EXPECT_EQ(Describe(second), Describe(first));
+        for (int update = 0; update < 8; ++update) {
+            for (CFlatPlayer* player : {&first, &second}) {
+                player->AddElapsed(40);
+                player->Update();
+            }
+            EXPECT_EQ(Describe(second), Describe(first)) << "update " << update;
+        }
+    }
+
+    // Only a player just given its flat takes it over: one that has played
+    // a step plays through from there.
+    const auto flat = Flat(30, 21);
+    CFlatPlayer fresh(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(fresh.SetData(flat));
+    fresh.PlayThroughSilently();
+    ASSERT_NE(flat->GetPlayThrough(), nullptr);
+    CFlatPlayer stepped(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(stepped.SetData(flat));
+    stepped.Update();
+    stepped.PlayThroughSilently();
+    EXPECT_EQ(Frame(fresh), 19);
+    EXPECT_EQ(Frame(stepped), 20);
+}
+
+TEST_F(FlatPlayer, TheLayerInstancesAPlayerMakesAreCountedFromTheFlatAsItsRootCountsThem) {
+    const auto limit = partsengine::kFlatMaxLayerInstances;
+    // A chain of timelines each showing the next, t0 on the main timeline.
+    const auto chain = [](int levels) {
+        std::vector<flattools::SLibraryEntrySpec> library{CGEntry("hero")};
+        for (int i = 0; i < levels; ++i)
+            library.push_back({"t" + std::to_string(i), flattools::kEntryTimeLine,
+                               TimeLinePayload({PictureLayer("p", "hero", 0, 2),
+                                                PictureLayer("n", "t" + std::to_string(i + 1), 0, 2)}),
+                               {}, {}});
+        return library;
+    };
+    std::vector<flattools::SLayerSpec> wide;
+    for (int64_t l = 0; l < limit + 1; ++l) wide.push_back(PictureLayer("w" + std::to_string(l), "hero", 0, 1));
+    struct SCase {
+        const char* name;
+        std::vector<flattools::SLayerSpec> layers;
+        std::vector<flattools::SLibraryEntrySpec> library;
+        int64_t counted;
+        bool asMade;  // else the limit, the player making as many as fit
+    };
+    const SCase cases[] = {
+        {"pictures", {PictureLayer("a", "hero", 0, 2), PictureLayer("b", "hero", 0, 2)}, {CGEntry("hero")}, 2, true},
+        {"nested with key layers",
+         {PictureLayer("a", "hero", 0, 2), PictureLayer("x", "inner", 0, 2), PictureLayer("y", "inner", 0, 2)},
+         {CGEntry("hero"),
+          {"inner", flattools::kEntryTimeLine,
+           TimeLinePayload({PictureLayer("p", "hero", 0, 8), ScriptLayer("loop", {{7, 2}})}), {}, {}}},
+         3 + 2 * 2, true},
+        {"itself", {PictureLayer("s", "self", 0, 2)},
+         {{"self", flattools::kEntryTimeLine, TimeLinePayload({PictureLayer("again", "self", 0, 2)}), {}, {}}}, 2,
+         true},
+        // The main timeline and 64 levels below it; the 65th is not made.
+        {"a chain past the nesting", {PictureLayer("top", "t0", 0, 2)}, chain(80), 1 + 64 * 2, true},
+        {"a chain at the nesting", {PictureLayer("top", "t0", 0, 2)}, chain(64), 1 + 64 * 2, true},
+        {"a fan past the limit", {PictureLayer("top", "L0", 0, 2)}, FanOutLibrary(10), limit, false},
+        {"a main timeline past the limit", wide, {CGEntry("hero")}, 0, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto flat = MakeFlat(c.layers, c.library, 30);
+        ASSERT_NE(flat, nullptr);
+        const int64_t counted = partsengine::FlatPlayerLayerInstances(*flat);
+        EXPECT_EQ(counted, c.counted);
+        CFlatPlayer player(nullptr, nullptr, &pairs);
+        player.SetData(flat);
+        const int64_t made = player.GetRoot()->GetLayerInstanceTotal();
+        if (c.asMade)
+            EXPECT_EQ(made, counted);
+        else
+            EXPECT_GT(made, limit - 16);
+        // Kept with the flat.
+        EXPECT_EQ(flat->GetPlayerLayerCount(), counted);
+    }
+}
+
+class CFrameBudgetHost final : public CQuietFlatHost {
+public:
+    void ReportFrameStepBudget() override { ++reports; }
+    int reports = 0;
+};
+
+TEST_F(FlatPlayer, AFramesLayerStepsAreBoundedThePlayersPastThemSteppedAtALaterFrameAndToldOnce) {
+    // Two picture layers and the main timeline's sound layer: each step of a
+    // player updates four; a seek of
+    // 2^16 - 7 frames weighs 2^18 with its last step, a quarter of the
+    // frame's budget.
+    static_assert(partsengine::kFlatLayerStepsPerFrame == int64_t{1} << 20);
+    static_assert(partsengine::kFlatFinalStepWeight == 8);
+    constexpr int32_t kSeek = (1 << 16) - 7;
+    struct SCase {
+        int players;
+        int stepped;
+        int reports;
+    };
+    for (const SCase& c : {SCase{4, 4, 0}, SCase{5, 4, 1}, SCase{7, 4, 1}}) {
+        SCOPED_TRACE(c.players);
+        const auto flat = Flat(60, 10, {PictureLayer("far", "hero", 200000, 1)});
+        CFrameBudgetHost host;
+        std::vector<std::unique_ptr<CFlatPlayer>> players;
+        for (int i = 0; i < c.players; ++i) {
+            players.push_back(std::make_unique<CFlatPlayer>(&host, nullptr, &pairs));
+            ASSERT_TRUE(players.back()->SetData(flat));
+            players.back()->Update();
+            ASSERT_TRUE(players.back()->SeekFrame(kSeek));
+        }
+        {
+            const partsengine::CFrameUpdateScope frame;
+            for (const auto& player : players) player->Update();
+        }
+        int stepped = 0;
+        for (const auto& player : players) stepped += Frame(*player) == kSeek;
+        EXPECT_EQ(stepped, c.stepped);
+        EXPECT_EQ(host.reports, c.reports);
+        // The next frame the others have a step each, and the rest their seek.
+        {
+            const partsengine::CFrameUpdateScope frame;
+            for (const auto& player : players) player->Update();
+        }
+        for (size_t i = 0; i < players.size(); ++i) EXPECT_EQ(Frame(*players[i]), kSeek) << i;
+        // Outside a frame update nothing is counted.
+        for (const auto& player : players) ASSERT_TRUE(player->SeekFrame(2 * kSeek));
+        for (const auto& player : players) player->Update();
+        for (size_t i = 0; i < players.size(); ++i) EXPECT_EQ(Frame(*players[i]), 2 * kSeek) << i;
+    }
 }
 
 TEST_F(FlatPlayer, WithoutAFlatNothingMoves) {

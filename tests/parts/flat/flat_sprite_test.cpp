@@ -15,6 +15,7 @@
 #include "flat_sprite_fixture.h"
 #include "foundation/fileimage.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_list.h"
 #include "parts/sprites/ll_parts.h"
@@ -40,14 +41,7 @@ struct SSprite {
 // Twenty levels of ten layers each showing the next level: far more nested
 // timelines than the layer-instance limit lets be built.
 std::string FanOutFlat() {
-    std::vector<flattools::SLibraryEntrySpec> library;
-    for (int level = 0; level < 20; ++level) {
-        std::vector<flattools::SLayerSpec> layers;
-        for (int k = 0; k < 10; ++k)
-            layers.push_back(PictureLayer("n" + std::to_string(k), "L" + std::to_string(level + 1), 0, 2));
-        library.push_back({"L" + std::to_string(level), flattools::kEntryTimeLine, TimeLinePayload(layers), {}, {}});
-    }
-    return FlatSpriteFixture::FlatFile(2, {PictureLayer("top", "L0", 0, 2)}, 30, library);
+    return FlatSpriteFixture::FlatFile(2, {PictureLayer("top", "L0", 0, 2)}, 30, FanOutLibrary(20));
 }
 
 class FlatSpriteTest : public FlatSpriteFixture {
@@ -354,6 +348,53 @@ TEST_F(FlatSpriteTest, OfThreeStateSpritesOnlyTheShownOneSounds) {
 
 namespace flattest {
 namespace {
+
+// Each part showing a flat builds a player of its own, and a saved record of
+// a few dozen bytes names the flat: a load's scope is charged each player
+// (its layer instances as the player counts them) before it is built, and
+// the writer counts the same.
+TEST_F(FlatSpriteTest, ALoadIsChargedEachPlayerBeforeItIsBuiltAndTheWriterCountsTheSame) {
+    SSprite shown(NewSprite());
+    ASSERT_TRUE(shown->LoadFlat("fan"));
+    fileimage::CFileImageMaker record;
+    int64_t charge = 0;
+    {
+        partsengine::CStateChargeScope counting;
+        ASSERT_TRUE(shown->Save(record));
+        charge = counting.Total();
+    }
+    // At least what the player holds: a layer instance and its sprite are
+    // some 8 KB.
+    const int64_t made = shown->Player().GetRoot()->GetLayerInstanceTotal();
+    EXPECT_EQ(charge, partsengine::FlatSpriteLoadCharge(*shown->Player().GetData()));
+    EXPECT_GE(charge, made * 8000);
+    EXPECT_LE(charge, (made + 16) * 10000);
+    const std::vector<uint8_t> bytes = record.GetVector();
+    const std::string text = Cp("S\n* 缺省名 = \"fan\"\n");
+    const auto source = exfile::CreateTextEXReader(text.data(), text.size());
+
+    std::vector<std::unique_ptr<SSprite>> parts;
+    spritestest::ExpectThreeChargedLoadsFitAndAFourthIsRefused(
+        charge,
+        [&](bool templateBuild) {
+            parts.push_back(std::make_unique<SSprite>(NewSprite()));
+            CFlatSprite& sprite = *parts.back()->sprite;
+            if (templateBuild)
+                return sprite.LoadEX(0, common::CEXTreeReader(common::FindEXData(source, "S")), false) &&
+                       sprite.Player().GetRoot() != nullptr;
+            fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
+            return sprite.Load(0, reader, false);
+        },
+        [&](bool) {
+            EXPECT_EQ(parts.back()->sprite->Player().GetRoot(), nullptr);
+            EXPECT_EQ(parts.back()->sprite->GetFlatName(), "");
+        });
+    // A script's own load is no load's: nothing is counted.
+    partsengine::CStateChargeScope none(charge - 1);
+    SSprite own(NewSprite());
+    EXPECT_TRUE(own->LoadFlat("fan"));
+    EXPECT_EQ(none.Total(), 0);
+}
 
 TEST_F(FlatSpriteTest, NestedTimelinesLeftOutForTheLimitAreReportedOnceInDevelopmentMode) {
     for (const bool development : {false, true}) {

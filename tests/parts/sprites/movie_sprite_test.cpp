@@ -243,30 +243,22 @@ TEST_F(MovieSpriteTest, ALoadIsChargedEachPlayerBeforeItPlaysAndTheWriterCountsT
     const std::string text = Cp("S\n*\t作成フラグ = 1\n*\t文件名 = \"grey.riri\"\n");
     const auto source = exfile::CreateTextEXReader(text.data(), text.size());
 
-    struct SCase {
-        const char* name;
-        bool templateBuild;
-    };
-    for (const SCase& c : {SCase{"saved record", false}, SCase{"template", true}}) {
-        SCOPED_TRACE(c.name);
-        std::vector<common::CInterfacePtr<CMovieSprite>> parts;
-        const auto load = [&] {
+    std::vector<common::CInterfacePtr<CMovieSprite>> parts;
+    spritestest::ExpectThreeChargedLoadsFitAndAFourthIsRefused(
+        charge,
+        [&](bool templateBuild) {
             parts.emplace_back(new CMovieSprite);
-            if (c.templateBuild)
+            if (templateBuild)
                 return parts.back()->LoadEX(48, common::CEXTreeReader(common::FindEXData(source, "S")), false) &&
                        parts.back()->GetPlayer() != nullptr;
             fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
             return parts.back()->Load(48, reader, false);
-        };
-        partsengine::CStateChargeScope scope(3 * charge, c.templateBuild);
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE(load()) << i;
-        EXPECT_EQ(scope.Total(), 3 * charge);
-        EXPECT_FALSE(load());
-        EXPECT_TRUE(scope.Exceeded());
-        EXPECT_EQ(parts.back()->GetPlayer(), nullptr);
-        EXPECT_FALSE(parts.back()->HasSprite());
-        EXPECT_NE(TakeLog().find("grey.riri"), std::string::npos);
-    }
+        },
+        [&](bool) {
+            EXPECT_EQ(parts.back()->GetPlayer(), nullptr);
+            EXPECT_FALSE(parts.back()->HasSprite());
+            EXPECT_NE(TakeLog().find("grey.riri"), std::string::npos);
+        });
     // A script's own open is no load's: nothing is counted.
     partsengine::CStateChargeScope none(charge - 1);
     const common::CInterfacePtr<CMovieSprite> own(new CMovieSprite);

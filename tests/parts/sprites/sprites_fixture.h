@@ -21,6 +21,7 @@
 #include "foundation/main_system.h"
 #include "foundation/qpk/qpk_factory.h"
 #include "graphics/surface_factory.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_test_host.h"
 #include "platform/text/codepage.h"
 #include "support/await.h"
@@ -47,6 +48,23 @@ cgtools::SPixels MakePixels(int32_t width, int32_t height, F f) {
             std::memcpy(pixels.At(x, y), c.data(), 4);
         }
     return pixels;
+}
+
+// A load's scope with room for three loads' charge, for a saved record and
+// for a template's build: three loads fit and are charged it, and a fourth
+// is refused past it. load(templateBuild) makes a part and loads it;
+// refused(templateBuild) looks at what the refused one holds.
+template <class TLoad, class TRefused>
+void ExpectThreeChargedLoadsFitAndAFourthIsRefused(int64_t charge, TLoad&& load, TRefused&& refused) {
+    for (const bool templateBuild : {false, true}) {
+        SCOPED_TRACE(templateBuild ? "template" : "saved record");
+        partsengine::CStateChargeScope scope(3 * charge, templateBuild);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(load(templateBuild)) << i;
+        EXPECT_EQ(scope.Total(), 3 * charge);
+        EXPECT_FALSE(load(templateBuild));
+        EXPECT_TRUE(scope.Exceeded());
+        refused(templateBuild);
+    }
 }
 
 inline cgtools::SPixels Solid(int32_t width, int32_t height, std::array<uint8_t, 4> colour) {
