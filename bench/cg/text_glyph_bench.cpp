@@ -242,15 +242,8 @@ BENCHMARK(BM_FontPackCharacterLookupsGrowth)->RangeMultiplier(8)->Range(64, 6553
 void BM_PackSmallCharactersFromTheLargestStoredSize(benchmark::State& state) {
     surfacefactory::CreateSurfaceFactory();
     graph::CreateGraph();
-    fnltools::SFnlPack pack;
-    fnltools::SFnlSize& size = pack.fonts.emplace_back().sizes.emplace_back();
-    size.pixelSize = 1024;
-    fnltools::SFnlGlyph glyph;
-    glyph.width = 2048;
-    glyph.samples.assign(size_t{2048} * 1024, 1);
-    size.SetGlyph(0x41, glyph);
     const std::string native = "/tmp/text_glyph_bench_" + std::to_string(getpid()) + ".fnl";
-    fnltools::WriteFontPackFile(pack, native);
+    fnltools::WriteFontPackFile(fnltools::WidestGlyphPack(), native);
     const auto edge = static_cast<float>(state.range(0));
     constexpr int kCharacters = 16;
     int32_t colour = 0;

@@ -648,13 +648,7 @@ BENCHMARK(BM_LoadGUIStateOfNumerals)
 // dozen bytes.
 void BM_LoadGUIStateOfPackTextsFromTheLargestSize(benchmark::State& state) {
     const std::string native = "/tmp/construction_bench_pack_" + std::to_string(getpid()) + ".fnl";
-    fnltools::SFnlPack pack;
-    fnltools::SFnlSize& stored = pack.fonts.emplace_back().sizes.emplace_back();
-    stored.pixelSize = 1024;
-    fnltools::SFnlGlyph glyph;
-    glyph.width = 2048;
-    glyph.samples.assign(size_t{2048} * 1024, 1);
-    if (!stored.SetGlyph(0x41, glyph) || !fnltools::WriteFontPackFile(pack, native))
+    if (!fnltools::WriteFontPackFile(fnltools::WidestGlyphPack(), native))
         return state.SkipWithError("the pack was not written");
     RunStateLoad(
         state,

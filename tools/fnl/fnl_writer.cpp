@@ -89,6 +89,17 @@ std::string WriteFontPack(const SFnlPack& pack) {
     return out + data;
 }
 
+SFnlPack WidestGlyphPack() {
+    SFnlPack pack;
+    SFnlSize& size = pack.fonts.emplace_back().sizes.emplace_back();
+    size.pixelSize = 1024;
+    SFnlGlyph glyph;
+    glyph.width = 2048;
+    glyph.samples.assign(size_t{2048} * 1024, 1);
+    size.SetGlyph(0x41, glyph);
+    return pack;
+}
+
 bool WriteFontPackFile(const SFnlPack& pack, const std::string& path) {
     const std::string bytes = WriteFontPack(pack);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);

@@ -53,6 +53,10 @@ struct SFnlPack {
 std::string PackFnlGlyphRows(int32_t width, int32_t pixelSize, const std::vector<uint8_t>& samples);
 std::string WriteFontPack(const SFnlPack& pack);
 bool WriteFontPackFile(const SFnlPack& pack, const std::string& path);
+// A pack of one font whose only size is the largest a small character may
+// be drawn from (1024 samples) and whose one glyph, 'A', is as wide as a
+// glyph of that size may be (2048 samples), every sample set.
+SFnlPack WidestGlyphPack();
 
 // A glyph from rows of text, top first: '#' set, anything else clear; the
 // width is the longest row.

@@ -74,14 +74,7 @@ TEST_F(TextStateCharge, ARecordLoadsWithinItsChargeAndIsRefusedOneByteShort) {
     // A pack whose only size is the largest a small character may be drawn
     // from (1024 samples, 256 pixels), its glyphs as wide as they may be.
     testsupport::CTempDir dir;
-    fnltools::SFnlPack pack;
-    fnltools::SFnlSize& stored = pack.fonts.emplace_back().sizes.emplace_back();
-    stored.pixelSize = 1024;
-    fnltools::SFnlGlyph glyph;
-    glyph.width = 2048;
-    glyph.samples.assign(size_t{2048} * 1024, 1);
-    ASSERT_TRUE(stored.SetGlyph(0x41, glyph));
-    ASSERT_TRUE(fnltools::WriteFontPackFile(pack, dir.Native("codeFont.fnl")));
+    ASSERT_TRUE(fnltools::WriteFontPackFile(fnltools::WidestGlyphPack(), dir.Native("codeFont.fnl")));
     textsurface::GetTextSurfaceCache()->SetFontPackPath(dir.Internal("codeFont.fnl"));
     constexpr int32_t kPackFont = textsurface::kFirstPackFontType;
     const auto picture = [](int32_t size, float weight, int32_t fontType = 0) {
