@@ -19,10 +19,14 @@
 #include "graphics/surface_factory.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/frame_update.h"
+#include "parts/core/gui_state_charge.h"
+#include "parts/core/gui_state_image.h"
 #include "parts/core/projection.h"
+#include "parts/flat/flat_emitter.h"
 #include "parts/flat/flat_file_reader.h"
 #include "parts/flat/flat_name_pairs.h"
 #include "parts/flat/flat_player.h"
+#include "parts/flat/flat_sprite.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/flat/flat_costly.h"
 #include "tools/flat/flat_writer.h"
@@ -30,6 +34,7 @@
 namespace {
 
 constexpr int kFrames = 2000;
+constexpr int64_t kFlatMaxStepsPerCallForBench = partsengine::kFlatMaxStepsPerCall - 1;
 
 flattools::SLayerSpec KeyedLayer(const std::string& name, const std::string& resource, int frames, int seed) {
     flattools::SLayerSpec layer;
@@ -289,5 +294,48 @@ void BM_LoadOfPartsShowingOneFlatGrowth(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadOfPartsShowingOneFlatGrowth)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// The same load of parts showing one small flat whose one emitter plays as
+// long and shows as many particles as a player may: 65,535 frames, the
+// 16,384 particles of a player's slots all alive at the last, the layer's
+// history keeping the state at emission of each frame. Each part is charged
+// before it is built, as a saved record's load charges it, and the load
+// stops at the first refused (the state is refused). Counters: the file's
+// bytes, the flat's load charge a part, the parts built and the heap a part
+// holds.
+void BM_LoadOfPartsShowingOneEmitterFlatGrowth(benchmark::State& state) {
+    if (!PlayerBenchFlat()) return state.SkipWithError("no modules");
+    std::string file = flattools::LongEmitterFlat(int32_t(kFlatMaxStepsPerCallForBench), 16384, 2);
+    auto flat = std::make_shared<partsengine::CFlatData>();
+    if (!partsengine::ReadFlatFile(*flat, reinterpret_cast<uint8_t*>(file.data()), int64_t(file.size())))
+        return state.SkipWithError("the flat could not be read");
+    const auto parts = size_t(state.range(0));
+    double heap = 0;
+    size_t built = 0;
+    int32_t particles = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        std::vector<std::unique_ptr<SPlaying>> playing;
+        {
+            const partsengine::CStateChargeScope load(partsengine::kMaxStateImageSize);
+            for (size_t i = 0; i < parts && partsengine::ChargeState(partsengine::FlatSpriteLoadCharge(*flat)); ++i)
+                playing.push_back(std::make_unique<SPlaying>(flat, true));
+        }
+        benchmark::DoNotOptimize(playing.back()->player.GetFrame());
+        state.PauseTiming();
+        built = playing.size();
+        heap = double(mallinfo2().uordblks - before) / double(built);
+        const auto& layers = playing.back()->player.GetRoot()->GetLayers();
+        if (!layers.empty() && layers[0]->GetEmitter()) particles = layers[0]->GetEmitter()->GetUsedSlotCount();
+        playing.clear();
+        state.ResumeTiming();
+    }
+    state.counters["file_bytes"] = double(file.size());
+    state.counters["charge_KB_per_part"] = double(partsengine::FlatSpriteLoadCharge(*flat)) / 1024.0;
+    state.counters["parts_built"] = double(built);
+    state.counters["heap_KB_per_part"] = heap / 1024.0;
+    state.counters["particles"] = double(particles);
+}
+BENCHMARK(BM_LoadOfPartsShowingOneEmitterFlatGrowth)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace

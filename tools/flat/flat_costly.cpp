@@ -38,6 +38,26 @@ STimeLineSpec LayersShowing(int32_t n, const std::string& resource) {
     return timeLine;
 }
 
+// Emitter "E" of 2 x 2 dots going up from a narrow box, beside its picture.
+SEmitterSpec DotEmitter(int32_t count, int32_t life) {
+    SEmitterSpec e;
+    e.pictureName = "dot";
+    e.shape = 2;
+    e.shapeSizeA = 0.5f;
+    e.count = count;
+    e.life = life;
+    e.scaleStart = e.scaleEnd = e.scaleXStart = e.scaleXEnd = e.scaleYStart = e.scaleYEnd = 1.0f;
+    e.directionMode = 1;
+    e.directionY = -1.0f;
+    return e;
+}
+
+void AddDotEmitterLibrary(CFlatWriter& w, const SEmitterSpec& e) {
+    const std::vector<uint8_t> png = cgtools::WritePNG(cgtools::MakePattern(2, 2));
+    w.AddLibrary({{"dot", kEntryCG, w.CGPayload(std::string(png.begin(), png.end())), {}, {}},
+                  {"E", kEntryEmitter, w.EmitterPayload(e), {}, {}}});
+}
+
 }  // namespace
 
 std::string EmitterFanOutFlat(int32_t n) {
@@ -98,15 +118,7 @@ std::string CostlyParticlesFlat(int32_t count, int32_t life) {
     STimeLineSpec main;
     main.layers = {layer};
     w.AddTimeLine(main);
-    SEmitterSpec e;
-    e.pictureName = "dot";
-    e.shape = 2;
-    e.shapeSizeA = 0.5f;
-    e.count = count;
-    e.life = life;
-    e.scaleStart = e.scaleEnd = e.scaleXStart = e.scaleXEnd = e.scaleYStart = e.scaleYEnd = 1.0f;
-    e.directionMode = 1;
-    e.directionY = -1.0f;
+    SEmitterSpec e = DotEmitter(count, life);
     e.spread = 0.01f;
     e.parentMode = 1;
     e.positionMode = 1;
@@ -115,9 +127,31 @@ std::string CostlyParticlesFlat(int32_t count, int32_t life) {
     e.pathMode = 1;
     e.targetX = 300.0f;
     e.targetY = 50.0f;
-    const std::vector<uint8_t> png = cgtools::WritePNG(cgtools::MakePattern(2, 2));
-    w.AddLibrary({{"dot", kEntryCG, w.CGPayload(std::string(png.begin(), png.end())), {}, {}},
-                  {"E", kEntryEmitter, w.EmitterPayload(e), {}, {}}});
+    AddDotEmitterLibrary(w, e);
+    return w.Build();
+}
+
+std::string LongEmitterFlat(int32_t frames, int32_t count, int32_t parentMode) {
+    CFlatWriter w(15, true);
+    w.AddHeader();
+    SLayerSpec layer;
+    layer.name = "sparks";
+    layer.resourceName = "E";
+    layer.kind = 3;
+    layer.frameCount = frames;
+    SKeySpec key;
+    key.x = 100.0f;
+    key.y = 200.0f;
+    layer.frames.assign(size_t(frames), {key});
+    STimeLineSpec main;
+    main.layers = {layer};
+    w.AddTimeLine(main);
+    SEmitterSpec e = DotEmitter(count, frames);
+    e.spread = 30.0f;
+    e.parentMode = parentMode;
+    e.speed = 0.001f;
+    e.seed = 11;
+    AddDotEmitterLibrary(w, e);
     return w.Build();
 }
 

@@ -32,6 +32,14 @@ std::string NestedKeyLayersFlat(int32_t pictureLayers, int32_t keyLayers, int32_
 inline constexpr int32_t kCostlyParticleFrames = 64;
 std::string CostlyParticlesFlat(int32_t count, int32_t life);
 
+// One emitter alone on the main timeline, its layer `frames` frames long and
+// keyed on every one (version 15, packed): `count` straight particles, all
+// emitted at the first frame and living to the layer's end, so that the
+// last frame shows them all; in `parentMode` (1 the current state, 2 the
+// state at emission, 0 the chain), which decides what the layer's history
+// keeps of each frame.
+std::string LongEmitterFlat(int32_t frames, int32_t count, int32_t parentMode);
+
 // A main timeline of `layers` empty layer records (20 zero bytes each),
 // packed (version 15).
 std::string EmptyLayersFlat(uint32_t layers);

@@ -235,6 +235,13 @@ public:
     void IndexLayers();
 };
 
+// The particle slots and parent history entries a player's emitters can come
+// to (see FlatPlayerEmitterWork).
+struct SFlatEmitterWork {
+    int64_t slots = 0;
+    int64_t historyEntries = 0;
+};
+
 class CFlatData {
 public:
     CFlatData() = default;
@@ -311,6 +318,10 @@ public:
     // Main thread only.
     int64_t GetPlayerLayerCount() const { return m_playerLayers; }
     void KeepPlayerLayerCount(int64_t layers) const { m_playerLayers = layers; }
+    // The same for its emitters (see FlatPlayerEmitterWork); slots below 0
+    // until worked out.
+    SFlatEmitterWork GetPlayerEmitterWork() const { return m_playerEmitterWork; }
+    void KeepPlayerEmitterWork(SFlatEmitterWork work) const { m_playerEmitterWork = work; }
     // True the first time only: a player of this flat left unstepped for a
     // frame's budget tells it once. Main thread only.
     bool FirstFrameBudgetMiss() const { return !std::exchange(m_frameBudgetMissed, true); }
@@ -361,6 +372,7 @@ private:
 
     mutable std::shared_ptr<const SFlatTimeLineState> m_playThrough;
     mutable int64_t m_playerLayers = -1;
+    mutable SFlatEmitterWork m_playerEmitterWork{-1, 0};
     mutable bool m_frameBudgetMissed = false;
     mutable std::mutex m_infoLock;
     mutable std::string m_infoText;

@@ -24,11 +24,21 @@ namespace {
 // A layer instance (about 1.5 KB) with its sprite and the sprite's state
 // (about 7 KB in a game).
 constexpr int64_t kFlatLayerInstanceCharge = 9 * 1024;
+// A particle slot (its picture and sprite, about 1.7 KB) and a parent
+// history entry (a draw state, or a captured chain of a few, 256 bytes and
+// more), with what their vectors leave spare.
+constexpr int64_t kFlatParticleSlotCharge = 2 * 1024;
+constexpr int64_t kFlatHistoryEntryCharge = 512;
 
 }  // namespace
 
 int64_t FlatSpriteLoadCharge(const CFlatData& data) {
-    return FlatPlayerLayerInstances(data) * kFlatLayerInstanceCharge;
+    // The load plays each part's emitters through to the flat's end, which
+    // fills their slots and history (a 24 KB flat's one emitter, 65,535
+    // frames of 16,384 particles, held 45 MB and took 0.18 s a part).
+    const SFlatEmitterWork emitters = FlatPlayerEmitterWork(data);
+    return FlatPlayerLayerInstances(data) * kFlatLayerInstanceCharge + emitters.slots * kFlatParticleSlotCharge +
+           emitters.historyEntries * kFlatHistoryEntryCharge;
 }
 
 CFlatSprite::CFlatSprite(CLLParts* part, CPartsResource* context, CFlatFileManager* fileManager)

@@ -24,15 +24,37 @@ bool CFlatVisitedFrames::Visit(int64_t frame) {
 
 namespace {
 
+// What an emitter layer adds (see FlatPlayerEmitterWork).
+void CountEmitterWork(const CFlatData& data, const CFlatLayerData& layer, SFlatEmitterWork& work) {
+    const std::shared_ptr<CFlatEmitterData> emitter =
+        data.HasEmitter(layer.ResourceName) ? data.GetEmitter(layer.ResourceName) : nullptr;
+    if (!emitter) return;
+    const int64_t slots =
+        FlatEmitterSlotNeed(*emitter, layer.FrameCount, GetFlatParticleSlotCap()) * FlatEmitterSlotWeight(*emitter);
+    work.slots = std::min(work.slots + slots, kFlatMaxPlayerParticleSlots);
+    // The ring keeps no more than a particle's life or the layer, nor more
+    // than one call's steps reach.
+    if (emitter->ParentMode != 1)
+        work.historyEntries +=
+            std::min<int64_t>({std::max(emitter->Life, 1), std::max(layer.FrameCount, 1), kFlatMaxStepsPerCall});
+}
+
 // The layers of the timeline that show a timeline, as Bind decides, each
-// counted with what it makes under it; false once past the limit.
+// counted with what it makes under it, and with `work` the particle slots
+// and parent history entries its emitter layers can come to, those of every
+// nested timeline counted for each layer that may show it; false once past
+// the limit.
 bool CountNestedLayers(const CFlatData& data, const CFlatTimeLineData& timeLine,
-                       std::vector<const CFlatTimeLineData*>& chain, int64_t& total) {
+                       std::vector<const CFlatTimeLineData*>& chain, int64_t& total, SFlatEmitterWork* work) {
     for (const uint32_t index : timeLine.MadeLayers) {
         const CFlatLayerData& layer = *timeLine.Layers[index];
         if (layer.Kind != kPictureLayerKind) continue;
         const std::string& name = layer.ResourceName;
-        if (data.HasCG(name) || data.HasStopMotion(name) || !data.HasTimeLine(name)) continue;
+        if (data.HasCG(name) || data.HasStopMotion(name)) continue;
+        if (!data.HasTimeLine(name)) {
+            if (work) CountEmitterWork(data, layer, *work);
+            continue;
+        }
         const std::shared_ptr<CFlatTimeLineData> nested = data.GetTimeLine(name);
         if (!nested || chain.size() > size_t(kFlatMaxNesting) ||
             std::find(chain.begin(), chain.end(), nested.get()) != chain.end())
@@ -40,7 +62,7 @@ bool CountNestedLayers(const CFlatData& data, const CFlatTimeLineData& timeLine,
         total += int64_t(nested->MadeLayers.size());
         if (total > kFlatMaxLayerInstances) return false;
         chain.push_back(nested.get());
-        const bool within = CountNestedLayers(data, *nested, chain, total);
+        const bool within = CountNestedLayers(data, *nested, chain, total, work);
         chain.pop_back();
         if (!within) return false;
     }
@@ -48,6 +70,18 @@ bool CountNestedLayers(const CFlatData& data, const CFlatTimeLineData& timeLine,
 }
 
 }  // namespace
+
+SFlatEmitterWork FlatPlayerEmitterWork(const CFlatData& data) {
+    if (const SFlatEmitterWork kept = data.GetPlayerEmitterWork(); kept.slots >= 0) return kept;
+    SFlatEmitterWork work;
+    if (const CFlatTimeLineData* main = data.TimeLine.get(); main && data.EmitterCount() > 0) {
+        int64_t instances = main->PictureLayerCount;
+        std::vector<const CFlatTimeLineData*> chain{main};
+        if (instances <= kFlatMaxLayerInstances) (void)CountNestedLayers(data, *main, chain, instances, &work);
+    }
+    data.KeepPlayerEmitterWork(work);
+    return work;
+}
 
 int64_t FlatPlayerLayerInstances(const CFlatData& data) {
     if (const int64_t kept = data.GetPlayerLayerCount(); kept >= 0) return kept;
@@ -58,7 +92,7 @@ int64_t FlatPlayerLayerInstances(const CFlatData& data) {
             total = 0;
         } else {
             std::vector<const CFlatTimeLineData*> chain{main};
-            if (!CountNestedLayers(data, *main, chain, total)) total = kFlatMaxLayerInstances;
+            if (!CountNestedLayers(data, *main, chain, total, nullptr)) total = kFlatMaxLayerInstances;
         }
     }
     data.KeepPlayerLayerCount(total);

@@ -84,6 +84,14 @@ struct SFlatTimeLineState {
 // whose main timeline alone passes it nothing. The walk ends at the limit.
 int64_t FlatPlayerLayerInstances(const CFlatData& data);
 
+// What the emitters of a player of the flat can come to, counted from the
+// flat alone over the same layer instances, kept with it: the particle slots
+// they may fill (each emitter layer's most alive at once at its slot weight,
+// together at most the player's budget) and the parent history entries they
+// may keep (each a particle's life or its layer's frames, at most a call's
+// steps; none where particles follow the current state).
+SFlatEmitterWork FlatPlayerEmitterWork(const CFlatData& data);
+
 // The frames a step has evaluated.
 class CFlatVisitedFrames {
 public:

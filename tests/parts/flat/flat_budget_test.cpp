@@ -149,6 +149,41 @@ TEST_F(FlatBudget, EmittersPastThePlayersBudgetAreRefusedWholeOnceAndTheRestPlay
 // instances, the limit exactly at n = 1,023; at 1,024 the last showing is
 // left empty, reported once, and the others play on. A replay counts the
 // same again.
+// A part's load is charged what its player's emitters can come to before
+// the player is built: counted from the flat, the slots are those a player
+// takes, nested emitters for each showing and curved particles at their
+// weight, and at most the player's budget.
+TEST_F(FlatBudget, TheSlotsCountedFromTheFlatAreThoseAPlayerTakes) {
+    const struct {
+        const char* name;
+        std::string file;
+        bool pastTheBudget;
+    } cases[] = {
+        {"one emitter", flattools::LongEmitterFlat(512, 300, 2), false},
+        {"four showings of a nested emitter", flattools::EmitterFanOutFlat(2), false},
+        {"curved particles", flattools::CostlyParticlesFlat(300, 8), false},
+        {"256 showings", flattools::EmitterFanOutFlat(16), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto flat = ReadNew(c.file);
+        ASSERT_TRUE(flat);
+        const int64_t counted = partsengine::FlatPlayerEmitterWork(*flat).slots;
+        CBudgetHost reporter;
+        CFlatPlayer player(&reporter, nullptr, &pairs);
+        ASSERT_TRUE(player.SetData(flat));
+        PlayFlatFrames(player, 3);
+        const int64_t taken = player.GetRoot()->GetParticleSlotTotal();
+        EXPECT_GT(taken, 0);
+        if (c.pastTheBudget) {
+            EXPECT_EQ(counted, kFlatMaxPlayerParticleSlots);
+            EXPECT_LE(taken, counted);
+        } else {
+            EXPECT_EQ(counted, taken);
+        }
+    }
+}
+
 TEST_F(FlatBudget, KeyLayersOfANestedTimelineCountForEveryShowing) {
     const int64_t limit = partsengine::kFlatMaxLayerInstances;
     const struct {

@@ -18,9 +18,12 @@
 #include "parts/core/gui_state_charge.h"
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_list.h"
+#include "parts/flat/flat_emitter.h"
+#include "parts/flat/flat_transform_chain.h"
 #include "parts/sprites/ll_parts.h"
 #include "platform/text/codepage.h"
 #include "support/fake_main_system.h"
+#include "tools/flat/flat_costly.h"
 
 namespace flattest {
 namespace {
@@ -55,7 +58,10 @@ protected:
                    {"run", FlatFile(10)},
                    {"keyless", FlatFile(21)},
                    {"sounds", FlatFile(40, {SoundLayer("sound", "click", {1, 10, 29})})},
-                   {"fan", FanOutFlat()}});
+                   {"fan", FanOutFlat()},
+                   {"sparks", flattools::LongEmitterFlat(4096, 2048, 2)},
+                   {"chained", flattools::LongEmitterFlat(4096, 2048, 0)},
+                   {"glow", flattools::LongEmitterFlat(120, 300, 2)}});
     }
     void Frame(CFlatSprite& sprite, int32_t ms) {
         sprite.Advance(ms);
@@ -394,6 +400,55 @@ TEST_F(FlatSpriteTest, ALoadIsChargedEachPlayerBeforeItIsBuiltAndTheWriterCounts
     SSprite own(NewSprite());
     EXPECT_TRUE(own->LoadFlat("fan"));
     EXPECT_EQ(none.Total(), 0);
+}
+
+// A part's load plays its emitters through to the flat's end, which fills
+// their particle slots and parent history: a small flat of one long emitter
+// held some 45 MB a part. The load is charged them before the player is
+// built, at least what the played-through part holds, and refused past its
+// limit; a flat of a real game's few hundred particles is charged little.
+TEST_F(FlatSpriteTest, ALoadIsChargedTheParticlesAndHistoryItsEmittersPlayThroughTo) {
+    struct SCase {
+        const char* flat;
+        size_t slots;
+        size_t history;
+    };
+    for (const SCase& c : {SCase{"sparks", 2048, 4095}, SCase{"chained", 2048, 4095}}) {
+        SCOPED_TRACE(c.flat);
+        SSprite shown(NewSprite());
+        ASSERT_TRUE(shown->LoadFlat(c.flat));
+        fileimage::CFileImageMaker record;
+        int64_t charge = 0;
+        {
+            partsengine::CStateChargeScope counting;
+            ASSERT_TRUE(shown->Save(record));
+            charge = counting.Total();
+        }
+        EXPECT_EQ(charge, partsengine::FlatSpriteLoadCharge(*shown->Player().GetData()));
+        const std::vector<uint8_t> bytes = record.GetVector();
+        std::vector<std::unique_ptr<SSprite>> parts;
+        spritestest::ExpectThreeChargedLoadsFitAndAFourthIsRefused(
+            charge,
+            [&](bool) {
+                parts.push_back(std::make_unique<SSprite>(NewSprite()));
+                fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
+                return parts.back()->sprite->Load(0, reader, false);
+            },
+            [&](bool) { EXPECT_EQ(parts.back()->sprite->Player().GetRoot(), nullptr); });
+        // What a loaded part holds: every particle alive at the end has a
+        // slot (about 1.7 KB), and the history an entry for every frame.
+        const partsengine::CFlatTimeLineInstance* root = parts.front()->sprite->Player().GetRoot();
+        ASSERT_NE(root, nullptr);
+        ASSERT_FALSE(root->GetLayers().empty());
+        const partsengine::CFlatEmitter* emitter = root->GetLayers()[0]->GetEmitter();
+        ASSERT_NE(emitter, nullptr);
+        EXPECT_EQ(emitter->GetSlotCount(), c.slots);
+        EXPECT_EQ(emitter->GetHistorySize(), c.history);
+        EXPECT_GE(charge, int64_t(c.slots * 1700 + c.history * sizeof(partsengine::CFlatTransformChain)));
+    }
+    SSprite glow(NewSprite());
+    ASSERT_TRUE(glow->LoadFlat("glow"));
+    EXPECT_LE(partsengine::FlatSpriteLoadCharge(*glow->Player().GetData()), 1 << 20);
 }
 
 TEST_F(FlatSpriteTest, NestedTimelinesLeftOutForTheLimitAreReportedOnceInDevelopmentMode) {
