@@ -518,8 +518,6 @@ protected:
             for (size_t i = 0; i < triangles.size(); ++i)
                 model.objects[0].triangles[i].subMaterial = static_cast<int32_t>(i % kKeys);
             AddPacked(extra ? "chara\\keys2\\keys2.pol" : "chara\\keys\\keys.pol", scene3dtools::WritePol(model));
-            // The same model for an effect's model particles.
-            if (!extra) AddPacked("fx\\swarm\\keys\\keys.pol", scene3dtools::WritePol(model));
         }
     }
     // The instances of the models named, in that order, each casting a
@@ -765,7 +763,8 @@ TEST_F(InstanceDrawBudget, AParticleViewCountsTheDiscsOfItsQuadsAsTheyAreMade) {
 // out, told once naming the effect.
 TEST_F(InstanceDrawBudget, AParticleViewCountsItsModelParticlesAsInstancesOfTheirModel) {
     int32_t slot = 0;
-    const std::shared_ptr<CInstance> effect = AddEffectAfterModels(6, "fx\\swarm", slot);
+    // Its model particles are "<effect>\\<polygon>": the instances' model.
+    const std::shared_ptr<CInstance> effect = AddEffectAfterModels(6, "chara", slot);
     ASSERT_TRUE(effect && effect->GetParticleEffect());
     for (const int32_t count : {1, 2}) {
         SCOPED_TRACE(testing::Message() << count << " model particles");
@@ -781,7 +780,7 @@ TEST_F(InstanceDrawBudget, AParticleViewCountsItsModelParticlesAsInstancesOfThei
         const bool leftOut = count > 1;
         EXPECT_EQ(LeftOut(*views), std::vector<bool>({false, false, false, false, false, false, leftOut}));
         EXPECT_EQ(TakeNotices(), leftOut ? std::vector<std::string>{Cp(
-                                               "インスタンス【 fx\\swarm 】から後は、シーンの描画が１フレームの上限を"
+                                               "インスタンス【 chara 】から後は、シーンの描画が１フレームの上限を"
                                                "超えるため（524352、上限 524288）、そのフレームでは描画しません")}
                                          : std::vector<std::string>{});
     }
