@@ -236,10 +236,17 @@ public:
 };
 
 // The particle slots and parent history entries a player's emitters can come
-// to (see FlatPlayerEmitterWork).
+// to (see FlatPlayerWork).
 struct SFlatEmitterWork {
     int64_t slots = 0;
     int64_t historyEntries = 0;
+};
+
+// What a player of a flat makes as it is set, counted in one walk of its
+// timelines (see FlatPlayerWork); layer instances below 0 until worked out.
+struct SFlatPlayerWork {
+    int64_t layerInstances = -1;
+    SFlatEmitterWork emitters;
 };
 
 class CFlatData {
@@ -313,15 +320,10 @@ public:
     // state's parts showing one flat play it through once. Main thread only.
     std::shared_ptr<const SFlatTimeLineState> GetPlayThrough() const { return m_playThrough; }
     void KeepPlayThrough(std::shared_ptr<const SFlatTimeLineState> state) const { m_playThrough = std::move(state); }
-    // The layer instances a player of this flat makes as it is set, as the
-    // player counts them (see FlatPlayerLayerInstances), once worked out.
-    // Main thread only.
-    int64_t GetPlayerLayerCount() const { return m_playerLayers; }
-    void KeepPlayerLayerCount(int64_t layers) const { m_playerLayers = layers; }
-    // The same for its emitters (see FlatPlayerEmitterWork); slots below 0
-    // until worked out.
-    SFlatEmitterWork GetPlayerEmitterWork() const { return m_playerEmitterWork; }
-    void KeepPlayerEmitterWork(SFlatEmitterWork work) const { m_playerEmitterWork = work; }
+    // What a player of this flat makes as it is set, as the player counts it
+    // (see FlatPlayerWork), once worked out. Main thread only.
+    SFlatPlayerWork GetPlayerWork() const { return m_playerWork; }
+    void KeepPlayerWork(SFlatPlayerWork work) const { m_playerWork = work; }
     // True the first time only: a player of this flat left unstepped for a
     // frame's budget tells it once. Main thread only.
     bool FirstFrameBudgetMiss() const { return !std::exchange(m_frameBudgetMissed, true); }
@@ -371,8 +373,7 @@ private:
     CNameTable<std::shared_ptr<CFlatEmitterData>> m_emitters;
 
     mutable std::shared_ptr<const SFlatTimeLineState> m_playThrough;
-    mutable int64_t m_playerLayers = -1;
-    mutable SFlatEmitterWork m_playerEmitterWork{-1, 0};
+    mutable SFlatPlayerWork m_playerWork;
     mutable bool m_frameBudgetMissed = false;
     mutable std::mutex m_infoLock;
     mutable std::string m_infoText;

@@ -45,6 +45,11 @@ CFlatPlayer* RootPlayer(const CFlatLayerInstance& layer) {
 
 }  // namespace
 
+int64_t FlatEmitterHistoryNeed(const CFlatEmitterData& emitter, int64_t frameCount) {
+    if (emitter.ParentMode == kParentCurrent) return 0;
+    return std::max<int64_t>(1, std::min<int64_t>({emitter.Life, frameCount, kFlatMaxParentHistory}));
+}
+
 void SetFlatParticleSlotCap(int32_t cap) { g_slotCap.store(cap < 1 ? 1 : cap); }
 int32_t GetFlatParticleSlotCap() { return g_slotCap.load(); }
 
@@ -132,8 +137,7 @@ void CFlatEmitter::UpdateParentHistory(const SDrawState& parent, bool repeats) {
     }
     // No particle reads an entry older than its life or than the layer, so
     // the history keeps no more; what is drawn is the same.
-    const int64_t frames = m_layer->GetLayer()->FrameCount;
-    const size_t kept = size_t(std::max<int64_t>(1, std::min<int64_t>(e.Life, frames)));
+    const size_t kept = size_t(FlatEmitterHistoryNeed(e, m_layer->GetLayer()->FrameCount));
     if (repeats && m_historyCount > 0) --m_historyCount;
     if (m_historyCount >= kept) {
         // Only a full ring drops its oldest; the storage is then kept long.

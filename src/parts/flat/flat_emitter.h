@@ -58,6 +58,17 @@ inline constexpr int64_t kFlatCurvedParticleWeight = 3;
 // The slots of the player's budget one particle of the emitter takes.
 int64_t FlatEmitterSlotWeight(const CFlatEmitterData& emitter);
 
+// The parent history keeps a draw state (or a captured chain) for each frame
+// a particle may look back, about 256 bytes and more an entry: at most a
+// particle's life, the layer's frames and this many (a particle older than
+// this many frames reads the oldest kept), so that a long emitter playing
+// for hours holds no more than a load's play-through fills.
+inline constexpr int64_t kFlatMaxParentHistory = 65536;
+// The entries the parent history of an emitter on a layer of that many
+// frames keeps at most; 0 where particles follow the current state (one
+// entry, which its slots' charge covers).
+int64_t FlatEmitterHistoryNeed(const CFlatEmitterData& emitter, int64_t frameCount);
+
 // The slot cap of emitters bound from now on (the fuzz target plays with a
 // smaller one); values below 1 count as 1.
 void SetFlatParticleSlotCap(int32_t cap);

@@ -36,9 +36,9 @@ int64_t FlatSpriteLoadCharge(const CFlatData& data) {
     // The load plays each part's emitters through to the flat's end, which
     // fills their slots and history (a 24 KB flat's one emitter, 65,535
     // frames of 16,384 particles, held 45 MB and took 0.18 s a part).
-    const SFlatEmitterWork emitters = FlatPlayerEmitterWork(data);
-    return FlatPlayerLayerInstances(data) * kFlatLayerInstanceCharge + emitters.slots * kFlatParticleSlotCharge +
-           emitters.historyEntries * kFlatHistoryEntryCharge;
+    const SFlatPlayerWork work = FlatPlayerWork(data);
+    return work.layerInstances * kFlatLayerInstanceCharge + work.emitters.slots * kFlatParticleSlotCharge +
+           work.emitters.historyEntries * kFlatHistoryEntryCharge;
 }
 
 CFlatSprite::CFlatSprite(CLLParts* part, CPartsResource* context, CFlatFileManager* fileManager)

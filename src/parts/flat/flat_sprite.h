@@ -139,7 +139,7 @@ private:
 };
 
 // What a part showing the flat makes for its player: each layer instance as
-// the player counts it (see FlatPlayerLayerInstances), with its sprite. A
+// the player counts it (see FlatPlayerWork), with its sprite. A
 // saved record of a few dozen bytes names a flat of the game's, and each
 // part builds a player of its own, so a load (and the writer, counting) is
 // charged this for it.

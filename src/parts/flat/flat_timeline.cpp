@@ -24,7 +24,7 @@ bool CFlatVisitedFrames::Visit(int64_t frame) {
 
 namespace {
 
-// What an emitter layer adds (see FlatPlayerEmitterWork).
+// What an emitter layer adds (see FlatPlayerWork).
 void CountEmitterWork(const CFlatData& data, const CFlatLayerData& layer, SFlatEmitterWork& work) {
     const std::shared_ptr<CFlatEmitterData> emitter =
         data.HasEmitter(layer.ResourceName) ? data.GetEmitter(layer.ResourceName) : nullptr;
@@ -32,11 +32,7 @@ void CountEmitterWork(const CFlatData& data, const CFlatLayerData& layer, SFlatE
     const int64_t slots =
         FlatEmitterSlotNeed(*emitter, layer.FrameCount, GetFlatParticleSlotCap()) * FlatEmitterSlotWeight(*emitter);
     work.slots = std::min(work.slots + slots, kFlatMaxPlayerParticleSlots);
-    // The ring keeps no more than a particle's life or the layer, nor more
-    // than one call's steps reach.
-    if (emitter->ParentMode != 1)
-        work.historyEntries +=
-            std::min<int64_t>({std::max(emitter->Life, 1), std::max(layer.FrameCount, 1), kFlatMaxStepsPerCall});
+    work.historyEntries += FlatEmitterHistoryNeed(*emitter, layer.FrameCount);
 }
 
 // The layers of the timeline that show a timeline, as Bind decides, each
@@ -45,14 +41,14 @@ void CountEmitterWork(const CFlatData& data, const CFlatLayerData& layer, SFlatE
 // nested timeline counted for each layer that may show it; false once past
 // the limit.
 bool CountNestedLayers(const CFlatData& data, const CFlatTimeLineData& timeLine,
-                       std::vector<const CFlatTimeLineData*>& chain, int64_t& total, SFlatEmitterWork* work) {
+                       std::vector<const CFlatTimeLineData*>& chain, int64_t& total, SFlatEmitterWork& work) {
     for (const uint32_t index : timeLine.MadeLayers) {
         const CFlatLayerData& layer = *timeLine.Layers[index];
         if (layer.Kind != kPictureLayerKind) continue;
         const std::string& name = layer.ResourceName;
         if (data.HasCG(name) || data.HasStopMotion(name)) continue;
         if (!data.HasTimeLine(name)) {
-            if (work) CountEmitterWork(data, layer, *work);
+            CountEmitterWork(data, layer, work);
             continue;
         }
         const std::shared_ptr<CFlatTimeLineData> nested = data.GetTimeLine(name);
@@ -71,32 +67,19 @@ bool CountNestedLayers(const CFlatData& data, const CFlatTimeLineData& timeLine,
 
 }  // namespace
 
-SFlatEmitterWork FlatPlayerEmitterWork(const CFlatData& data) {
-    if (const SFlatEmitterWork kept = data.GetPlayerEmitterWork(); kept.slots >= 0) return kept;
-    SFlatEmitterWork work;
-    if (const CFlatTimeLineData* main = data.TimeLine.get(); main && data.EmitterCount() > 0) {
-        int64_t instances = main->PictureLayerCount;
+SFlatPlayerWork FlatPlayerWork(const CFlatData& data) {
+    if (const SFlatPlayerWork kept = data.GetPlayerWork(); kept.layerInstances >= 0) return kept;
+    SFlatPlayerWork work;
+    work.layerInstances = 0;
+    const CFlatTimeLineData* main = data.TimeLine.get();
+    if (main && main->PictureLayerCount <= kFlatMaxLayerInstances) {
+        work.layerInstances = main->PictureLayerCount;
         std::vector<const CFlatTimeLineData*> chain{main};
-        if (instances <= kFlatMaxLayerInstances) (void)CountNestedLayers(data, *main, chain, instances, &work);
+        if (!CountNestedLayers(data, *main, chain, work.layerInstances, work.emitters))
+            work.layerInstances = kFlatMaxLayerInstances;
     }
-    data.KeepPlayerEmitterWork(work);
+    data.KeepPlayerWork(work);
     return work;
-}
-
-int64_t FlatPlayerLayerInstances(const CFlatData& data) {
-    if (const int64_t kept = data.GetPlayerLayerCount(); kept >= 0) return kept;
-    int64_t total = 0;
-    if (const CFlatTimeLineData* main = data.TimeLine.get()) {
-        total = main->PictureLayerCount;
-        if (total > kFlatMaxLayerInstances) {
-            total = 0;
-        } else {
-            std::vector<const CFlatTimeLineData*> chain{main};
-            if (!CountNestedLayers(data, *main, chain, total, nullptr)) total = kFlatMaxLayerInstances;
-        }
-    }
-    data.KeepPlayerLayerCount(total);
-    return total;
 }
 
 // ---- script keys

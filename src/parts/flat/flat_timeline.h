@@ -76,21 +76,18 @@ struct SFlatTimeLineState {
     std::vector<SLayer> layers;
 };
 
-// The layer instances a player of the flat makes as it is set, counted as
-// its root counts them (the main timeline's picture layers, and every nested
-// timeline's picture and key layers for each layer that may show it) from
-// the flat alone, kept with it; a flat that would pass
-// kFlatMaxLayerInstances counts the limit, which no player passes, and one
-// whose main timeline alone passes it nothing. The walk ends at the limit.
-int64_t FlatPlayerLayerInstances(const CFlatData& data);
-
-// What the emitters of a player of the flat can come to, counted from the
-// flat alone over the same layer instances, kept with it: the particle slots
-// they may fill (each emitter layer's most alive at once at its slot weight,
-// together at most the player's budget) and the parent history entries they
-// may keep (each a particle's life or its layer's frames, at most a call's
-// steps; none where particles follow the current state).
-SFlatEmitterWork FlatPlayerEmitterWork(const CFlatData& data);
+// What a player of the flat makes as it is set, counted from the flat alone
+// in one walk of its timelines and kept with it:
+// - the layer instances, counted as its root counts them (the main
+//   timeline's picture layers, and every nested timeline's picture and key
+//   layers for each layer that may show it); a flat that would pass
+//   kFlatMaxLayerInstances counts the limit, which no player passes, and one
+//   whose main timeline alone passes it nothing. The walk ends at the limit;
+// - what its emitters over those instances can come to: the particle slots
+//   they may fill (each emitter layer's most alive at once at its slot
+//   weight, together at most the player's budget) and the parent history
+//   entries they may keep (FlatEmitterHistoryNeed).
+SFlatPlayerWork FlatPlayerWork(const CFlatData& data);
 
 // The frames a step has evaluated.
 class CFlatVisitedFrames {

@@ -14,18 +14,18 @@
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_test_host.h"
 #include "platform/window/dialog.h"
-#include "support/fake_main_system.h"
 
 namespace partstest {
 namespace {
 
 using partsengine::CTextEditor;
 using partsengine::ETextEditVariant;
-using testsupport::Cp;
 
-// Two-byte characters of the code page.
-const std::string kA = Cp("啊");
-const std::string kB = Cp("阿");
+// Two-byte characters of the code page, 啊 and 阿 in code page 936 (as
+// bytes: the death tests run this program again under code page 932, where
+// converting them at start would fail outside any test).
+const std::string kA = "\xb0\xa1";
+const std::string kB = "\xb0\xa2";
 const std::string kLone = "\x81";
 
 TEST(TextCharRule, CountTruncateAndPop) {

@@ -168,7 +168,7 @@ TEST_F(FlatBudget, TheSlotsCountedFromTheFlatAreThoseAPlayerTakes) {
         SCOPED_TRACE(c.name);
         const auto flat = ReadNew(c.file);
         ASSERT_TRUE(flat);
-        const int64_t counted = partsengine::FlatPlayerEmitterWork(*flat).slots;
+        const int64_t counted = partsengine::FlatPlayerWork(*flat).emitters.slots;
         CBudgetHost reporter;
         CFlatPlayer player(&reporter, nullptr, &pairs);
         ASSERT_TRUE(player.SetData(flat));

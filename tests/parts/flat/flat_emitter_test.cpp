@@ -223,6 +223,40 @@ TEST_F(FlatEmitter, CountsAndLivesFromTheFileAreBounded) {
         EXPECT_EQ(EmitterOf(*root)->GetGenerators().GetLimit(), partsengine::kFlatMaxParticleGenerators);
         EXPECT_LE(EmitterOf(*root)->GetHistorySize(), 100u);
     }
+    // The history a player keeps is what the load charges, and a long life
+    // on a long layer keeps no more than a bound however long the part plays
+    // (a ring of a million entries would hold hundreds of MB).
+    const int64_t most = partsengine::kFlatMaxParentHistory;
+    struct SHistoryCase {
+        int32_t parentMode, life, frames;
+        int64_t kept;
+    };
+    const SHistoryCase histories[] = {
+        {0, 30, 100, 30},
+        {2, 30, 100, 30},
+        {0, 1000000, 100, 100},
+        {1, 30, 100, 0},
+        {0, 0, 100, 1},
+        {0, 1000000, 2000000, most},
+        {2, 1000000, 2000000, most},
+        {0, int32_t(most) + 1, int32_t(most) + 1, most},
+    };
+    for (const SHistoryCase& c : histories) {
+        partsengine::CFlatEmitterData data;
+        data.ParentMode = c.parentMode;
+        data.Life = c.life;
+        EXPECT_EQ(partsengine::FlatEmitterHistoryNeed(data, c.frames), c.kept) << c.parentMode << " " << c.life;
+        if (c.frames > 100) continue;
+        // Played to its end, the ring holds that, and the charge counts it.
+        flattools::SEmitterSpec spec = Sparks(c.parentMode);
+        spec.life = c.life;
+        const auto flat = Flat(spec, false);
+        auto root = Play(flat);
+        Steps(*root, c.frames);
+        ASSERT_NE(EmitterOf(*root), nullptr);
+        EXPECT_EQ(EmitterOf(*root)->GetHistorySize(), size_t(std::max<int64_t>(c.kept, 1)));
+        EXPECT_EQ(partsengine::FlatPlayerWork(*flat).emitters.historyEntries, c.kept);
+    }
 }
 
 TEST_F(FlatEmitter, EachParticleIsDrawnOnceWhileItLivesAndShowsWhatAFreshDrawShows) {

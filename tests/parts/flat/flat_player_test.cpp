@@ -362,7 +362,7 @@ TEST_F(FlatPlayer, TheLayerInstancesAPlayerMakesAreCountedFromTheFlatAsItsRootCo
         SCOPED_TRACE(c.name);
         const auto flat = MakeFlat(c.layers, c.library, 30);
         ASSERT_NE(flat, nullptr);
-        const int64_t counted = partsengine::FlatPlayerLayerInstances(*flat);
+        const int64_t counted = partsengine::FlatPlayerWork(*flat).layerInstances;
         EXPECT_EQ(counted, c.counted);
         CFlatPlayer player(nullptr, nullptr, &pairs);
         player.SetData(flat);
@@ -372,7 +372,7 @@ TEST_F(FlatPlayer, TheLayerInstancesAPlayerMakesAreCountedFromTheFlatAsItsRootCo
         else
             EXPECT_GT(made, limit - 16);
         // Kept with the flat.
-        EXPECT_EQ(flat->GetPlayerLayerCount(), counted);
+        EXPECT_EQ(flat->GetPlayerWork().layerInstances, counted);
     }
 }
 
