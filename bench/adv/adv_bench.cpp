@@ -9,7 +9,10 @@
 //     debug folder until one defines the function: 200 files of 20 KB, the
 //     function in the last one (goal: at most 50 ms);
 //   - a header of n and of 2n opening brackets, parsed side by side: the
-//     ratio of their times (goal: at most 2.5).
+//     ratio of their times (goal: at most 2.5);
+//   - the log viewer's redraw, scrolled to the right end of lines of n and
+//     of 2n double-byte characters, side by side: the ratio of their times
+//     (goal: at most 1.5, a redraw costing what the window shows).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,11 +25,15 @@
 #include "bench/bench_clock.h"
 #include "adv/adv_engine.h"
 #include "adv/function_syntax.h"
+#include "adv/lorrow/log_list.h"
+#include "adv/lorrow/text_view.h"
 #include "foundation/compression.h"
 #include "foundation/fileimage.h"
 #include "foundation/main_system.h"
 #include "foundation/padded_list.h"
 #include "platform/fs/path_map.h"
+#include "platform/text/codepage.h"
+#include "platform/window/window.h"
 #include "tools/adv/scenario_image_writer.h"
 
 namespace {
@@ -196,5 +203,38 @@ void BM_HeaderBracketsGrowth(benchmark::State& state) {
     state.counters["ratio_2n_to_n"] = singleSeconds > 0.0 ? twiceSeconds / singleSeconds : 0.0;
 }
 BENCHMARK(BM_HeaderBracketsGrowth)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+
+// Forty lines of n double-byte characters in the viewer's text view (what
+// its window paints at every text the script adds), scrolled to their right
+// end, beside forty of 2n: each row's walk started at the line's start,
+// converting each character it passed, and now starts at most a few hundred
+// cells left of the window.
+void BM_LogViewerRedrawScrolledRightGrowth(benchmark::State& state) {
+    if (!platform::SelectWindowBackend(platform::WindowBackend::Headless)) state.SkipWithError("no headless windows");
+    const auto n = static_cast<size_t>(state.range(0));
+    std::string kanji;
+    if (!platform::text::Utf8ToCodePage("\u5b57", kanji)) state.SkipWithError("no code page");
+    const platform::SRect area{0, lorrow::kMenuBarHeight, 624, 464};
+    lorrow::CLogList lists[2];
+    lorrow::CTextView view;
+    if (!view.CreateFont() || !view.Resize(640, 480)) state.SkipWithError("no view");
+    for (size_t k = 0; k < 2; ++k) {
+        std::string line;
+        for (size_t i = 0; i < n * (k + 1); ++i) line += kanji;
+        for (int i = 0; i < 40; ++i) lists[k].AddText(line + "\n");
+    }
+    double singleSeconds = 0.0, twiceSeconds = 0.0;
+    for (auto _ : state) {
+        for (size_t k = 0; k < 2; ++k) {
+            const auto left = static_cast<int32_t>(lists[k].GetWidest()) - (area.right - area.left) / lorrow::kNarrowCell;
+            const double start = ThreadSeconds();
+            view.DrawText(lists[k], left, 0, area);
+            (k == 0 ? singleSeconds : twiceSeconds) += ThreadSeconds() - start;
+        }
+    }
+    state.counters["ratio_2n_to_n"] = singleSeconds > 0.0 ? twiceSeconds / singleSeconds : 0.0;
+    state.counters["ms_a_redraw_2n"] = twiceSeconds * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LogViewerRedrawScrolledRightGrowth)->Arg(6500)->Arg(26000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
