@@ -12,7 +12,9 @@
 //     ratio of their times (goal: at most 2.5);
 //   - the log viewer's redraw, scrolled to the right end of lines of n and
 //     of 2n double-byte characters, side by side: the ratio of their times
-//     (goal: at most 1.5, a redraw costing what the window shows).
+//     (goal: at most 1.5, a redraw costing what the window shows);
+//   - breaks in a back log loaded with an entry of n and of 2n blank lines,
+//     side by side: the ratio of their times (goal: at most 1.5).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,6 +26,7 @@
 
 #include "bench/bench_clock.h"
 #include "adv/adv_engine.h"
+#include "adv/adv_log_list.h"
 #include "adv/function_syntax.h"
 #include "adv/lorrow/log_list.h"
 #include "adv/lorrow/text_view.h"
@@ -236,5 +239,30 @@ void BM_LogViewerRedrawScrolledRightGrowth(benchmark::State& state) {
     state.counters["ms_a_redraw_2n"] = twiceSeconds * 1e3 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LogViewerRedrawScrolledRightGrowth)->Arg(6500)->Arg(26000)->Unit(benchmark::kMillisecond);
+
+// A back log loaded from a save whose last entry holds n blank lines, beside
+// one of 2n: each of the script's breaks between messages looked at every
+// line of the entry, as long as it held no text.
+void BM_BackLogBreaksAfterBlankLinesGrowth(benchmark::State& state) {
+    const auto n = static_cast<int64_t>(state.range(0));
+    gorsk::CADVLogList lists[2];
+    for (int64_t k = 0; k < 2; ++k) {
+        gorsk::CADVLogList source;
+        for (int64_t i = 0; i < n * (k + 1); ++i) source.NewLine();
+        const std::vector<uint8_t> image = source.MakeImage();
+        if (!lists[k].ReadImage(image.data(), image.size())) state.SkipWithError("image refused");
+    }
+    double singleSeconds = 0.0, twiceSeconds = 0.0;
+    for (auto _ : state) {
+        for (int64_t k = 0; k < 2; ++k) {
+            const double start = ThreadSeconds();
+            for (int i = 0; i < 64; ++i) lists[k].NewEntry();
+            (k == 0 ? singleSeconds : twiceSeconds) += ThreadSeconds() - start;
+        }
+    }
+    state.counters["ratio_2n_to_n"] = singleSeconds > 0.0 ? twiceSeconds / singleSeconds : 0.0;
+    state.counters["us_a_break_2n"] = twiceSeconds * 1e6 / static_cast<double>(state.iterations() * 64);
+}
+BENCHMARK(BM_BackLogBreaksAfterBlankLinesGrowth)->Arg(65536)->Arg(524000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
