@@ -14,7 +14,9 @@
 //     of 2n double-byte characters, side by side: the ratio of their times
 //     (goal: at most 1.5, a redraw costing what the window shows);
 //   - breaks in a back log loaded with an entry of n and of 2n blank lines,
-//     side by side: the ratio of their times (goal: at most 1.5).
+//     side by side: the ratio of their times (goal: at most 1.5);
+//   - the question whether a function of n and of 2n statements holds a
+//     lower-case `if`, asked at each statement: the ratio (goal: at most 1.5).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -264,5 +266,31 @@ void BM_BackLogBreaksAfterBlankLinesGrowth(benchmark::State& state) {
     state.counters["us_a_break_2n"] = twiceSeconds * 1e6 / static_cast<double>(state.iterations() * 64);
 }
 BENCHMARK(BM_BackLogBreaksAfterBlankLinesGrowth)->Arg(65536)->Arg(524000)->Unit(benchmark::kMillisecond);
+
+// A function of n statements beside one of 2n, none of them an `if`: a
+// script asking at each statement it runs whether the function holds a
+// lower-case `if` walked every statement at each question.
+void BM_LowerCaseIfAskedAtEachStatementGrowth(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    advengine::CFunctionSyntax functions[2];
+    for (int k = 0; k < 2; ++k) {
+        std::string text;
+        for (int i = 0; i < n * (k + 1); ++i) text += "Show(" + std::to_string(i) + ");\n";
+        advengine::CToken failing;
+        std::string error;
+        if (!functions[k].ParseText(text) || !functions[k].Build(failing, error)) state.SkipWithError("no build");
+    }
+    double singleSeconds = 0.0, twiceSeconds = 0.0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const double start = ThreadSeconds();
+            for (int i = 0; i < 64; ++i) benchmark::DoNotOptimize(functions[k].HasLowerCaseIf());
+            (k == 0 ? singleSeconds : twiceSeconds) += ThreadSeconds() - start;
+        }
+    }
+    state.counters["ratio_2n_to_n"] = singleSeconds > 0.0 ? twiceSeconds / singleSeconds : 0.0;
+    state.counters["us_a_question_2n"] = twiceSeconds * 1e6 / static_cast<double>(state.iterations() * 64);
+}
+BENCHMARK(BM_LowerCaseIfAskedAtEachStatementGrowth)->Arg(50000)->Arg(250000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
