@@ -183,6 +183,23 @@ BENCHMARK(BM_DebugFolderSearch)->Unit(benchmark::kMillisecond);
 
 using benchclock::ThreadSeconds;
 
+// Runs the work `calls` times for n (0) and as often for 2n (1) in every
+// iteration, each timed on the thread's clock, and reports the ratio of the
+// two; with a counter's name, also what one call for 2n takes, in us.
+template <class Work>
+void TimeBesideTwice(benchmark::State& state, const Work& work, int calls = 1, const char* perCall = nullptr) {
+    double seconds[2] = {0.0, 0.0};
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const double start = ThreadSeconds();
+            for (int i = 0; i < calls; ++i) work(k);
+            seconds[k] += ThreadSeconds() - start;
+        }
+    }
+    state.counters["ratio_2n_to_n"] = seconds[0] > 0.0 ? seconds[1] / seconds[0] : 0.0;
+    if (perCall) state.counters[perCall] = seconds[1] * 1e6 / static_cast<double>(state.iterations() * calls);
+}
+
 // A header of n opening brackets, each tried as an attribute and backed out
 // of, is parsed for n and 2n in the same iteration: the ratio of their times
 // stays near 2 while the work grows linearly (it was 4, the brackets' column
@@ -194,18 +211,12 @@ void BM_HeaderBracketsGrowth(benchmark::State& state) {
         text.push_back('\0');
         return text;
     };
-    const std::string single = header(n), twice = header(2 * n);
-    double singleSeconds = 0.0, twiceSeconds = 0.0;
-    for (auto _ : state) {
-        for (const std::string* text : {&single, &twice}) {
-            const double start = ThreadSeconds();
-            advengine::CFunctionSyntax function;
-            if (!function.Parse(*text, "Scene")) state.SkipWithError("no parse");
-            benchmark::DoNotOptimize(function.GetStatementCount());
-            (text == &single ? singleSeconds : twiceSeconds) += ThreadSeconds() - start;
-        }
-    }
-    state.counters["ratio_2n_to_n"] = singleSeconds > 0.0 ? twiceSeconds / singleSeconds : 0.0;
+    const std::string texts[2] = {header(n), header(2 * n)};
+    TimeBesideTwice(state, [&](int k) {
+        advengine::CFunctionSyntax function;
+        if (!function.Parse(texts[k], "Scene")) state.SkipWithError("no parse");
+        benchmark::DoNotOptimize(function.GetStatementCount());
+    });
 }
 BENCHMARK(BM_HeaderBracketsGrowth)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
@@ -228,17 +239,10 @@ void BM_LogViewerRedrawScrolledRightGrowth(benchmark::State& state) {
         for (size_t i = 0; i < n * (k + 1); ++i) line += kanji;
         for (int i = 0; i < 40; ++i) lists[k].AddText(line + "\n");
     }
-    double singleSeconds = 0.0, twiceSeconds = 0.0;
-    for (auto _ : state) {
-        for (size_t k = 0; k < 2; ++k) {
-            const auto left = static_cast<int32_t>(lists[k].GetWidest()) - (area.right - area.left) / lorrow::kNarrowCell;
-            const double start = ThreadSeconds();
-            view.DrawText(lists[k], left, 0, area);
-            (k == 0 ? singleSeconds : twiceSeconds) += ThreadSeconds() - start;
-        }
-    }
-    state.counters["ratio_2n_to_n"] = singleSeconds > 0.0 ? twiceSeconds / singleSeconds : 0.0;
-    state.counters["ms_a_redraw_2n"] = twiceSeconds * 1e3 / static_cast<double>(state.iterations());
+    int32_t lefts[2] = {0, 0};
+    for (size_t k = 0; k < 2; ++k)
+        lefts[k] = static_cast<int32_t>(lists[k].GetWidest()) - (area.right - area.left) / lorrow::kNarrowCell;
+    TimeBesideTwice(state, [&](int k) { view.DrawText(lists[k], lefts[k], 0, area); }, 1, "us_a_redraw_2n");
 }
 BENCHMARK(BM_LogViewerRedrawScrolledRightGrowth)->Arg(6500)->Arg(26000)->Unit(benchmark::kMillisecond);
 
@@ -254,16 +258,7 @@ void BM_BackLogBreaksAfterBlankLinesGrowth(benchmark::State& state) {
         const std::vector<uint8_t> image = source.MakeImage();
         if (!lists[k].ReadImage(image.data(), image.size())) state.SkipWithError("image refused");
     }
-    double singleSeconds = 0.0, twiceSeconds = 0.0;
-    for (auto _ : state) {
-        for (int64_t k = 0; k < 2; ++k) {
-            const double start = ThreadSeconds();
-            for (int i = 0; i < 64; ++i) lists[k].NewEntry();
-            (k == 0 ? singleSeconds : twiceSeconds) += ThreadSeconds() - start;
-        }
-    }
-    state.counters["ratio_2n_to_n"] = singleSeconds > 0.0 ? twiceSeconds / singleSeconds : 0.0;
-    state.counters["us_a_break_2n"] = twiceSeconds * 1e6 / static_cast<double>(state.iterations() * 64);
+    TimeBesideTwice(state, [&](int k) { lists[k].NewEntry(); }, 64, "us_a_break_2n");
 }
 BENCHMARK(BM_BackLogBreaksAfterBlankLinesGrowth)->Arg(65536)->Arg(524000)->Unit(benchmark::kMillisecond);
 
@@ -280,16 +275,8 @@ void BM_LowerCaseIfAskedAtEachStatementGrowth(benchmark::State& state) {
         std::string error;
         if (!functions[k].ParseText(text) || !functions[k].Build(failing, error)) state.SkipWithError("no build");
     }
-    double singleSeconds = 0.0, twiceSeconds = 0.0;
-    for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
-            const double start = ThreadSeconds();
-            for (int i = 0; i < 64; ++i) benchmark::DoNotOptimize(functions[k].HasLowerCaseIf());
-            (k == 0 ? singleSeconds : twiceSeconds) += ThreadSeconds() - start;
-        }
-    }
-    state.counters["ratio_2n_to_n"] = singleSeconds > 0.0 ? twiceSeconds / singleSeconds : 0.0;
-    state.counters["us_a_question_2n"] = twiceSeconds * 1e6 / static_cast<double>(state.iterations() * 64);
+    TimeBesideTwice(state, [&](int k) { benchmark::DoNotOptimize(functions[k].HasLowerCaseIf()); }, 64,
+                    "us_a_question_2n");
 }
 BENCHMARK(BM_LowerCaseIfAskedAtEachStatementGrowth)->Arg(50000)->Arg(250000)->Unit(benchmark::kMillisecond);
 
