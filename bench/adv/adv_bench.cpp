@@ -9,7 +9,14 @@
 //     debug folder until one defines the function: 200 files of 20 KB, the
 //     function in the last one (goal: at most 50 ms);
 //   - a header of n and of 2n opening brackets, parsed side by side: the
-//     ratio of their times (goal: at most 2.5).
+//     ratio of their times (goal: at most 2.5);
+//   - the log viewer's redraw, scrolled to the right end of lines of n and
+//     of 2n double-byte characters, side by side: the ratio of their times
+//     (goal: at most 1.5, a redraw costing what the window shows);
+//   - breaks in a back log loaded with an entry of n and of 2n blank lines,
+//     side by side: the ratio of their times (goal: at most 1.5);
+//   - the question whether a function of n and of 2n statements holds a
+//     lower-case `if`, asked at each statement: the ratio (goal: at most 1.5).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,12 +28,17 @@
 
 #include "bench/bench_clock.h"
 #include "adv/adv_engine.h"
+#include "adv/adv_log_list.h"
 #include "adv/function_syntax.h"
+#include "adv/lorrow/log_list.h"
+#include "adv/lorrow/text_view.h"
 #include "foundation/compression.h"
 #include "foundation/fileimage.h"
 #include "foundation/main_system.h"
 #include "foundation/padded_list.h"
 #include "platform/fs/path_map.h"
+#include "platform/text/codepage.h"
+#include "platform/window/window.h"
 #include "tools/adv/scenario_image_writer.h"
 
 namespace {
@@ -171,6 +183,23 @@ BENCHMARK(BM_DebugFolderSearch)->Unit(benchmark::kMillisecond);
 
 using benchclock::ThreadSeconds;
 
+// Runs the work `calls` times for n (0) and as often for 2n (1) in every
+// iteration, each timed on the thread's clock, and reports the ratio of the
+// two; with a counter's name, also what one call for 2n takes, in us.
+template <class Work>
+void TimeBesideTwice(benchmark::State& state, const Work& work, int calls = 1, const char* perCall = nullptr) {
+    double seconds[2] = {0.0, 0.0};
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const double start = ThreadSeconds();
+            for (int i = 0; i < calls; ++i) work(k);
+            seconds[k] += ThreadSeconds() - start;
+        }
+    }
+    state.counters["ratio_2n_to_n"] = seconds[0] > 0.0 ? seconds[1] / seconds[0] : 0.0;
+    if (perCall) state.counters[perCall] = seconds[1] * 1e6 / static_cast<double>(state.iterations() * calls);
+}
+
 // A header of n opening brackets, each tried as an attribute and backed out
 // of, is parsed for n and 2n in the same iteration: the ratio of their times
 // stays near 2 while the work grows linearly (it was 4, the brackets' column
@@ -182,19 +211,73 @@ void BM_HeaderBracketsGrowth(benchmark::State& state) {
         text.push_back('\0');
         return text;
     };
-    const std::string single = header(n), twice = header(2 * n);
-    double singleSeconds = 0.0, twiceSeconds = 0.0;
-    for (auto _ : state) {
-        for (const std::string* text : {&single, &twice}) {
-            const double start = ThreadSeconds();
-            advengine::CFunctionSyntax function;
-            if (!function.Parse(*text, "Scene")) state.SkipWithError("no parse");
-            benchmark::DoNotOptimize(function.GetStatementCount());
-            (text == &single ? singleSeconds : twiceSeconds) += ThreadSeconds() - start;
-        }
-    }
-    state.counters["ratio_2n_to_n"] = singleSeconds > 0.0 ? twiceSeconds / singleSeconds : 0.0;
+    const std::string texts[2] = {header(n), header(2 * n)};
+    TimeBesideTwice(state, [&](int k) {
+        advengine::CFunctionSyntax function;
+        if (!function.Parse(texts[k], "Scene")) state.SkipWithError("no parse");
+        benchmark::DoNotOptimize(function.GetStatementCount());
+    });
 }
 BENCHMARK(BM_HeaderBracketsGrowth)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+
+// Forty lines of n double-byte characters in the viewer's text view (what
+// its window paints at every text the script adds), scrolled to their right
+// end, beside forty of 2n: each row's walk started at the line's start,
+// converting each character it passed, and now starts at most a few hundred
+// cells left of the window.
+void BM_LogViewerRedrawScrolledRightGrowth(benchmark::State& state) {
+    if (!platform::SelectWindowBackend(platform::WindowBackend::Headless)) state.SkipWithError("no headless windows");
+    const auto n = static_cast<size_t>(state.range(0));
+    std::string kanji;
+    if (!platform::text::Utf8ToCodePage("\u5b57", kanji)) state.SkipWithError("no code page");
+    const platform::SRect area{0, lorrow::kMenuBarHeight, 624, 464};
+    lorrow::CLogList lists[2];
+    lorrow::CTextView view;
+    if (!view.CreateFont() || !view.Resize(640, 480)) state.SkipWithError("no view");
+    for (size_t k = 0; k < 2; ++k) {
+        std::string line;
+        for (size_t i = 0; i < n * (k + 1); ++i) line += kanji;
+        for (int i = 0; i < 40; ++i) lists[k].AddText(line + "\n");
+    }
+    int32_t lefts[2] = {0, 0};
+    for (size_t k = 0; k < 2; ++k)
+        lefts[k] = static_cast<int32_t>(lists[k].GetWidest()) - (area.right - area.left) / lorrow::kNarrowCell;
+    TimeBesideTwice(state, [&](int k) { view.DrawText(lists[k], lefts[k], 0, area); }, 1, "us_a_redraw_2n");
+}
+BENCHMARK(BM_LogViewerRedrawScrolledRightGrowth)->Arg(6500)->Arg(26000)->Unit(benchmark::kMillisecond);
+
+// A back log loaded from a save whose last entry holds n blank lines, beside
+// one of 2n: each of the script's breaks between messages looked at every
+// line of the entry, as long as it held no text.
+void BM_BackLogBreaksAfterBlankLinesGrowth(benchmark::State& state) {
+    const auto n = static_cast<int64_t>(state.range(0));
+    gorsk::CADVLogList lists[2];
+    for (int64_t k = 0; k < 2; ++k) {
+        gorsk::CADVLogList source;
+        for (int64_t i = 0; i < n * (k + 1); ++i) source.NewLine();
+        const std::vector<uint8_t> image = source.MakeImage();
+        if (!lists[k].ReadImage(image.data(), image.size())) state.SkipWithError("image refused");
+    }
+    TimeBesideTwice(state, [&](int k) { lists[k].NewEntry(); }, 64, "us_a_break_2n");
+}
+BENCHMARK(BM_BackLogBreaksAfterBlankLinesGrowth)->Arg(65536)->Arg(524000)->Unit(benchmark::kMillisecond);
+
+// A function of n statements beside one of 2n, none of them an `if`: a
+// script asking at each statement it runs whether the function holds a
+// lower-case `if` walked every statement at each question.
+void BM_LowerCaseIfAskedAtEachStatementGrowth(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    advengine::CFunctionSyntax functions[2];
+    for (int k = 0; k < 2; ++k) {
+        std::string text;
+        for (int i = 0; i < n * (k + 1); ++i) text += "Show(" + std::to_string(i) + ");\n";
+        advengine::CToken failing;
+        std::string error;
+        if (!functions[k].ParseText(text) || !functions[k].Build(failing, error)) state.SkipWithError("no build");
+    }
+    TimeBesideTwice(state, [&](int k) { benchmark::DoNotOptimize(functions[k].HasLowerCaseIf()); }, 64,
+                    "us_a_question_2n");
+}
+BENCHMARK(BM_LowerCaseIfAskedAtEachStatementGrowth)->Arg(50000)->Arg(250000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

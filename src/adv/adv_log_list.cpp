@@ -82,6 +82,7 @@ CADVLogList::~CADVLogList() = default;
 void CADVLogList::Reset() {
     m_entries.clear();
     m_entries.emplace_back();
+    m_blankLines = 0;
     m_enabled = true;
 }
 
@@ -102,14 +103,15 @@ void CADVLogList::NewLine() {
 void CADVLogList::NewEntry() {
     if (!m_enabled) return;
     const std::vector<std::string>& lines = m_entries.back().lines;
-    size_t count = lines.size();
-    if (count > 0 && lines.back().empty()) --count;
-    size_t length = 0;
-    for (size_t i = 0; i < count; ++i) length += lines[i].size();
+    // Only the lines past those already known blank are looked at: a break
+    // after each of a million blank lines looks at each line once.
+    while (m_blankLines + 1 < lines.size() && lines[m_blankLines].empty()) ++m_blankLines;
+    const bool hasText = m_blankLines + 1 < lines.size() || (!lines.empty() && !lines.back().empty());
     // An entry without text is reused: breaks without text between them make
     // no empty entries.
-    if (count == 0 || length == 0) return;
+    if (!hasText) return;
     m_entries.emplace_back();
+    m_blankLines = 0;
     while (m_entries.size() > static_cast<size_t>(m_maxEntries)) m_entries.pop_front();
 }
 

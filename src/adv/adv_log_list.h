@@ -80,6 +80,10 @@ private:
     const SADVLogEntry* Entry(int32_t entry) const;
 
     std::deque<SADVLogEntry> m_entries;
+    // The first lines of the last entry, its last line apart, known to hold
+    // no text: text goes only to an entry's last line, so they stay blank
+    // while the entry stays the last.
+    size_t m_blankLines = 0;
     int32_t m_maxEntries = kMaxEntries;
     bool m_enabled = true;
     std::string m_currentName;

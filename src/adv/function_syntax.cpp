@@ -75,6 +75,7 @@ void CFunctionSyntax::Clear() {
     m_failingToken = CToken();
     m_failingError.clear();
     m_fileName.clear();
+    m_hasLowerCaseIf = -1;
 }
 
 bool CFunctionSyntax::ParseFile(const std::string& path, const std::string& name) {
@@ -193,6 +194,7 @@ bool CFunctionSyntax::Build(CToken& failingToken, std::string& error) {
         return false;
     }
     m_built = true;
+    m_hasLowerCaseIf = -1;
     if (!m_statements.empty() || m_bodyTokens.empty()) return true;
     CTokenList tokens(m_bodyTokens.data(), m_bodyTokens.data() + m_bodyTokens.size());
     // A text is held to what its compiled image may hold, counted before
@@ -469,6 +471,13 @@ bool CFunctionSyntax::ReadImage(const uint8_t* data, size_t size) {
 // ---- queries
 
 bool CFunctionSyntax::HasLowerCaseIf() const {
+    // A script may ask at every statement it runs: the walk is made once a
+    // load or build.
+    if (m_hasLowerCaseIf < 0) m_hasLowerCaseIf = FindLowerCaseIf() ? 1 : 0;
+    return m_hasLowerCaseIf == 1;
+}
+
+bool CFunctionSyntax::FindLowerCaseIf() const {
     if (m_built) {
         for (const auto& statement : m_statements)
             if (statement->GetKind() == kStatementIf && static_cast<CIFSyntax*>(statement.Get())->lowerCase)

@@ -104,6 +104,7 @@ private:
     bool ParseCall(CTokenList& tokens, std::string& error);
     bool ParseValue(CTokenList& tokens, CValueSyntax& value);
     void Append(CLineSyntax* statement);
+    bool FindLowerCaseIf() const;
 
     std::string m_fileName;
     std::vector<CToken> m_bodyTokens;
@@ -117,6 +118,8 @@ private:
     std::map<CIndexList, CIndexList> m_attributes;
     std::vector<common::CInterfacePtr<ILineSyntax>> m_statements;
     CCharMap m_charMap;
+    // HasLowerCaseIf's answer, -1 until it is asked after a load or build.
+    mutable int m_hasLowerCaseIf = -1;
 };
 
 }  // namespace advengine

@@ -84,6 +84,61 @@ TEST(ADVLogList, KeepsTheLastThousandEntries) {
     EXPECT_EQ(list.GetLine(0, 0), "line 3");
 }
 
+// A break starts an entry exactly when the last one holds text, on any of
+// its lines, whatever came before: an entry of blank lines broken many
+// times, a clear or a load of one.
+TEST(ADVLogList, ABreakStartsAnEntryExactlyWhenTheLastHoldsText) {
+    const auto blankLinesThenBreak = [](CADVLogList& list) {
+        for (int i = 0; i < 8; ++i) {
+            list.NewLine();
+            list.NewEntry();
+        }
+    };
+    const struct {
+        const char* what;
+        void (*before)(CADVLogList&, const std::vector<uint8_t>&);
+    } cases[] = {
+        {"a new list", [](CADVLogList&, const std::vector<uint8_t>&) {}},
+        {"an entry of blank lines and text before",
+         [](CADVLogList& list, const std::vector<uint8_t>&) {
+             for (int i = 0; i < 8; ++i) list.NewLine();
+             list.NewEntry();
+             list.AddText("t", "");
+             list.NewEntry();
+         }},
+        {"a clear after blank lines",
+         [](CADVLogList& list, const std::vector<uint8_t>&) {
+             for (int i = 0; i < 8; ++i) list.NewLine();
+             list.NewEntry();
+             list.Clear();
+         }},
+        {"a load after blank lines",
+         [](CADVLogList& list, const std::vector<uint8_t>& image) {
+             for (int i = 0; i < 8; ++i) list.NewLine();
+             list.NewEntry();
+             ASSERT_TRUE(list.ReadImage(image.data(), image.size()));
+         }},
+    };
+    CADVLogList saved;
+    for (int i = 0; i < 8; ++i) saved.NewLine();
+    const std::vector<uint8_t> image = saved.MakeImage();
+    for (const auto& c : cases) {
+        CADVLogList list;
+        c.before(list, image);
+        list.AddText("x", "");
+        list.NewLine();
+        list.NewEntry();
+        const int32_t withX = list.GetEntryCount() - 1;
+        blankLinesThenBreak(list);
+        list.AddText("y", "");
+        EXPECT_EQ(list.GetEntryCount(), withX + 2) << c.what;
+        EXPECT_EQ(Lines(list, withX).back(), "x") << c.what;
+        std::vector<std::string> blanksThenY(8);
+        blanksThenY.push_back("y");
+        EXPECT_EQ(Lines(list, withX + 1), blanksThenY) << c.what;
+    }
+}
+
 TEST(ADVLogList, SavesIntoAnIntArrayAndLoadsBack) {
     CADVLogList list;
     list.AddText("first \x88\xA1", "alice");

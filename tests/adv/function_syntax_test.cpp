@@ -147,6 +147,18 @@ TEST(ScenarioStatements, LowerCaseIfBeforeAndAfterBuilding) {
     std::string error;
     ASSERT_TRUE(function.Build(failing, error));
     EXPECT_TRUE(function.HasLowerCaseIf());
+    // The answer, kept between questions, follows every load, build and
+    // clear: the word alone answers before building, an `if` statement after.
+    function.Clear();
+    EXPECT_FALSE(function.HasLowerCaseIf());
+    ASSERT_TRUE(function.ParseText("if;"));
+    EXPECT_TRUE(function.HasLowerCaseIf());
+    EXPECT_FALSE(function.Build(failing, error));
+    EXPECT_FALSE(function.HasLowerCaseIf());
+    ASSERT_TRUE(function.ParseText("x(if);"));
+    EXPECT_TRUE(function.HasLowerCaseIf());
+    ASSERT_TRUE(function.Build(failing, error));
+    EXPECT_FALSE(function.HasLowerCaseIf());
 }
 
 TEST(ScenarioText, FindsTheFunctionWithItsAttributes) {

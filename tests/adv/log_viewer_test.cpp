@@ -56,6 +56,64 @@ TEST(LogViewerText, SplitsAtLineFeeds) {
     EXPECT_EQ(list.GetWidest(), 0u);
 }
 
+// A view scrolled far to the right starts each row's walk at a place the
+// list remembered; the picture is the one a walk from every line's start
+// draws, whatever splits the pieces made (a character cut between two of
+// them included), and a cleared list remembers nothing of its old lines.
+TEST(LogViewerText, ARowScrolledFarRightShowsWhatAWalkFromTheLineStartShows) {
+    ASSERT_TRUE(platform::SelectWindowBackend(platform::WindowBackend::Headless));
+    const std::string kanji = Cp("字");
+    ASSERT_EQ(kanji.size(), 2u);
+    const auto kanjis = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += kanji;
+        return text;
+    };
+    // Every remembered place of the old line lies where the new first
+    // line's characters have their second byte.
+    CLogList list;
+    list.AddText(kanjis(1500));
+    list.Clear();
+    // The first line's characters cut between two pieces, again and again;
+    // the line is of an odd length, as is the next, and the longer line
+    // after them holds only double-byte characters.
+    list.AddText("q" + kanjis(10) + kanji.substr(0, 1));
+    for (int i = 0; i < 150; ++i) list.AddText(kanji.substr(1) + kanjis(9) + kanji.substr(0, 1));
+    list.AddText(kanji.substr(1) + "xy\nq" + kanjis(200) + "\n" + kanjis(2000) + "\nshort\n");
+    ASSERT_EQ(list.GetLineCount(), 5u);
+    std::string mixed;
+    for (int i = 0; i < 1200; ++i) mixed += i % 3 == 0 ? std::string("ab") : kanji;
+    list.AddText(std::string(2001, 'z') + "\n" + mixed);
+
+    const platform::SRect area{0, lorrow::kMenuBarHeight, 400, lorrow::kMenuBarHeight + 6 * lorrow::kLineHeight};
+    lorrow::CTextView view;
+    lorrow::CTextView walked;
+    for (lorrow::CTextView* v : {&view, &walked}) {
+        ASSERT_TRUE(v->CreateFont());
+        ASSERT_TRUE(v->Resize(area.right, area.bottom));
+    }
+    for (const int32_t left : {0, 1, 2, 255, 256, 257, 258, 511, 1023, 1600, 2047, 2999, 3000, 3001, 3500, 5000}) {
+        view.DrawText(list, left, 0, area);
+        walked.Fill(area, lorrow::kWhite);
+        for (size_t row = 0; row < list.GetLineCount(); ++row)
+            walked.DrawString(list.GetLine(row), area.left + lorrow::kTextMargin - left * lorrow::kNarrowCell,
+                              area.top + static_cast<int32_t>(row) * lorrow::kLineHeight, area, lorrow::kBlack);
+        walked.Fill({area.left, area.top, area.left + lorrow::kTextMargin, area.bottom}, lorrow::kWhite);
+        int differing = 0;
+        int ink = 0;
+        for (int32_t y = area.top; y < area.bottom; ++y) {
+            const auto* a = reinterpret_cast<const uint32_t*>(view.GetPixels() + y * view.GetPitch());
+            const auto* b = reinterpret_cast<const uint32_t*>(walked.GetPixels() + y * walked.GetPitch());
+            for (int32_t x = area.left; x < area.right; ++x) {
+                differing += a[x] != b[x] ? 1 : 0;
+                ink += (b[x] & 0xFF) < 128 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "scrolled " << left;
+        if (left < 3000) EXPECT_GT(ink, 0) << "scrolled " << left;
+    }
+}
+
 TEST(LogViewerSetting, ReadsBackOnlyWholeFiles) {
     testsupport::CTempDir dir;
     lorrow::SWindowPos pos;

@@ -31,14 +31,39 @@ public:
     size_t GetLineCount() const { return m_lines.size(); }
     const std::string& GetLine(size_t index) const { return m_lines[index]->text; }
     size_t GetWidest() const { return m_widest; }
+    // A place of a line: a byte offset where a character starts and the
+    // narrow cells before it (a double-byte character takes two).
+    struct SPlace {
+        size_t offset = 0;
+        size_t column = 0;
+    };
+    // The last remembered place of the line at or before the column (the
+    // line's start when none is): a view scrolled far to the right starts
+    // its walk there, not at the line's start.
+    SPlace PlaceBefore(size_t line, size_t column) const;
     // Every line followed by "\r\n", the last one too.
     std::string MakeSaveText() const;
 
 private:
     void AppendPiece(const std::string& piece);
 
+    // Remembers the last line's places as it grows: scans its new bytes up
+    // to the last whole character.
+    void ScanLastLine();
+
+    struct SLinePlace {
+        size_t line;
+        SPlace place;
+    };
+
     std::vector<std::unique_ptr<CLogLine>> m_lines;
     size_t m_widest = 0;
+    // Every kPlaceSpacing cells of every line, in line and column order;
+    // only lines that long have any.
+    std::vector<SLinePlace> m_places;
+    // How far the last line is scanned: a lead byte at its end waits for
+    // the byte that completes it.
+    SPlace m_scanned;
 };
 
 }  // namespace lorrow

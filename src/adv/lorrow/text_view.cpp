@@ -1,6 +1,7 @@
 #include "adv/lorrow/text_view.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "adv/lorrow/log_list.h"
@@ -114,14 +115,23 @@ void CTextView::DrawCell(uint32_t codePoint, int32_t x, int32_t y, int32_t cellW
 
 void CTextView::DrawString(const std::string& text, int32_t x, int32_t y, const platform::SRect& clip,
                            uint32_t color) {
+    DrawStringFrom(text, 0, x, y, clip, color);
+}
+
+void CTextView::DrawStringFrom(const std::string& text, size_t begin, int32_t x, int32_t y,
+                               const platform::SRect& clip, uint32_t color) {
     if (!m_buffer.IsCreated()) return;
-    for (size_t i = 0; i < text.size() && x < clip.right;) {
-        size_t length = 1;
-        const uint32_t point = CharacterAt(text, i, length);
-        const int32_t cell = length == 2 ? kWideCell : kNarrowCell;
-        if (x + cell > clip.left) DrawCell(point, x, y, cell, clip, color);
+    for (size_t i = begin; i < text.size() && x < clip.right;) {
+        // Characters left of the clip are only counted: their code points
+        // are never asked for.
+        const bool wide = common::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
+        const int32_t cell = wide ? kWideCell : kNarrowCell;
+        if (x + cell > clip.left) {
+            size_t length = 1;
+            DrawCell(CharacterAt(text, i, length), x, y, cell, clip, color);
+        }
         x += cell;
-        i += length;
+        i += wide ? 2 : 1;
     }
 }
 
@@ -140,13 +150,22 @@ void CTextView::DrawText(const CLogList& list, int32_t left, int32_t top, const 
     if (!m_buffer.IsCreated()) return;
     Fill(area, kWhite);
     const int32_t rows = (area.bottom - area.top) / kLineHeight + 1;
-    const int32_t x = area.left + kTextMargin - left * kNarrowCell;
+    const int64_t x = int64_t{area.left} + kTextMargin - int64_t{left} * kNarrowCell;
+    // The walk of a row starts at the line's last remembered place a cell
+    // or more left of the area: what lies before it would all be clipped.
+    const size_t firstColumn = left > 1 ? static_cast<size_t>(left) - 1 : 0;
     int32_t y = area.top;
     for (int32_t row = 0; row < rows; ++row, y += kLineHeight) {
         const int64_t index = int64_t{top} + row;
         if (index < 0) continue;
         if (static_cast<size_t>(index) >= list.GetLineCount()) break;
-        DrawString(list.GetLine(static_cast<size_t>(index)), x, y, area, kBlack);
+        const CLogList::SPlace place = list.PlaceBefore(static_cast<size_t>(index), firstColumn);
+        // A row starting further left than a cell's width can count is
+        // left of the area whatever it holds.
+        const int64_t rowX = x + static_cast<int64_t>(place.column) * kNarrowCell;
+        if (rowX < INT32_MIN / 2) continue;
+        DrawStringFrom(list.GetLine(static_cast<size_t>(index)), place.offset, static_cast<int32_t>(rowX), y, area,
+                       kBlack);
     }
     Fill({area.left, area.top, area.left + kTextMargin, area.bottom}, kWhite);
 }

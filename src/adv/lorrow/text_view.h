@@ -62,6 +62,9 @@ public:
 private:
     // The character's coverage in a wide cell, made once.
     const std::vector<uint8_t>& Glyph(uint32_t codePoint);
+    // As DrawString, from the character at byte `begin`, which lies at x.
+    void DrawStringFrom(const std::string& text, size_t begin, int32_t x, int32_t y, const platform::SRect& clip,
+                        uint32_t color);
     void DrawCell(uint32_t codePoint, int32_t x, int32_t y, int32_t cellWidth, const platform::SRect& clip,
                   uint32_t color);
 
