@@ -378,6 +378,7 @@ bool CInstanceView::UpdateParticleView(CInstance& instance, const SViewBuildCont
 }
 
 bool CInstanceView::EarlyBuild(CInstance& instance) {
+    m_particleFrameMade = false;
     if (m_kind != kInstanceParticles || m_particleBuilding.load(std::memory_order_acquire) || !m_particleView)
         return true;
     return m_particleView->Update(instance.GetMotion().frame, instance);
@@ -500,6 +501,18 @@ bool CInstanceView::PrepareLines(CInstance& instance, const SViewFrame& frame) {
                                    SwitchAt(instance.drawSwitches, 1, 1) != 0, frame.device);
 }
 
+bool CInstanceView::MakeFrame(CInstance& instance, const SViewFrame& frame) {
+    if (!m_visible || m_kind != kInstanceParticles || m_particleBuilding.load(std::memory_order_acquire) ||
+        !m_particleView || m_pendingEffect)
+        return true;
+    if (!m_particleView->MakeFrame(instance, frame.eye, frame.up, frame.right, frame.viewMatrix, frame.elapsedMs,
+                                   frame.device))
+        return ReportError(DrawText(EDrawText::ParticleViewBuildFailed));
+    m_particleWork = m_particleView->FrameDrawWork(frame);
+    m_particleFrameMade = true;
+    return true;
+}
+
 bool CInstanceView::PrepareDraw(CInstance& instance, const SViewFrame& frame) {
     if (!m_visible) return true;
     switch (m_kind) {
@@ -510,10 +523,9 @@ bool CInstanceView::PrepareDraw(CInstance& instance, const SViewFrame& frame) {
         case kInstanceBillboard: return PrepareBillboard(instance, frame);
         case kInstanceParticles: {
             if (m_particleBuilding.load(std::memory_order_acquire) || !m_particleView || m_pendingEffect) return true;
-            if (!m_particleView->BuildFrame(instance, frame.eye, frame.up, frame.right, frame.viewMatrix,
-                                            frame.elapsedMs, frame.device))
+            if (!std::exchange(m_particleFrameMade, false) && !MakeFrame(instance, frame)) return false;
+            if (!m_particleView->FinishFrame(instance))
                 return ReportError(DrawText(EDrawText::ParticleViewBuildFailed));
-            m_particleWork = m_particleView->FrameDrawWork(frame);
             return FollowShadowSphere(m_particleView.get(), frame);
         }
         case kInstanceLines: return PrepareLines(instance, frame);
@@ -765,11 +777,12 @@ bool CInstanceViewList::Prepare(const CInstanceList& instances, const SViewFrame
         if (!m_views[i] || !instance) continue;
         CInstanceView& view = *m_views[i];
         // A particle view makes its quads as it is prepared, from the
-        // particles the early build brought to the frame: it is prepared
-        // first and counted as it will draw (left out, it has only cost the
-        // quads' making, which its particle limit bounds).
-        const bool preparedFirst = !firstLeftOut && view.GetKind() == kInstanceParticles;
-        if (preparedFirst && !view.PrepareDraw(*instance, frame)) return false;
+        // particles the early build brought to the frame: they are made
+        // first and counted as they will draw, and the rest of its
+        // preparation (its models posed, its sound started) waits for the
+        // count (left out, it has only cost the quads' making and its models'
+        // placing, which its particle limit bounds).
+        if (!firstLeftOut && !view.MakeFrame(*instance, frame)) return false;
         const int64_t work = view.DrawWork(*instance, frame);
         // A viewport near int's end makes one model's pixels as large.
         asked = work > INT64_MAX - asked ? INT64_MAX : asked + work;
@@ -779,7 +792,7 @@ bool CInstanceViewList::Prepare(const CInstanceList& instances, const SViewFrame
         view.SetLeftOut(firstLeftOut != nullptr);
         if (firstLeftOut) continue;
         draws.Spend(work);
-        if (!preparedFirst && !view.PrepareDraw(*instance, frame)) return false;
+        if (!view.PrepareDraw(*instance, frame)) return false;
     }
     m_askedWork = asked;
     if (firstLeftOut && draws.FirstNotice())

@@ -188,11 +188,24 @@ public:
     // The frame's draw items, facing the camera.
     virtual bool BuildFrame(CInstance& instance, const Vector3& eye, const Vector3& up, const Vector3& right,
                             const Matrix4& viewMatrix, float elapsedMs, IGraphEngine* device) = 0;
+    // The same in two steps, so that a frame the draw budget leaves the view
+    // out of pays only for the first: MakeFrame makes what FrameDrawWork
+    // counts, FinishFrame the rest (the models posed, their bones stepped,
+    // the quads sent to the device, the sound started), and only after a
+    // MakeFrame of the same frame. By default the first makes everything.
+    virtual bool MakeFrame(CInstance& instance, const Vector3& eye, const Vector3& up, const Vector3& right,
+                           const Matrix4& viewMatrix, float elapsedMs, IGraphEngine* device) {
+        return BuildFrame(instance, eye, up, right, viewMatrix, elapsedMs, device);
+    }
+    virtual bool FinishFrame(CInstance& instance) {
+        (void)instance;
+        return true;
+    }
     virtual bool BuildCamera(CInstance& instance, SParticleCamera& camera) = 0;
-    // The work of what the last BuildFrame made to draw (see
-    // CDrawWorkBudget), its particles' quads at their places and sizes in
-    // the frame. Read right after it: the next Update may end the particles
-    // the quads belong to.
+    // The work of what the last BuildFrame or MakeFrame made to draw (see
+    // CDrawWorkBudget), its particles' quads and models at their places and
+    // sizes in the frame. Read right after it: the next Update may end the
+    // particles the quads belong to.
     virtual int64_t FrameDrawWork(const SViewFrame& frame) const {
         (void)frame;
         return 0;
@@ -299,6 +312,11 @@ public:
     bool Update(CInstance& instance, const std::vector<int32_t>& buildOptions, const SViewBuildContext& context,
                 int64_t& uploadBudget);
     bool PrepareDraw(CInstance& instance, const SViewFrame& frame);
+    // What DrawWork counts, made for the frame where the view makes it as it
+    // is prepared (a particle view's quads and the places of its models);
+    // the next PrepareDraw of the frame finishes it. Nothing for the other
+    // kinds.
+    bool MakeFrame(CInstance& instance, const SViewFrame& frame);
     bool EarlyBuild(CInstance& instance);
     bool BuildParticleCamera(CInstance& instance, SParticleCamera& camera);
     void CollectVolumes(std::vector<const CSphereVolume*>& out) const;
@@ -312,7 +330,10 @@ public:
     int64_t DrawWork(const CInstance& instance, const SViewFrame& frame) const;
     // Left out of the frame's drawing (past the scene's draw budget): it
     // collects no drawables and no volumes until set back.
-    void SetLeftOut(bool leftOut) { m_leftOut = leftOut; }
+    void SetLeftOut(bool leftOut) {
+        m_leftOut = leftOut;
+        if (leftOut) m_particleFrameMade = false;
+    }
     bool IsLeftOut() const { return m_leftOut; }
     bool IsBuilding() const;
     bool Matches(CInstance& instance, const std::vector<int32_t>& buildOptions) const;
@@ -400,6 +421,9 @@ private:
     std::shared_ptr<IParticleEffect> m_particleFailed;
     // The work of the quads the particle view last prepared.
     int64_t m_particleWork = 0;
+    // MakeFrame made the particle view's frame, which PrepareDraw finishes;
+    // dropped at the next early build, which may end its particles.
+    bool m_particleFrameMade = false;
 
     std::unique_ptr<CLineListView> m_lineList;
 
