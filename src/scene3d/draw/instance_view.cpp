@@ -647,16 +647,19 @@ int64_t CInstanceView::DrawWork(const CInstance& instance, const SViewFrame& fra
     if (!m_visible) return 0;
     const bool uploading = m_uploading.load(std::memory_order_acquire);
     const CPolyData* model = nullptr;
+    const SObjectDrawState* drawn = nullptr;
     int64_t work = 0;
     if (IsPolyKind(m_kind)) {
         if (m_polyBuilding.load(std::memory_order_acquire) || !m_polyObject || m_pendingPoly.IsValid() || uploading)
             return 0;
         model = m_polyObject->GetPolyData();
+        drawn = &m_polyObject->drawState;
     } else if (IsMotionKind(m_kind)) {
         if (m_motionBuilding.load(std::memory_order_acquire) || !m_motionObject || m_pendingMotion.IsValid() ||
             uploading)
             return 0;
         model = m_motionObject->GetPolyData();
+        drawn = &m_motionObject->drawState;
     } else if (m_kind == kInstanceBillboard) {
         if (m_billboardBuilding.load(std::memory_order_acquire) || !m_billboard || !m_billboard->built) return 0;
         work = kDrawMeshWork + BillboardPixelWork(instance, frame);
@@ -668,10 +671,12 @@ int64_t CInstanceView::DrawWork(const CInstance& instance, const SViewFrame& fra
     } else {
         return 0;
     }
-    // A load on the worker is writing the model the world matrix reads.
+    // A load on the worker is writing the model the world matrix reads; the
+    // object the view still draws meanwhile draws where it was last
+    // prepared, and counts its pixels there.
     if (model)
         work = instance.IsPolyLoading()
-                   ? MeshWork(*model, frame)
+                   ? ModelDrawWork(*model, drawn->world, drawn->castsShadow, frame)
                    : ModelDrawWork(*model, instance.GetWorldMatrix(), instance.sphereShadow, frame);
     return m_shadowSphere ? work + kDrawMeshWork : work;
 }

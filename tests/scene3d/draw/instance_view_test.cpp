@@ -655,6 +655,37 @@ TEST_F(InstanceDrawBudget, InstancesPastTheScenesDrawBudgetAreLeftOutOfTheFrameA
     }
 }
 
+// An instance loading another model on the worker still draws the object
+// of the one it had, where it was last prepared: it counts that model's
+// pixels there as well as its meshes, so that the instances after it draw
+// within the budget as before, and those the budget then holds only once
+// the load is done.
+TEST_F(InstanceDrawBudget, AnInstanceLoadingAnotherModelCountsThePixelsOfTheObjectItStillDraws) {
+    UseViews(true);
+    AddAll(std::vector<std::string>(5, "chara\\keys"));
+    // Each covers the viewport: its meshes and as much again its pixels.
+    frame.viewMatrix.SetIdentity();
+    frame.pixelScale = 1.0e6f;
+    frame.viewportPixels = float(varrowengine::kDrawPixelsPerUnit * kModelWork);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(BuildAndWait());
+    ASSERT_TRUE(Prepare());
+    const std::vector<bool> fourDrawn{false, false, false, false, true};
+    EXPECT_EQ(LeftOut(*views), fourDrawn);
+    {
+        CWorkerGate gate(App().GetWorkerQueue());
+        ASSERT_TRUE(TheScene().LoadInstance(0, "chara\\keys2"));
+        ASSERT_TRUE(Instances().GetAt(0)->IsPolyLoading());
+        ASSERT_TRUE(Build());
+        ASSERT_TRUE(Prepare());
+        EXPECT_EQ(View(0).DrawWork(*Instances().GetAt(0), frame), 2 * kModelWork);
+        EXPECT_EQ(LeftOut(*views), fourDrawn);
+        varrowengine::SDrawableLists drawables;
+        views->CollectDrawables(drawables);
+        EXPECT_EQ(drawables.singles.size(), 4u);
+    }
+    TakeNotices();
+}
+
 // A billboard's quad faces the eye round its place, as large as its corners
 // make it: it counts a mesh and the disc through its farthest corner, the
 // viewport's where that reaches the eye, none behind it. Seven models and
