@@ -753,8 +753,10 @@ BENCHMARK(BM_RendererFrameOfManyInstancesGrowth)
 // scene's state may place any model: range 1 0 sets the camera where each
 // covers the viewport (the draw budget counts their pixels), 1 two
 // kilometres away, where each is a few pixels on screen but still fills the
-// shadow map fitted round the casters; range 2 1 draws that map. Printed:
-// the processor time a frame.
+// shadow map fitted round the casters; range 2 1 draws that map, 2 turns
+// it on at each timed frame after a frame without it (as a script may each
+// other frame), the frame drawing a map before any is fitted. Printed: the
+// processor time a frame.
 void BM_RendererFrameOfLargeInstancesGrowth(benchmark::State& state) {
     SRendererWorld& world = RendererWorld();
     if (!world.ok) return state.SkipWithError("the renderer does not start");
@@ -772,9 +774,24 @@ void BM_RendererFrameOfLargeInstancesGrowth(benchmark::State& state) {
     world.scene->shadow.enabled = state.range(2) ? 1 : 0;
     constexpr int32_t kFrames = 2;
     SRendererWorld::SFrame frame;
-    for (auto _ : state)
-        if (!world.SettleThenTime(frame, kFrames)) return state.SkipWithError("a frame failed");
+    for (auto _ : state) {
+        if (state.range(2) != 2) {
+            if (!world.SettleThenTime(frame, kFrames)) return state.SkipWithError("a frame failed");
+            continue;
+        }
+        if (!world.SettleThenTime(frame, 1)) return state.SkipWithError("a frame failed");
+        frame = SRendererWorld::SFrame{};
+        for (int32_t i = 0; i < kFrames; ++i) {
+            SRendererWorld::SFrame off;
+            world.scene->shadow.enabled = 0;
+            if (!world.Frame(off)) return state.SkipWithError("a frame failed");
+            world.scene->shadow.enabled = 1;
+            if (!world.Frame(frame)) return state.SkipWithError("a frame failed");
+        }
+    }
     state.counters["frame_cpu_ms"] = frame.cpuMs / kFrames;
+    state.counters["shadows_on"] = world.renderer->AreShadowMapsOn() ? 1.0 : 0.0;
+    state.counters["work_asked"] = double(world.renderer->GetViews().AskedWork());
     LabelThreads(state);
     world.scene->GetInstances().Clear();
 }
@@ -786,6 +803,9 @@ BENCHMARK(BM_RendererFrameOfLargeInstancesGrowth)
     ->Args({512, 1, 1})
     ->Args({2048, 1, 1})
     ->Args({2048, 1, 0})
+    ->Args({512, 1, 2})
+    ->Args({1024, 1, 2})
+    ->Args({2048, 1, 2})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -597,6 +597,16 @@ int64_t ScreenDiscWork(const Vector3& centre, double radius, const SViewFrame& f
     return static_cast<int64_t>(ScreenDiscPixels(centre, radius, frame)) / kDrawPixelsPerUnit;
 }
 
+// The radius of the model's bounding sphere at the world matrix, round its
+// origin there.
+double ModelRadius(const CPolyData& model, const Matrix4& world) {
+    float scale = 0.0f;
+    for (int r = 0; r < 3; ++r)
+        scale = std::max(scale, std::sqrt(world.m[r][0] * world.m[r][0] + world.m[r][1] * world.m[r][1] +
+                                          world.m[r][2] * world.m[r][2]));
+    return double(model.GetRadius()) * model.GetModelScale() * scale;
+}
+
 // A model's meshes are drawn once, and again in each pass the frame adds.
 int64_t MeshPasses(const SViewFrame& frame) { return 1 + std::clamp(frame.addedMeshPasses, 0, 2); }
 
@@ -613,11 +623,7 @@ int64_t MeshWork(const CPolyData& model, const SViewFrame& frame) {
 int64_t CoveredPixelWork(const CPolyData& model, const Matrix4& world, bool caster, const SViewFrame& frame) {
     const bool onScreen = frame.pixelScale > 0.0f && frame.viewportPixels > 0.0f;
     if (!onScreen && (frame.shadowMaps.empty() || !caster)) return 0;
-    float scale = 0.0f;
-    for (int r = 0; r < 3; ++r)
-        scale = std::max(scale, std::sqrt(world.m[r][0] * world.m[r][0] + world.m[r][1] * world.m[r][1] +
-                                          world.m[r][2] * world.m[r][2]));
-    const double radius = double(model.GetRadius()) * model.GetModelScale() * scale;
+    const double radius = ModelRadius(model, world);
     int64_t work =
         ScreenDiscWork(Vector3{world.m[3][0], world.m[3][1], world.m[3][2]}, radius, frame) * MeshPasses(frame);
     if (caster)
@@ -643,23 +649,46 @@ int64_t ModelDrawWork(const CPolyData& model, const Matrix4& world, bool caster,
     return MeshWork(model, frame) + CoveredPixelWork(model, world, caster, frame);
 }
 
-int64_t CInstanceView::DrawWork(const CInstance& instance, const SViewFrame& frame) const {
-    if (!m_visible) return 0;
+const CPolyData* CInstanceView::DrawnModel(const SObjectDrawState*& drawn) const {
     const bool uploading = m_uploading.load(std::memory_order_acquire);
-    const CPolyData* model = nullptr;
-    const SObjectDrawState* drawn = nullptr;
-    int64_t work = 0;
     if (IsPolyKind(m_kind)) {
         if (m_polyBuilding.load(std::memory_order_acquire) || !m_polyObject || m_pendingPoly.IsValid() || uploading)
-            return 0;
-        model = m_polyObject->GetPolyData();
+            return nullptr;
         drawn = &m_polyObject->drawState;
-    } else if (IsMotionKind(m_kind)) {
+        return m_polyObject->GetPolyData();
+    }
+    if (IsMotionKind(m_kind)) {
         if (m_motionBuilding.load(std::memory_order_acquire) || !m_motionObject || m_pendingMotion.IsValid() ||
             uploading)
-            return 0;
-        model = m_motionObject->GetPolyData();
+            return nullptr;
         drawn = &m_motionObject->drawState;
+        return m_motionObject->GetPolyData();
+    }
+    return nullptr;
+}
+
+const CPolyData* CInstanceView::DrawnModelAt(const CInstance& instance, Matrix4& world, bool& caster) const {
+    const SObjectDrawState* drawn = nullptr;
+    const CPolyData* model = m_visible ? DrawnModel(drawn) : nullptr;
+    if (!model) return nullptr;
+    // A load on the worker is writing the model the world matrix reads; the
+    // object the view still draws meanwhile draws where it was last
+    // prepared.
+    const bool loading = instance.IsPolyLoading();
+    world = loading ? drawn->world : instance.GetWorldMatrix();
+    caster = loading ? drawn->castsShadow : instance.sphereShadow;
+    return model;
+}
+
+int64_t CInstanceView::DrawWork(const CInstance& instance, const SViewFrame& frame) const {
+    if (!m_visible) return 0;
+    int64_t work = 0;
+    if (IsPolyKind(m_kind) || IsMotionKind(m_kind)) {
+        Matrix4 world;
+        bool caster = false;
+        const CPolyData* model = DrawnModelAt(instance, world, caster);
+        if (!model) return 0;
+        work = ModelDrawWork(*model, world, caster, frame);
     } else if (m_kind == kInstanceBillboard) {
         if (m_billboardBuilding.load(std::memory_order_acquire) || !m_billboard || !m_billboard->built) return 0;
         work = kDrawMeshWork + BillboardPixelWork(instance, frame);
@@ -671,14 +700,17 @@ int64_t CInstanceView::DrawWork(const CInstance& instance, const SViewFrame& fra
     } else {
         return 0;
     }
-    // A load on the worker is writing the model the world matrix reads; the
-    // object the view still draws meanwhile draws where it was last
-    // prepared, and counts its pixels there.
-    if (model)
-        work = instance.IsPolyLoading()
-                   ? ModelDrawWork(*model, drawn->world, drawn->castsShadow, frame)
-                   : ModelDrawWork(*model, instance.GetWorldMatrix(), instance.sphereShadow, frame);
     return m_shadowSphere ? work + kDrawMeshWork : work;
+}
+
+bool CInstanceView::CasterSphere(const CInstance& instance, CSphereVolume& out) const {
+    Matrix4 world;
+    bool caster = false;
+    const CPolyData* model = DrawnModelAt(instance, world, caster);
+    if (!model || !caster) return false;
+    out = CSphereVolume(Vector3{world.m[3][0], world.m[3][1], world.m[3][2]},
+                        static_cast<float>(ModelRadius(*model, world)));
+    return true;
 }
 
 void CInstanceView::CollectDrawables(SDrawableLists& lists) {
@@ -812,6 +844,14 @@ bool CInstanceViewList::BuildParticleCameras(const CInstanceList& instances, SPa
         if (m_views[i] && instance && !m_views[i]->BuildParticleCamera(*instance, camera)) return false;
     }
     return true;
+}
+
+void CInstanceViewList::CollectCasterSpheres(const CInstanceList& instances, std::vector<CSphereVolume>& out) const {
+    for (size_t i = 0; i < m_views.size(); ++i) {
+        const std::shared_ptr<CInstance> instance = instances.GetAt(static_cast<int32_t>(i));
+        CSphereVolume sphere;
+        if (m_views[i] && instance && m_views[i]->CasterSphere(*instance, sphere)) out.push_back(sphere);
+    }
 }
 
 void CInstanceViewList::CollectVolumes(std::vector<const CSphereVolume*>& out) const {

@@ -328,6 +328,9 @@ public:
     // a particle view last prepared (its frame's once prepared); one mesh
     // for a line list; 0 for what is not drawn.
     int64_t DrawWork(const CInstance& instance, const SViewFrame& frame) const;
+    // The sphere of the model of a shadow caster round its place this frame,
+    // as DrawWork counts it; false for a view that draws no caster's model.
+    bool CasterSphere(const CInstance& instance, CSphereVolume& out) const;
     // Left out of the frame's drawing (past the scene's draw budget): it
     // collects no drawables and no volumes until set back.
     void SetLeftOut(bool leftOut) {
@@ -361,6 +364,11 @@ private:
                         int64_t& uploadBudget);
     bool UpdateBillboard(CInstance& instance, const SViewBuildContext& context);
     bool UpdateParticleView(CInstance& instance, const SViewBuildContext& context);
+    // The model of the poly or motion object the view draws, with its
+    // object's draw state; null while there is none to draw.
+    const CPolyData* DrawnModel(const SObjectDrawState*& drawn) const;
+    // The same and where it draws this frame, and whether it casts a shadow.
+    const CPolyData* DrawnModelAt(const CInstance& instance, Matrix4& world, bool& caster) const;
     bool PreparePoly(CInstance& instance, const SViewFrame& frame);
     bool PrepareMotion(CInstance& instance, const SViewFrame& frame);
     bool PrepareBillboard(CInstance& instance, const SViewFrame& frame);
@@ -453,6 +461,9 @@ public:
     int64_t AskedWork() const { return m_askedWork; }
     bool BuildParticleCameras(const CInstanceList& instances, SParticleCamera& camera);
     void CollectVolumes(std::vector<const CSphereVolume*>& out) const;
+    // The spheres of the casters' models as the views draw them this frame
+    // (see CInstanceView::CasterSphere), before they are prepared.
+    void CollectCasterSpheres(const CInstanceList& instances, std::vector<CSphereVolume>& out) const;
     void CollectDrawables(SDrawableLists& lists);
     bool IsBuilding() const;
     bool Matches(const CInstanceList& instances, const std::vector<int32_t>& buildOptions) const;
