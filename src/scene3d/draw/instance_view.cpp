@@ -643,6 +643,25 @@ int64_t BillboardPixelWork(const CInstance& instance, const SViewFrame& frame) {
     return ScreenDiscWork(instance.GetPosition(), radius, frame);
 }
 
+// The instance's debug lines as the view will draw them this frame: a mesh,
+// and each line and its length on screen.
+int64_t LinesWork(const CInstance& instance, const SViewFrame& frame) {
+    if (instance.debugLines.empty()) return 0;
+    double pixels = 0.0;
+    for (const SDebugLine& line : instance.debugLines) {
+        const Vector3 centre{0.5f * (line.start.x + line.end.x), 0.5f * (line.start.y + line.end.y),
+                             0.5f * (line.start.z + line.end.z)};
+        const double dx = double(line.end.x) - line.start.x, dy = double(line.end.y) - line.start.y,
+                     dz = double(line.end.z) - line.start.z;
+        const double disc = ScreenDiscPixels(centre, 0.5 * std::sqrt(dx * dx + dy * dy + dz * dz), frame);
+        pixels += 2.0 * std::sqrt(disc / 3.14159265358979);
+    }
+    // Lines of a viewport near int's end each stay within int64.
+    const double units = std::min(pixels / double(kLinePixelsPerUnit), 0x1p52);
+    return kDrawMeshWork + kDrawLineWork * static_cast<int64_t>(instance.debugLines.size()) +
+           static_cast<int64_t>(units);
+}
+
 }  // namespace
 
 int64_t ModelDrawWork(const CPolyData& model, const Matrix4& world, bool caster, const SViewFrame& frame) {
@@ -696,7 +715,9 @@ int64_t CInstanceView::DrawWork(const CInstance& instance, const SViewFrame& fra
         if (m_particleBuilding.load(std::memory_order_acquire) || !m_particleView || m_pendingEffect) return 0;
         work = kDrawMeshWork + m_particleWork;
     } else if (m_kind == kInstanceLines) {
-        return m_lineList ? kDrawMeshWork : 0;
+        // Counted from the instance's lines: the view makes its list of them
+        // as it is prepared.
+        return LinesWork(instance, frame);
     } else {
         return 0;
     }

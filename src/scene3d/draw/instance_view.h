@@ -77,6 +77,14 @@ inline constexpr int64_t kDrawPixelsPerUnit = 64;
 // alone), so one unit counts kShadowPixelsPerUnit of them: a map of 4,096
 // a side filled by one caster counts 65,536 units.
 inline constexpr int64_t kShadowPixelsPerUnit = 256;
+// A lines instance keeps its debug lines in a saved scene's state, 32 bytes
+// a line (32,768 in 1 MB), each as long on screen as its ends make it: the
+// headless device took 720 ms a frame for 32,768 across the viewport and 94
+// ms for as many a point long. A line counts kDrawLineWork, and one more
+// for kLinePixelsPerUnit of its length on screen (the diameter of the disc
+// round its middle through its ends).
+inline constexpr int64_t kDrawLineWork = 16;
+inline constexpr int64_t kLinePixelsPerUnit = 16;
 inline constexpr int64_t kSceneDrawWork = int64_t{1} << 19;
 // Each 3D layer of a saved GUI state makes a scene of its own, while a game
 // shows one or two at a time.
@@ -325,8 +333,8 @@ public:
     // CDrawWorkBudget): its model's meshes, triangles and pixels in the
     // frame, again for each pass the frame adds, and in the shadow maps; a
     // mesh and its pixels for a billboard; a mesh and the work of the quads
-    // a particle view last prepared (its frame's once prepared); one mesh
-    // for a line list; 0 for what is not drawn.
+    // a particle view last prepared (its frame's once prepared); a mesh
+    // and its lines for a lines instance; 0 for what is not drawn.
     int64_t DrawWork(const CInstance& instance, const SViewFrame& frame) const;
     // The sphere of the model of a shadow caster round its place this frame,
     // as DrawWork counts it; false for a view that draws no caster's model.

@@ -727,6 +727,53 @@ TEST_F(InstanceDrawBudget, ABillboardCountsTheDiscOfItsCornersOnScreen) {
     TakeNotices();
 }
 
+// A lines instance draws every debug line its record keeps, each as long
+// on screen as its ends make it: it counts a mesh, each line, and one for
+// 16 pixels of each line's length on screen (the diameter of the disc round
+// its middle through its ends), the viewport's where a line reaches the
+// eye. Seven models and lines asking what they leave draw; a unit more is
+// left out.
+TEST_F(InstanceDrawBudget, ALinesInstanceCountsEachLineAndItsLengthOnScreen) {
+    UseViews(false);
+    AddAll(std::vector<std::string>(7, "chara\\keys"));
+    int32_t slot = 0;
+    const std::shared_ptr<CInstance> lines = Add(varrowengine::kInstanceLines, "", &slot);
+    // At a depth of 10 and 80 pixels to the unit there, a line of length 2
+    // is 16 pixels long.
+    frame.viewMatrix.SetIdentity();
+    frame.viewMatrix.m[3][3] = 10.0f;
+    frame.pixelScale = 80.0f;
+    frame.viewportPixels = 3.14159265f * 512.0f * 512.0f;
+    constexpr int64_t kLine = varrowengine::kDrawLineWork;
+    constexpr int64_t kLeft = kModelWork - varrowengine::kDrawMeshWork;
+    const struct {
+        const char* what;
+        size_t count;
+        float halfLength;
+        int64_t work;
+    } cases[] = {
+        {"none", 0, 1.0f, 0},
+        {"a point long", 1, 0.0f, varrowengine::kDrawMeshWork + kLine},
+        {"16 pixels long", 1, 1.0f, varrowengine::kDrawMeshWork + kLine + 1},
+        {"reaching the eye", 1, 20.0f, varrowengine::kDrawMeshWork + kLine + 1024 / 16},
+        {"filling the budget", size_t(kLeft / (kLine + 1)), 1.0f, kModelWork - kLeft % (kLine + 1)},
+        {"past the budget", size_t(kLeft / (kLine + 1)) + 1, 1.0f, kModelWork - kLeft % (kLine + 1) + kLine + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines->debugLines.assign(c.count, {{-c.halfLength, 0.0f, 0.0f}, 0xFFFFFFFFu, {c.halfLength, 0.0f, 0.0f}, 0u});
+        ASSERT_TRUE(Build());
+        ASSERT_TRUE(Prepare());
+        EXPECT_EQ(View(slot).DrawWork(*lines, frame), c.work);
+        const bool leftOut = c.work > kModelWork;
+        EXPECT_EQ(LeftOut(*views), std::vector<bool>({false, false, false, false, false, false, false, leftOut}));
+        varrowengine::SDrawableLists drawables;
+        views->CollectDrawables(drawables);
+        EXPECT_EQ(drawables.singles.size(), c.count > 0 && !leftOut ? 8u : 7u);
+    }
+    TakeNotices();
+}
+
 // A particle view's quads are made as it is prepared, at their particles'
 // places and sizes in the frame: it counts a mesh, a draw for each run of
 // quads of one picture, two triangles a quad and each quad's disc through
