@@ -237,9 +237,9 @@ constexpr const char* kSkinnedName = "bench\\skinned";
 constexpr const char* kFigureName = "bench\\figure";
 constexpr const char* kMeshLimitName = "bench\\meshlimit";
 constexpr const char* kDenseName = "bench\\dense";
-// A small ball skinned to a chain of as many bones as a model may have.
+// A small ball skinned to a chain of as many bones as the device draws.
 constexpr const char* kBonesName = "bench\\bones";
-constexpr int32_t kBonesModelBones = 4096;
+constexpr int32_t kBonesModelBones = 1024;
 // An effect whose billboards show the picture, read from its own folder.
 constexpr const char* kSparksName = "bench\\sparks";
 constexpr const char* kSparkPicture = "dot";
@@ -752,12 +752,13 @@ BENCHMARK(BM_RendererFrameOfManyInstancesGrowth)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// n instances of a small ball skinned to a chain of 4,096 bones, each
-// playing a motion of as many tracks (a saved scene's state names them in
-// records of a few hundred bytes; a scene's models hold at most 262,144
-// bones and meshes, 64 such), or (range 1 1) the same number of the ball
-// of 60 bones as a reference. Posed and drawn each frame; no shadow map.
-// Printed: the processor time a frame.
+// n instances of a small ball skinned to a chain of 1,024 bones (the most
+// the device's skinning takes), each playing a motion of as many tracks (a
+// saved scene's state names them in records of a few hundred bytes; a
+// scene's models hold at most 262,144 bones and meshes, 256 such), or
+// (range 1 1) the same number of the ball of 60 bones as a reference.
+// Posed and drawn each frame; no shadow map. Printed: the processor time a
+// frame.
 void BM_RendererFrameOfManyBonesGrowth(benchmark::State& state) {
     SRendererWorld& world = RendererWorld();
     if (!world.ok) return state.SkipWithError("the renderer does not start");
@@ -791,10 +792,10 @@ void BM_RendererFrameOfManyBonesGrowth(benchmark::State& state) {
     world.scene->GetInstances().Clear();
 }
 BENCHMARK(BM_RendererFrameOfManyBonesGrowth)
-    ->Args({16, 0})
-    ->Args({32, 0})
     ->Args({64, 0})
-    ->Args({64, 1})
+    ->Args({128, 0})
+    ->Args({256, 0})
+    ->Args({256, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

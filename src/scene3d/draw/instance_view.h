@@ -274,8 +274,9 @@ struct SViewFrame {
     // viewport's height) and the viewport's pixels; 0: not counted.
     float pixelScale = 0.0f;
     float viewportPixels = 0.0f;
-    // The shadow maps the frame before drew, each with the matrix from world
-    // to its texture's 0..1 and its size in pixels; none: not counted.
+    // The shadow maps the frame before drew (or, in a frame that makes them,
+    // as this frame will fit them), each with the matrix from world to its
+    // texture's 0..1 and its size in pixels; none: not counted.
     struct SShadowMapView {
         Matrix4 toTexture;
         float width = 0.0f;
