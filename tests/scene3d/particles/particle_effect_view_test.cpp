@@ -79,6 +79,20 @@ SEmitterText BillboardEmitter(const std::string& id, double x0) {
         .Keys("位置列表", {{0, 1, x0, 0, 0}, {60, 0, x0 + 6.0, 0, 0}});
 }
 
+// Three model particles of the tail, each walking its chain of dynamic
+// bones.
+SEffectText WalkingTails() {
+    SEffectText text;
+    text.emitters.push_back(SEmitterText("0")
+                                .Int("种类", 1)
+                                .String("ポリゴン", "tail")
+                                .String("モーション", "turn")
+                                .Int("個数", 3)
+                                .IntArray("寿命", {200, 0})
+                                .Keys("位置列表", {{0, 1, 0, 0, 0}, {10, 0, 5, 0, 0}}));
+    return text;
+}
+
 class ParticleEffectViews : public VarrowEngineLibraryTest {
 protected:
     void AddToWorld() override {
@@ -663,14 +677,7 @@ TEST_F(ParticleEffectViews, TheScenesOfTheAppHoldTwoScenesParticlesTogether) {
 // all the views of a scene step their dynamic bones within one budget of
 // work for each frame prepared, told once for the scene.
 TEST_F(ParticleEffectViews, TheModelParticlesOfASceneStepTheirDynamicBonesWithinOneBudget) {
-    SEffectText text;
-    text.emitters.push_back(SEmitterText("0")
-                                .Int("种类", 1)
-                                .String("ポリゴン", "tail")
-                                .String("モーション", "turn")
-                                .Int("個数", 3)
-                                .IntArray("寿命", {200, 0})
-                                .Keys("位置列表", {{0, 1, 0, 0, 0}, {10, 0, 5, 0, 0}}));
+    const SEffectText text = WalkingTails();
     for (int i = 0; i < 2; ++i) EffectInstance(text);
     const varrowengine::SViewBuildContext build = NewViews(false);
     const std::vector<int32_t> options(varrowengine::kBuildOptionCount, 0);
@@ -720,17 +727,10 @@ CRecordingSound& MadeViewsSound() {
 }
 
 TEST_F(ParticleEffectViews, AViewTheDrawBudgetLeavesOutPosesNoModelsAndStartsNoSound) {
-    SEffectText text;
-    text.emitters.push_back(SEmitterText("0")
-                                .Int("种类", 1)
-                                .String("ポリゴン", "tail")
-                                .String("モーション", "turn")
-                                .Int("個数", 3)
-                                .IntArray("寿命", {200, 0})
-                                .Keys("位置列表", {{0, 1, 0, 0, 0}, {10, 0, 5, 0, 0}}));
-    CInstance& instance = EffectInstance(text);
+    CInstance& instance = EffectInstance(WalkingTails());
     const std::string wave = "RIFF....WAVEfmt ";
-    instance.GetParticleEffect()->SetSoundData(common::CInterfacePtr<IMemory>(new common::CIMemory(wave.data(), wave.size())));
+    instance.GetParticleEffect()->SetSoundData(
+        common::CInterfacePtr<IMemory>(new common::CIMemory(wave.data(), wave.size())));
     const varrowengine::ParticleViewMaker maker = varrowengine::GetParticleViewMaker();
     varrowengine::SetParticleViewMaker([]() -> std::unique_ptr<varrowengine::IParticleEffectView> {
         return std::make_unique<CParticleEffectView>(&MadeViewsSound());
