@@ -844,8 +844,9 @@ BENCHMARK(BM_RendererFrameOfDebugLinesGrowth)
 // kilometres away, where each is a few pixels on screen but still fills the
 // shadow map fitted round the casters; range 2 1 draws that map, 2 turns
 // it on at each timed frame after a frame without it (as a script may each
-// other frame), the frame drawing a map before any is fitted. Printed: the
-// processor time a frame.
+// other frame), the frame drawing a map before any is fitted, and 3 makes
+// it 4,096 a side at each timed frame after a frame of 1,024 (as a state's
+// load may ask). Printed: the processor time a frame.
 void BM_RendererFrameOfLargeInstancesGrowth(benchmark::State& state) {
     SRendererWorld& world = RendererWorld();
     if (!world.ok) return state.SkipWithError("the renderer does not start");
@@ -864,19 +865,23 @@ void BM_RendererFrameOfLargeInstancesGrowth(benchmark::State& state) {
     constexpr int32_t kFrames = 2;
     SRendererWorld::SFrame frame;
     for (auto _ : state) {
-        if (state.range(2) != 2) {
+        if (state.range(2) < 2) {
             if (!world.SettleThenTime(frame, kFrames)) return state.SkipWithError("a frame failed");
             continue;
         }
         if (!world.SettleThenTime(frame, 1)) return state.SkipWithError("a frame failed");
         frame = SRendererWorld::SFrame{};
+        const bool resized = state.range(2) == 3;
         for (int32_t i = 0; i < kFrames; ++i) {
-            SRendererWorld::SFrame off;
-            world.scene->shadow.enabled = 0;
-            if (!world.Frame(off)) return state.SkipWithError("a frame failed");
+            SRendererWorld::SFrame before;
+            world.scene->shadow.enabled = resized ? 1 : 0;
+            world.scene->shadow.sizeLevel = 2;
+            if (!world.Frame(before)) return state.SkipWithError("a frame failed");
             world.scene->shadow.enabled = 1;
+            world.scene->shadow.sizeLevel = resized ? 0 : 2;
             if (!world.Frame(frame)) return state.SkipWithError("a frame failed");
         }
+        world.scene->shadow.sizeLevel = 2;
     }
     state.counters["frame_cpu_ms"] = frame.cpuMs / kFrames;
     state.counters["shadows_on"] = world.renderer->AreShadowMapsOn() ? 1.0 : 0.0;
@@ -895,6 +900,8 @@ BENCHMARK(BM_RendererFrameOfLargeInstancesGrowth)
     ->Args({512, 1, 2})
     ->Args({1024, 1, 2})
     ->Args({2048, 1, 2})
+    ->Args({512, 1, 3})
+    ->Args({2048, 1, 3})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

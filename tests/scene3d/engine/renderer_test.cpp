@@ -635,9 +635,9 @@ TEST_F(RendererTest, AModelCoveringTheViewportCountsItsPixelsInTheDrawBudget) {
 // front of a small viewport, a few pixels there, covers about two thirds of
 // a map of 512 fitted round it alone (about 670 units of its pixels); one
 // that casts no shadow asks its mesh and triangles alone. A frame that makes
-// the maps, the first or one turning them back on after a frame without
-// them, has none fitted: it counts them as its own fit round the casters
-// will make them (a box left uncounted there could fill the map with
+// the maps, the first, one turning them back on after a frame without them
+// or one making them at another size, has none fitted at its size: it
+// counts them as its own fit round the casters will make them (a box left uncounted there could fill the map with
 // thousands of others, 3.6 s a frame).
 TEST_F(RendererTest, ACastersPixelsInTheLastFramesShadowMapsCountInTheDrawBudget) {
     CPluginScene& scene = TheScene();
@@ -669,6 +669,12 @@ TEST_F(RendererTest, ACastersPixelsInTheLastFramesShadowMapsCountInTheDrawBudget
     scene.shadow.enabled = 1;
     ASSERT_TRUE(scene.BuildView());
     EXPECT_EQ(Renderer()->GetViews().AskedWork() - kMeshWork, ahead);
+    // Maps of another size, 1,024 a side, are counted as their own fit will
+    // make them: four times the pixels.
+    RenderFrame({}, 64, 64);
+    scene.shadow.sizeLevel = 2;
+    ASSERT_TRUE(scene.BuildView());
+    EXPECT_NEAR(double(Renderer()->GetViews().AskedWork() - kMeshWork), 4.0 * double(ahead), 4.0);
     scene.GetInstances().GetAt(box)->sphereShadow = false;
     ASSERT_TRUE(scene.BuildView());
     EXPECT_EQ(Renderer()->GetViews().AskedWork(), kMeshWork);
