@@ -270,6 +270,7 @@ void CParticleEffectView::PlaySound(float t) {
 }
 
 bool CParticleEffectView::BuildCamera(CInstance& instance, SParticleCamera& camera) {
+    m_placements.clear();
     if (!m_ready) return true;
     std::shared_ptr<IParticleEffect> hold;
     const CParticleEffect* effect = EffectOf(instance, hold);

@@ -118,8 +118,8 @@ private:
     CParticleBatchList m_batches;
     std::vector<CMotionObject*> m_drawables;
     // What MakeFrame placed and the frame FinishFrame poses it in, kept for
-    // FrameDrawWork; cleared at every Update, which may end the particles
-    // that own the models.
+    // FrameDrawWork; cleared at every Update and camera build, which may
+    // end the particles that own the models.
     std::vector<SParticleModelPlacement> m_placements;
     SParticleModelFrame m_modelFrame;
     CSphereVolume m_bounds;
