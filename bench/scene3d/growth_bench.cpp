@@ -433,6 +433,51 @@ void BM_LayersInstanceBoneStepAtTheirBudgets(benchmark::State& state) {
 }
 BENCHMARK(BM_LayersInstanceBoneStepAtTheirBudgets)->Arg(1)->Arg(2)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
+// k scenes (each 3D layer of a saved GUI state makes one), each at its
+// bound of bones: 64 instances of a chain of 4,096 bones playing a motion of
+// as many tracks, posed by the scene's step each frame, drawn or not, the
+// scenes sharing the app's budget of bones posed as the app's do (range 1
+// 0: each its own alone). Printed: the posing thread's processor time a
+// frame for all the scenes.
+void BM_LayersInstancePosingAtTheBound(benchmark::State& state) {
+    const auto scenes = static_cast<size_t>(state.range(0));
+    const auto app = std::make_shared<varrowengine::CBoneStepBudget>(varrowengine::CInstanceList::kAppPoseWork);
+    constexpr int32_t kBones = 4096;
+    const std::string image = benchscene3d::ChainMotionImage(kBones);
+    common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/chain", nullptr));
+    if (!motion->Load(image.data(), image.size(), nullptr)) return state.SkipWithError("the motion does not load");
+    std::vector<int32_t> parents;
+    for (int32_t b = 0; b < kBones; ++b) parents.push_back(b - 1);
+    std::vector<std::unique_ptr<varrowengine::CInstanceList>> lists;
+    for (size_t k = 0; k < scenes; ++k) {
+        lists.push_back(std::make_unique<varrowengine::CInstanceList>(nullptr));
+        if (state.range(1)) lists.back()->SharePoseBudget(app);
+        for (int32_t i = 0; i < 64; ++i) {
+            varrowengine::CInstance& instance = *lists.back()->GetAt(lists.back()->Add(nullptr));
+            instance.GetMotion().ref = std::make_unique<CGrowthMotionRef>(motion);
+            if (!instance.GetBones().Build(parents, nullptr, 0)) return state.SkipWithError("no skeleton");
+        }
+    }
+    RunBoneFrames(state, [&](float frame) {
+        for (const auto& list : lists) {
+            for (int32_t i = 0; i < list->GetCount(); ++i) list->GetAt(i)->GetMotion().frame = frame;
+            list->Update(16, 1);
+            benchmark::DoNotOptimize(list->GetAt(0)->GetBones().GetMatrices().data());
+        }
+        return int64_t{0};
+    });
+    state.counters["bones"] = double(scenes) * 64.0 * kBones;
+}
+BENCHMARK(BM_LayersInstancePosingAtTheBound)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({4, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({4, 1})
+    ->Args({8, 1})
+    ->Unit(benchmark::kMillisecond);
+
 // A position track of n keys as a Bezier path (four-key segments), evaluated
 // for 65,536 particles: the walk from the first key for each.
 void BM_ParticlePathGrowth(benchmark::State& state) { RunKeyTrackGrowth(state, true); }

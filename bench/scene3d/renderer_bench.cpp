@@ -237,6 +237,9 @@ constexpr const char* kSkinnedName = "bench\\skinned";
 constexpr const char* kFigureName = "bench\\figure";
 constexpr const char* kMeshLimitName = "bench\\meshlimit";
 constexpr const char* kDenseName = "bench\\dense";
+// A small ball skinned to a chain of as many bones as the device draws.
+constexpr const char* kBonesName = "bench\\bones";
+constexpr int32_t kBonesModelBones = 1024;
 // An effect whose billboards show the picture, read from its own folder.
 constexpr const char* kSparksName = "bench\\sparks";
 constexpr const char* kSparkPicture = "dot";
@@ -252,7 +255,7 @@ struct SPictureArchive {
     SPictureArchive() {
         qpktools::CQPKWriter writer;
         const std::string picture = Picture();
-        for (const char* model : {kModelName, kSkinnedName, kFigureName, kMeshLimitName, kDenseName})
+        for (const char* model : {kModelName, kSkinnedName, kFigureName, kMeshLimitName, kDenseName, kBonesName})
             writer.Add(std::string(model) + "\\" + kPictureName + ".qnt", picture);
         writer.Add(std::string(kSparksName) + "\\" + kSparkPicture + ".png.qnt", picture);
         writer.Add(std::string(kSparksName) + "\\ball\\" + kPictureName + ".qnt", picture);
@@ -749,12 +752,101 @@ BENCHMARK(BM_RendererFrameOfManyInstancesGrowth)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// n instances of a small ball skinned to a chain of 1,024 bones (the most
+// the device's skinning takes), each playing a motion of as many tracks (a
+// saved scene's state names them in records of a few hundred bytes; a
+// scene's models hold at most 262,144 bones and meshes, 256 such), or
+// (range 1 1) the same number of the ball of 60 bones as a reference.
+// Posed and drawn each frame; no shadow map. Printed: the processor time a
+// frame.
+void BM_RendererFrameOfManyBonesGrowth(benchmark::State& state) {
+    SRendererWorld& world = RendererWorld();
+    if (!world.ok) return state.SkipWithError("the renderer does not start");
+    const auto count = static_cast<int32_t>(state.range(0));
+    const bool reference = state.range(1) != 0;
+    const char* name = reference ? kSkinnedName : kBonesName;
+    if (!reference) {
+        if (!world.Model(kBonesName, Ball(kBonesModelBones, 1, 4, 6)).IsValid())
+            return state.SkipWithError("the model does not load");
+        static const std::string walk = scene3dtools::WriteMot(Twist(60, kBonesModelBones));
+        auto& motions = world.manager->GetMotionCache();
+        static common::CInterfacePtr<varrowengine::CMotionData> motion =
+            motions.GetOrLoad(std::string(kBonesName) + "/walk", [&] {
+                common::CInterfacePtr<varrowengine::CMotionData> data(
+                    new varrowengine::CMotionData(std::string(kBonesName) + "/walk", &motions));
+                if (!data->Load(walk.data(), walk.size(), nullptr)) data.Reset();
+                return data;
+            });
+        if (!motion.IsValid()) return state.SkipWithError("the motion does not load");
+    }
+    if (!world.UseInstancesOf(name, count, true, true) || !world.Settle())
+        return state.SkipWithError("the instances do not load");
+    world.scene->shadow.enabled = 0;
+    constexpr int32_t kFrames = 4;
+    SRendererWorld::SFrame frame;
+    for (auto _ : state)
+        if (!world.SettleThenTime(frame, kFrames)) return state.SkipWithError("a frame failed");
+    state.counters["frame_cpu_ms"] = frame.cpuMs / kFrames;
+    state.counters["bones"] = double(count) * (reference ? kSkinnedModelBones : kBonesModelBones);
+    LabelThreads(state);
+    world.scene->GetInstances().Clear();
+}
+BENCHMARK(BM_RendererFrameOfManyBonesGrowth)
+    ->Args({64, 0})
+    ->Args({128, 0})
+    ->Args({256, 0})
+    ->Args({256, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One instance of n debug lines, as a saved scene's state may keep them in
+// its record (32 bytes a line: 32,768 in 1 MB), each across the viewport,
+// or (range 1 1) each a point's length, the reference. Drawn each frame.
+// Printed: the processor time a frame.
+void BM_RendererFrameOfDebugLinesGrowth(benchmark::State& state) {
+    SRendererWorld& world = RendererWorld();
+    if (!world.ok) return state.SkipWithError("the renderer does not start");
+    const auto count = static_cast<int32_t>(state.range(0));
+    const float length = state.range(1) ? 0.001f : 100.0f;
+    varrowengine::CInstanceList& list = world.scene->GetInstances();
+    list.Clear();
+    varrowengine::CInstance& instance = *list.GetAt(world.scene->AddInstance());
+    instance.SetKind(varrowengine::kInstanceLines);
+    for (int32_t i = 0; i < count; ++i) {
+        const float y = -1.0f + 2.0f * float(i) / float(count);
+        instance.debugLines.push_back({{-length, y, 0.0f}, 0xFFFFFFFFu, {length, -y, 0.0f}, 0xFFFF0000u});
+    }
+    world.scene->cameraPosition = Vector3{0.0f, 0.0f, -10.0f};
+    world.scene->cameraPitch = 0.0f;
+    world.scene->shadow.enabled = 0;
+    constexpr int32_t kFrames = 2;
+    SRendererWorld::SFrame frame;
+    for (auto _ : state)
+        if (!world.SettleThenTime(frame, kFrames)) return state.SkipWithError("a frame failed");
+    state.counters["frame_cpu_ms"] = frame.cpuMs / kFrames;
+    state.counters["asked"] = double(world.renderer->GetViews().AskedWork());
+    LabelThreads(state);
+    list.Clear();
+}
+BENCHMARK(BM_RendererFrameOfDebugLinesGrowth)
+    ->Args({4096, 0})
+    ->Args({16384, 0})
+    ->Args({32768, 0})
+    ->Args({32768, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // n balls of 192 triangles scaled to 10 m across in one place, as a saved
 // scene's state may place any model: range 1 0 sets the camera where each
 // covers the viewport (the draw budget counts their pixels), 1 two
 // kilometres away, where each is a few pixels on screen but still fills the
-// shadow map fitted round the casters; range 2 1 draws that map. Printed:
-// the processor time a frame.
+// shadow map fitted round the casters; range 2 1 draws that map, 2 turns
+// it on at each timed frame after a frame without it (as a script may each
+// other frame), the frame drawing a map before any is fitted, and 3 makes
+// it 4,096 a side at each timed frame after a frame of 1,024 (as a state's
+// load may ask). Printed: the processor time a frame.
 void BM_RendererFrameOfLargeInstancesGrowth(benchmark::State& state) {
     SRendererWorld& world = RendererWorld();
     if (!world.ok) return state.SkipWithError("the renderer does not start");
@@ -772,9 +864,28 @@ void BM_RendererFrameOfLargeInstancesGrowth(benchmark::State& state) {
     world.scene->shadow.enabled = state.range(2) ? 1 : 0;
     constexpr int32_t kFrames = 2;
     SRendererWorld::SFrame frame;
-    for (auto _ : state)
-        if (!world.SettleThenTime(frame, kFrames)) return state.SkipWithError("a frame failed");
+    for (auto _ : state) {
+        if (state.range(2) < 2) {
+            if (!world.SettleThenTime(frame, kFrames)) return state.SkipWithError("a frame failed");
+            continue;
+        }
+        if (!world.SettleThenTime(frame, 1)) return state.SkipWithError("a frame failed");
+        frame = SRendererWorld::SFrame{};
+        const bool resized = state.range(2) == 3;
+        for (int32_t i = 0; i < kFrames; ++i) {
+            SRendererWorld::SFrame before;
+            world.scene->shadow.enabled = resized ? 1 : 0;
+            world.scene->shadow.sizeLevel = 2;
+            if (!world.Frame(before)) return state.SkipWithError("a frame failed");
+            world.scene->shadow.enabled = 1;
+            world.scene->shadow.sizeLevel = resized ? 0 : 2;
+            if (!world.Frame(frame)) return state.SkipWithError("a frame failed");
+        }
+        world.scene->shadow.sizeLevel = 2;
+    }
     state.counters["frame_cpu_ms"] = frame.cpuMs / kFrames;
+    state.counters["shadows_on"] = world.renderer->AreShadowMapsOn() ? 1.0 : 0.0;
+    state.counters["work_asked"] = double(world.renderer->GetViews().AskedWork());
     LabelThreads(state);
     world.scene->GetInstances().Clear();
 }
@@ -786,6 +897,11 @@ BENCHMARK(BM_RendererFrameOfLargeInstancesGrowth)
     ->Args({512, 1, 1})
     ->Args({2048, 1, 1})
     ->Args({2048, 1, 0})
+    ->Args({512, 1, 2})
+    ->Args({1024, 1, 2})
+    ->Args({2048, 1, 2})
+    ->Args({512, 1, 3})
+    ->Args({2048, 1, 3})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -378,6 +378,7 @@ bool CInstanceView::UpdateParticleView(CInstance& instance, const SViewBuildCont
 }
 
 bool CInstanceView::EarlyBuild(CInstance& instance) {
+    m_particleFrameMade = false;
     if (m_kind != kInstanceParticles || m_particleBuilding.load(std::memory_order_acquire) || !m_particleView)
         return true;
     return m_particleView->Update(instance.GetMotion().frame, instance);
@@ -500,6 +501,18 @@ bool CInstanceView::PrepareLines(CInstance& instance, const SViewFrame& frame) {
                                    SwitchAt(instance.drawSwitches, 1, 1) != 0, frame.device);
 }
 
+bool CInstanceView::MakeFrame(CInstance& instance, const SViewFrame& frame) {
+    if (!m_visible || m_kind != kInstanceParticles || m_particleBuilding.load(std::memory_order_acquire) ||
+        !m_particleView || m_pendingEffect)
+        return true;
+    if (!m_particleView->MakeFrame(instance, frame.eye, frame.up, frame.right, frame.viewMatrix, frame.elapsedMs,
+                                   frame.device))
+        return ReportError(DrawText(EDrawText::ParticleViewBuildFailed));
+    m_particleWork = m_particleView->FrameDrawWork(frame);
+    m_particleFrameMade = true;
+    return true;
+}
+
 bool CInstanceView::PrepareDraw(CInstance& instance, const SViewFrame& frame) {
     if (!m_visible) return true;
     switch (m_kind) {
@@ -510,10 +523,9 @@ bool CInstanceView::PrepareDraw(CInstance& instance, const SViewFrame& frame) {
         case kInstanceBillboard: return PrepareBillboard(instance, frame);
         case kInstanceParticles: {
             if (m_particleBuilding.load(std::memory_order_acquire) || !m_particleView || m_pendingEffect) return true;
-            if (!m_particleView->BuildFrame(instance, frame.eye, frame.up, frame.right, frame.viewMatrix,
-                                            frame.elapsedMs, frame.device))
+            if (!std::exchange(m_particleFrameMade, false) && !MakeFrame(instance, frame)) return false;
+            if (!m_particleView->FinishFrame(instance))
                 return ReportError(DrawText(EDrawText::ParticleViewBuildFailed));
-            m_particleWork = m_particleView->FrameDrawWork(frame);
             return FollowShadowSphere(m_particleView.get(), frame);
         }
         case kInstanceLines: return PrepareLines(instance, frame);
@@ -585,6 +597,16 @@ int64_t ScreenDiscWork(const Vector3& centre, double radius, const SViewFrame& f
     return static_cast<int64_t>(ScreenDiscPixels(centre, radius, frame)) / kDrawPixelsPerUnit;
 }
 
+// The radius of the model's bounding sphere at the world matrix, round its
+// origin there.
+double ModelRadius(const CPolyData& model, const Matrix4& world) {
+    float scale = 0.0f;
+    for (int r = 0; r < 3; ++r)
+        scale = std::max(scale, std::sqrt(world.m[r][0] * world.m[r][0] + world.m[r][1] * world.m[r][1] +
+                                          world.m[r][2] * world.m[r][2]));
+    return double(model.GetRadius()) * model.GetModelScale() * scale;
+}
+
 // A model's meshes are drawn once, and again in each pass the frame adds.
 int64_t MeshPasses(const SViewFrame& frame) { return 1 + std::clamp(frame.addedMeshPasses, 0, 2); }
 
@@ -601,11 +623,7 @@ int64_t MeshWork(const CPolyData& model, const SViewFrame& frame) {
 int64_t CoveredPixelWork(const CPolyData& model, const Matrix4& world, bool caster, const SViewFrame& frame) {
     const bool onScreen = frame.pixelScale > 0.0f && frame.viewportPixels > 0.0f;
     if (!onScreen && (frame.shadowMaps.empty() || !caster)) return 0;
-    float scale = 0.0f;
-    for (int r = 0; r < 3; ++r)
-        scale = std::max(scale, std::sqrt(world.m[r][0] * world.m[r][0] + world.m[r][1] * world.m[r][1] +
-                                          world.m[r][2] * world.m[r][2]));
-    const double radius = double(model.GetRadius()) * model.GetModelScale() * scale;
+    const double radius = ModelRadius(model, world);
     int64_t work =
         ScreenDiscWork(Vector3{world.m[3][0], world.m[3][1], world.m[3][2]}, radius, frame) * MeshPasses(frame);
     if (caster)
@@ -625,26 +643,71 @@ int64_t BillboardPixelWork(const CInstance& instance, const SViewFrame& frame) {
     return ScreenDiscWork(instance.GetPosition(), radius, frame);
 }
 
+// The instance's debug lines as the view will draw them this frame: a mesh,
+// and each line and its length on screen.
+int64_t LinesWork(const CInstance& instance, const SViewFrame& frame) {
+    if (instance.debugLines.empty()) return 0;
+    double pixels = 0.0;
+    for (const SDebugLine& line : instance.debugLines) {
+        const Vector3 centre{0.5f * (line.start.x + line.end.x), 0.5f * (line.start.y + line.end.y),
+                             0.5f * (line.start.z + line.end.z)};
+        const double dx = double(line.end.x) - line.start.x, dy = double(line.end.y) - line.start.y,
+                     dz = double(line.end.z) - line.start.z;
+        const double disc = ScreenDiscPixels(centre, 0.5 * std::sqrt(dx * dx + dy * dy + dz * dz), frame);
+        pixels += 2.0 * std::sqrt(disc / 3.14159265358979);
+    }
+    // Lines of a viewport near int's end each stay within int64.
+    const double units = std::min(pixels / double(kLinePixelsPerUnit), 0x1p52);
+    return kDrawMeshWork + kDrawLineWork * static_cast<int64_t>(instance.debugLines.size()) +
+           static_cast<int64_t>(units);
+}
+
 }  // namespace
 
 int64_t ModelDrawWork(const CPolyData& model, const Matrix4& world, bool caster, const SViewFrame& frame) {
     return MeshWork(model, frame) + CoveredPixelWork(model, world, caster, frame);
 }
 
-int64_t CInstanceView::DrawWork(const CInstance& instance, const SViewFrame& frame) const {
-    if (!m_visible) return 0;
+const CPolyData* CInstanceView::DrawnModel(const SObjectDrawState*& drawn) const {
     const bool uploading = m_uploading.load(std::memory_order_acquire);
-    const CPolyData* model = nullptr;
-    int64_t work = 0;
     if (IsPolyKind(m_kind)) {
         if (m_polyBuilding.load(std::memory_order_acquire) || !m_polyObject || m_pendingPoly.IsValid() || uploading)
-            return 0;
-        model = m_polyObject->GetPolyData();
-    } else if (IsMotionKind(m_kind)) {
+            return nullptr;
+        drawn = &m_polyObject->drawState;
+        return m_polyObject->GetPolyData();
+    }
+    if (IsMotionKind(m_kind)) {
         if (m_motionBuilding.load(std::memory_order_acquire) || !m_motionObject || m_pendingMotion.IsValid() ||
             uploading)
-            return 0;
-        model = m_motionObject->GetPolyData();
+            return nullptr;
+        drawn = &m_motionObject->drawState;
+        return m_motionObject->GetPolyData();
+    }
+    return nullptr;
+}
+
+const CPolyData* CInstanceView::DrawnModelAt(const CInstance& instance, Matrix4& world, bool& caster) const {
+    const SObjectDrawState* drawn = nullptr;
+    const CPolyData* model = m_visible ? DrawnModel(drawn) : nullptr;
+    if (!model) return nullptr;
+    // A load on the worker is writing the model the world matrix reads; the
+    // object the view still draws meanwhile draws where it was last
+    // prepared.
+    const bool loading = instance.IsPolyLoading();
+    world = loading ? drawn->world : instance.GetWorldMatrix();
+    caster = loading ? drawn->castsShadow : instance.sphereShadow;
+    return model;
+}
+
+int64_t CInstanceView::DrawWork(const CInstance& instance, const SViewFrame& frame) const {
+    if (!m_visible) return 0;
+    int64_t work = 0;
+    if (IsPolyKind(m_kind) || IsMotionKind(m_kind)) {
+        Matrix4 world;
+        bool caster = false;
+        const CPolyData* model = DrawnModelAt(instance, world, caster);
+        if (!model) return 0;
+        work = ModelDrawWork(*model, world, caster, frame);
     } else if (m_kind == kInstanceBillboard) {
         if (m_billboardBuilding.load(std::memory_order_acquire) || !m_billboard || !m_billboard->built) return 0;
         work = kDrawMeshWork + BillboardPixelWork(instance, frame);
@@ -652,16 +715,23 @@ int64_t CInstanceView::DrawWork(const CInstance& instance, const SViewFrame& fra
         if (m_particleBuilding.load(std::memory_order_acquire) || !m_particleView || m_pendingEffect) return 0;
         work = kDrawMeshWork + m_particleWork;
     } else if (m_kind == kInstanceLines) {
-        return m_lineList ? kDrawMeshWork : 0;
+        // Counted from the instance's lines: the view makes its list of them
+        // as it is prepared.
+        return LinesWork(instance, frame);
     } else {
         return 0;
     }
-    // A load on the worker is writing the model the world matrix reads.
-    if (model)
-        work = instance.IsPolyLoading()
-                   ? MeshWork(*model, frame)
-                   : ModelDrawWork(*model, instance.GetWorldMatrix(), instance.sphereShadow, frame);
     return m_shadowSphere ? work + kDrawMeshWork : work;
+}
+
+bool CInstanceView::CasterSphere(const CInstance& instance, CSphereVolume& out) const {
+    Matrix4 world;
+    bool caster = false;
+    const CPolyData* model = DrawnModelAt(instance, world, caster);
+    if (!model || !caster) return false;
+    out = CSphereVolume(Vector3{world.m[3][0], world.m[3][1], world.m[3][2]},
+                        static_cast<float>(ModelRadius(*model, world)));
+    return true;
 }
 
 void CInstanceView::CollectDrawables(SDrawableLists& lists) {
@@ -765,11 +835,12 @@ bool CInstanceViewList::Prepare(const CInstanceList& instances, const SViewFrame
         if (!m_views[i] || !instance) continue;
         CInstanceView& view = *m_views[i];
         // A particle view makes its quads as it is prepared, from the
-        // particles the early build brought to the frame: it is prepared
-        // first and counted as it will draw (left out, it has only cost the
-        // quads' making, which its particle limit bounds).
-        const bool preparedFirst = !firstLeftOut && view.GetKind() == kInstanceParticles;
-        if (preparedFirst && !view.PrepareDraw(*instance, frame)) return false;
+        // particles the early build brought to the frame: they are made
+        // first and counted as they will draw, and the rest of its
+        // preparation (its models posed, its sound started) waits for the
+        // count (left out, it has only cost the quads' making and its models'
+        // placing, which its particle limit bounds).
+        if (!firstLeftOut && !view.MakeFrame(*instance, frame)) return false;
         const int64_t work = view.DrawWork(*instance, frame);
         // A viewport near int's end makes one model's pixels as large.
         asked = work > INT64_MAX - asked ? INT64_MAX : asked + work;
@@ -779,7 +850,7 @@ bool CInstanceViewList::Prepare(const CInstanceList& instances, const SViewFrame
         view.SetLeftOut(firstLeftOut != nullptr);
         if (firstLeftOut) continue;
         draws.Spend(work);
-        if (!preparedFirst && !view.PrepareDraw(*instance, frame)) return false;
+        if (!view.PrepareDraw(*instance, frame)) return false;
     }
     m_askedWork = asked;
     if (firstLeftOut && draws.FirstNotice())
@@ -794,6 +865,14 @@ bool CInstanceViewList::BuildParticleCameras(const CInstanceList& instances, SPa
         if (m_views[i] && instance && !m_views[i]->BuildParticleCamera(*instance, camera)) return false;
     }
     return true;
+}
+
+void CInstanceViewList::CollectCasterSpheres(const CInstanceList& instances, std::vector<CSphereVolume>& out) const {
+    for (size_t i = 0; i < m_views.size(); ++i) {
+        const std::shared_ptr<CInstance> instance = instances.GetAt(static_cast<int32_t>(i));
+        CSphereVolume sphere;
+        if (m_views[i] && instance && m_views[i]->CasterSphere(*instance, sphere)) out.push_back(sphere);
+    }
 }
 
 void CInstanceViewList::CollectVolumes(std::vector<const CSphereVolume*>& out) const {

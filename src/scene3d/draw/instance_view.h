@@ -77,6 +77,14 @@ inline constexpr int64_t kDrawPixelsPerUnit = 64;
 // alone), so one unit counts kShadowPixelsPerUnit of them: a map of 4,096
 // a side filled by one caster counts 65,536 units.
 inline constexpr int64_t kShadowPixelsPerUnit = 256;
+// A lines instance keeps its debug lines in a saved scene's state, 32 bytes
+// a line (32,768 in 1 MB), each as long on screen as its ends make it: the
+// headless device took 720 ms a frame for 32,768 across the viewport and 94
+// ms for as many a point long. A line counts kDrawLineWork, and one more
+// for kLinePixelsPerUnit of its length on screen (the diameter of the disc
+// round its middle through its ends).
+inline constexpr int64_t kDrawLineWork = 16;
+inline constexpr int64_t kLinePixelsPerUnit = 16;
 inline constexpr int64_t kSceneDrawWork = int64_t{1} << 19;
 // Each 3D layer of a saved GUI state makes a scene of its own, while a game
 // shows one or two at a time.
@@ -188,11 +196,24 @@ public:
     // The frame's draw items, facing the camera.
     virtual bool BuildFrame(CInstance& instance, const Vector3& eye, const Vector3& up, const Vector3& right,
                             const Matrix4& viewMatrix, float elapsedMs, IGraphEngine* device) = 0;
+    // The same in two steps, so that a frame the draw budget leaves the view
+    // out of pays only for the first: MakeFrame makes what FrameDrawWork
+    // counts, FinishFrame the rest (the models posed, their bones stepped,
+    // the quads sent to the device, the sound started), and only after a
+    // MakeFrame of the same frame. By default the first makes everything.
+    virtual bool MakeFrame(CInstance& instance, const Vector3& eye, const Vector3& up, const Vector3& right,
+                           const Matrix4& viewMatrix, float elapsedMs, IGraphEngine* device) {
+        return BuildFrame(instance, eye, up, right, viewMatrix, elapsedMs, device);
+    }
+    virtual bool FinishFrame(CInstance& instance) {
+        (void)instance;
+        return true;
+    }
     virtual bool BuildCamera(CInstance& instance, SParticleCamera& camera) = 0;
-    // The work of what the last BuildFrame made to draw (see
-    // CDrawWorkBudget), its particles' quads at their places and sizes in
-    // the frame. Read right after it: the next Update may end the particles
-    // the quads belong to.
+    // The work of what the last BuildFrame or MakeFrame made to draw (see
+    // CDrawWorkBudget), its particles' quads and models at their places and
+    // sizes in the frame. Read right after it: the next Update may end the
+    // particles the quads belong to.
     virtual int64_t FrameDrawWork(const SViewFrame& frame) const {
         (void)frame;
         return 0;
@@ -253,8 +274,9 @@ struct SViewFrame {
     // viewport's height) and the viewport's pixels; 0: not counted.
     float pixelScale = 0.0f;
     float viewportPixels = 0.0f;
-    // The shadow maps the frame before drew, each with the matrix from world
-    // to its texture's 0..1 and its size in pixels; none: not counted.
+    // The shadow maps the frame before drew (or, in a frame that makes them,
+    // as this frame will fit them), each with the matrix from world to its
+    // texture's 0..1 and its size in pixels; none: not counted.
     struct SShadowMapView {
         Matrix4 toTexture;
         float width = 0.0f;
@@ -299,6 +321,11 @@ public:
     bool Update(CInstance& instance, const std::vector<int32_t>& buildOptions, const SViewBuildContext& context,
                 int64_t& uploadBudget);
     bool PrepareDraw(CInstance& instance, const SViewFrame& frame);
+    // What DrawWork counts, made for the frame where the view makes it as it
+    // is prepared (a particle view's quads and the places of its models);
+    // the next PrepareDraw of the frame finishes it. Nothing for the other
+    // kinds.
+    bool MakeFrame(CInstance& instance, const SViewFrame& frame);
     bool EarlyBuild(CInstance& instance);
     bool BuildParticleCamera(CInstance& instance, SParticleCamera& camera);
     void CollectVolumes(std::vector<const CSphereVolume*>& out) const;
@@ -307,12 +334,18 @@ public:
     // CDrawWorkBudget): its model's meshes, triangles and pixels in the
     // frame, again for each pass the frame adds, and in the shadow maps; a
     // mesh and its pixels for a billboard; a mesh and the work of the quads
-    // a particle view last prepared (its frame's once prepared); one mesh
-    // for a line list; 0 for what is not drawn.
+    // a particle view last prepared (its frame's once prepared); a mesh
+    // and its lines for a lines instance; 0 for what is not drawn.
     int64_t DrawWork(const CInstance& instance, const SViewFrame& frame) const;
+    // The sphere of the model of a shadow caster round its place this frame,
+    // as DrawWork counts it; false for a view that draws no caster's model.
+    bool CasterSphere(const CInstance& instance, CSphereVolume& out) const;
     // Left out of the frame's drawing (past the scene's draw budget): it
     // collects no drawables and no volumes until set back.
-    void SetLeftOut(bool leftOut) { m_leftOut = leftOut; }
+    void SetLeftOut(bool leftOut) {
+        m_leftOut = leftOut;
+        if (leftOut) m_particleFrameMade = false;
+    }
     bool IsLeftOut() const { return m_leftOut; }
     bool IsBuilding() const;
     bool Matches(CInstance& instance, const std::vector<int32_t>& buildOptions) const;
@@ -340,6 +373,11 @@ private:
                         int64_t& uploadBudget);
     bool UpdateBillboard(CInstance& instance, const SViewBuildContext& context);
     bool UpdateParticleView(CInstance& instance, const SViewBuildContext& context);
+    // The model of the poly or motion object the view draws, with its
+    // object's draw state; null while there is none to draw.
+    const CPolyData* DrawnModel(const SObjectDrawState*& drawn) const;
+    // The same and where it draws this frame, and whether it casts a shadow.
+    const CPolyData* DrawnModelAt(const CInstance& instance, Matrix4& world, bool& caster) const;
     bool PreparePoly(CInstance& instance, const SViewFrame& frame);
     bool PrepareMotion(CInstance& instance, const SViewFrame& frame);
     bool PrepareBillboard(CInstance& instance, const SViewFrame& frame);
@@ -400,6 +438,9 @@ private:
     std::shared_ptr<IParticleEffect> m_particleFailed;
     // The work of the quads the particle view last prepared.
     int64_t m_particleWork = 0;
+    // MakeFrame made the particle view's frame, which PrepareDraw finishes;
+    // dropped at the next early build, which may end its particles.
+    bool m_particleFrameMade = false;
 
     std::unique_ptr<CLineListView> m_lineList;
 
@@ -429,6 +470,9 @@ public:
     int64_t AskedWork() const { return m_askedWork; }
     bool BuildParticleCameras(const CInstanceList& instances, SParticleCamera& camera);
     void CollectVolumes(std::vector<const CSphereVolume*>& out) const;
+    // The spheres of the casters' models as the views draw them this frame
+    // (see CInstanceView::CasterSphere), before they are prepared.
+    void CollectCasterSpheres(const CInstanceList& instances, std::vector<CSphereVolume>& out) const;
     void CollectDrawables(SDrawableLists& lists);
     bool IsBuilding() const;
     bool Matches(const CInstanceList& instances, const std::vector<int32_t>& buildOptions) const;

@@ -86,6 +86,7 @@ int32_t CApp::CreatePlugin() {
     common::CInterfacePtr<CPlugin> plugin(new CPlugin(timer, m_graphEngine.Get(), m_textureCache.get(),
                                                       m_resourceManager.get(), &m_workerQueue));
     plugin->GetScene().GetInstances().ShareBoneBudget(m_instanceBones);
+    plugin->GetScene().GetInstances().SharePoseBudget(m_instancePoses);
     for (size_t i = 0; i < m_plugins.size(); ++i)
         if (!m_plugins[i].IsValid()) {
             m_plugins[i] = std::move(plugin);

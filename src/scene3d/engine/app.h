@@ -112,6 +112,9 @@ private:
     // What the dynamic bones of every scene's instances work together a
     // frame, handed to each scene made.
     std::shared_ptr<CBoneStepBudget> m_instanceBones = std::make_shared<CBoneStepBudget>(CBoneStepBudget::kAppWork);
+    // And the bones every scene's instances pose together a frame.
+    std::shared_ptr<CBoneStepBudget> m_instancePoses =
+        std::make_shared<CBoneStepBudget>(CInstanceList::kAppPoseWork);
 };
 
 // Factory step: a new engine object in place of any old one, registered as

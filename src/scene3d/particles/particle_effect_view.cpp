@@ -72,6 +72,7 @@ void CParticleEffectView::Reset() {
     m_lines.reset();
     m_name.clear();
     m_drawables.clear();
+    m_placements.clear();
     m_emitters.clear();
     m_batches.Release();
     m_builtFrom = nullptr;
@@ -138,6 +139,7 @@ bool CParticleEffectView::FinishGpuObjects(IGraphEngine* device) {
 }
 
 bool CParticleEffectView::Update(float frame, CInstance& instance) {
+    m_placements.clear();
     if (!m_ready) return true;
     std::shared_ptr<IParticleEffect> hold;
     const CParticleEffect* effect = EffectOf(instance, hold);
@@ -156,10 +158,16 @@ bool CParticleEffectView::Update(float frame, CInstance& instance) {
 
 bool CParticleEffectView::BuildFrame(CInstance& instance, const Vector3& eye, const Vector3& up, const Vector3& right,
                                      const Matrix4& viewMatrix, float elapsedMs, IGraphEngine* device) {
+    return MakeFrame(instance, eye, up, right, viewMatrix, elapsedMs, device) && FinishFrame(instance);
+}
+
+bool CParticleEffectView::MakeFrame(CInstance& instance, const Vector3& eye, const Vector3& up, const Vector3& right,
+                                    const Matrix4& viewMatrix, float elapsedMs, IGraphEngine* device) {
     if (!m_ready) return true;
-    const float t = instance.GetMotion().frame;
     m_batches.Clear();
     m_drawables.clear();
+    m_placements.clear();
+    const float t = instance.GetMotion().frame;
     std::shared_ptr<IParticleEffect> hold;
     const CParticleEffect* effect = EffectOf(instance, hold);
     if (!effect) return false;
@@ -169,14 +177,30 @@ bool CParticleEffectView::BuildFrame(CInstance& instance, const Vector3& eye, co
     camera.eye = eye;
     camera.up = up;
     camera.right = right;
-    SParticleModelFrame models;
-    models.drawables = &m_drawables;
-    models.viewMatrix = viewMatrix;
-    models.elapsedMs = elapsedMs;
-    models.device = device;
-    models.boneBudget = m_sceneBudget ? &m_sceneBudget->GetBoneBudget() : nullptr;
-    if (!BuildTopLevelDrawItems(m_emitters, t, owner, *effect, camera, m_batches, &models)) return false;
+    m_modelFrame = SParticleModelFrame();
+    m_modelFrame.drawables = &m_drawables;
+    m_modelFrame.viewMatrix = viewMatrix;
+    m_modelFrame.elapsedMs = elapsedMs;
+    m_modelFrame.device = device;
+    m_modelFrame.boneBudget = m_sceneBudget ? &m_sceneBudget->GetBoneBudget() : nullptr;
+    SParticleModelFrame placing = m_modelFrame;
+    placing.placements = &m_placements;
+    if (!BuildTopLevelDrawItems(m_emitters, t, owner, *effect, camera, m_batches, &placing)) return false;
+    // Sorted before they are counted: quads drawn together are a run.
     m_batches.Sort();
+    return true;
+}
+
+bool CParticleEffectView::FinishFrame(CInstance& instance) {
+    if (!m_ready) return true;
+    const float t = instance.GetMotion().frame;
+    std::shared_ptr<IParticleEffect> hold;
+    const CParticleEffect* effect = EffectOf(instance, hold);
+    if (!effect) return false;
+    m_drawables.clear();
+    for (const SParticleModelPlacement& placed : m_placements)
+        if (!placed.model->Prepare(placed.pose, m_modelFrame)) return false;
+    IGraphEngine* device = m_modelFrame.device;
     if (!m_batches.PrepareVertexBuffer(device) || !m_batches.Upload()) return false;
     std::stable_sort(m_drawables.begin(), m_drawables.end(),
                      [](const IDrawInstance* a, const IDrawInstance* b) { return a->GetDepth() > b->GetDepth(); });
@@ -187,7 +211,7 @@ bool CParticleEffectView::BuildFrame(CInstance& instance, const Vector3& eye, co
     if (instance.GetMotion().mode != kMotionStopped) PlaySound(t);
     // The selected emitters' gizmos, over everything (no depth test).
     LineList lines;
-    if (!AppendEmitterGizmos(m_emitters, t, *effect, viewMatrix, lines)) return false;
+    if (!AppendEmitterGizmos(m_emitters, t, *effect, m_modelFrame.viewMatrix, lines)) return false;
     if (lines.empty()) {
         m_lines.reset();
         return true;
@@ -221,9 +245,9 @@ int64_t CParticleEffectView::FrameDrawWork(const SViewFrame& frame) const {
     // Each model is drawn as an instance's, in every pass: a view's models
     // may hold 262,144 meshes (4,096 models of 64 took 2.1 s a frame on the
     // headless device).
-    for (const CMotionObject* model : m_drawables)
-        if (const CPolyData* data = model->GetPolyData())
-            work += ModelDrawWork(*data, model->drawState.world, model->drawState.castsShadow, frame);
+    for (const SParticleModelPlacement& placed : m_placements)
+        if (const CPolyData* data = placed.model->GetPolyData())
+            work += ModelDrawWork(*data, placed.pose.world, placed.pose.castsShadow, frame);
     return work;
 }
 
@@ -246,6 +270,7 @@ void CParticleEffectView::PlaySound(float t) {
 }
 
 bool CParticleEffectView::BuildCamera(CInstance& instance, SParticleCamera& camera) {
+    m_placements.clear();
     if (!m_ready) return true;
     std::shared_ptr<IParticleEffect> hold;
     const CParticleEffect* effect = EffectOf(instance, hold);

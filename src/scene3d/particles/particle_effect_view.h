@@ -50,8 +50,15 @@ public:
                int32_t bindingOption) override;
     bool FinishGpuObjects(IGraphEngine* device) override;
     bool Update(float frame, CInstance& instance) override;
+    // MakeFrame and FinishFrame together.
     bool BuildFrame(CInstance& instance, const Vector3& eye, const Vector3& up, const Vector3& right,
                     const Matrix4& viewMatrix, float elapsedMs, IGraphEngine* device) override;
+    // The quads made and sorted, and the model particles placed.
+    bool MakeFrame(CInstance& instance, const Vector3& eye, const Vector3& up, const Vector3& right,
+                   const Matrix4& viewMatrix, float elapsedMs, IGraphEngine* device) override;
+    // The model particles posed far to near, the quads sent to the device,
+    // the sound started and the gizmos made.
+    bool FinishFrame(CInstance& instance) override;
     bool BuildCamera(CInstance& instance, SParticleCamera& camera) override;
     // A draw for each run of quads drawn together, two triangles a quad, and
     // each quad's pixels: the disc through its farthest corner, as a
@@ -110,6 +117,11 @@ private:
     float m_lastTime = 0.0f;
     CParticleBatchList m_batches;
     std::vector<CMotionObject*> m_drawables;
+    // What MakeFrame placed and the frame FinishFrame poses it in, kept for
+    // FrameDrawWork; cleared at every Update and camera build, which may
+    // end the particles that own the models.
+    std::vector<SParticleModelPlacement> m_placements;
+    SParticleModelFrame m_modelFrame;
     CSphereVolume m_bounds;
     common::CInterfacePtr<IMemory> m_sound;
     float m_lastSoundTime = 3.4028235e38f;

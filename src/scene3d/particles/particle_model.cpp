@@ -46,6 +46,10 @@ bool CParticleModel::FinishGpuObjects(IGraphEngine* device) { return !m_object |
 
 bool CParticleModel::Prepare(const SParticleModelPose& pose, SParticleModelFrame& frame) {
     if (!m_polyData.IsValid() || !m_object) return true;
+    if (frame.placements) {
+        frame.placements->push_back(SParticleModelPlacement{this, pose});
+        return true;
+    }
     const common::CInterfacePtr<CMotionData> animation = m_motion.Get();
     const float motionTime = (m_hasEntry ? m_entry.startFrame : 0.0f) + pose.age;
     if (animation.IsValid() && m_hasEntry)

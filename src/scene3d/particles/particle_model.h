@@ -38,10 +38,22 @@ struct SParticleModelPose {
     bool drawsEdge = false;
 };
 
+class CParticleModel;
+
+// A model placed for the frame and not yet posed.
+struct SParticleModelPlacement {
+    CParticleModel* model = nullptr;
+    SParticleModelPose pose;
+};
+
 // What model particles need from the frame being prepared.
 struct SParticleModelFrame {
     // Where the frame's posed models go; none are posed without a list.
     std::vector<CMotionObject*>* drawables = nullptr;
+    // Where the models are placed instead, to be posed once the frame is
+    // known to draw them: posing steps their bones and sets their drawables,
+    // which a frame left out of the draw budget should not pay for.
+    std::vector<SParticleModelPlacement>* placements = nullptr;
     Matrix4 viewMatrix;
     float elapsedMs = 0.0f;
     IGraphEngine* device = nullptr;
@@ -68,8 +80,9 @@ public:
               CResourceManager& resources, CGameTextureCache& textures, int32_t bindingOption);
     // The drawable's device objects, on the main thread.
     bool FinishGpuObjects(IGraphEngine* device);
-    // Poses the model for the frame and appends its drawable; false when the
-    // drawable cannot be updated.
+    // Poses the model for the frame and appends its drawable (or, where the
+    // frame keeps placements, only places it there); false when the drawable
+    // cannot be updated.
     bool Prepare(const SParticleModelPose& pose, SParticleModelFrame& frame);
     bool HasBoundingSphere() const;
 

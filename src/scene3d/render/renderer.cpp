@@ -243,10 +243,26 @@ bool CRenderer::Build(int32_t elapsed, const SRendererLoading& loading) {
         (IsDepthMapNeeded(Switches(), device) ? 1 : 0) + (SettingsKey(kRenderSettingsEdge) > 0 ? 1 : 0);
     // The maps as the frame before fitted them: this frame's are fitted round
     // the casters the views hand over below.
+    const int32_t shadowSide = ShadowMapSize(scene.shadow.sizeLevel);
     if (m_shadowMapsOn)
         for (int32_t i = 0; i < m_shadowMaps.GetCount(); ++i)
-            if (const CShadowMap* map = m_shadowMaps.GetAt(i); map && map->IsFitted())
+            if (const CShadowMap* map = m_shadowMaps.GetAt(i);
+                map && map->IsFitted() && map->width == shadowSide && map->height == shadowSide)
                 frame.shadowMaps.push_back({map->shadowMatrix, float(map->width), float(map->height)});
+    // A frame that makes the maps, or brings them back after a frame without
+    // them (a script may turn them off and on every other frame), or makes
+    // them at another size (a state's load may ask 4,096 a side where the
+    // game's were 1,024), has none fitted at its size: it counts them as this
+    // frame's fit round the casters the views hold will make them (each
+    // caster may fill a map of 4,096 a side).
+    if (frame.shadowMaps.empty() && CShadowMapSet::TargetBytes(scene.shadow, m_level, device) > 0) {
+        std::vector<CSphereVolume> casters;
+        m_views.CollectCasterSpheres(instances, casters);
+        std::vector<CShadowMapSet::SFittedMap> maps;
+        if (m_shadowMaps.FitAhead(scene.shadow, ShadowFrame(), casters, maps))
+            for (const CShadowMapSet::SFittedMap& map : maps)
+                frame.shadowMaps.push_back({map.toTexture, float(map.width), float(map.height)});
+    }
     if (!m_views.Prepare(instances, frame)) return RendererFail(ERenderText::ViewBuildFailed);
 
     if (m_surfaceTextures) {
@@ -294,6 +310,15 @@ bool CRenderer::BuildBuffers() {
     if (!m_ao.Update(aoNeeded, scene.viewport.pos.x, scene.viewport.pos.y, width, height, device)) return false;
     m_aoOn = m_ao.IsCreated();
     return true;
+}
+
+SShadowFrame CRenderer::ShadowFrame() const {
+    SShadowFrame frame;
+    frame.view = m_view;
+    frame.projection = m_scene->GetProjection();
+    frame.eye = m_eye;
+    frame.forward = m_forward;
+    return frame;
 }
 
 bool CRenderer::BuildDebugLines() {
@@ -367,12 +392,7 @@ bool CRenderer::Draw() {
     UpdateRenderParam();
     if (m_shadowMapsOn) {
         Stage(ERenderStage::ShadowMaps);
-        SShadowFrame frame;
-        frame.view = m_view;
-        frame.projection = scene.GetProjection();
-        frame.eye = m_eye;
-        frame.forward = m_forward;
-        if (!m_shadowMaps.Render(scene.shadow, frame, m_drawList, m_casters, device))
+        if (!m_shadowMaps.Render(scene.shadow, ShadowFrame(), m_drawList, m_casters, device))
             return RendererFail(ERenderText::ShadowMapRenderFailed);
     }
     // Level 1 draws with the level-2 shaders where the device has them.

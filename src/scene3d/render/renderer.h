@@ -123,6 +123,8 @@ private:
     }
     bool ComputeLevel();
     bool BuildBuffers();
+    // What the shadow maps are fitted to this frame: the camera's view.
+    SShadowFrame ShadowFrame() const;
     // A group of targets held at wanted bytes, what it held given back
     // first; false, the group holding nothing, where the budget has no room,
     // the first refusal told with the width x height asked.

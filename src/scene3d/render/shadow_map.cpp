@@ -87,6 +87,15 @@ int32_t ShadowMapSize(int32_t sizeLevel) {
     return std::max(4096 >> level, 1);
 }
 
+Matrix4 ShadowTextureBias(int32_t width, int32_t height) {
+    const float rows[4][4] = {{0.5f, 0.0f, 0.0f, 0.0f},
+                              {0.0f, -0.5f, 0.0f, 0.0f},
+                              {0.0f, 0.0f, 1.0f, 0.0f},
+                              {0.5f + 0.5f / static_cast<float>(width), 0.5f + 0.5f / static_cast<float>(height),
+                               0.0f, 1.0f}};
+    return RowsMatrix(rows);
+}
+
 // ---- CShadowMap
 
 CShadowMap::CShadowMap(IGraphEngine* graphEngine) : device(graphEngine, common::kAddRef) {}
@@ -116,13 +125,7 @@ bool CShadowMap::Create(int32_t level) {
         blur.Release();
         return ReportError(RenderText(ERenderText::ShadowBufferCreateFailed));
     }
-    // Clip space to texture space, to the texel centres.
-    const float rows[4][4] = {{0.5f, 0.0f, 0.0f, 0.0f},
-                              {0.0f, -0.5f, 0.0f, 0.0f},
-                              {0.0f, 0.0f, 1.0f, 0.0f},
-                              {0.5f + 0.5f / static_cast<float>(width), 0.5f + 0.5f / static_cast<float>(height),
-                               0.0f, 1.0f}};
-    textureBias = RowsMatrix(rows);
+    textureBias = ShadowTextureBias(width, height);
     debugViewport.Attach(engine->CreateViewport());
     if (!debugViewport.IsValid()) return false;
     if (!debugSprite.Create(0, 0, engine, static_cast<float>(kDebugSpriteSize), static_cast<float>(kDebugSpriteSize)))
@@ -328,9 +331,7 @@ bool CShadowMapSet::Keep(const CShadowSettings& settings, int32_t rendererLevel,
     return true;
 }
 
-bool CShadowMapSet::Render(const CShadowSettings& settings, const SShadowFrame& frame, CDrawList& drawList,
-                           const std::vector<CSphereVolume>& casters, IGraphEngine* device) {
-    if (m_maps.empty() || !device) return false;
+void CShadowMapSet::TakeFrame(const CShadowSettings& settings, const SShadowFrame& frame) {
     lightDirection = settings.lightDirection;
     cameraView = frame.view;
     cameraProjection = frame.projection.matrix;
@@ -341,27 +342,54 @@ bool CShadowMapSet::Render(const CShadowSettings& settings, const SShadowFrame& 
     fieldOfView = frame.projection.fov;
     cameraEye = frame.eye;
     cameraForward = frame.forward;
+}
+
+bool CShadowMapSet::Fit(const CShadowSettings& settings, size_t i, CShadowMap& map,
+                        const std::vector<CSphereVolume>& casters) {
+    // This frame's margin before the fit: with the previous frame's (0 on
+    // the first) the perspective fit would divide by zero.
+    if (i < settings.margins.size()) margin = settings.margins[i];
+    CopyToMap(map);
+    if (settings.fitMode == 0) {
+        map.FitOrtho(settings.minRadius, casters);
+        return true;
+    }
+    // A short split list has no slice for this map.
+    if (settings.fitMode != 1 || i + 1 >= settings.splits.size()) return false;
+    map.FitPerspective(settings.splits[i], settings.splits[i + 1]);
+    return true;
+}
+
+bool CShadowMapSet::Render(const CShadowSettings& settings, const SShadowFrame& frame, CDrawList& drawList,
+                           const std::vector<CSphereVolume>& casters, IGraphEngine* device) {
+    if (m_maps.empty() || !device) return false;
+    TakeFrame(settings, frame);
     for (size_t i = 0; i < m_maps.size(); ++i) {
         CShadowMap& map = *m_maps[i];
-        // This frame's margin before the fit: with the previous frame's (0
-        // on the first) the perspective fit would divide by zero.
-        if (i < settings.margins.size()) margin = settings.margins[i];
-        CopyToMap(map);
-        if (settings.fitMode == 0) {
-            map.FitOrtho(settings.minRadius, casters);
-        } else if (settings.fitMode == 1) {
-            // A short split list has no slice for this map.
-            if (i + 1 >= settings.splits.size()) return false;
-            map.FitPerspective(settings.splits[i], settings.splits[i + 1]);
-        } else {
-            return false;
-        }
+        if (!Fit(settings, i, map, casters)) return false;
         if (!map.BeginRender()) return false;
         const bool drawn = device->SetDepthTest(true) && device->SetDepthWrite(true) && device->SetBlendMode(0) &&
                            drawList.DrawShadowPass(map, device);
         // The target goes back even when a caster failed.
         const bool ended = map.EndRender();
         if (!drawn || !ended) return false;
+    }
+    return true;
+}
+
+bool CShadowMapSet::FitAhead(const CShadowSettings& settings, const SShadowFrame& frame,
+                             const std::vector<CSphereVolume>& casters, std::vector<SFittedMap>& out) const {
+    // The fits change the set's margin; a set of its own, from this one's.
+    CShadowMapSet ahead;
+    ahead.margin = margin;
+    ahead.TakeFrame(settings, frame);
+    const int32_t side = ShadowMapSize(settings.sizeLevel);
+    for (size_t i = 0; i < CShadowSettings::kMapCount; ++i) {
+        CShadowMap map;
+        map.width = map.height = side;
+        map.textureBias = ShadowTextureBias(side, side);
+        if (!ahead.Fit(settings, i, map, casters)) return false;
+        out.push_back(SFittedMap{map.shadowMatrix, side, side});
     }
     return true;
 }

@@ -42,6 +42,8 @@ Matrix4 LightLookAt(const Vector3& eye, const Vector3& target, const Vector3& up
 Vector3 LightUp(const Vector3& cameraForward, const Vector3& lightDirection);
 // 4096 >> level, at least 1; levels are taken within 0 to 31.
 int32_t ShadowMapSize(int32_t sizeLevel);
+// Clip space to a map's texture space, to the texel centres.
+Matrix4 ShadowTextureBias(int32_t width, int32_t height);
 
 class CShadowMap : public IMeshDrawRenderer {
 public:
@@ -138,6 +140,18 @@ public:
     // an unknown fit mode.
     bool Render(const CShadowSettings& settings, const SShadowFrame& frame, CDrawList& drawList,
                 const std::vector<CSphereVolume>& casters, IGraphEngine* device);
+    // What a map is fitted to: from world to its texture's 0..1, and its size.
+    struct SFittedMap {
+        Matrix4 toTexture;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    // The maps as Render would fit them for the settings and the frame round
+    // the casters, the set left as it is: what a frame before the maps are
+    // made or fitted counts a caster's part of them by. False where Render
+    // would fail the fit.
+    bool FitAhead(const CShadowSettings& settings, const SShadowFrame& frame,
+                  const std::vector<CSphereVolume>& casters, std::vector<SFittedMap>& out) const;
     // The receivers' side: the first map's blurred target at stage 5 and
     // the shadow record of the render parameters.
     bool BindForReceivers(const CShadowSettings& settings, CRenderParam& render);
@@ -161,6 +175,12 @@ public:
     float margin = 0.0f;
 
 private:
+    // The frame's camera and the light, as the fits read them.
+    void TakeFrame(const CShadowSettings& settings, const SShadowFrame& frame);
+    // Map i fitted for the settings; false for a short split list or an
+    // unknown fit mode.
+    bool Fit(const CShadowSettings& settings, size_t i, CShadowMap& map, const std::vector<CSphereVolume>& casters);
+
     std::vector<std::unique_ptr<CShadowMap>> m_maps;
     int32_t m_sizeLevel = 1;
 };

@@ -1,5 +1,6 @@
 #include "scene3d/scene/instance.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/worker_queue.h"
@@ -146,30 +147,42 @@ void CInstance::ClearNextMotion() {
     m_nextMotion.ref.reset();
 }
 
-void CInstance::Update(int32_t milliseconds, CBoneStepBudget* bones) {
+bool CInstance::Update(int32_t milliseconds, CBoneStepBudget* bones, CBoneStepBudget* poses) {
     // A load on the worker is writing the bones or a motion's ranges: the
     // instance waits for it.
-    if (IsPolyLoading()) return;
-    m_bones.ResetBoneOffsets();
+    if (IsPolyLoading()) return true;
     const float t = static_cast<float>(milliseconds);
     if (!IsMotionLoading() && !m_particleLoading.load(std::memory_order_acquire))
         m_motion.Advance(t, framesPerSecond);
     if (!m_nextMotionLoading.load(std::memory_order_acquire)) m_nextMotion.Advance(t, framesPerSecond);
-    PoseBones(milliseconds, bones);
+    return PoseBones(milliseconds, bones, poses);
 }
 
-void CInstance::PoseBones(int32_t milliseconds, CBoneStepBudget* budget) {
-    if (!visible || IsMotionLoading() || !m_motion.ref || !m_motion.ref->Get().IsValid()) return;
+bool CInstance::PoseBones(int32_t milliseconds, CBoneStepBudget* budget, CBoneStepBudget* poses) {
+    if (!visible || IsMotionLoading() || !m_motion.ref || !m_motion.ref->Get().IsValid()) {
+        m_bones.ResetBoneOffsets();
+        return true;
+    }
+    // A skeleton counts one at least, as a model does in a state's bound.
+    const auto bones = std::max<int64_t>(static_cast<int64_t>(m_bones.GetBones().size()), 1);
+    if (poses) {
+        if (bones > poses->GetLeft()) return false;
+        poses->Spend(bones);
+    }
+    // An instance left unposed keeps its bones as they were, offsets too:
+    // clearing them costs a pass over its bones as well.
+    m_bones.ResetBoneOffsets();
     if (blendMotions && !m_nextMotionLoading.load(std::memory_order_acquire) && m_nextMotion.ref) {
         const common::CInterfacePtr<CMotionData> a = m_motion.ref->Get();
         const common::CInterfacePtr<CMotionData> b = m_nextMotion.ref->Get();
         if (b.IsValid() && a->GetTracks().size() == b->GetTracks().size()) {
             m_bones.ApplyBlendedMotion(m_motion.frame, *m_motion.ref, *m_nextMotion.ref, m_nextMotion.frame,
                                        blendWeight);
-            return;
+            return true;
         }
     }
     m_bones.ApplyMotion(m_motion.frame, *m_motion.ref, milliseconds, budget);
+    return true;
 }
 
 int32_t CInstance::GetBoneCount() const {
@@ -271,8 +284,20 @@ bool CInstanceList::IsLoading() const {
 
 bool CInstanceList::Update(int32_t elapsed, int32_t timeScale) {
     m_boneBudget.BeginStep();
-    for (const auto& instance : m_slots)
-        if (instance) instance->Update(instance->followTimeScale ? elapsed * timeScale : elapsed, &m_boneBudget);
+    m_poseBudget.BeginStep();
+    // Once one is left unposed, so are those after it: the same instances
+    // pose from frame to frame, in their order.
+    CBoneStepBudget none(0);
+    const CInstance* firstUnposed = nullptr;
+    for (const auto& instance : m_slots) {
+        if (!instance) continue;
+        const int32_t ms = instance->followTimeScale ? elapsed * timeScale : elapsed;
+        if (!instance->Update(ms, &m_boneBudget, firstUnposed ? &none : &m_poseBudget) && !firstUnposed)
+            firstUnposed = instance.get();
+    }
+    if (firstUnposed && m_poseBudget.FirstNotice())
+        ReportError(texts::ScenePoseWork(firstUnposed->GetName(),
+                                         m_appPoses ? m_appPoses->GetWork() : m_poseBudget.GetWork()));
     return true;
 }
 

@@ -156,7 +156,9 @@ public:
     // ---- per frame
     // Advances the motions by t milliseconds and poses the bones, their
     // dynamic step's work taken from the budget when one is given.
-    void Update(int32_t milliseconds, CBoneStepBudget* bones = nullptr);
+    // Posed within poses (bones a frame) where one is given; false when it
+    // had no room for the instance's bones, which then keep their pose.
+    bool Update(int32_t milliseconds, CBoneStepBudget* bones = nullptr, CBoneStepBudget* poses = nullptr);
     CBoneHierarchy& GetBones() { return m_bones; }
     int32_t GetBoneCount() const;
     // The point unchanged without poly data or for a bone outside the
@@ -224,7 +226,7 @@ private:
     void WaitForJob(std::atomic<bool>& flag);
     IWorkerThread* MakePolyJob(CGameTextureCache& textures, CResourceManager& manager);
     bool HasCollisionMesh() const;
-    void PoseBones(int32_t milliseconds, CBoneStepBudget* budget);
+    bool PoseBones(int32_t milliseconds, CBoneStepBudget* budget, CBoneStepBudget* poses);
     void RebuildRotation();
 
     CInstanceList* m_list;
@@ -287,6 +289,12 @@ public:
         m_appBones = std::move(app);
         m_boneBudget.ShareWith(m_appBones.get());
     }
+    // The app's budget of bones posed (see kAppPoseWork), which the list's
+    // takes from; null: the list's own alone.
+    void SharePoseBudget(std::shared_ptr<CBoneStepBudget> app) {
+        m_appPoses = std::move(app);
+        m_poseBudget.ShareWith(m_appPoses.get());
+    }
 
     void Save(fileimage::CFileImageMaker& image) const;
     // False, with a notice naming the model, once the models of the records
@@ -310,6 +318,15 @@ public:
     // a saved GUI state is charged this to that image's load, so that many
     // scenes' states in one small image stay within its share.
     static constexpr int64_t kStateModelUnitBytes = 256;
+    // Every instance poses its bones from its motion each frame, drawn or
+    // not, and a scene's models may hold kMaxStateModelUnits bones: a scene
+    // at that bound poses in about 23 ms a frame, and each 3D layer of a
+    // saved GUI state makes a scene of its own (four at the bound took 143
+    // ms a frame). The instances of the app's scenes pose within twice a
+    // scene's bones a frame together, in slot order, the first past it and
+    // those after it in its scene keeping the pose they had for that frame,
+    // told once for the app naming its model. A scene alone never meets it.
+    static constexpr int64_t kAppPoseWork = 2 * kMaxStateModelUnits;
 
 private:
     std::vector<std::shared_ptr<CInstance>> m_slots;
@@ -318,6 +335,8 @@ private:
     // Held here as well: a scene's plug-in may outlive the app.
     std::shared_ptr<CBoneStepBudget> m_appBones;
     CBoneStepBudget m_boneBudget;
+    std::shared_ptr<CBoneStepBudget> m_appPoses;
+    CBoneStepBudget m_poseBudget{kMaxStateModelUnits};
 };
 
 }  // namespace varrowengine

@@ -30,6 +30,7 @@ enum ESceneText : size_t {
     kDrawModeSwitchFailed,
     kArchiveOpenFailed,
     kStateModelsTooLarge,
+    kScenePoseWork,
     kSceneTextCount,
 };
 
@@ -55,6 +56,8 @@ constexpr const char* kSceneTextsUtf8[] = {
     // A saved scene whose models' bones and meshes pass the scene's limit is
     // not loaded further.
     "シーンのモデルのボーンとメッシュが上限( %lld )を超えたため、シーンを读取できません\n【 %s 】( %lld )",
+    // The scenes' instances pose within one budget of bones a frame.
+    "インスタンス【 %s 】から後は、シーンのボーンが１フレームの上限を超えるため（上限 %lld）、そのフレームではポーズを更新しません",
 };
 static_assert(std::size(kSceneTextsUtf8) == kSceneTextCount);
 
@@ -101,6 +104,9 @@ const std::string& ResumeWhileLoading() { return Text(kResumeWhileLoading); }
 const std::string& ResumeDeviceFailed() { return Text(kResumeDeviceFailed); }
 const std::string& DrawModeSwitchFailed() { return Text(kDrawModeSwitchFailed); }
 const std::string& ArchiveOpenFailed() { return Text(kArchiveOpenFailed); }
+std::string ScenePoseWork(const std::string& model, int64_t limit) {
+    return common::Format(Text(kScenePoseWork).c_str(), model.c_str(), static_cast<long long>(limit));
+}
 
 std::string StateModelsTooLarge(const std::string& model, int64_t units, int64_t limit) {
     return common::Format(Text(kStateModelsTooLarge).c_str(), static_cast<long long>(limit), model.c_str(),

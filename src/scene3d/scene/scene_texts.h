@@ -29,5 +29,8 @@ const std::string& ArchiveOpenFailed();
 // The model whose bones and meshes took a scene state's models past the
 // limit, what they came to with it, and the limit.
 std::string StateModelsTooLarge(const std::string& model, int64_t units, int64_t limit);
+// The first instance left unposed for a frame past the bones the scenes
+// pose together, and the limit.
+std::string ScenePoseWork(const std::string& model, int64_t limit);
 
 }  // namespace varrowengine::texts

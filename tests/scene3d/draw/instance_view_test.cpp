@@ -655,6 +655,37 @@ TEST_F(InstanceDrawBudget, InstancesPastTheScenesDrawBudgetAreLeftOutOfTheFrameA
     }
 }
 
+// An instance loading another model on the worker still draws the object
+// of the one it had, where it was last prepared: it counts that model's
+// pixels there as well as its meshes, so that the instances after it draw
+// within the budget as before, and those the budget then holds only once
+// the load is done.
+TEST_F(InstanceDrawBudget, AnInstanceLoadingAnotherModelCountsThePixelsOfTheObjectItStillDraws) {
+    UseViews(true);
+    AddAll(std::vector<std::string>(5, "chara\\keys"));
+    // Each covers the viewport: its meshes and as much again its pixels.
+    frame.viewMatrix.SetIdentity();
+    frame.pixelScale = 1.0e6f;
+    frame.viewportPixels = float(varrowengine::kDrawPixelsPerUnit * kModelWork);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(BuildAndWait());
+    ASSERT_TRUE(Prepare());
+    const std::vector<bool> fourDrawn{false, false, false, false, true};
+    EXPECT_EQ(LeftOut(*views), fourDrawn);
+    {
+        CWorkerGate gate(App().GetWorkerQueue());
+        ASSERT_TRUE(TheScene().LoadInstance(0, "chara\\keys2"));
+        ASSERT_TRUE(Instances().GetAt(0)->IsPolyLoading());
+        ASSERT_TRUE(Build());
+        ASSERT_TRUE(Prepare());
+        EXPECT_EQ(View(0).DrawWork(*Instances().GetAt(0), frame), 2 * kModelWork);
+        EXPECT_EQ(LeftOut(*views), fourDrawn);
+        varrowengine::SDrawableLists drawables;
+        views->CollectDrawables(drawables);
+        EXPECT_EQ(drawables.singles.size(), 4u);
+    }
+    TakeNotices();
+}
+
 // A billboard's quad faces the eye round its place, as large as its corners
 // make it: it counts a mesh and the disc through its farthest corner, the
 // viewport's where that reaches the eye, none behind it. Seven models and
@@ -692,6 +723,53 @@ TEST_F(InstanceDrawBudget, ABillboardCountsTheDiscOfItsCornersOnScreen) {
         const bool secondLeftOut = c.work == kModelWork;
         EXPECT_EQ(LeftOut(*views), std::vector<bool>({false, false, false, false, false, false, false, false,
                                                       secondLeftOut}));
+    }
+    TakeNotices();
+}
+
+// A lines instance draws every debug line its record keeps, each as long
+// on screen as its ends make it: it counts a mesh, each line, and one for
+// 16 pixels of each line's length on screen (the diameter of the disc round
+// its middle through its ends), the viewport's where a line reaches the
+// eye. Seven models and lines asking what they leave draw; a unit more is
+// left out.
+TEST_F(InstanceDrawBudget, ALinesInstanceCountsEachLineAndItsLengthOnScreen) {
+    UseViews(false);
+    AddAll(std::vector<std::string>(7, "chara\\keys"));
+    int32_t slot = 0;
+    const std::shared_ptr<CInstance> lines = Add(varrowengine::kInstanceLines, "", &slot);
+    // At a depth of 10 and 80 pixels to the unit there, a line of length 2
+    // is 16 pixels long.
+    frame.viewMatrix.SetIdentity();
+    frame.viewMatrix.m[3][3] = 10.0f;
+    frame.pixelScale = 80.0f;
+    frame.viewportPixels = 3.14159265f * 512.0f * 512.0f;
+    constexpr int64_t kLine = varrowengine::kDrawLineWork;
+    constexpr int64_t kLeft = kModelWork - varrowengine::kDrawMeshWork;
+    const struct {
+        const char* what;
+        size_t count;
+        float halfLength;
+        int64_t work;
+    } cases[] = {
+        {"none", 0, 1.0f, 0},
+        {"a point long", 1, 0.0f, varrowengine::kDrawMeshWork + kLine},
+        {"16 pixels long", 1, 1.0f, varrowengine::kDrawMeshWork + kLine + 1},
+        {"reaching the eye", 1, 20.0f, varrowengine::kDrawMeshWork + kLine + 1024 / 16},
+        {"filling the budget", size_t(kLeft / (kLine + 1)), 1.0f, kModelWork - kLeft % (kLine + 1)},
+        {"past the budget", size_t(kLeft / (kLine + 1)) + 1, 1.0f, kModelWork - kLeft % (kLine + 1) + kLine + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines->debugLines.assign(c.count, {{-c.halfLength, 0.0f, 0.0f}, 0xFFFFFFFFu, {c.halfLength, 0.0f, 0.0f}, 0u});
+        ASSERT_TRUE(Build());
+        ASSERT_TRUE(Prepare());
+        EXPECT_EQ(View(slot).DrawWork(*lines, frame), c.work);
+        const bool leftOut = c.work > kModelWork;
+        EXPECT_EQ(LeftOut(*views), std::vector<bool>({false, false, false, false, false, false, false, leftOut}));
+        varrowengine::SDrawableLists drawables;
+        views->CollectDrawables(drawables);
+        EXPECT_EQ(drawables.singles.size(), c.count > 0 && !leftOut ? 8u : 7u);
     }
     TakeNotices();
 }

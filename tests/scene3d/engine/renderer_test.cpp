@@ -634,8 +634,11 @@ TEST_F(RendererTest, AModelCoveringTheViewportCountsItsPixelsInTheDrawBudget) {
 // sphere covers, fitted round the casters by the frame before: a box far in
 // front of a small viewport, a few pixels there, covers about two thirds of
 // a map of 512 fitted round it alone (about 670 units of its pixels); one
-// that casts no shadow asks its mesh and triangles alone, as it does before
-// a map is fitted.
+// that casts no shadow asks its mesh and triangles alone. A frame that makes
+// the maps, the first, one turning them back on after a frame without them
+// or one making them at another size, has none fitted at its size: it
+// counts them as its own fit round the casters will make them (a box left uncounted there could fill the map with
+// thousands of others, 3.6 s a frame).
 TEST_F(RendererTest, ACastersPixelsInTheLastFramesShadowMapsCountInTheDrawBudget) {
     CPluginScene& scene = TheScene();
     ASSERT_TRUE(LookFromTheOriginThroughASmallViewport());
@@ -646,20 +649,35 @@ TEST_F(RendererTest, ACastersPixelsInTheLastFramesShadowMapsCountInTheDrawBudget
     const int32_t box = AddModel(Box(1.0f, -1.0f), Vector4{0.9f, 0.3f, 0.2f, 1.0f}, true);
     scene.GetInstances().GetAt(box)->SetPosition(Vector3{0.0f, 0.0f, 500.0f});
     // A mesh of 12 triangles, and its few pixels on screen.
+    constexpr int64_t kMeshWork = varrowengine::kDrawMeshWork + 12;
     ASSERT_TRUE(scene.BuildView());
     App().GetWorkerQueue().WaitIdle();
     ASSERT_TRUE(scene.BuildView());
-    const int64_t unfitted = Renderer()->GetViews().AskedWork();
-    EXPECT_EQ(unfitted, varrowengine::kDrawMeshWork + 12);
+    const int64_t ahead = Renderer()->GetViews().AskedWork() - kMeshWork;
+    EXPECT_GT(ahead, 512 * 512 / varrowengine::kShadowPixelsPerUnit / 2);
+    EXPECT_LE(ahead, 512 * 512 / varrowengine::kShadowPixelsPerUnit);
     RenderFrame({}, 64, 64);
     ASSERT_TRUE(Renderer()->AreShadowMapsOn());
     ASSERT_TRUE(scene.BuildView());
-    const int64_t mapWork = Renderer()->GetViews().AskedWork() - unfitted;
-    EXPECT_GT(mapWork, 512 * 512 / varrowengine::kShadowPixelsPerUnit / 2);
-    EXPECT_LE(mapWork, 512 * 512 / varrowengine::kShadowPixelsPerUnit);
+    const int64_t mapWork = Renderer()->GetViews().AskedWork() - kMeshWork;
+    // Ahead, the fit is round the model's sphere at the box's place, a
+    // little smaller than the drawable's own the frame then fits round.
+    EXPECT_NEAR(double(mapWork), double(ahead), double(mapWork) / 4.0);
+    scene.shadow.enabled = 0;
+    RenderFrame({}, 64, 64);
+    ASSERT_FALSE(Renderer()->AreShadowMapsOn());
+    scene.shadow.enabled = 1;
+    ASSERT_TRUE(scene.BuildView());
+    EXPECT_EQ(Renderer()->GetViews().AskedWork() - kMeshWork, ahead);
+    // Maps of another size, 1,024 a side, are counted as their own fit will
+    // make them: four times the pixels.
+    RenderFrame({}, 64, 64);
+    scene.shadow.sizeLevel = 2;
+    ASSERT_TRUE(scene.BuildView());
+    EXPECT_NEAR(double(Renderer()->GetViews().AskedWork() - kMeshWork), 4.0 * double(ahead), 4.0);
     scene.GetInstances().GetAt(box)->sphereShadow = false;
     ASSERT_TRUE(scene.BuildView());
-    EXPECT_EQ(Renderer()->GetViews().AskedWork(), unfitted);
+    EXPECT_EQ(Renderer()->GetViews().AskedWork(), kMeshWork);
 }
 
 // The depth map and the edges draw every mesh again over the viewport: the

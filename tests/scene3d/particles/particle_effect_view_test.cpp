@@ -79,6 +79,20 @@ SEmitterText BillboardEmitter(const std::string& id, double x0) {
         .Keys("位置列表", {{0, 1, x0, 0, 0}, {60, 0, x0 + 6.0, 0, 0}});
 }
 
+// Three model particles of the tail, each walking its chain of dynamic
+// bones.
+SEffectText WalkingTails() {
+    SEffectText text;
+    text.emitters.push_back(SEmitterText("0")
+                                .Int("种类", 1)
+                                .String("ポリゴン", "tail")
+                                .String("モーション", "turn")
+                                .Int("個数", 3)
+                                .IntArray("寿命", {200, 0})
+                                .Keys("位置列表", {{0, 1, 0, 0, 0}, {10, 0, 5, 0, 0}}));
+    return text;
+}
+
 class ParticleEffectViews : public VarrowEngineLibraryTest {
 protected:
     void AddToWorld() override {
@@ -663,14 +677,7 @@ TEST_F(ParticleEffectViews, TheScenesOfTheAppHoldTwoScenesParticlesTogether) {
 // all the views of a scene step their dynamic bones within one budget of
 // work for each frame prepared, told once for the scene.
 TEST_F(ParticleEffectViews, TheModelParticlesOfASceneStepTheirDynamicBonesWithinOneBudget) {
-    SEffectText text;
-    text.emitters.push_back(SEmitterText("0")
-                                .Int("种类", 1)
-                                .String("ポリゴン", "tail")
-                                .String("モーション", "turn")
-                                .Int("個数", 3)
-                                .IntArray("寿命", {200, 0})
-                                .Keys("位置列表", {{0, 1, 0, 0, 0}, {10, 0, 5, 0, 0}}));
+    const SEffectText text = WalkingTails();
     for (int i = 0; i < 2; ++i) EffectInstance(text);
     const varrowengine::SViewBuildContext build = NewViews(false);
     const std::vector<int32_t> options(varrowengine::kBuildOptionCount, 0);
@@ -708,6 +715,66 @@ TEST_F(ParticleEffectViews, TheModelParticlesOfASceneStepTheirDynamicBonesWithin
     const std::vector<std::string> notices = TakeNotices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("fx\\smoke\\tail\\tail.bone"), std::string::npos) << notices[0];
+}
+
+// The view the draw budget leaves out of a frame has made its quads and
+// placed its models to be counted, and no more: its models are not posed,
+// their dynamic bones not stepped, and its sound not started, as for a view
+// past it that is not made at all. Within the budget it does all of it.
+CRecordingSound& MadeViewsSound() {
+    static CRecordingSound sound;
+    return sound;
+}
+
+TEST_F(ParticleEffectViews, AViewTheDrawBudgetLeavesOutPosesNoModelsAndStartsNoSound) {
+    CInstance& instance = EffectInstance(WalkingTails());
+    const std::string wave = "RIFF....WAVEfmt ";
+    instance.GetParticleEffect()->SetSoundData(
+        common::CInterfacePtr<IMemory>(new common::CIMemory(wave.data(), wave.size())));
+    const varrowengine::ParticleViewMaker maker = varrowengine::GetParticleViewMaker();
+    varrowengine::SetParticleViewMaker([]() -> std::unique_ptr<varrowengine::IParticleEffectView> {
+        return std::make_unique<CParticleEffectView>(&MadeViewsSound());
+    });
+    const std::vector<int32_t> options(varrowengine::kBuildOptionCount, 0);
+    const varrowengine::CInstanceList& instances = Scene(0).GetInstances();
+    const struct {
+        const char* what;
+        float viewportPixels;  // each model's disc on screen (the whole viewport)
+        bool leftOut;
+    } cases[] = {
+        {"within the budget", 0.0f, false},
+        {"left out", float(varrowengine::kDrawPixelsPerUnit * varrowengine::kSceneDrawWork), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const varrowengine::SViewBuildContext build = NewViews(false);
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(views->BuildAll(instances, options, build));
+        MadeViewsSound().starts.clear();
+        instance.GetMotion().frame = 20.0f;
+        instance.GetMotion().mode = varrowengine::kMotionLoop;
+        varrowengine::SViewFrame frame;
+        frame.elapsedMs = 16.0f;
+        frame.device = graphEngine.Get();
+        frame.viewMatrix.m[3][3] = 1.0f;
+        frame.pixelScale = 1.0e6f;
+        frame.viewportPixels = c.viewportPixels;
+        ASSERT_TRUE(views->EarlyBuild(instances));
+        ASSERT_TRUE(views->Prepare(instances, frame));
+        EXPECT_EQ(views->GetAt(0)->IsLeftOut(), c.leftOut);
+        const auto* view = dynamic_cast<CParticleEffectView*>(views->GetAt(0)->GetParticleView());
+        ASSERT_NE(view, nullptr);
+        int64_t work = 0;
+        for (const auto& particle : view->GetEmitters()[0]->particles) {
+            ASSERT_NE(particle->model, nullptr);
+            work += particle->model->GetBones().GetLastStepWork();
+        }
+        EXPECT_EQ(work > 0, !c.leftOut) << work;
+        EXPECT_EQ(view->GetDrawables().size(), c.leftOut ? 0u : 3u);
+        EXPECT_EQ(MadeViewsSound().starts.size(), c.leftOut ? 0u : 1u);
+    }
+    views.reset();
+    varrowengine::SetParticleViewMaker(maker);
+    TakeNotices();
 }
 
 // The script's reload waits until the worker no longer builds from the

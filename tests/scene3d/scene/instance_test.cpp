@@ -729,5 +729,66 @@ TEST_F(Instances, TheAppsScenesStepTheirInstancesBonesWithinTheAppsBudget) {
     EXPECT_EQ(TakeNotices().size(), 1u);
 }
 
+// Every instance poses its bones from its motion each frame: the instances
+// of the app's scenes pose within one budget of bones a frame together, in
+// slot order, the first past it and those after it in its scene keeping
+// the pose they had, told once for the app naming the model; a frame later
+// the same pose again. With room for three heroes' skeletons, of three
+// scenes of two walking heroes the first poses both, the second its first;
+// a scene alone poses all of its own; the app's budget holds two scenes at
+// their bound.
+TEST_F(Instances, TheAppsScenesPoseTheirInstancesWithinTheAppsBudget) {
+    WriteWorld();
+    WriteArchive();
+    ASSERT_EQ(StartEngine(), 0);
+    static_assert(varrowengine::CInstanceList::kAppPoseWork == 2 * varrowengine::CInstanceList::kMaxStateModelUnits);
+    fileimage::CFileImageMaker image;
+    SaveHeroesWalking(2, image);
+    std::vector<varrowengine::CPluginScene*> scenes;
+    for (int k = 0; k < 3; ++k) {
+        const int32_t plugin = App().CreatePlugin();
+        ASSERT_GE(plugin, 0);
+        scenes.push_back(&Scene(plugin));
+        scenes.back()->SetThreadLoading(false);
+        fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+        ASSERT_TRUE(scenes.back()->LoadState(reader));
+        for (int32_t i = 0; i < 2; ++i)
+            scenes.back()->GetInstances().GetAt(i)->GetMotion().mode = varrowengine::kMotionLoop;
+    }
+    const auto bones = static_cast<int64_t>(scenes[0]->GetInstances().GetAt(0)->GetBones().GetBones().size());
+    ASSERT_GT(bones, 0);
+    const auto app = std::make_shared<varrowengine::CBoneStepBudget>(3 * bones);
+    // Which instances a frame posed, scene by scene: their bones moved.
+    const auto frame = [&] {
+        std::vector<std::vector<Matrix4>> before;
+        for (varrowengine::CPluginScene* scene : scenes)
+            for (int32_t i = 0; i < 2; ++i) before.push_back(scene->GetInstances().GetAt(i)->GetBones().GetMatrices());
+        clock.now += 16;
+        for (varrowengine::CPluginScene* scene : scenes) EXPECT_TRUE(scene->BuildModel());
+        std::vector<bool> posed;
+        size_t n = 0;
+        for (varrowengine::CPluginScene* scene : scenes)
+            for (int32_t i = 0; i < 2; ++i) {
+                const std::vector<Matrix4>& now = scene->GetInstances().GetAt(i)->GetBones().GetMatrices();
+                posed.push_back(now.size() != before[n].size() ||
+                                std::memcmp(now.data(), before[n].data(), now.size() * sizeof(Matrix4)) != 0);
+                ++n;
+            }
+        return posed;
+    };
+    for (varrowengine::CPluginScene* scene : scenes) scene->GetInstances().SharePoseBudget(nullptr);
+    frame();
+    EXPECT_EQ(frame(), std::vector<bool>(6, true));
+    TakeNotices();
+    for (varrowengine::CPluginScene* scene : scenes) scene->GetInstances().SharePoseBudget(app);
+    const std::vector<bool> within{true, true, true, false, false, false};
+    EXPECT_EQ(frame(), within);
+    const std::vector<std::string> notices = TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("chara\\hero"), std::string::npos) << notices[0];
+    EXPECT_EQ(frame(), within);
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
 }  // namespace
 }  // namespace scene3dtest
