@@ -1,7 +1,9 @@
 // A main system for benchmarks and fuzz targets that run modules without the
-// shell: it answers the start-up settings it is given and nothing else.
+// shell: it answers the start-up settings it is given, and an output log
+// when given one, and nothing else.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -39,10 +41,31 @@ private:
     SStartSettings m_settings;
 };
 
+// An output log that counts the lines written to it.
+class CLineCountingLog final : public IOutputLog {
+public:
+    int32_t AddRef() override { return 2; }
+    int32_t Release() override { return 1; }
+    int AddChannel(const char*) override { return 0; }
+    void Append(int, const char*) override {}
+    void Clear(int) override {}
+    bool SaveToFile(int, const char*) override { return true; }
+    bool SetFileName(int, const char*) override { return true; }
+    bool ClearFileName(int) override { return true; }
+    void AppendToScriptChannel(const char*) override { ++lines; }
+    void SaveBackup() override {}
+    void LoadBackup() override {}
+
+    int64_t lines = 0;
+};
+
 class CSettingsMainSystem : public IMainSystem {
 public:
-    explicit CSettingsMainSystem(SStartSettings settings) : m_ini(std::move(settings)) {}
+    // The output log, when given, is answered too.
+    explicit CSettingsMainSystem(SStartSettings settings, IOutputLog* log = nullptr)
+        : m_ini(std::move(settings)), m_log(log) {}
     void* QueryInterface(const GUID& id) override {
+        if (m_log && IsEqualGUID(id, kIID_IOutputLog)) return m_log;
         return IsEqualGUID(id, kIID_IVant0Ini2) ? static_cast<IVant0Ini2*>(&m_ini) : nullptr;
     }
     const char* GetVersionText() override { return ""; }
@@ -54,6 +77,7 @@ public:
 
 private:
     CSettingsIni m_ini;
+    IOutputLog* m_log;
 };
 
 }  // namespace toolsupport

@@ -22,7 +22,6 @@
 // archive's size.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -37,6 +36,7 @@
 #include "foundation/qpk/qpk_file.h"
 #include "graphics/surface_factory.h"
 #include "tools/cg/cg_description_writer.h"
+#include "tools/settings_main_system.h"
 
 namespace {
 
@@ -49,37 +49,6 @@ constexpr char kArchive[] = "askagainCG.qpk";
 constexpr int kChainLength = 8;
 // Flags of the largest difference picture: a tile each, after the count.
 constexpr int32_t kMostFlags = (16384 / 16) * (16384 / 16);
-
-// The lines the manager writes, counted.
-class CCountingLog final : public IOutputLog {
-public:
-    int32_t AddRef() override { return 1; }
-    int32_t Release() override { return 1; }
-    int AddChannel(const char*) override { return 0; }
-    void Append(int, const char*) override {}
-    void Clear(int) override {}
-    bool SaveToFile(int, const char*) override { return true; }
-    bool SetFileName(int, const char*) override { return true; }
-    bool ClearFileName(int) override { return true; }
-    void AppendToScriptChannel(const char*) override { ++lines; }
-    void SaveBackup() override {}
-    void LoadBackup() override {}
-    std::atomic<int64_t> lines{0};
-};
-
-class CLogSystem final : public IMainSystem {
-public:
-    void* QueryInterface(const GUID& id) override {
-        return IsEqualGUID(id, kIID_IOutputLog) ? static_cast<IOutputLog*>(&log) : nullptr;
-    }
-    const char* GetVersionText() override { return ""; }
-    void ReleaseCallbacks() override {}
-    void RequestReload() override {}
-    bool IsReloadRequested() override { return false; }
-    void SetReloaded(bool) override {}
-    bool IsReloaded() override { return false; }
-    CCountingLog log;
-};
 
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
@@ -128,7 +97,8 @@ void BM_CGAskedAgainEachFrame(benchmark::State& state) {
     const CAskAgainFolder& folder = cgbench::Entered<CAskAgainFolder>();
     const auto which = ECase(state.range(0));
     const int frames = int(state.range(1));
-    CLogSystem system;
+    toolsupport::CLineCountingLog log;
+    toolsupport::CSettingsMainSystem system({}, &log);
     IMainSystem* const oldSystem = mainsystem::GetMainSystem();
     mainsystem::SetMainSystem(&system);
     AcquireOutputLog();
@@ -145,7 +115,7 @@ void BM_CGAskedAgainEachFrame(benchmark::State& state) {
         manager.Init(CInterfacePtr<IQPKFile>(archive.Get(), common::kAddRef), false);
         std::vector<CInterfacePtr<ISurface>> shown;
         refused = copies = 0;
-        const int64_t linesBefore = system.log.lines;
+        const int64_t linesBefore = log.lines;
         std::clock_t start = std::clock();
         const auto ask = [&](const std::string& name) {
             CInterfacePtr<ISurface> s = manager.LoadCG(name);
@@ -185,7 +155,7 @@ void BM_CGAskedAgainEachFrame(benchmark::State& state) {
             if (got.IsValid() && (which != kPair || f < 2)) shown.push_back(std::move(got));
         }
         seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-        lines = system.log.lines - linesBefore;
+        lines = log.lines - linesBefore;
         peak = meter.MegabytesAbove();
     }
     state.SetLabel(kCaseNames[which]);

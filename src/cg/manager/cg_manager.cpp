@@ -148,7 +148,33 @@ bool CCGManager::MapSavePath(const std::string& name, std::string& path) const {
                                       m_saveFolder);
 }
 
-common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) { return LoadCGAtDepth(name, 0); }
+namespace {
+
+// No name begins with a NUL byte: the key of a caller's failure is none of
+// the manager's own.
+std::string LoadFailureKey(const std::string& name, ECGFailure what) {
+    return std::string(1, '\0') + char(what) + name;
+}
+
+}  // namespace
+
+common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) {
+    common::CInterfacePtr<ISurface> surface = LoadCGAtDepth(name, 0);
+    if (surface.IsValid()) {
+        thread::CCriticalLock lock(m_toldLock);
+        if (!m_told.empty()) {
+            m_told.erase(name);
+            m_told.erase(LoadFailureKey(name, ECGFailure::NotRead));
+            m_told.erase(LoadFailureKey(name, ECGFailure::NotFound));
+        }
+    }
+    return surface;
+}
+
+bool CCGManager::IsFirstLoadFailure(const std::string& name, ECGFailure what) {
+    thread::CCriticalLock lock(m_toldLock);
+    return m_told.insert(LoadFailureKey(name, what)).second;
+}
 
 common::CInterfacePtr<ISurface> CCGManager::LoadBaseCG(const std::string& name, int depth) {
     bool* const loaded = std::exchange(t_baseLoaded, nullptr);
@@ -527,6 +553,11 @@ int32_t GetCGHeight(const std::string& name) {
 bool IsAnyLoadPending() {
     CCGManager* manager = GetCGManager();
     return manager && manager->IsAnyLoadPending();
+}
+
+bool IsFirstLoadFailure(const std::string& name, ECGFailure what) {
+    CCGManager* manager = GetCGManager();
+    return !manager || manager->IsFirstLoadFailure(name, what);
 }
 
 }  // namespace cgmanager

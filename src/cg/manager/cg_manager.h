@@ -37,6 +37,9 @@ inline constexpr uint32_t kCGRecordLimit = 128;
 // margins transparent. Each depends on the CG alone.
 enum class ECGCopy : char { Aligned = 'a', Canvas = 'c' };
 
+// What a caller tells of a name that gave no picture.
+enum class ECGFailure : char { NotRead = 'r', NotFound = 'f' };
+
 // Makes a copy of the decoded picture; empty when it cannot.
 using CGCopyMaker = std::function<common::CInterfacePtr<ISurface>()>;
 
@@ -80,6 +83,10 @@ public:
     bool GetCGSize(const std::string& name, int32_t& width, int32_t& height);
     // Whether an asynchronous load is queued or running.
     bool IsAnyLoadPending() const;
+    // True the first time a caller tells of the name not loading (or not
+    // being found), and again only after it loaded since: a part asking for
+    // a missing picture at every frame wrote its line at every frame.
+    bool IsFirstLoadFailure(const std::string& name, ECGFailure what = ECGFailure::NotRead);
 
     // The full path a "<save>" name stands for; false for any other name and
     // for one that would leave the save folder.
@@ -149,7 +156,8 @@ private:
     // (with the base's name and file); not a picture refused for its
     // archive's room, nor a cut-out, whose source may load later.
     qpkfactory::CFailedEntries m_failed;
-    // The keys TellOnce wrote a line for.
+    // The keys TellOnce wrote a line for, and those of the names callers
+    // told of not loading.
     thread::CCriticalSection m_toldLock;
     common::NameSet m_told;
 };
@@ -175,5 +183,7 @@ int32_t GetCGWidth(const std::string& name);
 int32_t GetCGHeight(const std::string& name);
 // Whether the manager has an asynchronous load queued or running.
 bool IsAnyLoadPending();
+// The manager's answer; true without a manager.
+bool IsFirstLoadFailure(const std::string& name, ECGFailure what = ECGFailure::NotRead);
 
 }  // namespace cgmanager

@@ -362,6 +362,20 @@ TEST_F(CGManagerTest, ARefusalAskedForAgainIsToldOnceForEachName) {
         EXPECT_NE(log.texts[0].find(name), std::string::npos) << log.texts[0];
         log.texts.clear();
     }
+    // A caller telling of a name that did not load tells it once, and again
+    // once it loaded and failed after.
+    EXPECT_FALSE(manager->LoadCG("missing").IsValid());
+    EXPECT_TRUE(manager->IsFirstLoadFailure("missing"));
+    EXPECT_FALSE(manager->LoadCG("missing").IsValid());
+    EXPECT_FALSE(manager->IsFirstLoadFailure("missing"));
+    EXPECT_TRUE(manager->IsFirstLoadFailure("widecut"));
+    qpktools::CQPKWriter later;
+    const PictureBytes found = PatternPNG(8, 8, 1);
+    later.Add("missing", std::string(found.begin(), found.end()));
+    ASSERT_TRUE(later.WriteFile(dir.Native("laterCG.qpk")));
+    ASSERT_TRUE(qpkfactory::GetQPKFactory()->Open(2, "laterCG.qpk"));
+    EXPECT_TRUE(manager->LoadCG("missing").IsValid());
+    EXPECT_TRUE(manager->IsFirstLoadFailure("missing"));
 }
 
 TEST_F(CGManagerTest, DescriptionsComposeThroughTheManager) {
