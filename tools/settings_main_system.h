@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/main_system.h"
 
@@ -41,22 +42,24 @@ private:
     SStartSettings m_settings;
 };
 
-// An output log that counts the lines written to it.
-class CLineCountingLog final : public IOutputLog {
+// An output log that keeps every text written to it and counts its
+// references.
+class CRecordingOutputLog final : public IOutputLog {
 public:
-    int32_t AddRef() override { return 2; }
-    int32_t Release() override { return 1; }
+    int32_t refs = 1;
+    std::vector<std::string> texts;
+
+    int32_t AddRef() override { return ++refs; }
+    int32_t Release() override { return --refs; }
     int AddChannel(const char*) override { return 0; }
     void Append(int, const char*) override {}
     void Clear(int) override {}
     bool SaveToFile(int, const char*) override { return true; }
     bool SetFileName(int, const char*) override { return true; }
     bool ClearFileName(int) override { return true; }
-    void AppendToScriptChannel(const char*) override { ++lines; }
+    void AppendToScriptChannel(const char* text) override { texts.emplace_back(text); }
     void SaveBackup() override {}
     void LoadBackup() override {}
-
-    int64_t lines = 0;
 };
 
 class CSettingsMainSystem : public IMainSystem {

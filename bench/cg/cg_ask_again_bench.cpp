@@ -97,7 +97,7 @@ void BM_CGAskedAgainEachFrame(benchmark::State& state) {
     const CAskAgainFolder& folder = cgbench::Entered<CAskAgainFolder>();
     const auto which = ECase(state.range(0));
     const int frames = int(state.range(1));
-    toolsupport::CLineCountingLog log;
+    toolsupport::CRecordingOutputLog log;
     toolsupport::CSettingsMainSystem system({}, &log);
     IMainSystem* const oldSystem = mainsystem::GetMainSystem();
     mainsystem::SetMainSystem(&system);
@@ -115,7 +115,7 @@ void BM_CGAskedAgainEachFrame(benchmark::State& state) {
         manager.Init(CInterfacePtr<IQPKFile>(archive.Get(), common::kAddRef), false);
         std::vector<CInterfacePtr<ISurface>> shown;
         refused = copies = 0;
-        const int64_t linesBefore = log.lines;
+        const size_t linesBefore = log.texts.size();
         std::clock_t start = std::clock();
         const auto ask = [&](const std::string& name) {
             CInterfacePtr<ISurface> s = manager.LoadCG(name);
@@ -155,7 +155,7 @@ void BM_CGAskedAgainEachFrame(benchmark::State& state) {
             if (got.IsValid() && (which != kPair || f < 2)) shown.push_back(std::move(got));
         }
         seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-        lines = log.lines - linesBefore;
+        lines = int64_t(log.texts.size() - linesBefore);
         peak = meter.MegabytesAbove();
     }
     state.SetLabel(kCaseNames[which]);
