@@ -1,9 +1,12 @@
 // A main system for benchmarks and fuzz targets that run modules without the
-// shell: it answers the start-up settings it is given and nothing else.
+// shell: it answers the start-up settings it is given, and an output log
+// when given one, and nothing else.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "foundation/main_system.h"
 
@@ -39,10 +42,33 @@ private:
     SStartSettings m_settings;
 };
 
+// An output log that keeps every text written to it and counts its
+// references.
+class CRecordingOutputLog final : public IOutputLog {
+public:
+    int32_t refs = 1;
+    std::vector<std::string> texts;
+
+    int32_t AddRef() override { return ++refs; }
+    int32_t Release() override { return --refs; }
+    int AddChannel(const char*) override { return 0; }
+    void Append(int, const char*) override {}
+    void Clear(int) override {}
+    bool SaveToFile(int, const char*) override { return true; }
+    bool SetFileName(int, const char*) override { return true; }
+    bool ClearFileName(int) override { return true; }
+    void AppendToScriptChannel(const char* text) override { texts.emplace_back(text); }
+    void SaveBackup() override {}
+    void LoadBackup() override {}
+};
+
 class CSettingsMainSystem : public IMainSystem {
 public:
-    explicit CSettingsMainSystem(SStartSettings settings) : m_ini(std::move(settings)) {}
+    // The output log, when given, is answered too.
+    explicit CSettingsMainSystem(SStartSettings settings, IOutputLog* log = nullptr)
+        : m_ini(std::move(settings)), m_log(log) {}
     void* QueryInterface(const GUID& id) override {
+        if (m_log && IsEqualGUID(id, kIID_IOutputLog)) return m_log;
         return IsEqualGUID(id, kIID_IVant0Ini2) ? static_cast<IVant0Ini2*>(&m_ini) : nullptr;
     }
     const char* GetVersionText() override { return ""; }
@@ -54,6 +80,7 @@ public:
 
 private:
     CSettingsIni m_ini;
+    IOutputLog* m_log;
 };
 
 }  // namespace toolsupport

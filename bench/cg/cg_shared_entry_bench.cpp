@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/bench_peak.h"
+#include "bench/cg/cg_bench_folder.h"
 #include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
 #include "cg/manager/cg_manager.h"
@@ -39,82 +40,16 @@
 
 namespace {
 
+using cgbench::Bomb;
+using cgbench::CBenchFolder;
+using cgbench::Entered;
+using cgbench::Name;
 namespace stdfs = std::filesystem;
 
-constexpr int32_t kBombWidth = 16384;
-constexpr int32_t kBombHeight = 1024;
 constexpr int kSharedNames = 64;
 constexpr size_t kArchiveSize = 1000000;  // the rule's 1 MB
 constexpr char kSharedArchive[] = "sharedCG.qpk";
 constexpr char kDistinctArchive[] = "distinctCG.qpk";
-
-// The largest picture the readers accept, every sample `fill`: grey of 8
-// bits is the fewest bytes a pixel the PNG reader takes (a QNT holds four
-// planes, a flat JPEG a few bits a block).
-std::string Bomb(uint8_t fill) {
-    cgtools::SPNGOptions options;
-    options.colourType = 0;
-    const std::vector<uint8_t> png = cgtools::WritePNG(
-        std::vector<uint8_t>(size_t(kBombWidth) * kBombHeight, fill), kBombWidth, kBombHeight, options);
-    return std::string(png.begin(), png.end());
-}
-
-std::string Name(int i) { return "cg\\ev\\bomb" + std::to_string(1000 + i) + ".png"; }
-
-// The surface factory, the graph and the decoder front, made once for the
-// whole run, whichever folder asks first.
-struct SDecoders {
-    SDecoders() {
-        surfacefactory::CreateSurfaceFactory();
-        graph::CreateGraph();
-        decodecg::CreateDecodeCG();
-    }
-    ~SDecoders() {
-        decodecg::DestroyDecodeCG();
-        graph::DestroyGraph();
-        surfacefactory::DestroySurfaceFactory();
-    }
-};
-
-void Decoders() { static const SDecoders decoders; }
-
-// A game folder of the run, made the game's folder (Enter makes it so again)
-// and removed at the end.
-class CBenchFolder {
-public:
-    explicit CBenchFolder(const std::string& prefix) {
-        std::random_device rd;
-        m_folder = stdfs::temp_directory_path() / (prefix + std::to_string(rd()));
-        stdfs::create_directories(m_folder);
-        Enter();
-        Decoders();
-    }
-    ~CBenchFolder() {
-        std::error_code ec;
-        stdfs::remove_all(m_folder, ec);
-    }
-    CBenchFolder(const CBenchFolder&) = delete;
-    CBenchFolder& operator=(const CBenchFolder&) = delete;
-
-    void Enter() const { mainsystem::SetGameFolder(filesystem::NativeToInternalPath(m_folder.string())); }
-
-protected:
-    // An archive of one entry under `names` names, all over its one stored
-    // range; the file's size.
-    uintmax_t WriteUnderManyNames(const char* archive, const std::string& bytes, int names) const {
-        qpktools::CQPKWriter writer;
-        writer.Add(Name(0), bytes);
-        for (int i = 1; i < names; ++i) {
-            qpktools::SQPKEntrySpec& entry = writer.Add(Name(i), "");
-            entry.offsetOverride = 0;
-            entry.sizeOverride = uint32_t(bytes.size());
-        }
-        writer.WriteFile((m_folder / archive).string());
-        return stdfs::file_size(m_folder / archive);
-    }
-
-    stdfs::path m_folder;
-};
 
 // The game folder holding both archives, made once for the whole run.
 class CBombFolder : public CBenchFolder {
@@ -144,15 +79,6 @@ public:
     uintmax_t sharedFileBytes = 0;
     uintmax_t distinctFileBytes = 0;
 };
-
-// The folder of that kind, made at its first use for the whole run, as the
-// game's folder.
-template <class Folder>
-const Folder& Entered() {
-    static const Folder folder;
-    folder.Enter();
-    return folder;
-}
 
 // Args: k names, whether the archive's names share one entry, whether every
 // surface is held to the row's end.

@@ -234,4 +234,17 @@ void BM_GraphBlurFullHDRadius8(benchmark::State& state) {
 }
 BENCHMARK(BM_GraphBlurFullHDRadius8)->ArgName("x_y")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A blur of a strip of 4096 x 1 at the radius given: 8, or 1,900, the widest
+// window whose averages fit a table of at most 2^20 entries (the strip's
+// own averages are 12,288).
+void BM_GraphBlurStripRadius(benchmark::State& state) {
+    SBenchSurface src(4096, 1, true), dst(4096, 1, true);
+    const auto radius = int32_t(state.range(0));
+    for (auto _ : state) {
+        BenchGraph(true)->BlurColorX(dst.surface, 0, 0, src.surface, 0, 0, 4096, 1, radius);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GraphBlurStripRadius)->ArgName("radius")->Arg(8)->Arg(1900)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -382,6 +382,16 @@ void BM_ConstructionBudgetFills(benchmark::State& state) {
 }
 BENCHMARK(BM_ConstructionBudgetFills)->Iterations(2)->Unit(benchmark::kMillisecond);
 
+// Blurs: a 1 x 1 rectangle of an 8192 x 4096 surface, and a strip of 4096 x
+// 1 at a radius of 1,900 (the widest window whose averages fit a table of
+// at most 2^20 entries).
+void BM_ConstructionBudgetBlurs(benchmark::State& state) {
+    const bool strip = state.range(0) != 0;
+    const std::string rect = strip ? " X=0 Y=0 W=4096 H=1 Blur=1900" : " X=5 Y=5 W=1 H=1 Blur=3";
+    RunBudgetRow(state, strip ? 4096 : 8192, strip ? 1 : 4096, "HorizontalBlur" + rect);
+}
+BENCHMARK(BM_ConstructionBudgetBlurs)->ArgName("strip")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_ConstructionBudgetPolygonFills(benchmark::State& state) {
     const int32_t side = int32_t(state.range(0));
     RunBudgetRow(state, side, side, "FillPolygonPixel Points=" +

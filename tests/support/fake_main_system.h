@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/main_system.h"
+#include "tools/settings_main_system.h"
 #include "vmrun/host_services.h"
 
 namespace testsupport {
@@ -91,24 +92,7 @@ public:
 
 // Counts its references (it is never deleted through them) and records what
 // reaches the script channel.
-class CFakeOutputLog final : public IOutputLog {
-public:
-    virtual ~CFakeOutputLog() = default;
-    int32_t refs = 1;
-    std::vector<std::string> texts;
-
-    int32_t AddRef() override { return ++refs; }
-    int32_t Release() override { return --refs; }
-    int AddChannel(const char*) override { return 0; }
-    void Append(int, const char*) override {}
-    void Clear(int) override {}
-    bool SaveToFile(int, const char*) override { return true; }
-    bool SetFileName(int, const char*) override { return true; }
-    bool ClearFileName(int) override { return true; }
-    void AppendToScriptChannel(const char* text) override { texts.emplace_back(text); }
-    void SaveBackup() override {}
-    void LoadBackup() override {}
-};
+using CFakeOutputLog = toolsupport::CRecordingOutputLog;
 
 class CFakeIDEWnd final : public IIDEWnd {
 public:

@@ -9,14 +9,16 @@ namespace graph::detail {
 
 namespace {
 
-// Window sums to averages: a table of every possible sum while it is small,
-// the exact divider for the very wide windows of very large surfaces.
+// Window sums to averages: a table of every possible sum while it is small
+// and no larger than the averages it serves (a wide window over a thin
+// strip made a table of up to 2^20 entries for a few thousand averages,
+// 250 times the blur's own work), else the exact divider.
 class CBlurAverage {
 public:
-    explicit CBlurAverage(int32_t radius) : m_divider(uint64_t(2) * radius + 1) {
+    CBlurAverage(int32_t radius, uint64_t averages) : m_divider(uint64_t(2) * radius + 1) {
         const uint64_t window = uint64_t(2) * radius + 1;
         const uint64_t entries = 510 * uint64_t(radius) + 256;
-        if (entries <= kMaxTableEntries) {
+        if (entries <= kMaxTableEntries && entries <= averages) {
             m_table.resize(entries);
             for (uint64_t k = 0; k < entries; ++k) m_table[k] = static_cast<uint8_t>(k / window);
         }
@@ -116,7 +118,7 @@ void BoxBlur(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, i
             std::memcpy(copy.data() + row * rowBytes, rect.src + row * rect.srcPitch, rowBytes);
         source = SBlurSource{copy.data(), static_cast<ptrdiff_t>(rowBytes)};
     }
-    const CBlurAverage average(r);
+    const CBlurAverage average(r, uint64_t(rect.width) * uint64_t(rect.height) * 3);
     if (alongY)
         BlurColumns(rect, source, r, average);
     else

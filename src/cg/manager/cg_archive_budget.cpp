@@ -34,7 +34,12 @@ protected:
 
 class CChargedSurface final : public CChargedPicture<ISurface> {
 public:
-    using CChargedPicture::CChargedPicture;
+    CChargedSurface(const common::CInterfacePtr<ISurface>& decoded, std::shared_ptr<CArchivePictureLedger> ledger,
+                    uint64_t bytes, ISurface* source)
+        : CChargedPicture(decoded, std::move(ledger), bytes), m_source(source, common::kAddRef) {}
+
+private:
+    const common::CInterfacePtr<ISurface> m_source;
 };
 
 class CChargedCGSurface final : public CChargedPicture<ICGSurface> {
@@ -97,10 +102,11 @@ uint64_t CArchivePictureLedger::GetRoom() const {
 }
 
 common::CInterfacePtr<ISurface> ChargedSurface(const common::CInterfacePtr<ISurface>& decoded,
-                                               std::shared_ptr<CArchivePictureLedger> ledger, uint64_t taken) {
+                                               std::shared_ptr<CArchivePictureLedger> ledger, uint64_t taken,
+                                               ISurface* source) {
     const uint64_t held = CCGCache::ByteCharge(decoded.Get());
     ledger->Settle(taken, held);
-    return common::CInterfacePtr<ISurface>(new CChargedSurface(decoded, std::move(ledger), held));
+    return common::CInterfacePtr<ISurface>(new CChargedSurface(decoded, std::move(ledger), held, source));
 }
 
 common::CInterfacePtr<ICGSurface> ChargedSurface(const common::CInterfacePtr<ICGSurface>& decoded,

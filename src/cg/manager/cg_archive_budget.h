@@ -84,9 +84,12 @@ private:
 
 // The decoded picture, as its holders see it, charged to the ledger at what
 // it holds: the charge taken before decoding is brought to that, and given
-// back when the last holder lets the picture go.
+// back when the last holder lets the picture go. A copy made of a picture
+// keeps that picture (`source`) alive with it, so that a part asking for
+// the picture to find the copy does not decode it again.
 common::CInterfacePtr<ISurface> ChargedSurface(const common::CInterfacePtr<ISurface>& decoded,
-                                               std::shared_ptr<CArchivePictureLedger> ledger, uint64_t taken);
+                                               std::shared_ptr<CArchivePictureLedger> ledger, uint64_t taken,
+                                               ISurface* source = nullptr);
 common::CInterfacePtr<ICGSurface> ChargedSurface(const common::CInterfacePtr<ICGSurface>& decoded,
                                                  std::shared_ptr<CArchivePictureLedger> ledger, uint64_t taken);
 // Whether the surface is one ChargedSurface made for that ledger.

@@ -48,23 +48,44 @@ public:
     CCGCache& operator=(const CCGCache&) = delete;
 
     // The surface already cached under the name when there is one (the given
-    // one is then not stored), else the given one.
+    // one is then not stored), else the given one (which replaces one the
+    // budget pushed out).
     common::CInterfacePtr<ISurface> AddSurface(const std::string& name, const common::CInterfacePtr<ISurface>& surface);
     common::CInterfacePtr<ISurface> FindSurface(const std::string& name);
+    // FindSurface, or else the surface of that name the budget pushed out
+    // while something else still held it (it comes back to the front): a
+    // picture shown by parts is not decoded again, nor a shared copy made
+    // again, for the next part that asks. Two pictures larger than half the
+    // budget shown together were decoded at each ask (200 ms each), and a
+    // copy larger than half of it made for each part that showed it.
+    common::CInterfacePtr<ISurface> FindLiveSurface(const std::string& name);
     common::CInterfacePtr<ICGInfo> AddInfo(const std::string& name, const common::CInterfacePtr<ICGInfo>& record);
     common::CInterfacePtr<ICGInfo> FindInfo(const std::string& name);
 
     uint32_t GetSurfaceBytes();
     // Lets go of the surfaces `which` picks that nothing but the cache holds
-    // (no other holder can appear meanwhile: the cache's lock is held).
+    // (no other holder can appear meanwhile: the cache's lock is held),
+    // those pushed out of the budget among them.
     void DropSurfacesHeldOnlyHere(const std::function<bool(ISurface*)>& which);
 
     // What a surface counts against the budget.
     static uint32_t ByteCharge(ISurface* surface);
 
 private:
+    // Keeps the oldest entry findable while another holder has it, else lets
+    // it go.
+    void PushOutOldestSurface();
+    // Lets go of the pushed-out surfaces nobody else holds any more.
+    void SweepPushedOut();
+
     thread::CCriticalSection m_lock;
     SCGCacheList<ISurface> m_surfaces;
+    // Pushed out of the budget while held elsewhere: they cost the cache
+    // nothing while so held. Swept when their count doubles since the last
+    // sweep, so a push-out costs a constant share of a sweep and what was
+    // let go meanwhile is at most what was live at the last one.
+    common::NameMap<common::CInterfacePtr<ISurface>> m_pushedOut;
+    size_t m_pushedOutAfterSweep = 0;
     SCGCacheList<ICGInfo> m_records;
     uint32_t m_surfaceBytes = 0;
     uint32_t m_surfaceBudget;

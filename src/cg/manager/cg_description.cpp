@@ -266,14 +266,17 @@ bool DecodeDCF(IMemory* member, IDecompressor* decompressor, IDecodeCG* decoder,
     SDescChunk chunk;
     SDescHead head;
     std::vector<uint8_t> flags;
+    SDescChunk flagChunk;
     if (!chunks.Next("dcf ", chunk) || !ReadDescHead(chunk, head)) return false;
-    if (!chunks.Next("dfdl", chunk) || !ReadTileFlags(chunk, decompressor, flags, refusal)) return false;
-    if (!chunks.Next("dcgd", chunk)) return false;
-    // The base first: a chain of descriptions that loops then fails before
-    // any level holds a decoded picture.
+    if (!chunks.Next("dfdl", flagChunk) || !chunks.Next("dcgd", chunk)) return false;
+    // The base first, and its flags unpacked only once it loaded: a chain of
+    // descriptions that loops, or whose last base is missing, then fails
+    // before any level holds a decoded picture or unpacks its flags (up to
+    // 1 MiB a level, 20 ms an ask for a chain of eight).
     const common::CInterfacePtr<ISurface> base = source.LoadBaseCG(head.name, depth + 1);
     const common::CInterfacePtr<ICGInfo> record = source.GetBaseCGInfo(head.name);
     if (!base.IsValid() || !record.IsValid()) return false;
+    if (!ReadTileFlags(flagChunk, decompressor, flags, refusal)) return false;
     common::CInterfacePtr<ISurface> image = DecodeEmbedded(decoder, chunk);
     if (!image.IsValid()) return false;
     if (!FillDifferenceTiles(image.Get(), base.Get(), record.Get(), flags)) return false;

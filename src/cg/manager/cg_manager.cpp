@@ -86,7 +86,7 @@ std::unique_ptr<CCGManager>& InstalledCGManager() {
 
 bool HasSavePrefix(const std::string& name) { return name.compare(0, kSavePrefixLength, kSavePrefix) == 0; }
 
-CCGManager::CCGManager() = default;
+CCGManager::CCGManager(uint32_t surfaceBudget) : m_surfaceBudget(surfaceBudget) {}
 
 CCGManager::~CCGManager() { Reset(); }
 
@@ -132,6 +132,10 @@ void CCGManager::Reset() {
         m_savePictures.clear();
     }
     m_failed.Clear();
+    {
+        thread::CCriticalLock lock(m_toldLock);
+        m_told.clear();
+    }
     m_decoder.Reset();
     m_archive.Reset();
     thread::CCriticalLock lock(m_ledgerLock);
@@ -144,7 +148,33 @@ bool CCGManager::MapSavePath(const std::string& name, std::string& path) const {
                                       m_saveFolder);
 }
 
-common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) { return LoadCGAtDepth(name, 0); }
+namespace {
+
+// No name begins with a NUL byte: the key of a caller's failure is none of
+// the manager's own.
+std::string LoadFailureKey(const std::string& name, ECGFailure what) {
+    return std::string(1, '\0') + char(what) + name;
+}
+
+}  // namespace
+
+common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) {
+    common::CInterfacePtr<ISurface> surface = LoadCGAtDepth(name, 0);
+    if (surface.IsValid()) {
+        thread::CCriticalLock lock(m_toldLock);
+        if (!m_told.empty()) {
+            m_told.erase(name);
+            m_told.erase(LoadFailureKey(name, ECGFailure::NotRead));
+            m_told.erase(LoadFailureKey(name, ECGFailure::NotFound));
+        }
+    }
+    return surface;
+}
+
+bool CCGManager::IsFirstLoadFailure(const std::string& name, ECGFailure what) {
+    thread::CCriticalLock lock(m_toldLock);
+    return m_told.insert(LoadFailureKey(name, what)).second;
+}
 
 common::CInterfacePtr<ISurface> CCGManager::LoadBaseCG(const std::string& name, int depth) {
     bool* const loaded = std::exchange(t_baseLoaded, nullptr);
@@ -159,7 +189,7 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCGAtDepth(const std::string& nam
     IDecodeCG* decoder = m_decoder.Get();
     if (!cache || !decoder) return {};
     if (HasSavePrefix(name)) return LoadSaveCG(name);
-    if (common::CInterfacePtr<ISurface> hit = cache->FindSurface(name); hit.IsValid()) return hit;
+    if (common::CInterfacePtr<ISurface> hit = cache->FindLiveSurface(name); hit.IsValid()) return hit;
     SCGLoaded loaded = m_firstFolder.LoadCG(name, decoder);
     if (!loaded.surface.IsValid()) loaded = LoadFromArchive(name, depth);
     if (!loaded.surface.IsValid()) loaded = m_lastFolder.LoadCG(name, decoder);
@@ -268,7 +298,7 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
     // decoded (a base a description names is a picture of its own).
     const std::shared_ptr<CArchivePictureLedger> ledger = LedgerFor(name);
     const uint64_t charge = sized ? DecodedPictureBytes(width, height) : DecodedPictureBytesUnknown();
-    if (!TakePictureCharge(name, *ledger, charge)) return out;
+    if (!TakePictureCharge(name, name, *ledger, charge)) return out;
     std::string refusal;
     switch (kind) {
     case kCGKindDifference: {
@@ -292,7 +322,7 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
         if (out.surface.IsValid()) out.info = MakePlainInfo(out.surface.Get(), name);
         break;
     }
-    if (!refusal.empty()) WriteLogLine(common::Format(platform::text::Utf8ToCodePageLossy("CG【%s】"), name.c_str()) + refusal);
+    if (!refusal.empty()) TellOnce(name, common::Format(platform::text::Utf8ToCodePageLossy("CG【%s】"), name.c_str()) + refusal);
     if (!out.surface.IsValid()) {
         ledger->Give(charge);
         if (!bytes.empty()) {
@@ -319,22 +349,37 @@ std::shared_ptr<CArchivePictureLedger> CCGManager::LedgerFor(const std::string& 
     return ledger;
 }
 
-bool CCGManager::TakePictureCharge(const std::string& name, CArchivePictureLedger& ledger, uint64_t bytes) {
+bool CCGManager::TakePictureCharge(const std::string& name, const std::string& key, CArchivePictureLedger& ledger,
+                                   uint64_t bytes) {
     const auto dropCachedOnly = [this, &ledger] {
         if (CCGCache* cache = Cache())
             cache->DropSurfacesHeldOnlyHere([&ledger](ISurface* surface) { return IsChargedTo(surface, &ledger); });
     };
     if (ledger.TakeMakingRoom(bytes, dropCachedOnly)) return true;
-    WriteLogLine(common::Format(messages::Text(messages::Id::CGArchivePicturesTooLarge), name.c_str(),
-                                filesystem::PrintablePath(ledger.GetArchive()).c_str(),
-                                static_cast<unsigned long long>((ledger.GetHeld() + bytes) / 1024),
-                                static_cast<unsigned long long>(ledger.GetBudget() / 1024)));
+    TellOnce(key, common::Format(messages::Text(messages::Id::CGArchivePicturesTooLarge), name.c_str(),
+                                 filesystem::PrintablePath(ledger.GetArchive()).c_str(),
+                                 static_cast<unsigned long long>((ledger.GetHeld() + bytes) / 1024),
+                                 static_cast<unsigned long long>(ledger.GetBudget() / 1024)));
     return false;
+}
+
+void CCGManager::TellOnce(const std::string& key, const std::string& line) {
+    {
+        thread::CCriticalLock lock(m_toldLock);
+        if (!m_told.insert(key).second) return;
+    }
+    WriteLogLine(line);
+}
+
+void CCGManager::ForgetTold(const std::string& key) {
+    thread::CCriticalLock lock(m_toldLock);
+    m_told.erase(key);
 }
 
 common::CInterfacePtr<ISurface> CCGManager::StoreInCaches(const std::string& name, const SCGLoaded& loaded) {
     CCGCache* cache = Cache();
     if (!loaded.surface.IsValid() || !cache) return {};
+    ForgetTold(name);
     if (loaded.info.IsValid()) cache->AddInfo(name, loaded.info);
     // Another thread may have stored the name meanwhile: both callers then
     // share the first surface.
@@ -351,17 +396,18 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCGCopy(const std::string& name, 
     std::string key(1, '\0');
     key += char(kind);
     key += name;
-    if (common::CInterfacePtr<ISurface> hit = cache->FindSurface(key); hit.IsValid()) return hit;
+    if (common::CInterfacePtr<ISurface> hit = cache->FindLiveSurface(key); hit.IsValid()) return hit;
     // A picture from a folder is not charged, nor then its copies.
     const std::shared_ptr<CArchivePictureLedger> ledger = LedgerOf(decoded);
     const uint64_t charge = DecodedPictureBytes(width, height);
-    if (ledger && !TakePictureCharge(name, *ledger, charge)) return {};
+    if (ledger && !TakePictureCharge(name, key, *ledger, charge)) return {};
     common::CInterfacePtr<ISurface> copy = make();
     if (!copy.IsValid()) {
         if (ledger) ledger->Give(charge);
         return {};
     }
-    if (ledger) copy = ChargedSurface(copy, ledger, charge);
+    if (ledger) copy = ChargedSurface(copy, ledger, charge, decoded);
+    ForgetTold(key);
     // Another thread may have stored the key meanwhile: both callers then
     // share the first copy.
     return cache->AddSurface(key, copy);
@@ -507,6 +553,11 @@ int32_t GetCGHeight(const std::string& name) {
 bool IsAnyLoadPending() {
     CCGManager* manager = GetCGManager();
     return manager && manager->IsAnyLoadPending();
+}
+
+bool IsFirstLoadFailure(const std::string& name, ECGFailure what) {
+    CCGManager* manager = GetCGManager();
+    return !manager || manager->IsFirstLoadFailure(name, what);
 }
 
 }  // namespace cgmanager

@@ -37,12 +37,16 @@ inline constexpr uint32_t kCGRecordLimit = 128;
 // margins transparent. Each depends on the CG alone.
 enum class ECGCopy : char { Aligned = 'a', Canvas = 'c' };
 
+// What a caller tells of a name that gave no picture.
+enum class ECGFailure : char { NotRead = 'r', NotFound = 'f' };
+
 // Makes a copy of the decoded picture; empty when it cannot.
 using CGCopyMaker = std::function<common::CInterfacePtr<ISurface>()>;
 
 class CCGManager final : private ICGBaseSource {
 public:
-    CCGManager();
+    // The cache's budget for the surfaces nothing else holds.
+    explicit CCGManager(uint32_t surfaceBudget = kCGSurfaceBudget);
     virtual ~CCGManager();
     CCGManager(const CCGManager&) = delete;
     CCGManager& operator=(const CCGManager&) = delete;
@@ -66,8 +70,11 @@ public:
     // charged first to the archive file the picture came from (empty, with a
     // line naming both, when it does not fit) and cached as the picture is:
     // made for each caller, a thousand parts showing one picture held a
-    // thousand copies. Callers write to it only through a copy of their own,
-    // as to the picture.
+    // thousand copies. The copy keeps the picture alive, and both stay
+    // found while anything holds the copy: a picture with its copy larger
+    // than the cache's budget was decoded, and its copy made, for each part
+    // that showed it, and refused from the fourth on. Callers write to it
+    // only through a copy of their own, as to the picture.
     common::CInterfacePtr<ISurface> LoadCGCopy(const std::string& name, ECGCopy kind, ISurface* decoded,
                                                int32_t width, int32_t height, const CGCopyMaker& make);
     bool IsExist(const std::string& name);
@@ -76,6 +83,10 @@ public:
     bool GetCGSize(const std::string& name, int32_t& width, int32_t& height);
     // Whether an asynchronous load is queued or running.
     bool IsAnyLoadPending() const;
+    // True the first time a caller tells of the name not loading (or not
+    // being found), and again only after it loaded since: a part asking for
+    // a missing picture at every frame wrote its line at every frame.
+    bool IsFirstLoadFailure(const std::string& name, ECGFailure what = ECGFailure::NotRead);
 
     // The full path a "<save>" name stands for; false for any other name and
     // for one that would leave the save folder.
@@ -96,7 +107,16 @@ private:
     // Takes the bytes from the ledger, first letting go of the pictures of
     // that archive only the cache holds when they do not fit; false, with a
     // line naming the picture and the archive, when they still do not.
-    bool TakePictureCharge(const std::string& name, CArchivePictureLedger& ledger, uint64_t bytes);
+    // `key` is what the refusal is told for (see TellOnce).
+    bool TakePictureCharge(const std::string& name, const std::string& key, CArchivePictureLedger& ledger,
+                           uint64_t bytes);
+    // Writes the line unless one was written for the key (a name, or a
+    // copy's key) since it last loaded: a refused picture asked for at every
+    // frame wrote a line at every frame, the log growing while the game
+    // runs. What is refused is still asked again, each refusal being cheap.
+    void TellOnce(const std::string& key, const std::string& line);
+    // A key loaded: its next refusal is told again.
+    void ForgetTold(const std::string& key);
     common::CInterfacePtr<IMemory> ReadCGHead(const std::string& name);
     common::CInterfacePtr<ICGInfo> ReadCGInfo(const std::string& name);
     bool ReadJPEGSize(const std::string& name, int32_t& width, int32_t& height);
@@ -104,7 +124,7 @@ private:
     CCGCache* Cache() const { return m_cache.get(); }
 
     std::string m_saveFolder;
-    uint32_t m_surfaceBudget = kCGSurfaceBudget;
+    const uint32_t m_surfaceBudget;
     uint32_t m_recordLimit = kCGRecordLimit;
     bool m_debug = false;
     thread::CWorkerThreadQueue m_queue;
@@ -136,6 +156,10 @@ private:
     // (with the base's name and file); not a picture refused for its
     // archive's room, nor a cut-out, whose source may load later.
     qpkfactory::CFailedEntries m_failed;
+    // The keys TellOnce wrote a line for, and those of the names callers
+    // told of not loading.
+    thread::CCriticalSection m_toldLock;
+    common::NameSet m_told;
 };
 
 // A name with the save prefix: its first six bytes are exactly "<save>".
@@ -159,5 +183,7 @@ int32_t GetCGWidth(const std::string& name);
 int32_t GetCGHeight(const std::string& name);
 // Whether the manager has an asynchronous load queued or running.
 bool IsAnyLoadPending();
+// The manager's answer; true without a manager.
+bool IsFirstLoadFailure(const std::string& name, ECGFailure what = ECGFailure::NotRead);
 
 }  // namespace cgmanager

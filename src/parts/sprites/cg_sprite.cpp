@@ -56,7 +56,9 @@ bool ChargeMirroredPicture(const std::string& name, int32_t mode, const char* wh
 bool CCGSprite::CGExists(const std::string& name) {
     cgmanager::CCGManager* manager = cgmanager::GetCGManager();
     if (manager && manager->IsExist(name)) return true;
-    WriteLogString(common::Format(SpriteText(ESpriteText::CGNotFound), name));
+    // Told once a name: a script may set it at every frame.
+    if (!manager || manager->IsFirstLoadFailure(name, cgmanager::ECGFailure::NotFound))
+        WriteLogString(common::Format(SpriteText(ESpriteText::CGNotFound), name));
     return false;
 }
 

@@ -160,7 +160,8 @@ bool CSpriteSurface::LoadCG(const std::string& name, bool keepMargins) {
     }
     common::CInterfacePtr<ISurface> loaded = cgmanager::LoadCG(name);
     if (!loaded.IsValid()) {
-        WriteLogLine(SpriteText(ESpriteText::CGReadFailedBefore) + name + SpriteText(ESpriteText::CGReadFailedAfter));
+        if (cgmanager::IsFirstLoadFailure(name))
+            WriteLogLine(SpriteText(ESpriteText::CGReadFailedBefore) + name + SpriteText(ESpriteText::CGReadFailedAfter));
         return false;
     }
     common::CInterfacePtr<ICGInfo> info = cgmanager::GetCGInfo(name);

@@ -369,15 +369,17 @@ bool CSpriteSurface::MultiplyColor(int32_t x, int32_t y, int32_t w, int32_t h, i
 bool CSpriteSurface::Blur(int32_t x, int32_t y, int32_t w, int32_t h, int32_t blur, bool vertical) {
     SWrite write;
     if (!BeginWrite(x, y, w, h, write)) return false;
-    // Every output reads its unblurred neighbours.
-    common::CInterfacePtr<ISurface> copy = DuplicateSurface(write.surface.Get());
-    if (!copy.IsValid()) return false;
     IGraph* g = graph.Get();
     if (!g) return true;
+    // Every output reads its unblurred neighbours, all inside the rectangle:
+    // the blur copies that much of a source that is its destination. A copy
+    // of the whole surface for each step made a saved build of 4,096 blurs
+    // of one pixel of a large surface copy it 4,096 times.
+    ISurface* surface = write.surface.Get();
     if (vertical)
-        g->BlurColorY(write.surface.Get(), write.x, write.y, copy.Get(), write.x, write.y, write.w, write.h, blur);
+        g->BlurColorY(surface, write.x, write.y, surface, write.x, write.y, write.w, write.h, blur);
     else
-        g->BlurColorX(write.surface.Get(), write.x, write.y, copy.Get(), write.x, write.y, write.w, write.h, blur);
+        g->BlurColorX(surface, write.x, write.y, surface, write.x, write.y, write.w, write.h, blur);
     return true;
 }
 

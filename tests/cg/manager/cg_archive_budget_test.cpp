@@ -131,7 +131,9 @@ TEST_F(CGArchiveBudgetTest, ACopyOfAPictureIsChargedToItsArchiveAndMadeOnceForAl
         return CInterfacePtr<ISurface>(surfacefactory::GetSurfaceFactory()->CreateSurface(16, 16, 32));
     };
     using cgmanager::ECGCopy;
-    EXPECT_FALSE(manager->LoadCGCopy(BombName(0), ECGCopy::Aligned, shown[0].Get(), 16, 16, make).IsValid());
+    // Asked again, as by each part, it is told once.
+    for (int part = 0; part < 3; ++part)
+        EXPECT_FALSE(manager->LoadCGCopy(BombName(0), ECGCopy::Aligned, shown[0].Get(), 16, 16, make).IsValid());
     EXPECT_EQ(made, 0);
     ASSERT_EQ(log.texts.size(), 1u);
     EXPECT_EQ(log.texts[0], RefusalLine(0, 4 * kBombKB + 1, 256 * 1024));

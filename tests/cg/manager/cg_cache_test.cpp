@@ -26,6 +26,26 @@ CInterfacePtr<ICGInfo> CacheRecord(const std::string& name) {
 
 class CGCacheTest : public cgmtest::CGManagerFixture {};
 
+// A 16 x 16 surface that tells when it goes.
+class CNoticedSurface final : public common::SuicideRefCounter<ISurface> {
+public:
+    explicit CNoticedSurface(bool* gone) : m_inner(CacheSurface(16, 16)), m_gone(gone) {}
+    ~CNoticedSurface() { *m_gone = true; }
+    uint8_t* GetPixelAddress(int32_t x, int32_t y) override { return m_inner->GetPixelAddress(x, y); }
+    uint8_t* GetExtraPlaneAddress(int32_t x, int32_t y) override { return m_inner->GetExtraPlaneAddress(x, y); }
+    int32_t GetWidth() override { return m_inner->GetWidth(); }
+    int32_t GetHeight() override { return m_inner->GetHeight(); }
+    int32_t GetBitsPerPixel() override { return m_inner->GetBitsPerPixel(); }
+    int32_t GetPitch() override { return m_inner->GetPitch(); }
+    int32_t GetExtraPlanePitch() override { return m_inner->GetExtraPlanePitch(); }
+    bool HasPixels() override { return m_inner->HasPixels(); }
+    bool HasAlpha() override { return m_inner->HasAlpha(); }
+
+private:
+    CInterfacePtr<ISurface> m_inner;
+    bool* m_gone;
+};
+
 TEST_F(CGCacheTest, SurfacesStayWithinTheBudgetButTheNewestAlwaysStays) {
     const CInterfacePtr<ISurface> small = CacheSurface(16, 16);  // 64-byte rows
     const uint32_t charge = cgmanager::CCGCache::ByteCharge(small.Get());
@@ -51,6 +71,55 @@ TEST_F(CGCacheTest, SurfacesStayWithinTheBudgetButTheNewestAlwaysStays) {
     cache.AddSurface("e", CacheSurface(16, 16));
     EXPECT_FALSE(cache.FindSurface("huge").IsValid());
     EXPECT_EQ(cache.GetSurfaceBytes(), charge);
+}
+
+// What the budget pushes out while something else holds it stays found by
+// FindLiveSurface, back at the front; what nothing else holds goes, and so
+// does a pushed-out one once its other holders let go (at the next sweep,
+// or when the ledger's room is made), without passing the budget meanwhile.
+TEST_F(CGCacheTest, SurfacesPushedOutWhileHeldElsewhereStayFound) {
+    const uint32_t charge = cgmanager::CCGCache::ByteCharge(CacheSurface(16, 16).Get());
+    cgmanager::CCGCache cache(2 * charge, 128);
+    CInterfacePtr<ISurface> shown = CacheSurface(16, 16);
+    cache.AddSurface("shown", shown);
+    cache.AddSurface("left", CacheSurface(16, 16));
+    cache.AddSurface("c", CacheSurface(16, 16));
+    cache.AddSurface("d", CacheSurface(16, 16));
+    EXPECT_FALSE(cache.FindSurface("shown").IsValid());
+    EXPECT_EQ(cache.GetSurfaceBytes(), 2 * charge);
+    EXPECT_FALSE(cache.FindLiveSurface("left").IsValid());
+    ASSERT_EQ(cache.FindLiveSurface("shown"), shown);
+    // Back at the front, charged again: "c" went, "d" stays.
+    EXPECT_EQ(cache.FindSurface("shown"), shown);
+    EXPECT_EQ(cache.GetSurfaceBytes(), 2 * charge);
+    EXPECT_TRUE(cache.FindSurface("d").IsValid());
+    EXPECT_FALSE(cache.FindLiveSurface("c").IsValid());
+
+    // Let go elsewhere once pushed out: the room-maker drops it.
+    cache.AddSurface("e", CacheSurface(16, 16));
+    cache.AddSurface("f", CacheSurface(16, 16));
+    ISurface* const raw = shown.Get();
+    shown.Reset();
+    cache.DropSurfacesHeldOnlyHere([raw](ISurface* s) { return s == raw; });
+    EXPECT_FALSE(cache.FindLiveSurface("shown").IsValid());
+
+    // Let go without room being made or its name asked: a sweep frees it
+    // once more are pushed out while held than the last sweep left.
+    bool gone = false;
+    std::vector<CInterfacePtr<ISurface>> held{CInterfacePtr<ISurface>(new CNoticedSurface(&gone))};
+    cache.AddSurface("held0", held.back());
+    for (int i = 1; i < 3; ++i) {
+        held.push_back(CacheSurface(16, 16));
+        cache.AddSurface("held" + std::to_string(i), held.back());
+    }
+    held.front().Reset();
+    EXPECT_FALSE(gone);
+    for (int i = 0; i < 8 && !gone; ++i) {
+        held.push_back(CacheSurface(16, 16));
+        cache.AddSurface("next" + std::to_string(i), held.back());
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(cache.FindLiveSurface("held1"), held[1]);
 }
 
 TEST_F(CGCacheTest, AddingAKnownNameReturnsTheCachedObject) {

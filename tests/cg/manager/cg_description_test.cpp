@@ -153,6 +153,57 @@ TEST_F(CGDescriptionTest, DifferenceChecksRefuseTheLoad) {
     }
 }
 
+// Counts the bytes it is asked to unpack.
+class CCountingDecompressor final : public common::SuicideRefCounter<IDecompressor> {
+public:
+    CCountingDecompressor() : m_inner(quibb::CreateZlibDecompressor()) {}
+    bool Decompress(void* destination, int destinationSize, const void* source, int sourceSize,
+                    int* produced) override {
+        unpacked += destinationSize;
+        return m_inner->Decompress(destination, destinationSize, source, sourceSize, produced);
+    }
+    int64_t unpacked = 0;
+
+private:
+    CInterfacePtr<IDecompressor> m_inner;
+};
+
+// A difference's flags (up to 1 MiB) are unpacked only once its base loaded:
+// a chain of descriptions that loops or ends at a missing base, asked for
+// at every frame, fails at the cost of reading its headers. Refusals of the
+// flags still come before the difference's own picture is decoded.
+TEST_F(CGDescriptionTest, FlagsAreUnpackedOnlyOnceTheBaseLoaded) {
+    AddBase("base", 32, 32, 2);
+    cgtools::SDCFSpec fine = DifferenceSpec(32, 32, "base");
+    cgtools::SDCFSpec tooMany = fine;
+    tooMany.flagCount = 0x7FFFFFFF;
+    struct SCase {
+        const char* what;
+        cgtools::SDCFSpec spec;
+        const char* baseName;
+        bool unpacks;
+        bool loads;
+    };
+    const SCase cases[] = {
+        {"a missing base", fine, "missing", false, false},
+        {"a base that loads", fine, "base", true, true},
+        {"too many flags over a base that loads", tooMany, "base", true, false},
+    };
+    for (SCase c : cases) {
+        c.spec.baseName = c.baseName;
+        CInterfacePtr<CCountingDecompressor> zlib(new CCountingDecompressor());
+        auto front = decodecg::GetDecodeCG();
+        cgmanager::SCGLoaded out;
+        std::string refusal;
+        EXPECT_EQ(cgmanager::DecodeDCF(DescMember(cgtools::WriteDCF(c.spec)).Get(), zlib.Get(), front.Get(), source,
+                                       0, out, &refusal),
+                  c.loads)
+            << c.what;
+        EXPECT_EQ(zlib->unpacked > 0, c.unpacks) << c.what;
+        EXPECT_EQ(refusal.empty(), c.spec.flagCount == std::nullopt) << c.what;
+    }
+}
+
 TEST_F(CGDescriptionTest, DifferenceRefusesABaseSurfaceSmallerThanItsRecord) {
     // The record promises 100 x 50 with no margins; the surface is 60 x 50.
     source.surfaces["liar"] = DecodePicture(cgmtest::PatternPNG(60, 50, 4));

@@ -105,8 +105,8 @@ protected:
         dir.WriteFile("SaveData/" + name, std::string(bytes.begin(), bytes.end()));
     }
 
-    bool Start(bool debug) {
-        manager = std::make_unique<cgmanager::CCGManager>();
+    bool Start(bool debug, uint32_t surfaceBudget = cgmanager::kCGSurfaceBudget) {
+        manager = std::make_unique<cgmanager::CCGManager>(surfaceBudget);
         return manager->Init(qpkfactory::OpenArchive(2, "CG.qpk"), debug);
     }
 

@@ -284,6 +284,100 @@ TEST_F(CGManagerTest, APictureItsBytesRefuseIsReadOnceForEveryAskAndNameAndToldO
     EXPECT_EQ(saved->GetWidth(), 65);
 }
 
+// A cache budget of one and a half 64 x 64 pictures: showing two of them,
+// or one with its canvas copy, pushes the first out while it is shown.
+// Asked again at every frame, or by every new part, each gives what it gave
+// (pointers compare: a decode makes a new surface) and the copy is made
+// once, the picture it was made from kept with it.
+TEST_F(CGManagerTest, PicturesAndCopiesStillShownAreNotMadeAgainWhenTheCachePushesThemOut) {
+    cgtools::SPCFSpec padded;
+    padded.width = padded.height = 128;
+    padded.left = padded.top = padded.right = padded.bottom = 32;
+    padded.name = "padded";
+    padded.picture = PatternPNG(64, 64, 3);
+    WriteArchive({{"first.png", PatternPNG(64, 64, 1)},
+                  {"second.png", PatternPNG(64, 64, 2)},
+                  {"padded", cgtools::WritePCF(padded)}});
+    ASSERT_TRUE(Start(false, 3 * 64 * 256 / 2));
+    const CInterfacePtr<ISurface> first = manager->LoadCG("first");
+    const CInterfacePtr<ISurface> second = manager->LoadCG("second");
+    ASSERT_TRUE(first.IsValid() && second.IsValid());
+    for (int frame = 0; frame < 10; ++frame) {
+        ASSERT_EQ(manager->LoadCG("first"), first) << frame;
+        ASSERT_EQ(manager->LoadCG("second"), second) << frame;
+    }
+
+    int made = 0;
+    const auto make = [&made] {
+        ++made;
+        return CInterfacePtr<ISurface>(surfacefactory::GetSurfaceFactory()->CreateSurface(128, 128, 32));
+    };
+    std::vector<CInterfacePtr<ISurface>> parts;
+    for (int part = 0; part < 10; ++part) {
+        // As a part showing the CG without its margins: the picture, then
+        // the canvas every such part shares; the part keeps the canvas only.
+        {
+            const CInterfacePtr<ISurface> loaded = manager->LoadCG("padded");
+            ASSERT_TRUE(loaded.IsValid()) << part;
+            // Not read again: the archive opened after the first part, whose
+            // picture is lower, is not seen while the canvas is shown.
+            EXPECT_EQ(loaded->GetHeight(), 64) << part;
+            parts.push_back(manager->LoadCGCopy("padded", cgmanager::ECGCopy::Canvas, loaded.Get(), 128, 128, make));
+        }
+        if (part == 0) {
+            qpktools::CQPKWriter later;
+            padded.picture = PatternPNG(64, 48, 3);
+            const PictureBytes bytes = cgtools::WritePCF(padded);
+            later.Add("padded", std::string(bytes.begin(), bytes.end()));
+            ASSERT_TRUE(later.WriteFile(dir.Native("laterCG.qpk")));
+            ASSERT_TRUE(qpkfactory::GetQPKFactory()->Open(2, "laterCG.qpk"));
+        }
+        ASSERT_EQ(parts.back(), parts.front()) << part;
+        // The pair, the canvas and the picture it keeps, once each.
+        EXPECT_EQ(cgmanager::LedgerOf(parts.back().Get())->GetHeld(), uint64_t{3 * 64 * 256 + 128 * 512}) << part;
+    }
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(log.texts.empty());
+}
+
+// A refused picture or cut asked for again is told once, not at each ask: a
+// script or a part asking at every frame wrote a line at every frame.
+TEST_F(CGManagerTest, ARefusalAskedForAgainIsToldOnceForEachName) {
+    cgtools::SCCRSpec wideCut;
+    wideCut.width = 41;
+    wideCut.height = 30;
+    wideCut.sourceName = "small";
+    cgtools::SCCRSpec tallCut = wideCut;
+    tallCut.width = 40;
+    tallCut.height = 31;
+    WriteArchive({{"small.png", PatternPNG(40, 30, 4)},
+                  {"widecut", cgtools::WriteCCR(wideCut)},
+                  {"tallcut", cgtools::WriteCCR(tallCut)},
+                  {"widecanvas", WideCanvasPCF()}});
+    ASSERT_TRUE(Start(false));
+    log.texts.clear();
+    for (const char* name : {"widecut", "tallcut", "widecanvas"}) {
+        for (int frame = 0; frame < 20; ++frame) ASSERT_FALSE(manager->LoadCG(name).IsValid()) << name;
+        ASSERT_EQ(log.texts.size(), 1u) << name;
+        EXPECT_NE(log.texts[0].find(name), std::string::npos) << log.texts[0];
+        log.texts.clear();
+    }
+    // A caller telling of a name that did not load tells it once, and again
+    // once it loaded and failed after.
+    EXPECT_FALSE(manager->LoadCG("missing").IsValid());
+    EXPECT_TRUE(manager->IsFirstLoadFailure("missing"));
+    EXPECT_FALSE(manager->LoadCG("missing").IsValid());
+    EXPECT_FALSE(manager->IsFirstLoadFailure("missing"));
+    EXPECT_TRUE(manager->IsFirstLoadFailure("widecut"));
+    qpktools::CQPKWriter later;
+    const PictureBytes found = PatternPNG(8, 8, 1);
+    later.Add("missing", std::string(found.begin(), found.end()));
+    ASSERT_TRUE(later.WriteFile(dir.Native("laterCG.qpk")));
+    ASSERT_TRUE(qpkfactory::GetQPKFactory()->Open(2, "laterCG.qpk"));
+    EXPECT_TRUE(manager->LoadCG("missing").IsValid());
+    EXPECT_TRUE(manager->IsFirstLoadFailure("missing"));
+}
+
 TEST_F(CGManagerTest, DescriptionsComposeThroughTheManager) {
     cgtools::SDCFSpec dcf;
     dcf.width = 32;

@@ -416,6 +416,9 @@ TEST_F(PartsViewTest, SetCGLoadsRefusesAndKeepsPictureAndNameTogether) {
     TakeLog();
     EXPECT_FALSE(view.SetCG("gone", 0, 1));
     EXPECT_EQ(TakeLog(), "ＣＧ文件が存在しませんでした。【gone】\n\n");
+    // Set again at every frame, it is told once.
+    for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(view.SetCG("gone", 0, 1));
+    EXPECT_EQ(TakeLog(), "");
     EXPECT_EQ(view.GetCGName(1), "half");
     EXPECT_EQ(sprite.Surface().sprite, mirrored);
     // An empty name drops the picture.

@@ -182,6 +182,10 @@ TEST_F(SpriteSurfaceTest, LoadsFailCleanlyAndEmptyNamesRelease) {
     ISurface* before = s.GetSurface().Get();
     EXPECT_FALSE(s.LoadCG("absent", true));
     EXPECT_EQ(TakeLog(), "ＣＧ读取失败【absent】\n");
+    // Asked again at every frame, it is told once for each name.
+    for (int frame = 0; frame < 10; ++frame) EXPECT_FALSE(s.LoadCG("absent", true));
+    EXPECT_FALSE(s.LoadCG("absent2", true));
+    EXPECT_EQ(TakeLog(), "ＣＧ读取失败【absent2】\n");
     EXPECT_EQ(s.GetSurface().Get(), before);
     EXPECT_FALSE(s.LoadCGForPart("absent", common::CRect(0, 0, 4, 4)));
     EXPECT_EQ(TakeLog(), "");
@@ -446,6 +450,15 @@ TEST_F(SpriteSurfaceTest, BlursReadUnblurredNeighbours) {
     ASSERT_TRUE(s.VerticalBlur(0, 0, 9, 9, 1));
     EXPECT_EQ(At(s, 0, 3)[1], 30);
     EXPECT_EQ(At(s, 0, 6)[1], 0);
+    // A rectangle inside the surface reads its own pixels only, in place:
+    // the bright column at 1 lies left of it, the one at 4 inside.
+    Paint(s, 9, 9, [](int32_t x, int32_t) -> Rgba { return {uint8_t(x == 1 || x == 4 ? 90 : 0), 0, 0, 255}; });
+    ASSERT_TRUE(s.HorizontalBlur(2, 3, 5, 4, 1));
+    EXPECT_EQ(At(s, 2, 3)[0], 0);
+    EXPECT_EQ(At(s, 3, 6)[0], 30);
+    EXPECT_EQ(At(s, 5, 3)[0], 30);
+    EXPECT_EQ(At(s, 4, 2)[0], 90);
+    EXPECT_EQ(At(s, 1, 3)[0], 90);
 }
 
 TEST_F(SpriteSurfaceTest, ThinLinesStepAlongTheLongerAxisInFixedPoint) {
