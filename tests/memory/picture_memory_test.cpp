@@ -11,8 +11,10 @@
 #include "alloc_meter.h"
 #include "cg/codecs/cg_decoder.h"
 #include "cg/manager/cg_description.h"
+#include "cg/manager/cg_info.h"
 #include "foundation/compression.h"
 #include "foundation/imemory.h"
+#include "graphics/surface_factory.h"
 #include "tools/cg/cg_description_writer.h"
 #include "tools/cg/cg_convert.h"
 #include "tools/cg/cg_writers.h"
@@ -121,14 +123,23 @@ TEST(PictureMemory, AnAJPColourPartOfAnotherSizeIsReadThroughOneRow) {
 }
 
 // A difference CG's flag count is believed only as far as its flags go: the
-// flags of four tiles stating 2^31 - 1 of them are refused before any is made.
-class CNoDescBase final : public cgmanager::ICGBaseSource {
+// flags of four tiles stating 2^31 - 1 of them are refused before any is made
+// (they are unpacked once the base has loaded, so the base loads here).
+class CDescBase final : public cgmanager::ICGBaseSource {
 public:
-    common::CInterfacePtr<ISurface> LoadBaseCG(const std::string&, int) override { return {}; }
-    common::CInterfacePtr<ICGInfo> GetBaseCGInfo(const std::string&) override { return {}; }
+    CDescBase()
+        : m_surface(surfacefactory::GetSurfaceFactory()->CreateSurface(32, 32, 32)),
+          m_info(new cgmanager::CCGInfo(32, 32, 32, "base")) {}
+    common::CInterfacePtr<ISurface> LoadBaseCG(const std::string&, int) override { return m_surface; }
+    common::CInterfacePtr<ICGInfo> GetBaseCGInfo(const std::string&) override { return m_info; }
+
+private:
+    common::CInterfacePtr<ISurface> m_surface;
+    common::CInterfacePtr<ICGInfo> m_info;
 };
 
 TEST(PictureMemory, ADifferenceFlagCountIsBelievedOnlyAsFarAsItsFlagsGo) {
+    ASSERT_TRUE(surfacefactory::CreateSurfaceFactory());
     for (const int32_t count : {4, 5, 0x7FFFFFFF}) {
         cgtools::SDCFSpec spec;
         spec.width = 32;
@@ -136,18 +147,20 @@ TEST(PictureMemory, ADifferenceFlagCountIsBelievedOnlyAsFarAsItsFlagsGo) {
         spec.baseName = "base";
         spec.flags.assign(4, 1);
         spec.flagCount = count;
+        spec.picture = cgtools::WritePNG(cgtools::MakePattern(32, 32, 7));
         const std::vector<uint8_t> file = cgtools::WriteDCF(spec);
-        ASSERT_LT(file.size(), 200u);
+        ASSERT_LT(file.size(), 200u + spec.picture.size());
         const common::CInterfacePtr<IMemory> member(new common::CIMemory(file.data(), file.size()));
         auto zlib = quibb::CreateZlibDecompressor();
-        CNoDescBase source;
+        CDescBase source;
+        const auto front = decodecg::GetDecodeCG();
         cgmanager::SCGLoaded out;
         allocmeter::CPeakMeter meter;
-        // No base: even a count that reads fails, after its flags.
         std::string refusal;
-        EXPECT_FALSE(cgmanager::DecodeDCF(member.Get(), zlib.Get(), nullptr, source, 0, out, &refusal));
         // One past its flags is refused with a line for the file's name.
+        const bool loaded = cgmanager::DecodeDCF(member.Get(), zlib.Get(), front.Get(), source, 0, out, &refusal);
         EXPECT_EQ(refusal.empty(), count == 4) << count;
+        if (count != 4) EXPECT_FALSE(loaded) << count;
         EXPECT_LE(meter.PeakBytes(), kSmallCost) << count << ": " << meter.PeakBytes() / kMiB << " MiB";
     }
 }
