@@ -23,6 +23,7 @@
 #include "platform/text/codepage.h"
 #include "sound/channel_list.h"
 #include "sound/filter_chain.h"
+#include "sound/sound_data.h"
 #include "sound/sound_data_ogg.h"
 #include "sound/sound_device.h"
 #include "tools/sound/dense_books_ogg.h"
@@ -216,5 +217,57 @@ BENCHMARK(BM_StreamedOggLoopOfFramesGrowth)
 void BM_StreamedWavLoopOfFramesGrowth(benchmark::State& state) { StreamedLoopOfFrames(state, false); }
 BENCHMARK(BM_StreamedWavLoopOfFramesGrowth)
     ->Arg(1)->Arg(16)->Arg(256)->Arg(4096)->Arg(44100)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A WAV cut short (its header states 10 s, its data holds n frames) whose
+// loop range, as a sound archive's timemap may give it, runs from the start
+// to the stated end: every pass reads to where the data really ends.
+void BM_StreamedCutWavLoopOfFramesGrowth(benchmark::State& state) {
+    const auto frames = static_cast<uint32_t>(state.range(0));
+    soundtools::SWavSpec spec;
+    spec.pcm = soundtools::MakeTonePcm(440, 8000, 441000, 44100, 2, 16);
+    spec.keepDataBytes = size_t{frames} * 4;
+    const std::vector<uint8_t> sound = soundtools::MakeWav(spec);
+    for (auto _ : state) {
+        SHolderBench bench;
+        const double cpu = benchclock::ProcessorSeconds();
+        murrin::CSoundChannel* channel = bench.channels.CreateChannel(true);
+        const bool held = channel && channel->Load(sound.data(), static_cast<uint32_t>(sound.size()), std::string()) &&
+                          channel->Buffer()->SetLoopRange(0, 441000) && channel->Play();
+        SettleThreads(1);
+        state.counters["cpu_s"] = benchclock::ProcessorSeconds() - cpu;
+        state.counters["held"] = held ? 1 : 0;
+    }
+}
+BENCHMARK(BM_StreamedCutWavLoopOfFramesGrowth)
+    ->Arg(1)->Arg(16)->Arg(256)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// An Ogg of n links whose setup headers hold, beside a book of 65,536
+// entries of 16 dimensions, 8 residues that classify into two partitions
+// through it (about 50 MB of tables): what one decoder makes as it opens
+// the stream and reads every link, each link's tables made as it is met.
+void BM_OggOfResidueTablesInLinksGrowth(benchmark::State& state) {
+    const soundtools::SVorbisBook small;
+    const soundtools::SVorbisBook group{16, 65536, true, 0};
+    const std::vector<uint8_t> ogg =
+        soundtools::MakeOggOfBooks({small, group}, static_cast<uint32_t>(state.range(0)), 8, {8, 2, 1});
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove peak;
+        const double cpu = benchclock::ProcessorSeconds();
+        common::CInterfacePtr<murrin::CWaveFormat> format(new murrin::CWaveFormat());
+        const auto source = murrin::CreateSoundData(ogg.data(), static_cast<uint32_t>(ogg.size()), format.Get(), "bench");
+        std::vector<uint8_t> pcm(65536);
+        uint64_t total = 0;
+        uint32_t delivered = 0;
+        while (source.IsValid() && source->Read(pcm.data(), static_cast<uint32_t>(pcm.size()), &delivered) &&
+               delivered > 0)
+            total += delivered;
+        state.counters["pcm_bytes"] = static_cast<double>(total);
+        state.counters["peak_MB"] = peak.MegabytesAbove();
+        state.counters["cpu_s"] = benchclock::ProcessorSeconds() - cpu;
+    }
+    state.SetLabel(std::to_string(ogg.size()) + " bytes");
+}
+BENCHMARK(BM_OggOfResidueTablesInLinksGrowth)
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
