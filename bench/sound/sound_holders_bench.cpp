@@ -26,6 +26,8 @@
 #include "sound/sound_data.h"
 #include "sound/sound_data_ogg.h"
 #include "sound/sound_device.h"
+#include "sound/sound_engine.h"
+#include "tools/qpk/memory_archive.h"
 #include "tools/sound/dense_books_ogg.h"
 #include "tools/sound/sound_fixtures.h"
 
@@ -269,5 +271,30 @@ void BM_OggOfResidueTablesInLinksGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_OggOfResidueTablesInLinksGrowth)
     ->Arg(1)->Arg(2)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A script asking a sound's length n times, as one showing a music's
+// progress does every frame: the dense-books Ogg of 559 bytes beside an
+// encoder's Ogg of one second, both in the sound archive.
+void SoundLengthAskedAgain(benchmark::State& state, const std::vector<uint8_t>& sound) {
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    archive->Add("music", sound);
+    for (auto _ : state) {
+        murrin::CSoundPlayer player(nullptr);
+        player.Index().SetArchive(common::CInterfacePtr<IQPKFile>(archive.Get(), common::kAddRef));
+        const double cpu = benchclock::ProcessorSeconds();
+        int64_t total = 0;
+        for (int64_t i = 0; i < state.range(0); ++i) total += player.GetSoundLength("music");
+        state.counters["cpu_s"] = benchclock::ProcessorSeconds() - cpu;
+        state.counters["ms_each"] = static_cast<double>(total) / static_cast<double>(state.range(0));
+    }
+    state.SetLabel(std::to_string(sound.size()) + " bytes");
+}
+void BM_SoundLengthOfDenseBooksAskedAgain(benchmark::State& state) { SoundLengthAskedAgain(state, DenseBooksOgg()); }
+BENCHMARK(BM_SoundLengthOfDenseBooksAskedAgain)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_SoundLengthOfAnOggAskedAgain(benchmark::State& state) {
+    const std::vector<int16_t> tone(size_t{44100} * 2, 1000);
+    SoundLengthAskedAgain(state, soundtools::MakeOgg(tone, 2, 44100, 0.4f));
+}
+BENCHMARK(BM_SoundLengthOfAnOggAskedAgain)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
