@@ -197,9 +197,7 @@ std::vector<uint8_t> LoopBenchTone(bool ogg) {
 // A streamed channel whose loop range (a sound archive's timemap gives it)
 // is n frames long: its start fills the first second of its ring, a pass of
 // the loop after another.
-void StreamedLoopOfFrames(benchmark::State& state, bool ogg) {
-    const std::vector<uint8_t> sound = LoopBenchTone(ogg);
-    const auto frames = static_cast<uint32_t>(state.range(0));
+void StreamedLoopOf(benchmark::State& state, const std::vector<uint8_t>& sound, uint32_t frames) {
     for (auto _ : state) {
         SHolderBench bench;
         const double cpu = benchclock::ProcessorSeconds();
@@ -210,6 +208,10 @@ void StreamedLoopOfFrames(benchmark::State& state, bool ogg) {
         state.counters["cpu_s"] = benchclock::ProcessorSeconds() - cpu;
         state.counters["held"] = held ? 1 : 0;
     }
+}
+
+void StreamedLoopOfFrames(benchmark::State& state, bool ogg) {
+    StreamedLoopOf(state, LoopBenchTone(ogg), static_cast<uint32_t>(state.range(0)));
 }
 
 // Ogg, and the same sound as WAV, whose seeks move a read pointer.
@@ -228,17 +230,7 @@ void BM_StreamedCutWavLoopOfFramesGrowth(benchmark::State& state) {
     soundtools::SWavSpec spec;
     spec.pcm = soundtools::MakeTonePcm(440, 8000, 441000, 44100, 2, 16);
     spec.keepDataBytes = size_t{frames} * 4;
-    const std::vector<uint8_t> sound = soundtools::MakeWav(spec);
-    for (auto _ : state) {
-        SHolderBench bench;
-        const double cpu = benchclock::ProcessorSeconds();
-        murrin::CSoundChannel* channel = bench.channels.CreateChannel(true);
-        const bool held = channel && channel->Load(sound.data(), static_cast<uint32_t>(sound.size()), std::string()) &&
-                          channel->Buffer()->SetLoopRange(0, 441000) && channel->Play();
-        SettleThreads(1);
-        state.counters["cpu_s"] = benchclock::ProcessorSeconds() - cpu;
-        state.counters["held"] = held ? 1 : 0;
-    }
+    StreamedLoopOf(state, soundtools::MakeWav(spec), 441000);
 }
 BENCHMARK(BM_StreamedCutWavLoopOfFramesGrowth)
     ->Arg(1)->Arg(16)->Arg(256)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond);
