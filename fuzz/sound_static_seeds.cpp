@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     const auto mono = soundtools::Pcm16Of(soundtools::MakeTonePcm(660, 9000, 11025, 22050, 1, 16));
     sounds.emplace_back("ogg_mono", soundtools::MakeOgg(mono, 1, 22050));
     sounds.emplace_back("ogg_books", soundtools::MakeOggOfBooks({{}, {4, 81, false, 1}, {1, 300, true, 2}}, 2));
+    sounds.emplace_back("ogg_residues", soundtools::MakeOggOfBooks({{}, {2, 81, false, 1}}, 1, 8, {3, 3, 1}));
     bool ok = true;
     for (const auto& [name, image] : sounds) {
         if (image.empty()) return 1;

@@ -23,8 +23,11 @@
 #include "platform/text/codepage.h"
 #include "sound/channel_list.h"
 #include "sound/filter_chain.h"
+#include "sound/sound_data.h"
 #include "sound/sound_data_ogg.h"
 #include "sound/sound_device.h"
+#include "sound/sound_engine.h"
+#include "tools/qpk/memory_archive.h"
 #include "tools/sound/dense_books_ogg.h"
 #include "tools/sound/sound_fixtures.h"
 
@@ -194,9 +197,7 @@ std::vector<uint8_t> LoopBenchTone(bool ogg) {
 // A streamed channel whose loop range (a sound archive's timemap gives it)
 // is n frames long: its start fills the first second of its ring, a pass of
 // the loop after another.
-void StreamedLoopOfFrames(benchmark::State& state, bool ogg) {
-    const std::vector<uint8_t> sound = LoopBenchTone(ogg);
-    const auto frames = static_cast<uint32_t>(state.range(0));
+void StreamedLoopOf(benchmark::State& state, const std::vector<uint8_t>& sound, uint32_t frames) {
     for (auto _ : state) {
         SHolderBench bench;
         const double cpu = benchclock::ProcessorSeconds();
@@ -209,6 +210,10 @@ void StreamedLoopOfFrames(benchmark::State& state, bool ogg) {
     }
 }
 
+void StreamedLoopOfFrames(benchmark::State& state, bool ogg) {
+    StreamedLoopOf(state, LoopBenchTone(ogg), static_cast<uint32_t>(state.range(0)));
+}
+
 // Ogg, and the same sound as WAV, whose seeks move a read pointer.
 void BM_StreamedOggLoopOfFramesGrowth(benchmark::State& state) { StreamedLoopOfFrames(state, true); }
 BENCHMARK(BM_StreamedOggLoopOfFramesGrowth)
@@ -216,5 +221,72 @@ BENCHMARK(BM_StreamedOggLoopOfFramesGrowth)
 void BM_StreamedWavLoopOfFramesGrowth(benchmark::State& state) { StreamedLoopOfFrames(state, false); }
 BENCHMARK(BM_StreamedWavLoopOfFramesGrowth)
     ->Arg(1)->Arg(16)->Arg(256)->Arg(4096)->Arg(44100)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A WAV cut short (its header states 10 s, its data holds n frames) whose
+// loop range, as a sound archive's timemap may give it, runs from the start
+// to the stated end: every pass reads to where the data really ends.
+void BM_StreamedCutWavLoopOfFramesGrowth(benchmark::State& state) {
+    const auto frames = static_cast<uint32_t>(state.range(0));
+    soundtools::SWavSpec spec;
+    spec.pcm = soundtools::MakeTonePcm(440, 8000, 441000, 44100, 2, 16);
+    spec.keepDataBytes = size_t{frames} * 4;
+    StreamedLoopOf(state, soundtools::MakeWav(spec), 441000);
+}
+BENCHMARK(BM_StreamedCutWavLoopOfFramesGrowth)
+    ->Arg(1)->Arg(16)->Arg(256)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// An Ogg of n links whose setup headers hold, beside a book of 65,536
+// entries of 16 dimensions, 8 residues that classify into two partitions
+// through it (about 50 MB of tables): what one decoder makes as it opens
+// the stream and reads every link, each link's tables made as it is met.
+void BM_OggOfResidueTablesInLinksGrowth(benchmark::State& state) {
+    const soundtools::SVorbisBook small;
+    const soundtools::SVorbisBook group{16, 65536, true, 0};
+    const std::vector<uint8_t> ogg =
+        soundtools::MakeOggOfBooks({small, group}, static_cast<uint32_t>(state.range(0)), 8, {8, 2, 1});
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove peak;
+        const double cpu = benchclock::ProcessorSeconds();
+        common::CInterfacePtr<murrin::CWaveFormat> format(new murrin::CWaveFormat());
+        const auto source = murrin::CreateSoundData(ogg.data(), static_cast<uint32_t>(ogg.size()), format.Get(), "bench");
+        std::vector<uint8_t> pcm(65536);
+        uint64_t total = 0;
+        uint32_t delivered = 0;
+        while (source.IsValid() && source->Read(pcm.data(), static_cast<uint32_t>(pcm.size()), &delivered) &&
+               delivered > 0)
+            total += delivered;
+        state.counters["pcm_bytes"] = static_cast<double>(total);
+        state.counters["peak_MB"] = peak.MegabytesAbove();
+        state.counters["cpu_s"] = benchclock::ProcessorSeconds() - cpu;
+    }
+    state.SetLabel(std::to_string(ogg.size()) + " bytes");
+}
+BENCHMARK(BM_OggOfResidueTablesInLinksGrowth)
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A script asking a sound's length n times, as one showing a music's
+// progress does every frame: the dense-books Ogg of 559 bytes beside an
+// encoder's Ogg of one second, both in the sound archive.
+void SoundLengthAskedAgain(benchmark::State& state, const std::vector<uint8_t>& sound) {
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    archive->Add("music", sound);
+    for (auto _ : state) {
+        murrin::CSoundPlayer player(nullptr);
+        player.Index().SetArchive(common::CInterfacePtr<IQPKFile>(archive.Get(), common::kAddRef));
+        const double cpu = benchclock::ProcessorSeconds();
+        int64_t total = 0;
+        for (int64_t i = 0; i < state.range(0); ++i) total += player.GetSoundLength("music");
+        state.counters["cpu_s"] = benchclock::ProcessorSeconds() - cpu;
+        state.counters["ms_each"] = static_cast<double>(total) / static_cast<double>(state.range(0));
+    }
+    state.SetLabel(std::to_string(sound.size()) + " bytes");
+}
+void BM_SoundLengthOfDenseBooksAskedAgain(benchmark::State& state) { SoundLengthAskedAgain(state, DenseBooksOgg()); }
+BENCHMARK(BM_SoundLengthOfDenseBooksAskedAgain)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_SoundLengthOfAnOggAskedAgain(benchmark::State& state) {
+    const std::vector<int16_t> tone(size_t{44100} * 2, 1000);
+    SoundLengthAskedAgain(state, soundtools::MakeOgg(tone, 2, 44100, 0.4f));
+}
+BENCHMARK(BM_SoundLengthOfAnOggAskedAgain)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -42,7 +42,7 @@ common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t byt
                 shown.c_str(), refused.largestBook, kVorbisBookEntries));
         else if (refused.bytes > kVorbisCodebookBytes)
             WriteLogLine(common::Format(
-                platform::text::Utf8ToCodePageLossy("サウンド【%s】の Vorbis 符号帳は %llu バイトになるため（上限 %llu バイト）、読み込みません"),
+                platform::text::Utf8ToCodePageLossy("サウンド【%s】の Vorbis 符号帳と残差の分類表は %llu バイトになるため（上限 %llu バイト）、読み込みません"),
                 shown.c_str(), static_cast<unsigned long long>(refused.bytes),
                 static_cast<unsigned long long>(kVorbisCodebookBytes)));
         return {};

@@ -81,13 +81,20 @@ uint64_t VorbisLatticeValues(uint64_t entries, uint64_t dim) {
 // what the library makes for it: its length list and quantized values as
 // parsed, then for each used entry its code, list, index and length, and
 // its value vector of dim floats. False where the library stops reading.
-bool ChargeVorbisBook(oggpack_buffer& bits, SVorbisBookCost& cost) {
+// A book's shape, which the residues that classify through it read.
+struct SVorbisBookShape {
+    long dim = 0;
+    long entries = 0;
+};
+
+bool ChargeVorbisBook(oggpack_buffer& bits, SVorbisBookCost& cost, std::vector<SVorbisBookShape>& shapes) {
     constexpr uint64_t kBookRecordBytes = 1024;  // the records and the first lookup table
     if (oggpack_read(&bits, 24) != 0x564342) return false;
     const long dim = oggpack_read(&bits, 16);
     const long entries = oggpack_read(&bits, 24);
     if (dim < 0 || entries < 0 || VorbisBits(static_cast<uint64_t>(dim)) + VorbisBits(static_cast<uint64_t>(entries)) > 24)
         return false;
+    shapes.push_back({dim, entries});
     cost.bytes += kBookRecordBytes + static_cast<uint64_t>(entries);
     uint64_t used = 0;
     const long ordered = oggpack_read(&bits, 1);
@@ -133,14 +140,112 @@ bool ChargeVorbisBook(oggpack_buffer& bits, SVorbisBookCost& cost) {
     return true;
 }
 
+// A floor of the setup header read past as the library reads it; false
+// where the library stops.
+bool SkipVorbisFloor(oggpack_buffer& bits, long books) {
+    const long type = oggpack_read(&bits, 16);
+    if (type == 0) {
+        oggpack_adv(&bits, 8 + 16 + 16 + 6 + 8);
+        const long count = oggpack_read(&bits, 4) + 1;
+        for (long i = 0; i < count; ++i)
+            if (oggpack_read(&bits, 8) < 0) return false;
+        return true;
+    }
+    if (type != 1) return false;
+    const long partitions = oggpack_read(&bits, 5);
+    if (partitions < 0) return false;
+    long classOf[32] = {};
+    long maxClass = -1;
+    for (long j = 0; j < partitions; ++j) {
+        classOf[j] = oggpack_read(&bits, 4);
+        if (classOf[j] < 0) return false;
+        maxClass = std::max(maxClass, classOf[j]);
+    }
+    long classDim[16] = {};
+    for (long j = 0; j <= maxClass; ++j) {
+        classDim[j] = oggpack_read(&bits, 3) + 1;
+        const long subs = oggpack_read(&bits, 2);
+        if (subs < 0) return false;
+        if (subs != 0) {
+            const long book = oggpack_read(&bits, 8);
+            if (book < 0 || book >= books) return false;
+        }
+        for (long k = 0; k < (1L << subs); ++k) {
+            const long book = oggpack_read(&bits, 8) - 1;
+            if (book < -1 || book >= books) return false;
+        }
+    }
+    oggpack_adv(&bits, 2);
+    const long rangeBits = oggpack_read(&bits, 4);
+    if (rangeBits < 0) return false;
+    long posts = 0;
+    for (long j = 0; j < partitions; ++j) {
+        posts += classDim[classOf[j]];
+        if (posts > 63) return false;
+        oggpack_adv(&bits, static_cast<int>(classDim[classOf[j]] * rangeBits));
+    }
+    return oggpack_bytes(&bits) <= bits.storage;
+}
+
+// A residue, charged with the classification table each decoder makes for
+// it as it starts (the groupbook's dim words for each of partitions^dim
+// classes, every one its own allocation): a setup header of a few hundred
+// bytes may state 64 residues of 65,536 classes of 16 words, hundreds of MB
+// made again by every decoder and every link met. False where the library
+// stops.
+bool ChargeVorbisResidue(oggpack_buffer& bits, SVorbisBookCost& cost, const std::vector<SVorbisBookShape>& books) {
+    constexpr uint64_t kAllocationBytes = 32;  // an allocation's own record and its pointer
+    const long type = oggpack_read(&bits, 16);
+    if (type < 0 || type > 2) return false;
+    oggpack_adv(&bits, 24 * 3);
+    const long partitions = oggpack_read(&bits, 6) + 1;
+    const long groupBook = oggpack_read(&bits, 8);
+    if (partitions <= 0 || groupBook < 0) return false;
+    long stages = 0;
+    for (long j = 0; j < partitions; ++j) {
+        long cascade = oggpack_read(&bits, 3);
+        const long more = oggpack_read(&bits, 1);
+        if (more < 0) return false;
+        if (more) {
+            const long high = oggpack_read(&bits, 5);
+            if (high < 0) return false;
+            cascade |= high << 3;
+        }
+        stages += __builtin_popcountl(static_cast<unsigned long>(cascade));
+    }
+    for (long j = 0; j < stages; ++j)
+        if (oggpack_read(&bits, 8) < 0) return false;
+    if (groupBook >= static_cast<long>(books.size())) return false;
+    const SVorbisBookShape& shape = books[static_cast<size_t>(groupBook)];
+    if (shape.dim < 1) return false;
+    uint64_t classes = 1;
+    for (long d = 0; d < shape.dim; ++d) {
+        classes *= static_cast<uint64_t>(partitions);
+        if (classes > static_cast<uint64_t>(shape.entries)) return false;
+    }
+    cost.bytes += classes * (kAllocationBytes + static_cast<uint64_t>(shape.dim) * 4) +
+                  static_cast<uint64_t>(partitions) * kAllocationBytes;
+    return true;
+}
+
 void ChargeVorbisSetup(const ogg_packet& packet, SVorbisBookCost& cost) {
     oggpack_buffer bits;
     oggpack_readinit(&bits, packet.packet, static_cast<int>(packet.bytes));
     if (packet.bytes < 7 || packet.packet[0] != 5 || std::memcmp(packet.packet + 1, "vorbis", 6) != 0) return;
     oggpack_adv(&bits, 7 * 8);
     const long books = oggpack_read(&bits, 8) + 1;
+    std::vector<SVorbisBookShape> shapes;
     for (long i = 0; i < books; ++i)
-        if (!ChargeVorbisBook(bits, cost)) return;
+        if (!ChargeVorbisBook(bits, cost, shapes)) return;
+    const long times = oggpack_read(&bits, 6) + 1;
+    for (long i = 0; i < times; ++i)
+        if (oggpack_read(&bits, 16) != 0) return;
+    const long floors = oggpack_read(&bits, 6) + 1;
+    for (long i = 0; i < floors; ++i)
+        if (floors <= 0 || !SkipVorbisFloor(bits, books)) return;
+    const long residues = oggpack_read(&bits, 6) + 1;
+    for (long i = 0; i < residues; ++i)
+        if (residues <= 0 || !ChargeVorbisResidue(bits, cost, shapes)) return;
 }
 
 bool IsVorbisFirstPage(const ogg_page& page) {

@@ -14,7 +14,9 @@ namespace murrin {
 // every link's: libvorbis keeps each link's books once decoded, and a book
 // of a few bytes may state millions of entries or a value vector of 32,768
 // floats for each of them. Also the largest book's used entries, which the
-// library sorts on the decoding thread's stack (12 bytes each).
+// library sorts on the decoding thread's stack (12 bytes each). The
+// classification tables of the residues count with the books: every decoder
+// makes them again as it starts.
 struct SVorbisBookCost {
     uint64_t bytes = 0;
     uint32_t largestBook = 0;

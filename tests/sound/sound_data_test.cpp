@@ -349,10 +349,21 @@ TEST(SoundOgg, CodebooksPastWhatTheDecoderMayMakeAreRefusedBeforeItParsesThem) {
     ASSERT_GT(perBook, uint64_t{255} * 32768 * 4);
     const auto fit = static_cast<uint32_t>((murrin::kVorbisCodebookBytes - base) / perBook);
     ASSERT_GE(fit, 1u);
+    // Residues classifying through a book of 65,536 entries of 16
+    // dimensions: a table of 65,536 classes each, made by every decoder.
+    const soundtools::SVorbisBook group{16, 65536, true, 0};
+    const auto residueCost = [&](uint32_t count) {
+        return cost(soundtools::MakeOggOfBooks({small, group}, 1, 8, {count, 2, 1})).bytes;
+    };
+    const uint64_t perResidue = residueCost(2) - residueCost(1);
+    ASSERT_GT(perResidue, uint64_t{65536} * 16 * 4);
+    const auto fitResidues = static_cast<uint32_t>((murrin::kVorbisCodebookBytes - residueCost(1)) / perResidue);
+    ASSERT_GE(fitResidues, 1u);
     struct SCase {
         const char* what;
         std::vector<soundtools::SVorbisBook> books;
         uint32_t links;
+        soundtools::SVorbisResidues residues{};
     };
     const std::vector<soundtools::SVorbisBook> fitting(fit, vectors);
     std::vector<soundtools::SVorbisBook> booksAtBudget{small}, booksPast{small};
@@ -368,12 +379,14 @@ TEST(SoundOgg, CodebooksPastWhatTheDecoderMayMakeAreRefusedBeforeItParsesThem) {
         {"entries", {small, {1, murrin::kVorbisBookEntries + 1, true, 0}}, 1},
         {"entries listed", {small, {1, murrin::kVorbisBookEntries, false, 0}}, 1},
         {"entries listed", {small, {1, murrin::kVorbisBookEntries + 1, false, 0}}, 1},
+        {"residue classes", {small, group}, 1, {1 + fitResidues, 2, 1}},
+        {"residue classes", {small, group}, 1, {2 + fitResidues, 2, 1}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const SCase& c = cases[i];
         const bool past = i % 2 == 1;
         SCOPED_TRACE(std::string(c.what) + (past ? " past the budget" : " at the budget"));
-        const auto ogg = soundtools::MakeOggOfBooks(c.books, c.links);
+        const auto ogg = soundtools::MakeOggOfBooks(c.books, c.links, 8, c.residues);
         ASSERT_LT(ogg.size(), 64u * 1024);
         const murrin::SVorbisBookCost counted = cost(ogg);
         EXPECT_EQ(counted.bytes > murrin::kVorbisCodebookBytes || counted.largestBook > murrin::kVorbisBookEntries, past);

@@ -296,7 +296,8 @@ void PutVorbisBook(oggpack_buffer& bits, const SVorbisBook& book) {
 
 }  // namespace
 
-std::vector<uint8_t> MakeOggOfBooks(const std::vector<SVorbisBook>& books, uint32_t links, uint32_t silentPackets) {
+std::vector<uint8_t> MakeOggOfBooks(const std::vector<SVorbisBook>& books, uint32_t links, uint32_t silentPackets,
+                                    const SVorbisResidues& residues) {
     oggpack_buffer bits;
     oggpack_writeinit(&bits);
     oggpack_write(&bits, 1, 8);
@@ -333,12 +334,17 @@ std::vector<uint8_t> MakeOggOfBooks(const std::vector<SVorbisBook>& books, uint3
     oggpack_write(&bits, 0, 5);
     oggpack_write(&bits, 0, 2);
     oggpack_write(&bits, 4, 4);
-    oggpack_write(&bits, 0, 6);  // one residue of type 0 on the first book, empty
-    oggpack_write(&bits, 0, 16);
-    for (int i = 0; i < 3; ++i) oggpack_write(&bits, 0, 24);
-    oggpack_write(&bits, 0, 6);
-    oggpack_write(&bits, 0, 8);
-    oggpack_write(&bits, 0, 4);
+    // The first residue of type 0 on the first book, empty; the rest alike
+    // but classified through the group book, without second stages.
+    oggpack_write(&bits, std::max(residues.count, 1u) - 1, 6);
+    for (uint32_t r = 0; r < std::max(residues.count, 1u); ++r) {
+        const uint32_t partitions = r == 0 ? 1 : residues.partitions;
+        oggpack_write(&bits, 0, 16);
+        for (int i = 0; i < 3; ++i) oggpack_write(&bits, 0, 24);
+        oggpack_write(&bits, partitions - 1, 6);
+        oggpack_write(&bits, r == 0 ? 0 : residues.groupBook, 8);
+        for (uint32_t j = 0; j < partitions; ++j) oggpack_write(&bits, 0, 4);
+    }
     oggpack_write(&bits, 0, 6);  // one mapping
     oggpack_write(&bits, 0, 16);
     oggpack_write(&bits, 0, 4);

@@ -58,11 +58,21 @@ struct SVorbisBook {
     uint8_t mapType = 0;
 };
 
+// The residues of a setup header: the first, on the first book with one
+// partition, is the one the mapping uses; the others, as many more as
+// count says, classify into partitions through the group book and are
+// never used by a packet.
+struct SVorbisResidues {
+    uint32_t count = 1;
+    uint32_t partitions = 1;
+    uint32_t groupBook = 0;
+};
+
 // A mono 44100 Hz stream whose setup header holds these books (the first
 // serves the floor-less residue and should have dim 1), and packets of
 // silence; with more links, that many streams chained, each with them.
 std::vector<uint8_t> MakeOggOfBooks(const std::vector<SVorbisBook>& books, uint32_t links = 1,
-                                    uint32_t silentPackets = 8);
+                                    uint32_t silentPackets = 8, const SVorbisResidues& residues = {});
 
 // Little-endian 16-bit samples of a PCM byte image.
 std::vector<int16_t> Pcm16Of(const std::vector<uint8_t>& bytes);
