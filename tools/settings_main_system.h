@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,11 +44,12 @@ private:
 };
 
 // An output log that keeps every text written to it and counts its
-// references.
+// references; the writer, when set, gets each text as it comes.
 class CRecordingOutputLog final : public IOutputLog {
 public:
     int32_t refs = 1;
     std::vector<std::string> texts;
+    std::function<void(const std::string&)> writer;
 
     int32_t AddRef() override { return ++refs; }
     int32_t Release() override { return --refs; }
@@ -57,9 +59,19 @@ public:
     bool SaveToFile(int, const char*) override { return true; }
     bool SetFileName(int, const char*) override { return true; }
     bool ClearFileName(int) override { return true; }
-    void AppendToScriptChannel(const char* text) override { texts.emplace_back(text); }
+    void AppendToScriptChannel(const char* text) override {
+        texts.emplace_back(text ? text : "");
+        if (writer) writer(texts.back());
+    }
     void SaveBackup() override {}
     void LoadBackup() override {}
+
+    // Every text joined.
+    std::string Joined() const {
+        std::string all;
+        for (const std::string& text : texts) all += text;
+        return all;
+    }
 };
 
 class CSettingsMainSystem : public IMainSystem {

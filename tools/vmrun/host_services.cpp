@@ -32,17 +32,6 @@ bool CHostInitModules::InitModules() {
     return result;
 }
 
-void CHostOutputLog::AppendToScriptChannel(const char* text) {
-    texts.emplace_back(text ? text : "");
-    if (writer) writer(texts.back());
-}
-
-std::string CHostOutputLog::Joined() const {
-    std::string all;
-    for (const std::string& text : texts) all += text;
-    return all;
-}
-
 std::vector<std::pair<GUID, void*>> SHostServices::List() {
     return {
         {kIID_IWinMsg, static_cast<IWinMsg*>(&winMsg)},

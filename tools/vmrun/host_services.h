@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/main_system.h"
+#include "settings_main_system.h"
 
 namespace vmhost {
 
@@ -129,26 +130,7 @@ public:
 
 // The output-log sink: every text of the log line, in order; the writer,
 // when set, gets each text as it comes.
-class CHostOutputLog final : public IOutputLog {
-public:
-    std::vector<std::string> texts;
-    std::function<void(const std::string&)> writer;
-
-    int32_t AddRef() override { return 2; }
-    int32_t Release() override { return 1; }
-    int AddChannel(const char*) override { return 0; }
-    void Append(int, const char*) override {}
-    void Clear(int) override {}
-    bool SaveToFile(int, const char*) override { return true; }
-    bool SetFileName(int, const char*) override { return true; }
-    bool ClearFileName(int) override { return true; }
-    void AppendToScriptChannel(const char* text) override;
-    void SaveBackup() override {}
-    void LoadBackup() override {}
-
-    // Every text joined.
-    std::string Joined() const;
-};
+using CHostOutputLog = toolsupport::CRecordingOutputLog;
 
 // Every service the machine looks up, ready to be offered under its GUID.
 struct SHostServices {
