@@ -91,4 +91,37 @@ BENCHMARK(BM_ListBoxIdleRowsGrowth)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
+// Two items of n characters each in a box of one row, scrolled from one to
+// the other each frame: the row lays out the item it shows (a saved box
+// states its items), n beside 2n.
+void BM_ListBoxRowOfALongItemScrolledGrowth(benchmark::State& state) {
+    const auto n = int32_t(state.range(0));
+    CControlBenchBase scene({partsengine::RegisterScrollbarView, partsengine::RegisterListBoxView},
+                            CControlBenchBase::ECache::kConstruction);
+    auto component = scene.map->GetOrCreateComponent(2);
+    component->CreateView(5, 1);
+    auto* list = component->ViewAs<partsengine::CGUIListBoxView>();
+    list->Model().width = 200;
+    // One row: the rows built cover at least 64 pixels.
+    list->Model().rowHeight = 64;
+    list->Model().height = 64;
+    list->Model().AddItem(std::string(size_t(n), 'a'));
+    list->Model().AddItem(std::string(size_t(n), 'b'));
+    const partsengine::SDrawState drawState;
+    component->Update(0, 0, drawState, 0, 0);
+    int32_t time = 0;
+    for (auto _ : state) {
+        time += 16;
+        list->SetScrollPos(time / 16 % 2);
+        component->Update(time, time, drawState, 0, 0);
+    }
+    if (list->Rows().size() != 1) state.SkipWithError("not one row");
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_ListBoxRowOfALongItemScrolledGrowth)
+    ->RangeMultiplier(4)
+    ->Range(1024, 65536)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
 }  // namespace
