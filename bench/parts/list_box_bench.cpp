@@ -65,17 +65,30 @@ void BM_ListBox10000Idle(benchmark::State& state) {
 }
 BENCHMARK(BM_ListBox10000Idle)->Unit(benchmark::kMicrosecond);
 
+// The scroll bar and the list box registered, with a construction cache,
+// and one list box of the size and row height, not yet updated.
+class CSizedListBoxScene : public CControlBenchBase {
+public:
+    CSizedListBoxScene(int32_t width, int32_t rowHeight, int32_t height)
+        : CControlBenchBase({partsengine::RegisterScrollbarView, partsengine::RegisterListBoxView},
+                            ECache::kConstruction) {
+        component = map->GetOrCreateComponent(2);
+        component->CreateView(5, 1);
+        list = component->ViewAs<partsengine::CGUIListBoxView>();
+        list->Model().width = width;
+        list->Model().rowHeight = rowHeight;
+        list->Model().height = height;
+    }
+
+    std::shared_ptr<partsengine::CGUIComponent> component;
+    partsengine::CGUIListBoxView* list = nullptr;
+};
+
 void BM_ListBoxIdleRowsGrowth(benchmark::State& state) {
     const auto rows = int32_t(state.range(0));
-    CControlBenchBase scene({partsengine::RegisterScrollbarView, partsengine::RegisterListBoxView},
-                            CControlBenchBase::ECache::kConstruction);
-    auto component = scene.map->GetOrCreateComponent(2);
-    component->CreateView(5, 1);
-    auto* list = component->ViewAs<partsengine::CGUIListBoxView>();
-    list->Model().width = 64;
-    list->Model().rowHeight = 1;
-    list->Model().height = rows;
-    for (int32_t i = 0; i < rows; ++i) list->Model().AddItem("x");
+    CSizedListBoxScene scene(64, 1, rows);
+    auto& component = scene.component;
+    for (int32_t i = 0; i < rows; ++i) scene.list->Model().AddItem("x");
     const partsengine::SDrawState drawState;
     component->Update(0, 0, drawState, 0, 0);
     int32_t time = 0;
@@ -88,6 +101,34 @@ void BM_ListBoxIdleRowsGrowth(benchmark::State& state) {
 BENCHMARK(BM_ListBoxIdleRowsGrowth)
     ->RangeMultiplier(4)
     ->Range(256, 4096)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// Two items of n characters each in a box of one row, scrolled from one to
+// the other each frame: the row lays out the item it shows (a saved box
+// states its items), n beside 2n.
+void BM_ListBoxRowOfALongItemScrolledGrowth(benchmark::State& state) {
+    const auto n = int32_t(state.range(0));
+    // One row: the rows built cover at least 64 pixels.
+    CSizedListBoxScene scene(200, 64, 64);
+    auto& component = scene.component;
+    auto* list = scene.list;
+    list->Model().AddItem(std::string(size_t(n), 'a'));
+    list->Model().AddItem(std::string(size_t(n), 'b'));
+    const partsengine::SDrawState drawState;
+    component->Update(0, 0, drawState, 0, 0);
+    int32_t time = 0;
+    for (auto _ : state) {
+        time += 16;
+        list->SetScrollPos(time / 16 % 2);
+        component->Update(time, time, drawState, 0, 0);
+    }
+    if (list->Rows().size() != 1) state.SkipWithError("not one row");
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_ListBoxRowOfALongItemScrolledGrowth)
+    ->RangeMultiplier(4)
+    ->Range(1024, 65536)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 

@@ -57,7 +57,7 @@ std::string MixedText(bool lines) {
 // layer, its text set and drawn once.
 class CTextBoxBench {
 public:
-    explicit CTextBoxBench(int32_t type) {
+    explicit CTextBoxBench(int32_t type, const std::string* text = nullptr, int32_t maxChars = 2000) {
         surfacefactory::CreateSurfaceFactory();
         graph::CreateGraph();
         decodecg::CreateDecodeCG();
@@ -85,10 +85,12 @@ public:
         view = component->GetView();
         if (type == 7) {
             multi = component->ViewAs<partsengine::CGUIMultiTextBoxView>();
-            multi->Model().SetText(MixedText(true));
+            multi->Model().maxChars = maxChars;
+            multi->Model().SetText(text ? *text : MixedText(true));
         } else {
             single = component->ViewAs<partsengine::CGUITextBoxView>();
-            single->Model().SetText(MixedText(false));
+            single->Model().maxChars = maxChars;
+            single->Model().SetText(text ? *text : MixedText(false));
         }
         Update();
         view->SetFocus(true);
@@ -227,5 +229,42 @@ void BM_CaretDownAlone(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CaretDownAlone)->Unit(benchmark::kMicrosecond);
+
+// A character typed at the end of a box holding n characters (lines of 40
+// in the multi-line box, one line in the other) and taken back with
+// Backspace, each followed by the frame that draws it: what a key costs in a
+// box whose text came from a saved state, n beside 2n.
+void TypedCharacter(benchmark::State& state, int32_t type) {
+    const auto n = int32_t(state.range(0));
+    std::string text;
+    for (int32_t i = 0; i < n; ++i) text += type == 7 && i % 40 == 39 ? '\n' : char('a' + i % 26);
+    CTextBoxBench bench(type, &text, n + 16);
+    partsengine::CTextEditor& editor = type == 7 ? bench.multi->Editor() : bench.single->Editor();
+    editor.before += editor.after;
+    editor.after.clear();
+    bench.Update();
+    for (auto _ : state) {
+        bench.input.Type("x");
+        bench.Update();
+        bench.Key<partsengine::SKeyPressEventArgs>(8);
+        bench.Update();
+    }
+    if (partsengine::CountChars(editor.WholeText()) != n) state.SkipWithError("the text did not come back");
+    state.SetComplexityN(n);
+}
+
+void BM_MultiTextBoxTypedCharacterGrowth(benchmark::State& state) { TypedCharacter(state, 7); }
+BENCHMARK(BM_MultiTextBoxTypedCharacterGrowth)
+    ->RangeMultiplier(2)
+    ->Range(2048, 16384)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_SingleTextBoxTypedCharacterGrowth(benchmark::State& state) { TypedCharacter(state, 4); }
+BENCHMARK(BM_SingleTextBoxTypedCharacterGrowth)
+    ->RangeMultiplier(2)
+    ->Range(2048, 16384)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

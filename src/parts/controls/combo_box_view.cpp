@@ -6,6 +6,7 @@
 
 #include "parts/controls/button_view.h"
 #include "parts/controls/control_view_type.h"
+#include "parts/controls/shown_text.h"
 #include "parts/controls/list_box_view.h"
 #include "parts/controls/state_pictures.h"
 #include "parts/core/draw_state.h"
@@ -118,9 +119,15 @@ void CGUIComboBoxView::BuildLabel() {
     view->PrepareSprite(kComboTextSpriteKind, 1);
     view->SetTextProperty(LabelProperty(), 1);
     view->SetTextCharSpace(m_model.charSpace, 1);
-    view->SetTextSurfaceArea(0, 0, AddClamped(int64_t(m_model.width) - MarginX(), -kComboButtonWidth),
-                             AddClamped(m_model.height, -2 * int64_t(MarginY())), 1);
-    view->SetText(m_model.text, 1);
+    SShownTextArea area;
+    area.width = AddClamped(int64_t(m_model.width) - MarginX(), -kComboButtonWidth);
+    area.height = AddClamped(m_model.height, -2 * int64_t(MarginY()));
+    area.charSpace = m_model.charSpace;
+    area.cellHeight = LabelProperty().GetCellSize();
+    area.most = kMostShownChars;
+    view->SetTextSurfaceArea(0, 0, area.width, area.height, 1);
+    // A saved caption may be of any length; the label lays out what it shows.
+    view->SetText(ShownTextOf(m_model.text, area), 1);
 }
 
 void CGUIComboBoxView::BuildDropButton() {

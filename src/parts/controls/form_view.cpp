@@ -7,6 +7,7 @@
 #include "cg/sprites/frame_check.h"
 #include "parts/controls/button_view.h"
 #include "parts/controls/control_view_type.h"
+#include "parts/controls/shown_text.h"
 #include "parts/controls/form_group_view.h"
 #include "parts/controls/form_texts.h"
 #include "parts/controls/panel_view.h"
@@ -193,11 +194,16 @@ void CGUIFormView::Rebuild() {
         title->SetTextProperty(textsurface::CTextSurfaceProperty(0, kFormTitleFontSize, 255, 255, 255, 0.0f, 0.0f,
                                                                  0, 0, 0),
                                1);
-        title->SetText(m_model.title, 1);
         // The area ends short of the close button and at the frame's bottom,
         // measured from where the title stands in the form.
-        title->SetTextSurfaceArea(0, 0, FormClamp(int64_t(w) - kFormTitleX - kFormCloseSize),
-                                  FormClamp(int64_t(h) - kFormTitleY), 1);
+        SShownTextArea area;
+        area.width = FormClamp(int64_t(w) - kFormTitleX - kFormCloseSize);
+        area.height = FormClamp(int64_t(h) - kFormTitleY);
+        area.cellHeight = kFormTitleFontSize;
+        area.most = kMostShownChars;
+        // A saved title may be of any length; the title lays out what it shows.
+        title->SetText(ShownTextOf(m_model.title, area), 1);
+        title->SetTextSurfaceArea(0, 0, area.width, area.height, 1);
     }
 
     m_titleBar->SetModelValue(&CGUIModel::Clickable, true);

@@ -121,6 +121,13 @@ void CGUIListBoxView::Rebuild() {
     const int32_t marginY = std::clamp(m_model.marginY, 0, std::max(m_model.height, kListMinBuiltHeight) / 2);
     const int32_t textWidth = AddClamped(int64_t(m_model.width) - marginX, -kListBarSize);
     const int32_t textHeight = AddClamped(RowHeight(), -2 * int64_t(marginY));
+    m_rowArea.width = textWidth;
+    m_rowArea.height = textHeight;
+    m_rowArea.charSpace = m_model.charSpace;
+    m_rowArea.cellHeight = property.GetCellSize();
+    // The rows share what one text part may lay out: a saved box's items may
+    // be of any length.
+    m_rowArea.most = std::max<int32_t>(1, kMostShownChars / std::max<int32_t>(1, int32_t(m_rows.size())));
     for (CGUIComponent* row : m_rows) {
         PreparePartsChild(*row);
         auto* view = dynamic_cast<CGUIPartsView*>(row->GetView());
@@ -232,7 +239,8 @@ void CGUIListBoxView::Synchronise(const SDrawState& drawState) {
     for (size_t i = 0; i < m_rows.size(); ++i) {
         CGUIComponent& row = *m_rows[i];
         auto* view = dynamic_cast<CGUIPartsView*>(row.GetView());
-        if (count > 0 && view) view->SetText(m_model.GetItemText(ListClampToInt(int64_t(top) + int64_t(i))), 1);
+        if (count > 0 && view)
+            view->SetText(ShownTextOf(m_model.GetItemText(ListClampToInt(int64_t(top) + int64_t(i))), m_rowArea), 1);
         row.SetPos(float(AddClamped(marginX, ox)), float(int64_t(i) * rowHeight + oy + marginY));
         row.SetModelValue(&CGUIModel::OnCursorPassThrough, true);
     }

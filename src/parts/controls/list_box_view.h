@@ -15,6 +15,7 @@
 
 #include "parts/controls/control_view.h"
 #include "parts/controls/list_box_model.h"
+#include "parts/controls/shown_text.h"
 
 namespace common {
 class CEXTreeReader;
@@ -108,6 +109,8 @@ private:
     CGUIComponent* m_cursor;
     CGUIComponent* m_scrollbar;
     std::vector<CGUIComponent*> m_rows;
+    // What each row's text part shows of its item, set by the rebuild.
+    SShownTextArea m_rowArea;
     CGUIListBoxModel m_model;
 };
 

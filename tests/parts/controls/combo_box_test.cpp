@@ -339,6 +339,26 @@ TEST_F(ComboBoxViewTest, BoxWithoutPictureAndItsList) {
     host.SetScale(1.0f);
 }
 
+TEST_F(ComboBoxViewTest, TheLabelLaysOutWhatItsAreaShowsOfALongCaption) {
+    // A label of 76 x 12 pixels at a 12-pixel cell: 77 characters of each of
+    // two lines; a saved caption may be of any length.
+    View().Model().SetSize(100, 16);
+    const struct {
+        std::string caption;
+        std::string shown;
+    } cases[] = {
+        {"hello", "hello"},
+        {std::string(100000, 'c'), std::string(77, 'c')},
+        {"a\n" + std::string(100, 'b') + "\nc", "a\n" + std::string(77, 'b')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        View().Model().SetText(c.caption);
+        Update();
+        EXPECT_EQ(LabelText(), c.shown);
+    }
+}
+
 TEST_F(ComboBoxViewTest, ClicksKeysAndWheel) {
     // Each case starts from three items with item 1 selected, the list
     // closed or open, its cursor on item 1.

@@ -234,6 +234,25 @@ TEST_F(FormViewTest, ClosingOncePerRequestThenHidden) {
     EXPECT_EQ(Model().closeStep, 0);
 }
 
+TEST_F(FormViewTest, TheTitleLaysOutWhatItsAreaShowsOfALongTitle) {
+    // A title of 156 x 190 pixels at a 14-pixel cell: 157 characters of each
+    // of 14 lines; a saved title may be of any length.
+    const struct {
+        std::string title;
+        std::string shown;
+    } cases[] = {
+        {"t", "t"},
+        {std::string(100000, 't'), std::string(157, 't')},
+        {std::string(20, 'x') + "\n" + std::string(300, 'y'), std::string(20, 'x') + "\n" + std::string(157, 'y')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Model().SetTitle(c.title);
+        Update();
+        EXPECT_EQ(View().Title().ViewAs<partsengine::CGUIPartsView>()->GetText(1), c.shown);
+    }
+}
+
 TEST_F(FormViewTest, DoubleClicksOnTheTitleBarFoldAndRestore) {
     Model().SetResizable(true);
     Model().SetSize(200, 150);

@@ -294,6 +294,37 @@ TEST_F(ListBoxViewTest, ATallBoxBuildsNoMoreRowsThanAPictureCovers) {
     }
 }
 
+TEST_F(ListBoxViewTest, ARowLaysOutWhatItsAreaShowsOfALongItem) {
+    // Rows of 176 x 12 pixels at a 12-pixel cell: 177 characters of each of
+    // two lines. A row lays out every character it is given, each a sprite,
+    // and a saved item may be of any length.
+    const std::string kanji = "\x82\xA0";
+    std::string kanjiLine;
+    for (int32_t i = 0; i < 1000; ++i) kanjiLine += kanji;
+    struct SCase {
+        const char* name;
+        std::string item;
+        std::string shown;
+    };
+    const SCase cases[] = {
+        {"a short item", "item0", "item0"},
+        {"a long line", std::string(100000, 'a'), std::string(177, 'a')},
+        {"long lines", "ab\n" + std::string(300, 'b') + "\nc", "ab\n" + std::string(177, 'b')},
+        {"two-byte characters", kanjiLine, kanjiLine.substr(0, 2 * 177)},
+    };
+    for (const SCase& c : cases) View().Model().AddItem(c.item);
+    Fill(20);
+    Update();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(RowText(i), cases[i].shown);
+    }
+    // Scrolled, a row shows the start of its new item.
+    View().SetScrollPos(1);
+    Update();
+    EXPECT_EQ(RowText(0), std::string(177, 'a'));
+}
+
 TEST_F(ListBoxViewTest, ShortListHidesTheBar) {
     Fill(3);
     Update();
