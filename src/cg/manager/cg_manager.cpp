@@ -150,11 +150,12 @@ bool CCGManager::MapSavePath(const std::string& name, std::string& path) const {
 
 namespace {
 
-// No name begins with a NUL byte: the key of a caller's failure is none of
-// the manager's own.
-std::string LoadFailureKey(const std::string& name, ECGFailure what) {
-    return std::string(1, '\0') + char(what) + name;
-}
+// A key kept beside the names, tagged: no name begins with a NUL byte, so
+// such a key (a copy's, a caller's failure) is never a picture's name, and
+// the tags tell the kinds apart.
+std::string TaggedKey(char tag, const std::string& name) { return std::string(1, '\0') + tag + name; }
+
+std::string LoadFailureKey(const std::string& name, ECGFailure what) { return TaggedKey(char(what), name); }
 
 }  // namespace
 
@@ -172,8 +173,7 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) {
 }
 
 bool CCGManager::IsFirstLoadFailure(const std::string& name, ECGFailure what) {
-    thread::CCriticalLock lock(m_toldLock);
-    return m_told.insert(LoadFailureKey(name, what)).second;
+    return FirstTold(LoadFailureKey(name, what));
 }
 
 common::CInterfacePtr<ISurface> CCGManager::LoadBaseCG(const std::string& name, int depth) {
@@ -363,12 +363,13 @@ bool CCGManager::TakePictureCharge(const std::string& name, const std::string& k
     return false;
 }
 
+bool CCGManager::FirstTold(const std::string& key) {
+    thread::CCriticalLock lock(m_toldLock);
+    return m_told.insert(key).second;
+}
+
 void CCGManager::TellOnce(const std::string& key, const std::string& line) {
-    {
-        thread::CCriticalLock lock(m_toldLock);
-        if (!m_told.insert(key).second) return;
-    }
-    WriteLogLine(line);
+    if (FirstTold(key)) WriteLogLine(line);
 }
 
 void CCGManager::ForgetTold(const std::string& key) {
@@ -392,10 +393,7 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCGCopy(const std::string& name, 
     // A save picture is read again whenever its file changes: no copy is
     // kept under its name.
     if (!cache || HasSavePrefix(name)) return make();
-    // No name begins with a NUL byte, so a copy's key never is a picture's.
-    std::string key(1, '\0');
-    key += char(kind);
-    key += name;
+    const std::string key = TaggedKey(char(kind), name);
     if (common::CInterfacePtr<ISurface> hit = cache->FindLiveSurface(key); hit.IsValid()) return hit;
     // A picture from a folder is not charged, nor then its copies.
     const std::shared_ptr<CArchivePictureLedger> ledger = LedgerOf(decoded);

@@ -115,6 +115,8 @@ private:
     // frame wrote a line at every frame, the log growing while the game
     // runs. What is refused is still asked again, each refusal being cheap.
     void TellOnce(const std::string& key, const std::string& line);
+    // Marks the key told; true when it was not yet.
+    bool FirstTold(const std::string& key);
     // A key loaded: its next refusal is told again.
     void ForgetTold(const std::string& key);
     common::CInterfacePtr<IMemory> ReadCGHead(const std::string& name);

@@ -547,6 +547,12 @@ void CInstanceView::CollectVolumes(std::vector<const CSphereVolume*>& out) const
     if (drawable && drawable->HasBoundingSphere()) out.push_back(drawable->GetBoundingSphere());
 }
 
+namespace {
+
+constexpr double kDiscPi = 3.14159265358979;
+
+}  // namespace
+
 double ScreenDiscPixels(const Vector3& centre, double radius, const SViewFrame& frame) {
     if (!(frame.pixelScale > 0.0f) || !(frame.viewportPixels > 0.0f)) return 0.0;
     const Matrix4& m = frame.viewMatrix;
@@ -558,7 +564,7 @@ double ScreenDiscPixels(const Vector3& centre, double radius, const SViewFrame& 
         pixels = 0.0;
     } else if (w > radius) {
         const double side = radius * frame.pixelScale / w;
-        pixels = 3.14159265358979 * side * side;
+        pixels = kDiscPi * side * side;
     }
     return pixels <= viewport ? pixels : viewport;
 }
@@ -588,7 +594,7 @@ double ShadowMapPixels(const Matrix4& world, double radius, const SViewFrame::SS
         }
         slope[c] = std::sqrt(squares);
     }
-    const double pixels = 3.14159265358979 * radius * slope[0] * map.width * radius * slope[1] * map.height;
+    const double pixels = kDiscPi * radius * slope[0] * map.width * radius * slope[1] * map.height;
     return pixels <= whole ? pixels : whole;
 }
 
@@ -654,7 +660,7 @@ int64_t LinesWork(const CInstance& instance, const SViewFrame& frame) {
         const double dx = double(line.end.x) - line.start.x, dy = double(line.end.y) - line.start.y,
                      dz = double(line.end.z) - line.start.z;
         const double disc = ScreenDiscPixels(centre, 0.5 * std::sqrt(dx * dx + dy * dy + dz * dz), frame);
-        pixels += 2.0 * std::sqrt(disc / 3.14159265358979);
+        pixels += 2.0 * std::sqrt(disc / kDiscPi);
     }
     // Lines of a viewport near int's end each stay within int64.
     const double units = std::min(pixels / double(kLinePixelsPerUnit), 0x1p52);
