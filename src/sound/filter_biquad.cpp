@@ -218,9 +218,8 @@ void CMultiCombFilterProcess::ProcessStereo(std::vector<float>& left, std::vecto
 CMultiTapDelayProcess::CMultiTapDelayProcess(std::vector<uint32_t> tapsLeft, std::vector<uint32_t> tapsRight,
                                              float inputRatio, float delayRatio)
     : m_tapsRight(std::move(tapsRight)), m_tapsLeft(std::move(tapsLeft)), m_gi(inputRatio), m_gd(delayRatio) {
-    // Sized by the last tap: the taps are in ascending order.
-    m_leftRing.Init(m_tapsLeft.empty() ? 1 : m_tapsLeft.back() + 1);
-    m_rightRing.Init(m_tapsRight.empty() ? 1 : m_tapsRight.back() + 1);
+    m_leftRing.Init(TapRingLength(m_tapsLeft));
+    m_rightRing.Init(TapRingLength(m_tapsRight));
 }
 
 uint32_t CMultiTapDelayProcess::GetTailLength(uint32_t) {

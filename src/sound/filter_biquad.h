@@ -117,7 +117,7 @@ private:
 
 class CMultiTapDelayProcess final : public CFilterProcess {
 public:
-    // Taps in ascending order.
+    // Taps in any order.
     CMultiTapDelayProcess(std::vector<uint32_t> tapsLeft, std::vector<uint32_t> tapsRight, float inputRatio,
                           float delayRatio);
     void Process(std::vector<float>&, uint32_t) override {}

@@ -74,6 +74,10 @@ bool ReadDelayTaps(IEXTreeReader* effect, IWaveFormat* format, const char* key, 
     return true;
 }
 
+uint32_t TapRingLength(const std::vector<uint32_t>& taps) {
+    return taps.empty() ? 1 : *std::max_element(taps.begin(), taps.end()) + 1;
+}
+
 float ReadFirstRatio(IEXTreeReader* chainTree) {
     if (!chainTree || chainTree->GetTreeCount() < 1) return 1.0f;
     common::CStringWrapper name;
@@ -216,8 +220,7 @@ EffectPtr MakeMultiTap(const SFilterBuild& b) {
     if (!ReadDelayTaps(b.tree, b.format, "tapL", left)) return b.Refuse("tapL");
     if (!ReadDelayTaps(b.tree, b.format, "tapR", right)) return b.Refuse("tapR");
     const uint64_t taps = left.size() + right.size();
-    const uint64_t rings =
-        RingBytesOf(left.empty() ? 1 : left.back() + 1) + RingBytesOf(right.empty() ? 1 : right.back() + 1);
+    const uint64_t rings = RingBytesOf(TapRingLength(left)) + RingBytesOf(TapRingLength(right));
     if (!b.Charge(rings + taps * sizeof(uint32_t), static_cast<uint32_t>(std::min<uint64_t>(taps, UINT32_MAX))))
         return {};
     return EffectPtr(new CMultiTapDelayProcess(std::move(left), std::move(right), b.Float("inputRatio", 1.0f),

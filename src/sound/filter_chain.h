@@ -74,6 +74,9 @@ bool FilterDelaySamples(int32_t ms, IWaveFormat* format, uint32_t& samples);
 // The int array named key, each element a delay in ms, as samples (empty when
 // absent). False when an element is not a usable delay.
 bool ReadDelayTaps(IEXTreeReader* effect, IWaveFormat* format, const char* key, std::vector<uint32_t>& taps);
+// The ring a multi-tap delay keeps for these taps: one past the longest,
+// whatever order a definition lists them in; 1 for none.
+uint32_t TapRingLength(const std::vector<uint32_t>& taps);
 // The "ratio" of the chain's first effect; 1.0 without one.
 float ReadFirstRatio(IEXTreeReader* chainTree);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "filter_test_support.h"
 #include "sound/filter_biquad.h"
@@ -258,6 +260,34 @@ TEST(FilterMultiTap, AddsTheTapsAcrossBlocks) {
     delay.ProcessStereo(left, right, 100);
     EXPECT_EQ(left.size(), 8u);
     EXPECT_EQ(right.size(), 8u);
+}
+
+// A definition may list its taps in any order: each tap delays by its own
+// length, and the ring and the tail reach the longest.
+TEST(FilterMultiTap, TapsInAnyOrderDelayByTheirOwnLength) {
+    const std::vector<uint32_t> orders[] = {{3, 7}, {7, 3}, {9, 2, 5}, {4}};
+    for (const auto& taps : orders) {
+        SCOPED_TRACE(::testing::PrintToString(taps));
+        murrin::CMultiTapDelayProcess delay(taps, {}, 0.5f, 0.25f);
+        const uint32_t longest = *std::max_element(taps.begin(), taps.end());
+        EXPECT_EQ(delay.GetTailLength(0), longest);
+        std::vector<float> input(24);
+        for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<float>(i * i % 13) + 1.0f;
+        std::vector<float> out;
+        for (size_t at = 0; at < input.size(); at += 6) {
+            std::vector<float> left(input.begin() + static_cast<std::ptrdiff_t>(at),
+                                    input.begin() + static_cast<std::ptrdiff_t>(at + 6));
+            std::vector<float> right(6);
+            delay.ProcessStereo(left, right, 6);
+            out.insert(out.end(), left.begin(), left.end());
+        }
+        for (size_t n = 0; n < out.size(); ++n) {
+            float expected = 0.5f * input[n];
+            for (uint32_t t : taps)
+                if (n >= t) expected = expected + input[n - t] * 0.25f;
+            EXPECT_FLOAT_EQ(out[n], expected) << n;
+        }
+    }
 }
 
 }  // namespace

@@ -61,6 +61,9 @@ TEST(FilterBudget, AChainPastItsBudgetIsRefusedWhole) {
          true, ""},
         {"C\n* t\n** 种类 = \"マルチタップディレイ\"\n** tapL = " + BudgetTapArray(int(murrin::kMaxChainWork)) + "\n",
          false, "処理量"},
+        // 32 rings of 10 s (2 MiB each) for the longer tap, listed first or last.
+        {BudgetRepeatedChain(32, "** 种类 = \"マルチタップディレイ\"\n** tapL = [10000, 1]\n"), false, "遅延メモリ"},
+        {BudgetRepeatedChain(32, "** 种类 = \"マルチタップディレイ\"\n** tapR = [1, 10000]\n"), false, "遅延メモリ"},
         // Grains overlapping window / (window - fade) deep, besides the effect.
         {"C\n* p\n** 种类 = \"ピッチシフト\"\n** windowWidth = 127\n** fadeWidth = 126\n", true, ""},
         {"C\n* p\n** 种类 = \"ピッチシフト\"\n** windowWidth = 128\n** fadeWidth = 127\n", false, "処理量"},
