@@ -313,6 +313,8 @@ common::CInterfacePtr<IEXReaderList> GetMainEXFile() {
     return state ? state->mainList : common::CInterfacePtr<IEXReaderList>();
 }
 
+std::string MainEXFileName(const std::string& codeName) { return common::RemoveExtension(codeName) + "EX.ex"; }
+
 bool LoadMainEXFile(IMainSystem* mainSystem) {
     SState* state = State().get();
     if (!state || !mainSystem) return false;
@@ -323,7 +325,7 @@ bool LoadMainEXFile(IMainSystem* mainSystem) {
     IEXReaderList* list = state->mainList.Get();
 
     const char* codeName = ini->GetCodeName();
-    const std::string mainFile = filesystem::MakeFullPath(common::RemoveExtension(codeName ? codeName : "") + "EX.ex");
+    const std::string mainFile = filesystem::MakeFullPath(MainEXFileName(codeName ? codeName : ""));
     if (!list->AddBack(exfile::CreateBinaryEXReaderFromFile(mainFile).Get())) return false;
 
     if (debug) {

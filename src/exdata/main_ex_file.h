@@ -38,6 +38,8 @@ common::CInterfacePtr<IEXReaderList> GetMainEXFile();
 // the start-up ini service or when a source exists but does not load (its
 // parse log has gone to the log line; the caller reports the failure).
 bool LoadMainEXFile(IMainSystem* mainSystem);
+// The main file's name in the game folder for that code name.
+std::string MainEXFileName(const std::string& codeName);
 
 // Replaces whatever is bound to the id (and its remembered paths); an empty
 // holder only removes.

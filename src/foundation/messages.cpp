@@ -388,6 +388,7 @@ constexpr Entry kEntries[] = {
     {Id::SoundDebugFolderDuplicate, "デバッグ声音フォルダ内で重複が発生しています【%s】\n"},
     {Id::SoundArchiveReadFailed, "QPK文件【 %s 】读取失败"},
     {Id::SoundVolumeFileParseFailed, "存档文件【 %s 】\nの解析に失敗しました"},
+    {Id::SoundGroupsPastSlots, "外部定義文件【 %s 】の【Ｅ＿声音グループ设置】に音量グループが %d 個あります。先頭の %d 個だけを使用します\n"},
     {Id::GraphSpriteShaderInitFailed, "スプライトシェーダの初始化に失敗しました"},
     {Id::GraphScreenShaderInitFailed, "変換済みスプライトシェーダの初始化に失敗しました"},
     {Id::GraphShaderBlobTooLarge, "シェーダアーカイブ【%s】の%u番は%dKBで上限%dKBを超えるため、読み込みません"},

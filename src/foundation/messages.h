@@ -414,6 +414,7 @@ enum class Id {
     SoundDebugFolderDuplicate,
     SoundArchiveReadFailed,
     SoundVolumeFileParseFailed,
+    SoundGroupsPastSlots,
     // Graphics device
     GraphSpriteShaderInitFailed,
     GraphScreenShaderInitFailed,

@@ -1,10 +1,13 @@
 #include "sound/sound_engine.h"
 
+#include <algorithm>
+
 #include "exdata/main_ex_file.h"
 #include "foundation/debug_info.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
+#include "foundation/messages.h"
 #include "platform/text/codepage.h"
 #include "sound/sound_data.h"
 
@@ -343,7 +346,13 @@ bool CMurrinSoundEngine::InitWith(common::CInterfacePtr<IEXReader> exData,
     m_tree.SetReader(std::move(exData));
     m_volumes.ResetToDefaults(m_tree);
     m_volumeFileLoaded = m_volumes.LoadVolumeFile();
-    m_volumes.SetGroupCount(m_tree.GetGroupCount());
+    // The settings hold so many groups: a table of more keeps those that fit
+    // rather than none.
+    const int32_t groups = m_tree.GetGroupCount();
+    if (groups > kSoundGroupSlots)
+        WriteLogString(common::Format(messages::Text(messages::Id::SoundGroupsPastSlots),
+                                      mainexfile::MainEXFileName(codeName).c_str(), groups, kSoundGroupSlots));
+    m_volumes.SetGroupCount(std::min(groups, kSoundGroupSlots));
     if (!factory.IsValid()) {
         ReleaseResources();
         return false;

@@ -54,6 +54,33 @@ TEST(SoundEngine, VolumeFileIsLoadedSavedAndKeptWhenTheStartFails) {
     EXPECT_EQ(f.dir.ReadFile("save/Volume.sav"), std::string("\0\5\1", 3));
 }
 
+// The settings hold 64 groups: a table of more keeps the first 64, with a
+// line naming the EX file, rather than losing every group.
+TEST(SoundEngine, AGroupTableOfMoreGroupsThanTheSettingsHoldKeepsThoseThatFit) {
+    const auto tableOf = [](int rows) {
+        std::string text = "Ｅ＿声音グループ设置(key int id, float 默认音量大小, int 対応语音グループ编号) {\n";
+        for (int g = 0; g < rows; ++g) text += std::to_string(g) + ", 0." + std::to_string(10 + g) + ", -1\n";
+        return text + "}\n";
+    };
+    const struct {
+        int rows, kept;
+        bool told;
+    } cases[] = {{8, 8, false}, {64, 64, false}, {65, 64, true}, {200, 64, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        CSoundEngineFixture f;
+        ASSERT_TRUE(f.Start(tableOf(c.rows)));
+        auto& settings = f.engine->VolumeSettings();
+        EXPECT_EQ(settings.GetGroupCount(), c.kept);
+        EXPECT_EQ(settings.GetGroupVolume(c.kept - 1), 10 + c.kept - 1);
+        const std::string log = platform::text::CodePageToUtf8Lossy(f.capture.Log());
+        EXPECT_EQ(log.find("codeEX.ex") != std::string::npos, c.told) << log;
+        if (c.told) EXPECT_NE(log.find(" " + std::to_string(c.rows) + " "), std::string::npos) << log;
+        f.engine.reset();
+        EXPECT_EQ(f.dir.ReadFile("save/Volume.sav").size(), 2u + 3u * static_cast<size_t>(c.kept));
+    }
+}
+
 TEST(SoundEngine, LoadMemoryGroupsAndEffectiveVolumes) {
     CSoundEngineFixture f;
     ASSERT_TRUE(f.Start(std::string(soundenginetest::kGroupTableText) + "Ｅ＿声音＿内部音量大小＿影片 = 0.25\n"));
