@@ -125,10 +125,9 @@ void CDebugSoundFolder::Register(const std::string& path, int32_t group) {
         return;
     }
     m_paths.emplace(name, path);
-    SSoundInfo info;
-    info.group = group;
-    ReadLoopPoints(path, info.loopStart, info.loopEnd);
-    m_infos.emplace(name, info);
+    SEntry entry;
+    entry.info.group = group;
+    m_infos.emplace(name, entry);
 }
 
 common::CInterfacePtr<IMemory> CDebugSoundFolder::Load(const std::string& name) const {
@@ -137,9 +136,16 @@ common::CInterfacePtr<IMemory> CDebugSoundFolder::Load(const std::string& name) 
     return filesystem::ReadFileToMemory(it->second);
 }
 
-const SSoundInfo* CDebugSoundFolder::FindInfo(const std::string& name) const {
+const SSoundInfo* CDebugSoundFolder::FindInfo(const std::string& name, bool withLoopRange) const {
     const auto it = m_infos.find(name);
-    return it == m_infos.end() ? nullptr : &it->second;
+    if (it == m_infos.end()) return nullptr;
+    SEntry& entry = it->second;
+    if (withLoopRange && !entry.loopRangeRead) {
+        entry.loopRangeRead = true;
+        ++m_loopRangesRead;
+        ReadLoopPoints(m_paths.at(name), entry.info.loopStart, entry.info.loopEnd);
+    }
+    return &entry.info;
 }
 
 bool CSoundIndex::OpenSoundArchives(const std::string& gameFolder, const std::string& codeName) {
@@ -266,24 +272,24 @@ const SSoundInfo* CSoundIndex::FindArchiveInfo(const std::string& name) const {
     return it == m_infos.end() ? nullptr : &it->second;
 }
 
-const SSoundInfo* CSoundIndex::FindInfo(const std::string& name) const {
-    if (const SSoundInfo* info = m_first.FindInfo(name)) return info;
+const SSoundInfo* CSoundIndex::FindInfo(const std::string& name, bool withLoopRange) const {
+    if (const SSoundInfo* info = m_first.FindInfo(name, withLoopRange)) return info;
     if (const SSoundInfo* info = FindArchiveInfo(name)) return info;
-    return m_last.FindInfo(name);
+    return m_last.FindInfo(name, withLoopRange);
 }
 
 int32_t CSoundIndex::GetGroup(const std::string& name) const {
-    const SSoundInfo* info = FindInfo(name);
+    const SSoundInfo* info = FindInfo(name, false);
     return info ? info->group : -1;
 }
 
 int32_t CSoundIndex::GetLoopStart(const std::string& name) const {
-    const SSoundInfo* info = FindInfo(name);
+    const SSoundInfo* info = FindInfo(name, true);
     return info ? info->loopStart : -1;
 }
 
 int32_t CSoundIndex::GetLoopEnd(const std::string& name) const {
-    const SSoundInfo* info = FindInfo(name);
+    const SSoundInfo* info = FindInfo(name, true);
     return info ? info->loopEnd : -1;
 }
 

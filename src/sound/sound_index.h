@@ -34,15 +34,26 @@ public:
     // everything below it.
     void Scan(const std::string& folder, int32_t group);
     common::CInterfacePtr<IMemory> Load(const std::string& name) const;
-    const SSoundInfo* FindInfo(const std::string& name) const;
+    // The loop range is read from the file when a sound's is first asked
+    // for: reading it opens an Ogg's decoder, whose setup may cost tens of
+    // milliseconds for a file of a few hundred bytes, so a scan that read
+    // every file's took minutes for a folder of a megabyte.
+    const SSoundInfo* FindInfo(const std::string& name, bool withLoopRange = true) const;
     bool Contains(const std::string& name) const { return m_paths.count(name) != 0; }
     size_t Count() const { return m_paths.size(); }
+    // How many files' loop ranges were read so far.
+    size_t LoopRangesRead() const { return m_loopRangesRead; }
 
 private:
+    struct SEntry {
+        SSoundInfo info;
+        bool loopRangeRead = false;
+    };
     void Register(const std::string& path, int32_t group);
 
     common::NameMap<std::string> m_paths;
-    common::NameMap<SSoundInfo> m_infos;
+    mutable common::NameMap<SEntry> m_infos;
+    mutable size_t m_loopRangesRead = 0;
 };
 
 class CSoundIndex {
@@ -77,7 +88,7 @@ public:
 
 private:
     bool OpenSoundArchives(const std::string& gameFolder, const std::string& codeName);
-    const SSoundInfo* FindInfo(const std::string& name) const;
+    const SSoundInfo* FindInfo(const std::string& name, bool withLoopRange) const;
 
     common::CInterfacePtr<IQPKFile> m_archive;
     uint64_t m_storedBytes = 0;

@@ -183,6 +183,43 @@ TEST(SoundIndex, DebugFoldersGiveGroupsByFolderNumberAndComeBeforeAndAfterTheArc
     EXPECT_EQ(f.capture.Log().find("【root】"), std::string::npos);
 }
 
+// Reading a loose Ogg's length opens its decoder, whose setup a few hundred
+// crafted bytes may make cost tens of milliseconds: the scan reads no file,
+// a sound's group is known from its folder, and its loop range is read from
+// the file once, when it is first asked for.
+TEST(SoundIndex, ADebugSoundsLoopRangeIsReadOnceWhenFirstAskedFor) {
+    CSoundEngineFixture f;
+    const std::vector<int16_t> silence(2 * 4410, 0);
+    const auto ogg = soundtools::MakeOgg(silence, 2, 44100);
+    for (int i = 0; i < 3; ++i) {
+        f.dir.WriteFile("DebugData/01_First/Sound/2/o" + std::to_string(i) + ".ogg", AsText(ogg));
+        f.dir.WriteFile("DebugData/02_Last/Sound/w" + std::to_string(i) + ".wav", AsText(ToneWav(10)));
+    }
+    murrin::CSoundIndex index;
+    ASSERT_TRUE(index.Build(f.dir.InternalPath(), "code.ain", true));
+    const auto read = [&] { return index.FirstFolder().LoopRangesRead() + index.LastFolder().LoopRangesRead(); };
+    EXPECT_EQ(read(), 0u);
+    EXPECT_EQ(index.GetGroup("o1"), 2);
+    EXPECT_EQ(index.GetGroup("w1"), -1);
+    EXPECT_EQ(read(), 0u);
+    const struct {
+        const char* name;
+        int32_t start, end;
+        size_t readAfter;
+    } asks[] = {{"o1", 0, 4410, 1}, {"o1", 0, 4410, 1}, {"w2", 0, 441, 2}, {"o1", 0, 4410, 2}, {"none", -1, -1, 2}};
+    for (const auto& a : asks) {
+        SCOPED_TRACE(a.name);
+        EXPECT_EQ(index.GetLoopStart(a.name), a.start);
+        EXPECT_EQ(index.GetLoopEnd(a.name), a.end);
+        EXPECT_EQ(read(), a.readAfter);
+    }
+    // What the file holds when first asked is what stays.
+    f.dir.WriteFile("DebugData/02_Last/Sound/w0.wav", AsText(ToneWav(30)));
+    EXPECT_EQ(index.GetLoopEnd("w0"), 1323);
+    f.dir.WriteFile("DebugData/02_Last/Sound/w0.wav", AsText(ToneWav(10)));
+    EXPECT_EQ(index.GetLoopEnd("w0"), 1323);
+}
+
 // The debug folder is walked as every tree walk is: the deepest folder the
 // depth cap allows is read (its group from the numbered folder above) and
 // the one below it is not; past the entry cap (lowered to meet it cheaply;
