@@ -1,8 +1,9 @@
 // A debug sound folder of n loose Oggs, each a few hundred bytes whose setup
 // headers state what one decoder may make at its most, beside the same number
 // of an encoder's short Oggs: the scan the sound engine runs as it starts,
-// and the first ask for one sound's loop range. Rows give the processor time
-// and the resident peak above what was there before.
+// and the first ask for one sound's loop range; and an Ogg of many small
+// links opened once. Rows give the processor time and the resident peak
+// above what was there before.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "bench/bench_clock.h"
 #include "bench/bench_peak.h"
 #include "foundation/filesystem.h"
+#include "sound/sound_data.h"
 #include "sound/sound_data_ogg.h"
 #include "sound/sound_index.h"
 #include "tools/sound/dense_books_ogg.h"
@@ -81,6 +83,25 @@ void BM_DebugFolderOfResidueTablesOggsGrowth(benchmark::State& state) {
     DebugFolderOf(state, soundtools::MakeOggOfBooks({small, group}, 2, 8, {4, 2, 1}));
 }
 BENCHMARK(BM_DebugFolderOfResidueTablesOggsGrowth)->Arg(8)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// An Ogg of n links of a few hundred bytes each, opened once, as every
+// Prepare and every ask for a sound's length opens it: the decoder walks the
+// chain to find each link's headers and end.
+void BM_OggOfManyLinksOpenGrowth(benchmark::State& state) {
+    const soundtools::SVorbisBook small;
+    const std::vector<uint8_t> ogg = soundtools::MakeOggOfBooks({small}, static_cast<uint32_t>(state.range(0)), 1);
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove peak;
+        const double cpu = benchclock::ProcessorSeconds();
+        common::CInterfacePtr<murrin::CWaveFormat> format(new murrin::CWaveFormat());
+        const auto source = murrin::CreateSoundData(ogg.data(), static_cast<uint32_t>(ogg.size()), format.Get(), "bench");
+        benchmark::DoNotOptimize(source.IsValid());
+        state.counters["cpu_s"] = benchclock::ProcessorSeconds() - cpu;
+        state.counters["peak_MB"] = peak.MegabytesAbove();
+    }
+    state.SetLabel(std::to_string(ogg.size()) + " bytes");
+}
+BENCHMARK(BM_OggOfManyLinksOpenGrowth)->Arg(1024)->Arg(2048)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The reference: an encoder's Ogg of a tenth of a second.
 void BM_DebugFolderOfSmallOggsGrowth(benchmark::State& state) {

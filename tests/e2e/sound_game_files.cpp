@@ -353,16 +353,39 @@ int CheckSoundGameWav(const std::string& path) {
     return ok ? 0 : 1;
 }
 
+// A debug sound folder of count loose Oggs: of two links whose residues
+// classify through a book of 65,536 entries (a decoder set up for one takes
+// tens of milliseconds), or an encoder's tenth of a second beside them.
+int WriteDebugOggs(const std::filesystem::path& folder, int count, const std::string& kind) {
+    std::vector<uint8_t> ogg;
+    if (kind == "residue") {
+        const soundtools::SVorbisBook small;
+        const soundtools::SVorbisBook group{16, 65536, true, 0};
+        ogg = soundtools::MakeOggOfBooks({small, group}, 2, 8, {4, 2, 1});
+    } else if (kind == "small") {
+        ogg = soundtools::MakeOgg(std::vector<int16_t>(size_t{4410} * 2, 1000), 2, 44100, 0.4f);
+    } else {
+        return 2;
+    }
+    std::filesystem::create_directories(folder);
+    const std::string bytes(ogg.begin(), ogg.end());
+    for (int i = 0; i < count; ++i)
+        if (!WriteSoundGameFile(folder / ("se" + std::to_string(10000 + i) + ".ogg"), bytes)) return 1;
+    return 0;
+}
+
 }  // namespace soundgamefiles
 
 int main(int argc, char** argv) {
     using namespace soundgamefiles;
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "check" && argc == 3) return CheckSoundGameWav(argv[2]);
+    if (mode == "debug-oggs" && argc == 5) return WriteDebugOggs(argv[2], std::atoi(argv[3]), argv[4]);
     if ((mode != "write" && mode != "write-cut") || argc != 5) {
         std::fprintf(stderr,
                      "usage: e2e_sound_game_files write|write-cut GAME_FOLDER SOURCE_OUT EXPECTED_OUT\n"
                      "       e2e_sound_game_files check WAV\n"
+                     "       e2e_sound_game_files debug-oggs FOLDER COUNT residue|small\n"
                      "write-cut: the music in the archive is cut short\n");
         return 2;
     }
