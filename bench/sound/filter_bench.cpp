@@ -123,3 +123,24 @@ void BM_CombOfTenSecondsInReadsGrowth(benchmark::State& state) {
 BENCHMARK(BM_CombOfTenSecondsInReadsGrowth)->Arg(4096)->Arg(1024)->Arg(256)->Arg(64)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// A chain definition of n effects of no kind this runtime makes (about 12
+// bytes each as text), built once as every Prepare naming it builds it:
+// they cost the chain nothing, but each is looked at.
+void BM_ChainOfUnknownEffectsBuildGrowth(benchmark::State& state) {
+    std::string text = "C\n";
+    for (int64_t i = 0; i < state.range(0); ++i) text += "* e" + std::to_string(i) + "\n** k = 1\n";
+    auto reader = exfile::CreateTextEXReader(text.data(), text.size());
+    common::CInterfacePtr<murrin::CWaveFormat> format(new murrin::CWaveFormat());
+    format->SetChannels(2);
+    format->SetSamplesPerSec(44100);
+    format->SetBitsPerSample(16);
+    format->SetBlockAlign(4);
+    for (auto _ : state) benchmark::DoNotOptimize(murrin::BuildFilterChain(reader->Find("C"), format.Get()).size());
+    state.SetLabel(std::to_string(text.size()) + " bytes");
+}
+BENCHMARK(BM_ChainOfUnknownEffectsBuildGrowth)->Arg(32768)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+}  // namespace
