@@ -51,6 +51,7 @@ TEST(FilterBudget, AChainPastItsBudgetIsRefusedWhole) {
     // An all-pass of 10 s at 44100 Hz holds four rings of 2^19 floats (8 MiB).
     const std::string allPass = "** 种类 = \"オールパスフィルタ\"\n** delayTime = 10000\n** a = 0.5\n";
     const std::string gain = "** 种类 = \"ゲイン\"\n";
+    const std::string comb10s = "** 种类 = \"コムフィルタ\"\n** delayTime = 10000\n";
     const SCase cases[] = {
         {BudgetRepeatedChain(8, allPass), true, ""},
         {BudgetRepeatedChain(9, allPass), false, "遅延メモリ"},
@@ -61,9 +62,14 @@ TEST(FilterBudget, AChainPastItsBudgetIsRefusedWhole) {
          true, ""},
         {"C\n* t\n** 种类 = \"マルチタップディレイ\"\n** tapL = " + BudgetTapArray(int(murrin::kMaxChainWork)) + "\n",
          false, "処理量"},
-        // 32 rings of 10 s (2 MiB each) for the longer tap, listed first or last.
-        {BudgetRepeatedChain(32, "** 种类 = \"マルチタップディレイ\"\n** tapL = [10000, 1]\n"), false, "遅延メモリ"},
-        {BudgetRepeatedChain(32, "** 种类 = \"マルチタップディレイ\"\n** tapR = [1, 10000]\n"), false, "遅延メモリ"},
+        // Combs of 10 s (charged 3.4 MiB each, made as they first run) leave
+        // less than a multi-tap's ring of 10 s (2 MiB) for its longer tap,
+        // listed first or last.
+        {BudgetRepeatedChain(19, comb10s), true, ""},
+        {BudgetRepeatedChain(19, comb10s) + "* t\n** 种类 = \"マルチタップディレイ\"\n** tapL = [10000, 1]\n", false,
+         "遅延メモリ"},
+        {BudgetRepeatedChain(19, comb10s) + "* t\n** 种类 = \"マルチタップディレイ\"\n** tapR = [1, 10000]\n", false,
+         "遅延メモリ"},
         // Grains overlapping window / (window - fade) deep, besides the effect.
         {"C\n* p\n** 种类 = \"ピッチシフト\"\n** windowWidth = 127\n** fadeWidth = 126\n", true, ""},
         {"C\n* p\n** 种类 = \"ピッチシフト\"\n** windowWidth = 128\n** fadeWidth = 127\n", false, "処理量"},
