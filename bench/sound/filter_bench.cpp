@@ -60,16 +60,22 @@ const SFilterBenchCase kFilterBenchCases[] = {
     {"TimeStretch", "* 种类 = \"タイムストレッチ\"\n* ratio = 1.5"},
 };
 
-void BM_FilterEffect(benchmark::State& state) {
-    const SFilterBenchCase& c = kFilterBenchCases[state.range(0)];
-    state.SetLabel(c.name);
-    const std::string text = platform::text::Utf8ToCodePageLossy(std::string("E\n") + c.body);
-    auto reader = exfile::CreateTextEXReader(text.data(), text.size());
+// 16-bit stereo at 44100 Hz, the format every effect here is built for.
+common::CInterfacePtr<murrin::CWaveFormat> FilterBenchFormat() {
     common::CInterfacePtr<murrin::CWaveFormat> format(new murrin::CWaveFormat());
     format->SetChannels(2);
     format->SetSamplesPerSec(44100);
     format->SetBitsPerSample(16);
     format->SetBlockAlign(4);
+    return format;
+}
+
+void BM_FilterEffect(benchmark::State& state) {
+    const SFilterBenchCase& c = kFilterBenchCases[state.range(0)];
+    state.SetLabel(c.name);
+    const std::string text = platform::text::Utf8ToCodePageLossy(std::string("E\n") + c.body);
+    auto reader = exfile::CreateTextEXReader(text.data(), text.size());
+    const auto format = FilterBenchFormat();
     auto effect = murrin::CreateFilterProcess(reader->Find("E"), format.Get());
     if (!effect.IsValid()) {
         state.SkipWithError("effect not built");
@@ -133,11 +139,7 @@ void BM_ChainOfUnknownEffectsBuildGrowth(benchmark::State& state) {
     std::string text = "C\n";
     for (int64_t i = 0; i < state.range(0); ++i) text += "* e" + std::to_string(i) + "\n** k = 1\n";
     auto reader = exfile::CreateTextEXReader(text.data(), text.size());
-    common::CInterfacePtr<murrin::CWaveFormat> format(new murrin::CWaveFormat());
-    format->SetChannels(2);
-    format->SetSamplesPerSec(44100);
-    format->SetBitsPerSample(16);
-    format->SetBlockAlign(4);
+    const auto format = FilterBenchFormat();
     for (auto _ : state) benchmark::DoNotOptimize(murrin::BuildFilterChain(reader->Find("C"), format.Get()).size());
     state.SetLabel(std::to_string(text.size()) + " bytes");
 }
