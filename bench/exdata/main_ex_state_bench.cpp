@@ -11,11 +11,14 @@
 #include "exdata/main_ex_file.h"
 #include "foundation/fileimage.h"
 #include "foundation/main_system.h"
+#include "foundation/strings.h"
 #include "foundation/usernotice.h"
 #include "platform/fs/path_map.h"
 #include "support/fake_int_array.h"
 
 namespace {
+
+constexpr const char* kLongName = "abcdefghijklmn.txt";
 
 // A game folder of its own holding one EX text file.
 class CBenchGameFolder {
@@ -27,6 +30,12 @@ public:
         std::filesystem::create_directories(m_folder, error);
         if (std::FILE* out = std::fopen((m_folder / "a.txt").string().c_str(), "wb")) {
             std::fputs("A = 1\nB = 2\n", out);
+            std::fclose(out);
+        }
+        // A game's own text of 2,000 values (about 30 KB), under a name of
+        // 14 letters: a save may spell it in 16,384 cases.
+        if (std::FILE* out = std::fopen((m_folder / kLongName).string().c_str(), "wb")) {
+            for (int i = 0; i < 2000; ++i) std::fprintf(out, "Value%d = %d\n", i, i);
             std::fclose(out);
         }
         mainsystem::SetGameFolder(platform::fs::NativeToInternal(m_folder.string()));
@@ -134,5 +143,54 @@ void BM_MainEXLookupPastAddedFilesOfOneFileGrowth(benchmark::State& state) {
     mainexfile::DestroyMainEXFile();
 }
 BENCHMARK(BM_MainEXLookupPastAddedFilesOfOneFileGrowth)->Arg(1 << 10)->Arg(1 << 12)->Arg(1 << 14);
+
+// n added text files naming the game's own file of 2,000 values in n of
+// the cases its 14 letters may be written in, as a game from a file system
+// that ignores case may.
+std::vector<std::string> CasesOfOneFile(int64_t n) {
+    std::vector<std::string> paths;
+    const std::string name = kLongName;
+    for (int64_t i = 0; i < n; ++i) {
+        std::string path = name;
+        for (size_t letter = 0; letter < 14; ++letter)
+            if (i & (int64_t(1) << letter)) path[letter] = char(path[letter] - 'a' + 'A');
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+// Each read and parsed the file before (256 names 256 ms); now read once,
+// what grows is each name's path checks (1.2 s at the bound of 16,384).
+void BM_MainEXStateAddedFileInCasesGrowth(benchmark::State& state) {
+    const CBenchGameFolder folder;
+    testsupport::CFakeIntArray array;
+    array.items = StateWords(CasesOfOneFile(state.range(0)));
+    LoadStateLoop(state, array);
+}
+BENCHMARK(BM_MainEXStateAddedFileInCasesGrowth)->Arg(1 << 8)->Arg(1 << 10)->Arg(1 << 12)->Arg(1 << 14)->Unit(benchmark::kMillisecond);
+
+// Every value name of the main list asked by its position, as a script
+// lists them, once a state's n added files of one small file are restored.
+// Listed for each name, the file's two values counted n times and each ask
+// walked the entries (731 ms at 16,384); the list holds the file once.
+void BM_MainEXValueNamesByPositionPastAddedFilesGrowth(benchmark::State& state) {
+    const CBenchGameFolder folder;
+    testsupport::CFakeIntArray array;
+    array.items = StateWords(PathsOfOneFile(state.range(0)));
+    mainexfile::CreateMainEXFile();
+    if (!mainexfile::LoadState(&array)) state.SkipWithError("the state did not load");
+    const common::CInterfacePtr<IEXReaderList> list = mainexfile::GetMainEXFile();
+    for (auto _ : state) {
+        const int count = list->GetValueCount();
+        common::CStringWrapper name;
+        for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(list->GetValueName(&name, i));
+    }
+    mainexfile::DestroyMainEXFile();
+}
+BENCHMARK(BM_MainEXValueNamesByPositionPastAddedFilesGrowth)
+    ->Arg(1 << 10)
+    ->Arg(1 << 12)
+    ->Arg(1 << 14)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

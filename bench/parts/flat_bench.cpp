@@ -314,8 +314,42 @@ void BM_FlatFailingAskedAgain(benchmark::State& state) {
     state.counters["flat_KB"] = double(extra[0].second.size()) / 1000.0;
 }
 
+// A saved state's parts naming one flat (the bench flat above, of 60
+// layers, pictures and nested timelines), each in a spelling of its own (a
+// case of each letter of "ui\\titlescreen", or '/' for its backslash): the
+// archive finds the one entry under each, and every flat is held, as the
+// parts showing them hold them.
+void BM_FlatSpelledManyWays(benchmark::State& state) {
+    if (!PictureModules()) return state.SkipWithError("no picture modules");
+    const int spellings = int(state.range(0));
+    CBenchGame game({{"ui\\titlescreen", BenchFlat().file}});
+    std::vector<std::string> names;
+    for (int i = 0; i < spellings; ++i) {
+        std::string name = "ui\\titlescreen";
+        for (size_t letter = 0, bit = 0; letter < name.size(); ++letter)
+            if (name[letter] >= 'a' && name[letter] <= 'z' && (i >> bit++) & 1) name[letter] = char(name[letter] - 32);
+        names.push_back(name);
+    }
+    double peak = 0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove meter;
+        partsengine::CFlatFileManager manager;
+        if (!manager.Open()) return state.SkipWithError("open");
+        std::vector<std::shared_ptr<const partsengine::CFlatData>> held;
+        for (const std::string& name : names) {
+            held.push_back(manager.Load(name));
+            if (!held.back()) return state.SkipWithError("load");
+        }
+        peak = meter.MegabytesAbove();
+        held.clear();
+        manager.Close();
+    }
+    state.counters["peak_MB"] = peak;
+}
+
 }  // namespace
 
+BENCHMARK(BM_FlatSpelledManyWays)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatOfDensePictures)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatFailingAskedAgain)
     ->ArgNames({"asks", "companion"})

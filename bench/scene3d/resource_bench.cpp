@@ -37,8 +37,10 @@
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/data/zlb_container.h"
+#include "scene3d/scene/light_param_list.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/qpk/memory_archive.h"
+#include "tools/scene3d/litp_writer.h"
 #include "tools/scene3d/mot_writer.h"
 #include "tools/scene3d/pol_writer.h"
 #include "tools/scene3d/zlb_writer.h"
@@ -477,5 +479,36 @@ void BM_MotionsOfOneDenseEntryByName(benchmark::State& state) {
                });
 }
 BENCHMARK(BM_MotionsOfOneDenseEntryByName)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A saved scene's records naming one light file, each in a spelling of its
+// own: the real archive finds its one entry under every case of its 12
+// letters and either separator, which this archive stands in for by
+// listing each spelling with the entry's bytes. The light block is padded
+// to 4 MiB in a container of a few KB; each spelling unpacked it again.
+void BM_LightFileSpelledManyWays(benchmark::State& state) {
+    const int spellings = int(state.range(0));
+    scene3dtools::SLitpBlock block;
+    const std::vector<uint8_t> litp = scene3dtools::WriteLitpBlock(block);
+    std::string padded(litp.begin(), litp.end());
+    padded.resize(size_t(4) << 20, '\0');
+    const std::string container = scene3dtools::WrapZlb(padded);
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    std::vector<std::string> names;
+    for (int i = 0; i < spellings; ++i) {
+        std::string name = "light\\sunset.litp";
+        for (size_t letter = 0, bit = 0; letter < name.size(); ++letter)
+            if (name[letter] >= 'a' && name[letter] <= 'z' && (i >> bit++) & 1) name[letter] = char(name[letter] - 32);
+        names.push_back(name);
+        archive->Add(name + ".zlb", std::vector<uint8_t>(container.begin(), container.end()));
+    }
+    for (auto _ : state) {
+        varrowengine::CResourceManager manager(archive.Get(), nullptr, nullptr, nullptr, false);
+        manager.Open("bench");
+        for (const std::string& name : names)
+            if (!manager.ReadLightParams(name)) state.SkipWithError("a spelling did not read");
+    }
+    state.counters["container_KB"] = double(container.size()) / 1000.0;
+}
+BENCHMARK(BM_LightFileSpelledManyWays)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -107,7 +108,10 @@ bool AddInFront(SState& state, std::list<SAddedFile>& files, const std::string& 
 // source out of the list, so a state of n paths cost their square (65,536
 // paths naming one file, a state of 1 MB, took 156 s). The files change as
 // each add changed them; the main list is set once, as the adds one at a
-// time would have left it.
+// time would have left it, except that the source the restore's names of one
+// file share is listed once, where the last of them put it: listed for each
+// name, a state spelling a game's file of V values n ways made the main
+// list count n times V names and list them all to a script.
 class CRestoredAdds {
 public:
     CRestoredAdds(SState& state, std::list<SAddedFile>& files) : m_state(state), m_files(files) {
@@ -150,8 +154,10 @@ private:
         if (m_added.empty() && m_lastRemoval.empty()) return;
         std::vector<ReaderHolder> entries;
         entries.reserve(m_added.size());
+        std::unordered_set<IEXReader*> listed;
         for (auto it = m_added.rbegin(); it != m_added.rend(); ++it)
-            if (!RemovedAfter(it->reader.Get(), it->add)) entries.push_back(it->reader);
+            if (!RemovedAfter(it->reader.Get(), it->add) && listed.insert(it->reader.Get()).second)
+                entries.push_back(it->reader);
         for (ReaderHolder& before : m_state.mainList->GetEntries())
             if (!RemovedAfter(before.Get(), -1)) entries.push_back(std::move(before));
         m_state.mainList->SetEntries(std::move(entries));
@@ -215,12 +221,24 @@ bool HoldsInts(vant3vm::IVMArray* array) {
 // reader, which nothing writes to.
 using RestoredReaders = common::NameMap<ReaderHolder>;
 
+// One key for every name of a file. Games name their files in any case,
+// which the file layer resolves, so a save may spell one file in as many
+// ways as its letters allow (16,384 for 14 letters), each of which read and
+// parsed the file again (1 ms each for a game's text of 30 KB).
+std::string FileKey(const std::string& file) {
+    platform::fs::SFileStatus status;
+    if (!platform::fs::GetFileStatus(file, status)) return file;
+    // No path begins with a 0 byte.
+    return std::string(1, '\0') + std::to_string(status.device) + ':' + std::to_string(status.inode);
+}
+
 ReaderHolder RestoredReader(RestoredReaders& restored, const std::string& file,
                             ReaderHolder (*read)(const std::string&)) {
-    const auto found = restored.find(file);
+    const std::string key = FileKey(file);
+    const auto found = restored.find(key);
     if (found != restored.end()) return found->second;
     ReaderHolder reader = read(file);
-    if (reader.IsValid()) restored.emplace(file, reader);
+    if (reader.IsValid()) restored.emplace(key, reader);
     return reader;
 }
 

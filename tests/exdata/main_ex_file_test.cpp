@@ -326,36 +326,40 @@ TEST_F(MainEXFile, SavedStateListsFilesOldestFirstAndLoadsBackInTheSameOrder) {
 }
 
 // A state may name one file many times, as an added file and under many
-// ids: a restore reads it once, its bindings sharing the reader, and what
-// it gives is what reading it for each name gave.
+// ids, and in any case of its letters, as games name their files: a restore
+// reads it once, its bindings sharing the reader, and what it gives is what
+// reading it for each name gave.
 TEST_F(MainEXFile, AStateNamingOneFileManyTimesReadsItOnce) {
     WriteInts(dir, "a.ex", {{"A", 1}});
     WriteInts(dir, "b.ex", {{"B", 2}});
     const std::string a = dir.Internal("a.ex");
     const std::string b = dir.Internal("b.ex");
+    const std::string upper = dir.Internal("A.EX");
     CFakeIntArray state;
-    state.items = StateWords({{a, b, a, a}, {}, {{2, a}, {3, b}, {4, a}, {5, a}}});
+    state.items = StateWords({{a, b, a, a}, {}, {{2, a}, {3, b}, {4, a}, {5, a}, {6, upper}}});
     ASSERT_TRUE(mainexfile::LoadState(&state));
     EXPECT_EQ(IdInt(2, "A"), 1);
     EXPECT_EQ(IdInt(3, "B"), 2);
+    EXPECT_EQ(IdInt(6, "A"), 1);
     EXPECT_EQ(mainexfile::FindEXReader(2), mainexfile::FindEXReader(4));
     EXPECT_EQ(mainexfile::FindEXReader(2), mainexfile::FindEXReader(5));
+    EXPECT_EQ(mainexfile::FindEXReader(2), mainexfile::FindEXReader(6));
     EXPECT_NE(mainexfile::FindEXReader(2), mainexfile::FindEXReader(3));
     EXPECT_EQ(MainInt("A"), 1);
     EXPECT_EQ(MainInt("B"), 2);
     // Each path once in the main list, the last named first.
     CFakeIntArray again;
     ASSERT_TRUE(mainexfile::SaveState(&again));
-    EXPECT_EQ(again.items, StateWords({{b, a}, {}, {{2, a}, {3, b}, {4, a}, {5, a}}}));
+    EXPECT_EQ(again.items, StateWords({{b, a}, {}, {{2, a}, {3, b}, {4, a}, {5, a}, {6, upper}}}));
     EXPECT_TRUE(window.shownErrors.empty());
 }
 
 // A state's added files, restored together, leave the files and the main
 // list as adding each in turn left them: a path added again takes every
 // entry of its earlier source out of the list (a restore's names of one
-// file share their source), whichever way the file is named, before the
-// load or in it. The main list is told by its names front to back, each
-// file holding one.
+// file share their source, listed once where the last of them put it),
+// whichever way the file is named, before the load or in it. The main list
+// is told by its names front to back, each file holding one.
 TEST_F(MainEXFile, AStatesAddedFilesLeaveWhatAddingEachInTurnLeft) {
     WriteInts(dir, "a.ex", {{"A", 1}});
     WriteInts(dir, "b.ex", {{"B", 2}});
@@ -365,6 +369,7 @@ TEST_F(MainEXFile, AStatesAddedFilesLeaveWhatAddingEachInTurnLeft) {
     const std::string a = "a.ex";
     const std::string a1 = "1\\..\\a.ex";
     const std::string a2 = "2\\..\\a.ex";
+    const std::string upper = "A.EX";
     const std::string b = "b.ex";
     const std::string c = "c.ex";
     const std::string t = "t.txt";
@@ -378,13 +383,15 @@ TEST_F(MainEXFile, AStatesAddedFilesLeaveWhatAddingEachInTurnLeft) {
         const char* names;
         SImage saved;
     } cases[] = {
-        {"one file named three ways", {}, {{a, a1, a2}, {}, {}}, true, "AAA", {{a, a1, a2}, {}, {}}},
+        {"one file named four ways, listed once", {}, {{a, a1, upper, a2}, {}, {}}, true, "A",
+         {{a, a1, upper, a2}, {}, {}}},
+        {"a file between names of another", {}, {{a, b, a1}, {}, {}}, true, "AB", {{a, b, a1}, {}, {}}},
         {"a path again takes out every name of its file", {}, {{a, a1, b, a}, {}, {}}, true, "AB", {{a1, b, a}, {}, {}}},
         {"paths again in another order", {}, {{a, b, a1, c, b, a1, a}, {}, {}}, true, "ABC",
          {{c, b, a1, a}, {}, {}}},
         {"over files added before", {b, a}, {{a, c, b}, {}, {}}, true, "BCA", {{a, c, b}, {}, {}}},
         {"over a file added before by another name", {a}, {{a1, b}, {}, {}}, true, "BAA", {{a, a1, b}, {}, {}}},
-        {"binary then text", {}, {{a, a1}, {t, t1, t}, {}}, true, "TAA", {{a, a1}, {t1, t}, {}}},
+        {"binary then text", {}, {{a, a1}, {t, t1, t}, {}}, true, "TA", {{a, a1}, {t1, t}, {}}},
         {"a file that does not read ends the restore", {c}, {{a, b, broken, a1}, {t}, {}}, false, "BAC",
          {{c, a, b, broken}, {}, {}}},
     };
@@ -410,9 +417,9 @@ TEST_F(MainEXFile, AStatesAddedFilesLeaveWhatAddingEachInTurnLeft) {
     window.shownErrors.clear();
 }
 
-// A restore may list one source many times in the main list: a lookup asks
-// each source once, in the order of its first entry, and answers as asking
-// every entry did.
+// A restore naming three files 300 ways lists each source once: a lookup
+// asks each once, the last named first, and answers as asking an entry for
+// every name did.
 TEST_F(MainEXFile, ALookupAsksEachSourceOnceHoweverManyEntriesHoldIt) {
     WriteInts(dir, "a.ex", {{"V", 1}, {"A", 1}});
     WriteInts(dir, "b.ex", {{"V", 2}, {"B", 2}});
@@ -426,7 +433,7 @@ TEST_F(MainEXFile, ALookupAsksEachSourceOnceHoweverManyEntriesHoldIt) {
     array.items = StateWords(state);
     ASSERT_TRUE(mainexfile::LoadState(&array));
     const common::CInterfacePtr<IEXReaderList> list = mainexfile::GetMainEXFile();
-    EXPECT_EQ(list->GetValueCount(), 600);
+    EXPECT_EQ(list->GetValueCount(), 6);
     const uint64_t before = exfile::ReaderListSourcesAsked();
     EXPECT_EQ(MainInt("Absent"), -1);
     EXPECT_EQ(exfile::ReaderListSourcesAsked() - before, 3u);

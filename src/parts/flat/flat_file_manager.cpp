@@ -14,10 +14,12 @@
 #include "foundation/messages.h"
 #include "foundation/named_path.h"
 #include "foundation/qpk/qpk_factory.h"
+#include "foundation/qpk/qpk_names.h"
 #include "foundation/strings.h"
 #include "parts/flat/flat_file_reader.h"
 #include "parts/flat/flat_texts.h"
 #include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
 
 namespace partsengine {
 
@@ -172,11 +174,16 @@ std::vector<std::shared_ptr<const CFlatData>> CFlatFileManager::TakeCachedOnly()
 
 std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name) {
     const std::string key = common::RemoveExtension(name);
+    // Kept under the name with its letters lowered and its '/' turned: the
+    // archive and the file system find a flat whatever the case and the
+    // separators, and a saved state naming one flat in as many spellings
+    // read and parsed it again for each.
+    const std::string cacheKey = platform::fs::FoldCase(qpkfactory::ToBackslashes(key));
     // Flats only the cache holds go now, after the lock is left.
     std::vector<std::shared_ptr<const CFlatData>> dropped = TakeCachedOnly();
     {
         thread::CCriticalLock lock(m_cacheLock);
-        if (const auto it = m_cache.find(key); it != m_cache.end()) return it->second;
+        if (const auto it = m_cache.find(cacheKey); it != m_cache.end()) return it->second;
     }
     dropped.clear();
 
@@ -189,7 +196,7 @@ std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name)
 
     // Another thread may have stored the key meanwhile: the first stored wins.
     thread::CCriticalLock lock(m_cacheLock);
-    return m_cache.emplace(key, std::move(flat)).first->second;
+    return m_cache.emplace(cacheKey, std::move(flat)).first->second;
 }
 
 std::shared_ptr<CFlatData> CFlatFileManager::ReadFlat(const std::string& key) {

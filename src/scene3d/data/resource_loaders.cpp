@@ -250,8 +250,9 @@ common::CInterfacePtr<CConstMeshList> CResourceManager::GetConstMeshList(const C
 }
 
 std::unique_ptr<CLightParamList> CResourceManager::ReadLightParams(const std::string& fileName) {
+    const std::string key = FileKey(fileName);
     thread::CCriticalLock lock(m_lock);
-    auto found = m_lightParams.find(fileName);
+    auto found = m_lightParams.find(key);
     if (found == m_lightParams.end()) {
         std::shared_ptr<CLightParamList> read;
         CResourceData data;
@@ -260,28 +261,30 @@ std::unique_ptr<CLightParamList> CResourceManager::ReadLightParams(const std::st
             fileimage::CFileImageAnalyser image(data.GetData(), data.GetSize());
             if (!read->Read(image)) read.reset();
         }
-        found = m_lightParams.emplace(fileName, std::move(read)).first;
+        found = m_lightParams.emplace(key, std::move(read)).first;
     }
     return found->second ? std::make_unique<CLightParamList>(*found->second) : nullptr;
 }
 
 int32_t CResourceManager::CountBillboardFrames(const std::string& base) {
+    const std::string key = FileKey(base + ".png");
     thread::CCriticalLock lock(m_lock);
-    auto found = m_billboardFrames.find(base);
+    auto found = m_billboardFrames.find(key);
     if (found == m_billboardFrames.end()) {
         int32_t frames = 0;
         if (FileExists(base + ".png")) {
             frames = 1;
             while (FileExists(base + common::Format("[%d]", frames) + ".png")) ++frames;
         }
-        found = m_billboardFrames.emplace(base, frames).first;
+        found = m_billboardFrames.emplace(key, frames).first;
     }
     return found->second;
 }
 
 std::shared_ptr<const SBoneFile> CResourceManager::ReadBoneFile(const std::string& fileName, bool& refused) {
+    const std::string key = FileKey(fileName);
     thread::CCriticalLock lock(m_lock);
-    auto found = m_boneFiles.find(fileName);
+    auto found = m_boneFiles.find(key);
     if (found == m_boneFiles.end()) {
         std::shared_ptr<const SBoneFile> read;
         bool failed = false;
@@ -293,15 +296,16 @@ std::shared_ptr<const SBoneFile> CResourceManager::ReadBoneFile(const std::strin
             const std::string notice = CBoneHierarchy::RefusalNotice(fileName, limits);
             if (!notice.empty()) ReportError(notice);
         }
-        found = m_boneFiles.emplace(fileName, std::make_pair(std::move(read), failed)).first;
+        found = m_boneFiles.emplace(key, std::make_pair(std::move(read), failed)).first;
     }
     refused = found->second.second;
     return found->second.first;
 }
 
 void CResourceManager::ForgetBoneFile(const std::string& fileName) {
+    const std::string key = FileKey(fileName);
     thread::CCriticalLock lock(m_lock);
-    m_boneFiles.erase(fileName);
+    m_boneFiles.erase(key);
 }
 
 std::shared_ptr<IParticleEffect> CResourceManager::LoadParticleEffect(const std::string& name) {

@@ -9,6 +9,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
 #include "foundation/qpk/qpk_interfaces.h"
+#include "foundation/qpk/qpk_names.h"
 #include "foundation/strings.h"
 #include "graphics/surface_factory.h"
 #include "scene3d/data/const_mesh_list.h"
@@ -170,6 +171,12 @@ bool CResourceManager::FileExists(const std::string& name) const {
     return archive && archive->Exists((name + kCompressedEntrySuffix).c_str());
 }
 
+std::string CResourceManager::FileKey(const std::string& name) const {
+    // No entry's listed form begins with a 0 byte.
+    if (LooseFileExists(name)) return std::string(1, '\0') + common::ToLowerAscii(name);
+    return qpkfactory::NormalizeEntryName(name + kCompressedEntrySuffix);
+}
+
 bool CResourceManager::ReadArchiveEntry(const std::string& entryName, common::CInterfacePtr<IMemory>& block) {
     IQPKFile* archive = m_archive.Get();
     if (!archive || !archive->Exists(entryName.c_str())) return true;
@@ -214,8 +221,9 @@ common::CInterfacePtr<IMemory> CResourceManager::ReadLooseFileToMemory(const std
 // unpacks to 32 MiB: what the archive's sounds hold is charged to its ledger
 // with its pictures and models.
 common::CInterfacePtr<IMemory> CResourceManager::GetWaveData(const std::string& fileName) {
+    const std::string key = FileKey(fileName);
     thread::CCriticalLock lock(m_lock);
-    if (const auto it = m_waveData.find(fileName); it != m_waveData.end()) return it->second;
+    if (const auto it = m_waveData.find(key); it != m_waveData.end()) return it->second;
     common::CInterfacePtr<IMemory> block;
     if (LooseFileExists(fileName)) {
         block = ReadLooseFileToMemory(m_rootFolder + fileName);
@@ -229,7 +237,7 @@ common::CInterfacePtr<IMemory> CResourceManager::GetWaveData(const std::string& 
         block.Attach(new CChargedMemory(std::move(block), std::move(charge)));
     }
     if (!block.IsValid()) return {};
-    m_waveData.emplace(fileName, block);
+    m_waveData.emplace(key, block);
     return block;
 }
 

@@ -137,6 +137,11 @@ public:
     bool LooseFileExists(const std::string& name) const;
     // A loose file, or the archive entry name + ".zlb".
     bool FileExists(const std::string& name) const;
+    // The one key of every name that finds the same file: the archive lowers
+    // the letters of a name, turns its '/' and drops its extension, and the
+    // loose index lowers them, so a saved scene could spell one file in
+    // thousands of ways and have each read again.
+    std::string FileKey(const std::string& name) const;
     // Asked of an archive entry's container before it is unpacked; false
     // stops the read there, as a failed one.
     using BeforeUnpack = std::function<bool(IMemory* container)>;

@@ -290,13 +290,19 @@ TEST_F(FlatFileManager, AFlatItsBytesRefuseIsReadOnceForEveryAskAndName) {
     EXPECT_EQ(LoadedFrom("alias"), 0);
 }
 
+// The archive finds a flat whatever the case of its name and its
+// separators: every spelling shares the one read.
 TEST_F(FlatFileManager, ANameAndItsFlatFileNameShareOneCacheEntry) {
-    WriteArchive({{"title", FlatFrom(kArchive)}});
+    WriteArchive({{"ui\\title", FlatFrom(kArchive)}});
     ASSERT_TRUE(Open(false));
-    const auto bare = manager->Load("title");
+    std::map<std::string, int> parses;
+    manager->SetBeforeParseHookForTest([&](const std::string& key) { ++parses[key]; });
+    const auto bare = manager->Load("ui\\title");
     ASSERT_TRUE(bare);
-    EXPECT_EQ(manager->Load("title.flat"), bare);
-    EXPECT_EQ(manager->Load("title.FLAT"), bare);
+    for (const char* name : {"ui\\title.flat", "ui\\title.FLAT", "UI\\Title", "ui/TITLE.flat"})
+        EXPECT_EQ(manager->Load(name).get(), bare.get()) << name;
+    EXPECT_EQ(parses, (std::map<std::string, int>{{"ui\\title", 1}}));
+    manager->SetBeforeParseHookForTest(nullptr);
 }
 
 TEST_F(FlatFileManager, HeldFlatsStayCachedAndUnheldOnesGoAtTheNextLoad) {

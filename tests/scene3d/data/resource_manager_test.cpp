@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "platform/text/codepage.h"
 #include "scene3d/data/definition_store.h"
 #include "scene3d/data/resource_fixture.h"
+#include "scene3d/scene/light_param_list.h"
+#include "tools/scene3d/bon_writer.h"
+#include "tools/scene3d/litp_writer.h"
 #include "tools/scene3d/zlb_writer.h"
 
 namespace {
@@ -183,6 +187,63 @@ TEST_F(ResourceManager, TheLooseIndexIsTakenAtOpenAndKeptByLaterOpens) {
     CResourceData data;
     EXPECT_FALSE(manager->ReadResourceData("a\\a.pol", data));
     EXPECT_EQ(manager->GetRootFolder(), varrowengine::GetDebugResourceFolder() + "\\");
+}
+
+// A saved scene names its files as it likes, and the archive finds an entry
+// whatever the case of its letters and with '/' for a backslash, a loose file
+// whatever the case: every spelling of a file shares what its first read
+// made, until the caches are cleared.
+TEST_F(ResourceManager, AFileIsReadOnceHoweverItsNameIsSpelled) {
+    scene3dtools::SLitpBlock light;
+    light.values[0] = 0.75f;
+    const std::vector<uint8_t> litp = scene3dtools::WriteLitpBlock(light);
+    AddPacked("fx\\spark\\spark.wav", "RIFF wave bytes");
+    AddPacked("light\\day.litp", std::string(litp.begin(), litp.end()));
+    AddPacked("chara\\hero\\hero.bon", scene3dtools::WriteBon(scene3dtools::TouchingSpheres(2, 2)));
+    AddPacked("fx\\board\\board.png", "not read: counted only");
+    WriteArchive();
+    WriteLoose("fx/loose/loose.wav", "loose wave");
+    const auto manager = OpenManager(true);
+    const struct {
+        const char* what;
+        bool archived;
+        std::vector<std::string> spellings;  // the first as the archive or the folder lists it
+        std::function<const void*(const std::string&)> read;
+    } cases[] = {
+        {"archived wave", true,
+         {"fx\\spark\\spark.wav", "FX\\Spark\\SPARK.WAV", "fx/spark/spark.wav"},
+         [&](const std::string& name) -> const void* { return manager->GetWaveData(name).Get(); }},
+        {"loose wave", false,
+         {"fx\\loose\\loose.wav", "FX\\LOOSE\\Loose.Wav"},
+         [&](const std::string& name) -> const void* { return manager->GetWaveData(name).Get(); }},
+        {"light file", true,
+         {"light\\day.litp", "LIGHT\\Day.LITP", "light/day.litp"},
+         [&](const std::string& name) -> const void* {
+             const auto lights = manager->ReadLightParams(name);
+             return lights && lights->Get(0) == 0.75f ? manager.get() : nullptr;
+         }},
+        {"bone file", true,
+         {"chara\\hero\\hero.bon", "Chara/Hero/HERO.bon"},
+         [&](const std::string& name) -> const void* {
+             bool refused = false;
+             return manager->ReadBoneFile(name, refused).get();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const void* first = c.read(c.spellings[0]);
+        ASSERT_NE(first, nullptr);
+        for (const std::string& name : c.spellings) EXPECT_EQ(c.read(name), first) << name;
+        int loads = 0;
+        for (const std::string& name : c.spellings) loads += counted->Loads(name + ".zlb");
+        EXPECT_EQ(loads, c.archived ? 1 : 0);
+    }
+    // A billboard's frames are counted once, however its name is spelled.
+    EXPECT_EQ(manager->CountBillboardFrames("fx\\board\\board"), 1);
+    const int tests = counted->Tests("fx\\board\\board.png.zlb");
+    EXPECT_EQ(manager->CountBillboardFrames("FX/Board/BOARD"), 1);
+    EXPECT_EQ(counted->Tests("FX/Board/BOARD.png.zlb") + counted->Tests("fx\\board\\board.png.zlb"), tests);
+    EXPECT_TRUE(TakeNotices().empty());
 }
 
 TEST_F(ResourceManager, WaveDataIsCachedByNameAndAnAbsentOneIsReadEveryTime) {
