@@ -10,7 +10,9 @@
 //   the caches and whose view build runs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -436,6 +438,79 @@ void BM_SceneStateFloorsInAStackLetGoGrowth(benchmark::State& state) {
     state.counters["image_bytes"] = double(image.size());
 }
 BENCHMARK(BM_SceneStateFloorsInAStackLetGoGrowth)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// A script moving a floor instance each frame, as a lift or a raft would: a
+// model of n triangles in one place, each spanning the grid (range 1 0), or
+// n tiles side by side (range 1 1); the floor's only instance, or moved
+// beside a fixed tile of another model (range 2 1). A move is timed,
+// a height query after each.
+void BM_FloorMovedEachFrameGrowth(benchmark::State& state) {
+    SBenchWorld& world = SceneWorld();
+    const auto triangles = static_cast<int32_t>(state.range(0));
+    const bool tiles = state.range(1) != 0;
+    const bool beside = state.range(2) != 0;
+    const std::string name = (tiles ? "bench\\tiles" : "bench\\stack") + std::to_string(triangles);
+    common::CInterfacePtr<varrowengine::CPolyData> model;
+    if (tiles) {
+        scene3dtools::SPolModel pol;
+        pol.version = 5;
+        pol.materials.push_back({"plain", 0, {}, {}, {}, {}});
+        scene3dtools::SPolObject floor;
+        floor.name = "collision";
+        const int32_t side = std::max(1, int32_t(std::sqrt(double(triangles / 2))));
+        for (int32_t z = 0; z <= side; ++z)
+            for (int32_t x = 0; x <= side; ++x) {
+                floor.vertices.push_back({float(x), 0.0f, float(z), {}, {}});
+                floor.uv1.push_back({0.0f, 0.0f});
+            }
+        for (int32_t z = 0; z < side; ++z)
+            for (int32_t x = 0; x < side; ++x) {
+                const auto at = [&](int32_t dx, int32_t dz) { return (z + dz) * (side + 1) + x + dx; };
+                scene3dtools::SPolTriangle a, b;
+                a.vertices[0] = at(0, 0), a.vertices[1] = at(1, 0), a.vertices[2] = at(0, 1);
+                b.vertices[0] = at(1, 0), b.vertices[1] = at(1, 1), b.vertices[2] = at(0, 1);
+                floor.triangles.push_back(a);
+                floor.triangles.push_back(b);
+            }
+        pol.objects.push_back(floor);
+        model = CacheBenchModel(name, scene3dtools::WritePol(pol), *world.manager, *world.textures,
+                                world.factory.Get(), world.graph.Get());
+    } else {
+        model = FloorModel(world, name, 100.0f, triangles);
+    }
+    if (!world.ok || !model.IsValid() || !FloorModel(world, "bench\\tile", 1.0f).IsValid())
+        return state.SkipWithError("the floors do not build");
+    auto scene = world.MakeScene();
+    const int32_t index = scene->AddInstance();
+    varrowengine::CInstance& moved = *scene->GetInstances().GetAt(index);
+    moved.SetKind(varrowengine::kInstanceModel);
+    if (!scene->LoadInstance(index, name)) return state.SkipWithError("the floor does not load");
+    if (beside) {
+        const int32_t other = scene->AddInstance();
+        scene->GetInstances().GetAt(other)->SetKind(varrowengine::kInstanceModel);
+        if (!scene->LoadInstance(other, "bench\\tile")) return state.SkipWithError("the tile does not load");
+        scene->GetInstances().GetAt(other)->SetPosition(Vector3{-2.0f, 0.0f, -2.0f});
+    }
+    varrowengine::CCollisionPolygonSet& floor = scene->GetCollision();
+    int32_t frame = 0;
+    float y = 0.0f;
+    for (auto _ : state) {
+        ++frame;
+        moved.SetPosition(Vector3{float(frame % 64) * 0.1f, float(frame % 3) * 0.01f, 0.0f});
+        benchmark::DoNotOptimize(floor.HeightAt(0.5f + float(frame % 64) * 0.1f, 0.25f, y));
+    }
+    state.counters["polygons"] = double(triangles);
+}
+BENCHMARK(BM_FloorMovedEachFrameGrowth)
+    ->Args({64, 0, 0})
+    ->Args({128, 0, 0})
+    ->Args({64, 0, 1})
+    ->Args({128, 0, 1})
+    ->Args({8192, 1, 0})
+    ->Args({16384, 1, 0})
+    ->Args({8192, 1, 1})
+    ->Args({16384, 1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

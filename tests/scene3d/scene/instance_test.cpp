@@ -253,6 +253,54 @@ TEST_F(Instances, TheFloorFollowsTheInstanceUntilItUnloads) {
     EXPECT_EQ(ground.GetName(), "");
 }
 
+// A script moving a floor every frame: while its instance holds the
+// scene's only floor the map moves with it, built no more; the next build,
+// for another floor, takes it where it went, and with two floors a move
+// builds the map again.
+TEST_F(Instances, AnOnlyFloorMovesWithItsInstanceAndTheNextBuildFindsItWhereItWent) {
+    WriteWorld();
+    ASSERT_EQ(StartEngine(), 0);
+    varrowengine::CPluginScene& scene = Scene(0);
+    scene.SetThreadLoading(false);
+    const int32_t index = scene.AddInstance();
+    CInstance& lift = *scene.GetInstances().GetAt(index);
+    lift.SetKind(varrowengine::kInstanceModel);
+    ASSERT_TRUE(scene.LoadInstance(index, "map\\ground"));
+    varrowengine::CCollisionPolygonSet& floor = scene.GetCollision();
+    Vector3 centre;
+    floor.ReadMap([&](const varrowengine::CCollisionMap* map) {
+        ASSERT_NE(map, nullptr);
+        ASSERT_FALSE(map->IsEmpty());
+        centre = map->GetPolygons()[0].centroid;
+    });
+    const uint64_t builds = floor.GetBuildCount();
+    Vector3 at;
+    for (int32_t frame = 1; frame <= 20; ++frame) {
+        at = Vector3{0.13f * float(frame), 0.05f * float(frame), -0.07f * float(frame)};
+        lift.SetPosition(at);
+        float y = -1.0f;
+        ASSERT_TRUE(floor.HeightAt(centre.x + at.x, centre.z + at.z, y)) << frame;
+        EXPECT_NEAR(y, centre.y + at.y, 1e-4f) << frame;
+    }
+    EXPECT_EQ(floor.GetBuildCount(), builds);
+    EXPECT_EQ(floor.GetUpdateCount(), 20);
+
+    const int32_t otherIndex = scene.AddInstance();
+    CInstance& other = *scene.GetInstances().GetAt(otherIndex);
+    other.SetKind(varrowengine::kInstanceModel);
+    other.SetPosition(Vector3{100.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(scene.LoadInstance(otherIndex, "map\\ground"));
+    EXPECT_EQ(floor.GetBuildCount(), builds + 1);
+    float y = -1.0f;
+    ASSERT_TRUE(floor.HeightAt(centre.x + at.x, centre.z + at.z, y));
+    EXPECT_NEAR(y, centre.y + at.y, 1e-4f);
+    lift.SetPosition(Vector3{});
+    EXPECT_EQ(floor.GetBuildCount(), builds + 2);
+    ASSERT_TRUE(floor.HeightAt(centre.x, centre.z, y));
+    EXPECT_NEAR(y, centre.y, 1e-4f);
+    ASSERT_TRUE(floor.HeightAt(centre.x + 100.0f, centre.z, y));
+}
+
 TEST_F(Instances, TheFloorFollowsEveryMoveWhileTheWorkerLoadsMoreFloors) {
     WriteWorld();
     ASSERT_EQ(StartEngine(), 0);
