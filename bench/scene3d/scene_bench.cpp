@@ -571,6 +571,56 @@ BENCHMARK(BM_ParticleBoneDriversOverALinkedModelGrowth)
     ->Range(1024, 16384)
     ->Unit(benchmark::kMillisecond);
 
+// An effect of a camera emitter and n particles on their own clocks (a few
+// hundred bytes of effect whatever n), a frame's steps as the renderer makes
+// them: the camera build when the camera is asked for (range 1 1), then the
+// update. Beside it the same frames without the camera build: the camera
+// build stepped every emitter and the update stepped them again.
+void BM_ParticleCameraFrameGrowth(benchmark::State& state) {
+    SBenchWorld& world = SceneWorld();
+    const auto particles = static_cast<int32_t>(state.range(0));
+    const bool camera = state.range(1) != 0;
+    scene3dtools::SEffectText text;
+    text.emitters.push_back(
+        scene3dtools::SEmitterText("0").Int("种类", 4).Keys("位置列表", {{0, 0, 1, 2, -5}, {100, 0, 1, 2, -5}}));
+    text.emitters.push_back(scene3dtools::SEmitterText("1")
+                                .Int("個数", particles)
+                                .Int("生成后インスタンス独立", 1)
+                                .IntArray("寿命", {60, 20})
+                                .Keys("位置列表", {{0, 1, 0, 0, 0}, {100, 0, 10, 0, 0}}));
+    const std::string ex = scene3dtools::WriteEffectEXText(text);
+    world.MakeEffectsFrom(ex);
+    auto scene = world.MakeScene();
+    const int32_t fx = scene->AddInstance();
+    varrowengine::CInstance& owner = *scene->GetInstances().GetAt(fx);
+    owner.SetKind(varrowengine::kInstanceParticles);
+    const bool loaded = scene->LoadInstance(fx, "fx\\camera" + std::to_string(particles));
+    world.manager->SetParticleEffectMaker(nullptr);
+    if (!loaded) return state.SkipWithError("the scene does not load");
+    varrowengine::CParticleEffectView view;
+    if (!view.Build(owner.GetParticleEffect(), *world.textures, *world.manager, 0) || !view.FinishGpuObjects(nullptr))
+        return state.SkipWithError("the view does not build");
+    int64_t held = 0;
+    for (const auto& emitter : view.GetEmitters()) held += emitter->CountParticles();
+    float frame = 0.0f;
+    for (auto _ : state) {
+        frame = frame >= 99.0f ? 0.0f : frame + 1.0f;
+        owner.GetMotion().frame = frame;
+        varrowengine::SParticleCamera eye;
+        if (camera && !view.BuildCamera(owner, eye)) state.SkipWithError("the camera build failed");
+        if (!view.Update(frame, owner)) state.SkipWithError("the update failed");
+        benchmark::DoNotOptimize(eye);
+    }
+    state.counters["particles"] = double(held);
+    state.counters["effect_bytes"] = double(ex.size());
+}
+BENCHMARK(BM_ParticleCameraFrameGrowth)
+    ->Args({4096, 0})
+    ->Args({4096, 1})
+    ->Args({8192, 0})
+    ->Args({8192, 1})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // ---- the scenes of many 3D layers of one saved GUI state
