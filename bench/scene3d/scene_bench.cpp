@@ -43,6 +43,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_peak.h"
+#include "bench_device.h"
 #include "bench_frame.h"
 #include "bench_resources.h"
 
@@ -627,24 +628,6 @@ BENCHMARK(BM_ParticleCameraFrameGrowth)
 
 namespace {
 
-// The headless device the views' frames fill their buffers on.
-IGraphEngine* LayersDevice() {
-    static const common::CInterfacePtr<graphengined3d11::CGraphEngine> engine = [] {
-        platform::SelectWindowBackend(platform::WindowBackend::Headless);
-        platform::SWindowClass windowClass;
-        windowClass.name = "LayersBenchWindow";
-        windowClass.procedure = &platform::DefWindowProc;
-        if (!platform::IsWindowClassRegistered(windowClass.name)) platform::RegisterWindowClass(windowClass);
-        const platform::WindowHandle window = platform::CreateWindowEx(
-            0, windowClass.name, "bench", platform::WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
-        common::CInterfacePtr<graphengined3d11::CGraphEngine> made;
-        made.Attach(new graphengined3d11::CGraphEngine(window, 64, 48));
-        if (!made->Create()) made.Reset();
-        return made;
-    }();
-    return engine.Get();
-}
-
 // k scenes, as the 3D layers of one GUI state would load them, each from the
 // same small state of one effect instance at a scene's particle bound: two
 // emitters of 8,192 billboards (range 0), or 64 model particles of a model of
@@ -659,7 +642,7 @@ void BM_ParticleLayersGrowth(benchmark::State& state) {
     SBenchWorld& world = SceneWorld();
     const auto layers = static_cast<int32_t>(state.range(0));
     const bool models = state.range(1) != 0;
-    IGraphEngine* device = LayersDevice();
+    IGraphEngine* device = benchscene3d::HeadlessDevice();
     if (!device) return state.SkipWithError("no headless graphics engine");
     // The model particles' meshes bind as a game's do, for this row alone.
     static varrowengine::CSurfaceTextureCache surfaces;

@@ -5,35 +5,18 @@
 #include <cstdint>
 
 #include "bench/bench_peak.h"
-#include "graphics/graph_engine.h"
-#include "platform/window/window.h"
 #include "scene3d/render/shadow_map.h"
 
-namespace {
+#include "bench_device.h"
 
-IGraphEngine* ShadowDevice() {
-    static const common::CInterfacePtr<graphengined3d11::CGraphEngine> engine = [] {
-        platform::SelectWindowBackend(platform::WindowBackend::Headless);
-        platform::SWindowClass windowClass;
-        windowClass.name = "ShadowBenchWindow";
-        windowClass.procedure = &platform::DefWindowProc;
-        if (!platform::IsWindowClassRegistered(windowClass.name)) platform::RegisterWindowClass(windowClass);
-        const platform::WindowHandle window = platform::CreateWindowEx(
-            0, windowClass.name, "bench", platform::WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
-        common::CInterfacePtr<graphengined3d11::CGraphEngine> made;
-        made.Attach(new graphengined3d11::CGraphEngine(window, 64, 48));
-        if (!made->Create()) made.Reset();
-        return made;
-    }();
-    return engine.Get();
-}
+namespace {
 
 // A shadow map made at a side of 2,048 (range 1) and of 4,096 (range 0,
 // four times the pixels), as a frame that asks for another size makes it:
 // its target and its blur's, nothing else. Printed: the side and the
 // resident peak of the making.
 void BM_ShadowMapMakingGrowth(benchmark::State& state) {
-    IGraphEngine* device = ShadowDevice();
+    IGraphEngine* device = benchscene3d::HeadlessDevice();
     if (!device) return state.SkipWithError("no headless device");
     const auto level = static_cast<int32_t>(state.range(0));
     double peakMb = 0.0;
