@@ -20,6 +20,7 @@
 #include "scene3d/data/game_texture.h"
 #include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle.h"
+#include "scene3d/particles/particle_gizmos.h"
 #include "tools/scene3d/particle_effect_writer.h"
 
 #include "bench_frame.h"
@@ -163,5 +164,40 @@ void BM_ParticleViewBuild10000(benchmark::State& state) {
     state.counters["definition_bytes_shared"] = static_cast<double>(sizeof(varrowengine::SParticleEmitterDef));
 }
 BENCHMARK(BM_ParticleViewBuild10000)->Unit(benchmark::kMillisecond);
+
+// The gizmo of one emitter of an effect of n emitters, aimed at the last
+// one, with 2,048 position keys (each key's marker turned towards the aim):
+// each key's aim was found by a walk over the emitters' names, so a frame
+// cost the keys times the emitters. One iteration is a frame's gizmos.
+void BM_EmitterGizmoOfAnAimedTrackGrowth(benchmark::State& state) {
+    const auto emitters = static_cast<int32_t>(state.range(0));
+    scene3dtools::SEffectText text;
+    std::vector<std::vector<double>> keys;
+    for (int k = 0; k < 2048; ++k) keys.push_back({double(k), 0, double(k % 7), 0, double(k % 5)});
+    text.emitters.push_back(scene3dtools::SEmitterText("0")
+                                .String("エミッタ名", "aimed")
+                                .Int("姿勢类型", 4)
+                                .String("ターゲット名", "e" + std::to_string(emitters - 1))
+                                .Keys("位置列表", keys));
+    for (int32_t e = 1; e < emitters; ++e)
+        text.emitters.push_back(scene3dtools::SEmitterText(std::to_string(e)).String("エミッタ名", "e" + std::to_string(e)));
+    const std::string ex = scene3dtools::WriteEffectEXText(text);
+    const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
+    varrowengine::CParticleEffect effect("bench\\aim");
+    if (!effect.LoadFromEX(reader.Get())) return state.SkipWithError("the effect does not load");
+    effect.GetEmitter(0)->showGizmo = true;
+    const Instances top = BuildInstances(effect);
+    Matrix4 identity;
+    identity.SetIdentity();
+    size_t lines = 0;
+    for (auto _ : state) {
+        varrowengine::LineList list;
+        if (!varrowengine::AppendEmitterGizmos(top, 10.0f, effect, identity, list)) state.SkipWithError("no gizmos");
+        lines = list.size();
+    }
+    state.counters["lines"] = double(lines);
+    state.counters["effect_bytes"] = double(ex.size());
+}
+BENCHMARK(BM_EmitterGizmoOfAnAimedTrackGrowth)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace

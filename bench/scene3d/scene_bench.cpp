@@ -10,7 +10,9 @@
 //   the caches and whose view build runs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -41,6 +43,7 @@
 
 #include "bench/bench_clock.h"
 #include "bench/bench_peak.h"
+#include "bench_device.h"
 #include "bench_frame.h"
 #include "bench_resources.h"
 
@@ -437,6 +440,79 @@ void BM_SceneStateFloorsInAStackLetGoGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneStateFloorsInAStackLetGoGrowth)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
+// A script moving a floor instance each frame, as a lift or a raft would: a
+// model of n triangles in one place, each spanning the grid (range 1 0), or
+// n tiles side by side (range 1 1); the floor's only instance, or moved
+// beside a fixed tile of another model (range 2 1). A move is timed,
+// a height query after each.
+void BM_FloorMovedEachFrameGrowth(benchmark::State& state) {
+    SBenchWorld& world = SceneWorld();
+    const auto triangles = static_cast<int32_t>(state.range(0));
+    const bool tiles = state.range(1) != 0;
+    const bool beside = state.range(2) != 0;
+    const std::string name = (tiles ? "bench\\tiles" : "bench\\stack") + std::to_string(triangles);
+    common::CInterfacePtr<varrowengine::CPolyData> model;
+    if (tiles) {
+        scene3dtools::SPolModel pol;
+        pol.version = 5;
+        pol.materials.push_back({"plain", 0, {}, {}, {}, {}});
+        scene3dtools::SPolObject floor;
+        floor.name = "collision";
+        const int32_t side = std::max(1, int32_t(std::sqrt(double(triangles / 2))));
+        for (int32_t z = 0; z <= side; ++z)
+            for (int32_t x = 0; x <= side; ++x) {
+                floor.vertices.push_back({float(x), 0.0f, float(z), {}, {}});
+                floor.uv1.push_back({0.0f, 0.0f});
+            }
+        for (int32_t z = 0; z < side; ++z)
+            for (int32_t x = 0; x < side; ++x) {
+                const auto at = [&](int32_t dx, int32_t dz) { return (z + dz) * (side + 1) + x + dx; };
+                scene3dtools::SPolTriangle a, b;
+                a.vertices[0] = at(0, 0), a.vertices[1] = at(1, 0), a.vertices[2] = at(0, 1);
+                b.vertices[0] = at(1, 0), b.vertices[1] = at(1, 1), b.vertices[2] = at(0, 1);
+                floor.triangles.push_back(a);
+                floor.triangles.push_back(b);
+            }
+        pol.objects.push_back(floor);
+        model = CacheBenchModel(name, scene3dtools::WritePol(pol), *world.manager, *world.textures,
+                                world.factory.Get(), world.graph.Get());
+    } else {
+        model = FloorModel(world, name, 100.0f, triangles);
+    }
+    if (!world.ok || !model.IsValid() || !FloorModel(world, "bench\\tile", 1.0f).IsValid())
+        return state.SkipWithError("the floors do not build");
+    auto scene = world.MakeScene();
+    const int32_t index = scene->AddInstance();
+    varrowengine::CInstance& moved = *scene->GetInstances().GetAt(index);
+    moved.SetKind(varrowengine::kInstanceModel);
+    if (!scene->LoadInstance(index, name)) return state.SkipWithError("the floor does not load");
+    if (beside) {
+        const int32_t other = scene->AddInstance();
+        scene->GetInstances().GetAt(other)->SetKind(varrowengine::kInstanceModel);
+        if (!scene->LoadInstance(other, "bench\\tile")) return state.SkipWithError("the tile does not load");
+        scene->GetInstances().GetAt(other)->SetPosition(Vector3{-2.0f, 0.0f, -2.0f});
+    }
+    varrowengine::CCollisionPolygonSet& floor = scene->GetCollision();
+    int32_t frame = 0;
+    float y = 0.0f;
+    for (auto _ : state) {
+        ++frame;
+        moved.SetPosition(Vector3{float(frame % 64) * 0.1f, float(frame % 3) * 0.01f, 0.0f});
+        benchmark::DoNotOptimize(floor.HeightAt(0.5f + float(frame % 64) * 0.1f, 0.25f, y));
+    }
+    state.counters["polygons"] = double(triangles);
+}
+BENCHMARK(BM_FloorMovedEachFrameGrowth)
+    ->Args({64, 0, 0})
+    ->Args({128, 0, 0})
+    ->Args({64, 0, 1})
+    ->Args({128, 0, 1})
+    ->Args({8192, 1, 0})
+    ->Args({16384, 1, 0})
+    ->Args({8192, 1, 1})
+    ->Args({16384, 1, 1})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 namespace {
@@ -496,29 +572,61 @@ BENCHMARK(BM_ParticleBoneDriversOverALinkedModelGrowth)
     ->Range(1024, 16384)
     ->Unit(benchmark::kMillisecond);
 
+// An effect of a camera emitter and n particles on their own clocks (a few
+// hundred bytes of effect whatever n), a frame's steps as the renderer makes
+// them: the camera build when the camera is asked for (range 1 1), then the
+// update. Beside it the same frames without the camera build: the camera
+// build stepped every emitter and the update stepped them again.
+void BM_ParticleCameraFrameGrowth(benchmark::State& state) {
+    SBenchWorld& world = SceneWorld();
+    const auto particles = static_cast<int32_t>(state.range(0));
+    const bool camera = state.range(1) != 0;
+    scene3dtools::SEffectText text;
+    text.emitters.push_back(
+        scene3dtools::SEmitterText("0").Int("种类", 4).Keys("位置列表", {{0, 0, 1, 2, -5}, {100, 0, 1, 2, -5}}));
+    text.emitters.push_back(scene3dtools::SEmitterText("1")
+                                .Int("個数", particles)
+                                .Int("生成后インスタンス独立", 1)
+                                .IntArray("寿命", {60, 20})
+                                .Keys("位置列表", {{0, 1, 0, 0, 0}, {100, 0, 10, 0, 0}}));
+    const std::string ex = scene3dtools::WriteEffectEXText(text);
+    world.MakeEffectsFrom(ex);
+    auto scene = world.MakeScene();
+    const int32_t fx = scene->AddInstance();
+    varrowengine::CInstance& owner = *scene->GetInstances().GetAt(fx);
+    owner.SetKind(varrowengine::kInstanceParticles);
+    const bool loaded = scene->LoadInstance(fx, "fx\\camera" + std::to_string(particles));
+    world.manager->SetParticleEffectMaker(nullptr);
+    if (!loaded) return state.SkipWithError("the scene does not load");
+    varrowengine::CParticleEffectView view;
+    if (!view.Build(owner.GetParticleEffect(), *world.textures, *world.manager, 0) || !view.FinishGpuObjects(nullptr))
+        return state.SkipWithError("the view does not build");
+    int64_t held = 0;
+    for (const auto& emitter : view.GetEmitters()) held += emitter->CountParticles();
+    float frame = 0.0f;
+    for (auto _ : state) {
+        frame = frame >= 99.0f ? 0.0f : frame + 1.0f;
+        owner.GetMotion().frame = frame;
+        varrowengine::SParticleCamera eye;
+        if (camera && !view.BuildCamera(owner, eye)) state.SkipWithError("the camera build failed");
+        if (!view.Update(frame, owner)) state.SkipWithError("the update failed");
+        benchmark::DoNotOptimize(eye);
+    }
+    state.counters["particles"] = double(held);
+    state.counters["effect_bytes"] = double(ex.size());
+}
+BENCHMARK(BM_ParticleCameraFrameGrowth)
+    ->Args({4096, 0})
+    ->Args({4096, 1})
+    ->Args({8192, 0})
+    ->Args({8192, 1})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // ---- the scenes of many 3D layers of one saved GUI state
 
 namespace {
-
-// The headless device the views' frames fill their buffers on.
-IGraphEngine* LayersDevice() {
-    static const common::CInterfacePtr<graphengined3d11::CGraphEngine> engine = [] {
-        platform::SelectWindowBackend(platform::WindowBackend::Headless);
-        platform::SWindowClass windowClass;
-        windowClass.name = "LayersBenchWindow";
-        windowClass.procedure = &platform::DefWindowProc;
-        if (!platform::IsWindowClassRegistered(windowClass.name)) platform::RegisterWindowClass(windowClass);
-        const platform::WindowHandle window = platform::CreateWindowEx(
-            0, windowClass.name, "bench", platform::WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
-        common::CInterfacePtr<graphengined3d11::CGraphEngine> made;
-        made.Attach(new graphengined3d11::CGraphEngine(window, 64, 48));
-        if (!made->Create()) made.Reset();
-        return made;
-    }();
-    return engine.Get();
-}
 
 // k scenes, as the 3D layers of one GUI state would load them, each from the
 // same small state of one effect instance at a scene's particle bound: two
@@ -534,7 +642,7 @@ void BM_ParticleLayersGrowth(benchmark::State& state) {
     SBenchWorld& world = SceneWorld();
     const auto layers = static_cast<int32_t>(state.range(0));
     const bool models = state.range(1) != 0;
-    IGraphEngine* device = LayersDevice();
+    IGraphEngine* device = benchscene3d::HeadlessDevice();
     if (!device) return state.SkipWithError("no headless graphics engine");
     // The model particles' meshes bind as a game's do, for this row alone.
     static varrowengine::CSurfaceTextureCache surfaces;

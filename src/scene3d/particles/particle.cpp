@@ -421,15 +421,6 @@ bool SParticleBuild::LoadTextures(int32_t index) {
     return loaded.LoadTextures(*effect, index, *textures);
 }
 
-int32_t SParticleBuild::FindEmitterByName(const std::string& name) {
-    if (!emitterNamesIndexed) {
-        emitterNamesIndexed = true;
-        for (int32_t i = 0; i < effect->GetEmitterCount(); ++i) emitterNames.emplace(effect->GetEmitter(i)->name, i);
-    }
-    const auto found = emitterNames.find(name);
-    return found == emitterNames.end() ? -1 : found->second;
-}
-
 bool SParticleBuild::ChargeModel(const SParticleEmitterDef& def, const std::string& path) {
     const common::CInterfacePtr<CPolyData> model = resources->GetPolyData(path, *textures);
     if (!model.IsValid()) return true;

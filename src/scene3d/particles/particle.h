@@ -15,7 +15,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/keyed_hash.h"
 #include "foundation/math3d.h"
 #include "foundation/shift_rand.h"
 #include "scene3d/particles/particle_billboard.h"
@@ -90,11 +89,9 @@ struct SParticleBuild {
     // limit, each held a copy of their own with all its key tracks.
     std::unordered_map<int32_t, std::shared_ptr<const SParticleEmitterDef>> definitions;
 
-    // The effect's FindEmitterByName, through an index of the names made
-    // at the first call: every particle asks for its goal and target.
-    int32_t FindEmitterByName(const std::string& name);
-    common::NameMap<int32_t> emitterNames;
-    bool emitterNamesIndexed = false;
+    // The effect's FindEmitterByName: every particle asks for its goal and
+    // target.
+    int32_t FindEmitterByName(const std::string& name) const { return effect->FindEmitterByName(name); }
 
     bool LoadTextures(int32_t emitterIndex);
     // Charges one particle of the emitter's model (path) against the view's

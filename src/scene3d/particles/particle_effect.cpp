@@ -348,6 +348,7 @@ bool CParticleEffect::LoadFromEX(IEXTreeReader* tree) {
     if (!tree) return false;
     m_sound = common::CInterfacePtr<IMemory>();
     m_emitters.clear();
+    m_emitterNames.clear();
     const SEmitterKeys& keys = EmitterKeys();
     m_loopStartFrame = tree->GetInt(keys.loopStart.c_str(), -1);
     m_loopEndFrame = tree->GetInt(keys.loopEnd.c_str(), -1);
@@ -362,6 +363,7 @@ bool CParticleEffect::LoadFromEX(IEXTreeReader* tree) {
             SParticleEmitterDef& def = m_emitters.emplace_back();
             def.id = id;
             def.Read(*emitter);
+            m_emitterNames.emplace(def.name, static_cast<int32_t>(m_emitters.size() - 1));
         }
     }
     MakeIdsUnique();
@@ -406,9 +408,8 @@ const SParticleEmitterDef* CParticleEffect::GetEmitter(int32_t index) const {
 }
 
 int32_t CParticleEffect::FindEmitterByName(const std::string& name) const {
-    for (size_t i = 0; i < m_emitters.size(); ++i)
-        if (m_emitters[i].name == name) return static_cast<int32_t>(i);
-    return -1;
+    const auto found = m_emitterNames.find(name);
+    return found == m_emitterNames.end() ? -1 : found->second;
 }
 
 int32_t CParticleEffect::FindEmitterById(int32_t id) const {

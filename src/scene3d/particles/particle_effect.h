@@ -20,6 +20,7 @@
 
 #include "foundation/imemory.h"
 #include "foundation/interface.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/math3d.h"
 #include "scene3d/data/resource_manager.h"
 
@@ -286,6 +287,9 @@ private:
 
     int32_t m_revision = 0;
     std::vector<SParticleEmitterDef> m_emitters;
+    // Each name's first emitter, made as the emitters are read: a gizmo
+    // asks for its aim at every key of its track each frame.
+    common::NameMap<int32_t> m_emitterNames;
     int32_t m_loopStartFrame = -1;
     int32_t m_loopEndFrame = -1;
     common::CInterfacePtr<IMemory> m_sound;

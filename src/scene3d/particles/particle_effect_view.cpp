@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "foundation/float_to_int.h"
 #include "scene3d/draw/line_list.h"
@@ -78,6 +80,7 @@ void CParticleEffectView::Reset() {
     m_builtFrom = nullptr;
     m_effectRevision = -1;
     m_hasCamera = false;
+    m_cameraStep = SCameraStep();
     m_ready = false;
 }
 
@@ -147,6 +150,10 @@ bool CParticleEffectView::Update(float frame, CInstance& instance) {
     const float dt = frame - m_lastTime;
     m_lastTime = frame;
     SParticleOwner owner = MakeParticleOwner(instance);
+    const SCameraStep cameraStep = std::exchange(m_cameraStep, SCameraStep());
+    if (cameraStep.made && cameraStep.t == frame && cameraStep.parent == owner.parent.get() &&
+        std::memcmp(&cameraStep.world, &owner.world, sizeof(Matrix4)) == 0)
+        return true;
     bool parentBonesStale = false;
     owner.parentBonesStale = &parentBonesStale;
     const Matrix4 parent = IdentityMatrix4();
@@ -285,6 +292,7 @@ bool CParticleEffectView::BuildCamera(CInstance& instance, SParticleCamera& came
         emitter->Update(t, owner, *effect, t - m_lastTime, parent);
     SettleParentBones(owner);
     owner.parentBonesStale = nullptr;
+    m_cameraStep = SCameraStep{true, t, owner.world, owner.parent.get()};
     const CParticle* particle = SelectCameraParticle(m_emitters, t);
     if (!particle) return true;
     if (!effect->GetEmitter(particle->emitterIndex)) return false;

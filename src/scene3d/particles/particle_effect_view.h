@@ -115,6 +115,16 @@ private:
     bool m_hasCamera = false;
     std::vector<std::unique_ptr<CEmitterInstance>> m_emitters;
     float m_lastTime = 0.0f;
+    // The camera build steps the emitters to the frame before the frame's
+    // update does: the step it made, which the update then does not make
+    // again (an independent particle's clock went on twice a frame).
+    struct SCameraStep {
+        bool made = false;
+        float t = 0.0f;
+        Matrix4 world;
+        const CInstance* parent = nullptr;
+    };
+    SCameraStep m_cameraStep;
     CParticleBatchList m_batches;
     std::vector<CMotionObject*> m_drawables;
     // What MakeFrame placed and the frame FinishFrame poses it in, kept for

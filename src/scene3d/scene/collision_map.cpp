@@ -110,6 +110,8 @@ bool CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonLi
     m_cellPolygons.clear();
     m_path.clear();
     m_smoothedPath.clear();
+    m_ranges.clear();
+    m_onlyList.reset();
     m_refused = {0, 0};
     m_charge = 0;
     const auto refuse = [&](int64_t figure, int64_t limit) {
@@ -128,14 +130,7 @@ bool CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonLi
         if (list) m_polygons.insert(m_polygons.end(), list->begin(), list->end());
     if (m_polygons.empty()) return true;
 
-    m_minX = FLT_MAX, m_maxX = -FLT_MAX, m_minZ = FLT_MAX, m_maxZ = -FLT_MAX;
-    for (const SDetectPolygon& polygon : m_polygons)
-        for (const Vector3& c : polygon.corner) {
-            m_minX = std::min(m_minX, c.x);
-            m_maxX = std::max(m_maxX, c.x);
-            m_minZ = std::min(m_minZ, c.z);
-            m_maxZ = std::max(m_maxZ, c.z);
-        }
+    SetBounds(m_polygons);
 
     // Two passes over the polygons' cell ranges, count then place, into one
     // array: no list per cell to grow.
@@ -143,16 +138,10 @@ bool CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonLi
     ranges.reserve(m_polygons.size());
     int64_t entries = 0;
     for (const SDetectPolygon& polygon : m_polygons) {
-        float x0 = polygon.corner[0].x, x1 = x0, z0 = polygon.corner[0].z, z1 = z0;
-        for (const Vector3& c : polygon.corner) {
-            x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
-            z0 = std::min(z0, c.z), z1 = std::max(z1, c.z);
-        }
         // One cell of margin, so that queries near a cell border find it.
-        const SCellRange range{std::max(ClampCell(ColumnPosition(x0), kColumns) - 1, 0),
-                               std::min(ClampCell(ColumnPosition(x1), kColumns) + 1, kColumns - 1),
-                               std::max(ClampCell(RowPosition(z0), kRows) - 1, 0),
-                               std::min(ClampCell(RowPosition(z1), kRows) + 1, kRows - 1)};
+        const SCellRange cells = CellsOf(polygon);
+        const SCellRange range{std::max(cells.c0 - 1, 0), std::min(cells.c1 + 1, kColumns - 1),
+                               std::max(cells.r0 - 1, 0), std::min(cells.r1 + 1, kRows - 1)};
         ranges.push_back(range);
         entries += int64_t{range.c1 - range.c0 + 1} * (range.r1 - range.r0 + 1);
     }
@@ -181,7 +170,59 @@ bool CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonLi
                 m_cellPolygons[next[size_t(c) + size_t(r) * kColumns]++] = static_cast<uint32_t>(index);
     }
     LinkNeighbours(ranges);
+    m_ranges = std::move(ranges);
+    if (lists.size() == 1) m_onlyList = lists[0];
     m_charge = ChargeOf(entries, pairs);
+    return true;
+}
+
+void CCollisionMap::SetBounds(const std::vector<SDetectPolygon>& polygons) {
+    m_minX = FLT_MAX, m_maxX = -FLT_MAX, m_minZ = FLT_MAX, m_maxZ = -FLT_MAX;
+    for (const SDetectPolygon& polygon : polygons)
+        for (const Vector3& c : polygon.corner) {
+            m_minX = std::min(m_minX, c.x);
+            m_maxX = std::max(m_maxX, c.x);
+            m_minZ = std::min(m_minZ, c.z);
+            m_maxZ = std::max(m_maxZ, c.z);
+        }
+}
+
+CCollisionMap::SCellRange CCollisionMap::CellsOf(const SDetectPolygon& polygon) const {
+    float x0 = polygon.corner[0].x, x1 = x0, z0 = polygon.corner[0].z, z1 = z0;
+    for (const Vector3& c : polygon.corner) {
+        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+        z0 = std::min(z0, c.z), z1 = std::max(z1, c.z);
+    }
+    return SCellRange{ClampCell(ColumnPosition(x0), kColumns), ClampCell(ColumnPosition(x1), kColumns),
+                      ClampCell(RowPosition(z0), kRows), ClampCell(RowPosition(z1), kRows)};
+}
+
+bool CCollisionMap::Move(const std::shared_ptr<const CDetectPolygonList>& was,
+                         const std::shared_ptr<const CDetectPolygonList>& now) {
+    if (!was || !now || m_onlyList.lock() != was || m_cellStart.empty() || now->size() != m_polygons.size())
+        return false;
+    const float bounds[4] = {m_minX, m_maxX, m_minZ, m_maxZ};
+    SetBounds(*now);
+    // The grid moves with the floor only as far as rounding lets it: a
+    // polygon that would leave the cells it was put in (its margin included)
+    // would not be found where a query looks for it.
+    for (size_t i = 0; i < now->size(); ++i) {
+        const SCellRange cells = CellsOf((*now)[i]);
+        const SCellRange& held = m_ranges[i];
+        if (cells.c0 < held.c0 || cells.c1 > held.c1 || cells.r0 < held.r0 || cells.r1 > held.r1) {
+            m_minX = bounds[0], m_maxX = bounds[1], m_minZ = bounds[2], m_maxZ = bounds[3];
+            return false;
+        }
+    }
+    for (size_t i = 0; i < now->size(); ++i) {
+        SDetectPolygon& polygon = m_polygons[i];
+        const SDetectPolygon& moved = (*now)[i];
+        for (int k = 0; k < 3; ++k) polygon.corner[k] = moved.corner[k];
+        polygon.normal = moved.normal;
+        polygon.d = moved.d;
+        polygon.centroid = moved.centroid;
+    }
+    m_onlyList = now;
     return true;
 }
 
@@ -225,27 +266,48 @@ void CCollisionMap::LinkNeighbours(const std::vector<SCellRange>& ranges) {
                 }
         }
     };
-    // A pair's first shared cell is where both ranges have begun; in a cell,
-    // each member either starts its range's column or row there or not.
+    // A pair's first shared cell is where both ranges have begun: there
+    // each either starts its range's column or row, and of the two one
+    // starts the column and one the row. So a member starting both meets
+    // every later member first here, one starting only its column the later
+    // ones starting their rows, one starting only its row the later ones
+    // starting their columns, and one starting neither only the later ones
+    // starting both. Each cell lists its members of each kind, and a member
+    // walks only the lists it meets first here, merged in cell order: a
+    // cell's work is its members and the pairs that first meet in it, not
+    // all its pairs (128 triangles spanning the grid met each other 16,384
+    // times).
+    std::vector<uint32_t> columnStarts, rowStarts, bothStarts;
+    const auto after = [](const std::vector<uint32_t>& positions, uint32_t at) {
+        return std::upper_bound(positions.begin(), positions.end(), at);
+    };
     for (int32_t r = 0; r < kRows; ++r)
         for (int32_t c = 0; c < kColumns; ++c) {
             const std::span<const uint32_t> cell = CellAt(size_t(c) + size_t(r) * kColumns);
-            for (size_t ia = 0; ia < cell.size(); ++ia) {
+            columnStarts.clear(), rowStarts.clear(), bothStarts.clear();
+            for (uint32_t at = 0; at < cell.size(); ++at) {
+                const SCellRange& range = ranges[cell[at]];
+                if (range.c0 == c) columnStarts.push_back(at);
+                if (range.r0 == r) rowStarts.push_back(at);
+                if (range.c0 == c && range.r0 == r) bothStarts.push_back(at);
+            }
+            if (columnStarts.empty() || rowStarts.empty()) continue;
+            const auto pair = [&](uint32_t ia, uint32_t ib) {
+                if (!apart(cell[ia], cell[ib])) link(m_polygons[cell[ia]], m_polygons[cell[ib]]);
+            };
+            for (uint32_t ia = 0; ia < cell.size(); ++ia) {
                 const SCellRange& ra = ranges[cell[ia]];
                 const bool columnA = ra.c0 == c, rowA = ra.r0 == r;
-                if (!columnA && !rowA) {
-                    // Only a partner that starts both here can meet it first here.
-                    for (size_t ib = ia + 1; ib < cell.size(); ++ib) {
-                        const SCellRange& rb = ranges[cell[ib]];
-                        if (rb.c0 == c && rb.r0 == r && !apart(cell[ia], cell[ib]))
-                            link(m_polygons[cell[ia]], m_polygons[cell[ib]]);
-                    }
-                    continue;
-                }
-                for (size_t ib = ia + 1; ib < cell.size(); ++ib) {
-                    const SCellRange& rb = ranges[cell[ib]];
-                    if ((columnA || rb.c0 == c) && (rowA || rb.r0 == r) && !apart(cell[ia], cell[ib]))
-                        link(m_polygons[cell[ia]], m_polygons[cell[ib]]);
+                if (columnA && rowA) {
+                    for (uint32_t ib = ia + 1; ib < cell.size(); ++ib) pair(ia, ib);
+                } else if (columnA || rowA) {
+                    // The later members starting the other one, those
+                    // starting both among them once.
+                    for (auto ib = after(columnA ? rowStarts : columnStarts, ia);
+                         ib != (columnA ? rowStarts : columnStarts).end(); ++ib)
+                        pair(ia, *ib);
+                } else {
+                    for (auto ib = after(bothStarts, ia); ib != bothStarts.end(); ++ib) pair(ia, *ib);
                 }
             }
         }

@@ -76,6 +76,15 @@ public:
     // mostBytes; GetRefused tells the figure that passed and its limit.
     bool Build(std::span<const std::shared_ptr<const CDetectPolygonList>> lists, int64_t mostBytes = INT64_MAX);
     std::pair<int64_t, int64_t> GetRefused() const { return m_refused; }
+    // A map built from one list alone, that list moved: now is was's
+    // polygons each shifted by one offset, in the same order. The polygons
+    // take now's corners, planes and centroids and the grid spans their
+    // bounds; the cells and the links stay, as each polygon still lies
+    // within the cells it was put in. False, the map untouched, when the map
+    // was not built from was alone or a polygon leaves its cells (the caller
+    // builds anew then). A move costs the polygons, not the cell entries and
+    // pairs a build walks.
+    bool Move(const std::shared_ptr<const CDetectPolygonList>& was, const std::shared_ptr<const CDetectPolygonList>& now);
     // What the map built charges (0 when empty or refused).
     int64_t GetCharge() const { return m_charge; }
 
@@ -110,6 +119,9 @@ private:
         bool IsEmpty() const { return c1 < c0 || r1 < r0; }
     };
 
+    void SetBounds(const std::vector<SDetectPolygon>& polygons);
+    // The cells of the polygon's XZ box, clamped to the grid; no margin.
+    SCellRange CellsOf(const SDetectPolygon& polygon) const;
     double ColumnPosition(float x) const;
     double RowPosition(float z) const;
     int32_t QueryCell(float x, float z) const;
@@ -134,6 +146,10 @@ private:
     }
 
     std::vector<SDetectPolygon> m_polygons;
+    // Each polygon's cells, its margin included, as Build put it in them.
+    std::vector<SCellRange> m_ranges;
+    // The list the map was built from when it was built from one alone.
+    std::weak_ptr<const CDetectPolygonList> m_onlyList;
     // Cell c holds m_cellPolygons[m_cellStart[c] .. m_cellStart[c + 1]), in
     // index order; no starts at all while the map is empty.
     std::vector<uint32_t> m_cellStart;

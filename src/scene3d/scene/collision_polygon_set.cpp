@@ -17,7 +17,8 @@ namespace varrowengine {
 CCollisionPolygonSet::CCollisionPolygonSet() = default;
 CCollisionPolygonSet::~CCollisionPolygonSet() = default;
 
-bool CCollisionPolygonSet::AddInstance(const CInstance* instance) {
+bool CCollisionPolygonSet::MakeList(const CInstance* instance, std::shared_ptr<const CDetectPolygonList>& made,
+                                    std::string& file) const {
     const common::CInterfacePtr<CPolyData> polyData = instance->GetPolyData();
     if (!polyData.IsValid()) return true;
     std::vector<CHeightGrid::STriangle> triangles;
@@ -34,11 +35,25 @@ bool CCollisionPolygonSet::AddInstance(const CInstance* instance) {
         SDetectPolygon polygon = MakeDetectPolygon(Add(t.a, position), Add(t.b, position), Add(t.c, position));
         if (polygon.normal.y > 0.0f) list->push_back(polygon);
     }
+    made = std::move(list);
+    file = polyData->GetFilePath();
+    return true;
+}
+
+bool CCollisionPolygonSet::AddInstance(const CInstance* instance) {
+    std::shared_ptr<const CDetectPolygonList> list;
+    std::string file;
+    if (!MakeList(instance, list, file)) return false;
+    return !list || Keep(instance, std::move(list), file);
+}
+
+bool CCollisionPolygonSet::Keep(const CInstance* instance, std::shared_ptr<const CDetectPolygonList> list,
+                                const std::string& file) {
     {
         thread::CCriticalLock lock(m_listLock);
         m_lists[instance] = std::move(list);
         if (m_batching) {
-            m_batch.push_back({instance, polyData->GetFilePath()});
+            m_batch.push_back({instance, file});
             return true;
         }
     }
@@ -49,7 +64,7 @@ bool CCollisionPolygonSet::AddInstance(const CInstance* instance) {
         thread::CCriticalLock lock(m_listLock);
         m_lists.erase(instance);
     }
-    ReportError(common::Format(ResourceText(EResourceText::CollisionFloorTooLarge), polyData->GetFilePath().c_str(),
+    ReportError(common::Format(ResourceText(EResourceText::CollisionFloorTooLarge), file.c_str(),
                                static_cast<unsigned long long>(figure), static_cast<unsigned long long>(limit)));
     Rebuild();
     return false;
@@ -61,7 +76,34 @@ bool CCollisionPolygonSet::UpdateInstance(const CInstance* instance) {
         ++m_updates;
         if (m_lists.find(instance) == m_lists.end()) return false;
     }
-    return AddInstance(instance);
+    std::shared_ptr<const CDetectPolygonList> list;
+    std::string file;
+    if (!MakeList(instance, list, file)) return false;
+    if (!list) return true;
+    // The floor's only instance moved: the map in place moves with it, its
+    // cells and links kept, in place of a build that walks every cell entry
+    // and pair again (a model of 128 triangles spanning the grid took 89 ms
+    // a move).
+    std::shared_ptr<const CDetectPolygonList> was;
+    uint64_t generation = 0;
+    {
+        thread::CCriticalLock lock(m_listLock);
+        const auto found = m_lists.find(instance);
+        if (found == m_lists.end()) return false;
+        if (!m_batching && m_lists.size() == 1) {
+            was = found->second;
+            found->second = list;
+            generation = ++m_generation;
+        }
+    }
+    if (was) {
+        thread::CCriticalLock lock(m_mapLock);
+        if (m_map && generation > m_mapGeneration && m_map->Move(was, list)) {
+            m_mapGeneration = generation;
+            return true;
+        }
+    }
+    return Keep(instance, std::move(list), file);
 }
 
 bool CCollisionPolygonSet::RemoveInstance(const CInstance* instance) {

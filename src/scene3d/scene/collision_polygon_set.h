@@ -83,6 +83,14 @@ public:
     int32_t GetUpdateCount() const;
 
 private:
+    // The instance's floor at its position, and its model's file; true with
+    // no list without poly data, false when a face names no vertex.
+    bool MakeList(const CInstance* instance, std::shared_ptr<const CDetectPolygonList>& made, std::string& file) const;
+    // Lists the floor for the instance and rebuilds the map (within a batch,
+    // leaves the rebuild to EndBatch); refused, takes it out again with a
+    // notice naming the file.
+    bool Keep(const CInstance* instance, std::shared_ptr<const CDetectPolygonList> list, const std::string& file);
+
     // Lists, keyed by instance, and the generation the next rebuild takes.
     mutable thread::CCriticalSection m_listLock;
     std::map<const CInstance*, std::shared_ptr<const CDetectPolygonList>> m_lists;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exdata/ex_create.h"
@@ -303,6 +304,42 @@ TEST(ParticleEffect, APathReadIsSearchedToTheSegmentItsWalkFinds) {
                 << keys << " at " << t;
         }
     }
+}
+
+// Emitters are found by name through an index made as they are read: the
+// first of those sharing a name, none for a name no emitter has, the
+// emitters of the last load only, and those a failed load read before it
+// failed.
+TEST(ParticleEffect, EmittersAreFoundByNameWhereAScanInListOrderFindsThem) {
+    const auto named = [](const std::vector<std::pair<std::string, std::string>>& emitters) {
+        SEffectText text;
+        for (const auto& [node, name] : emitters) text.emitters.push_back(SEmitterText(node).String("エミッタ名", name));
+        return text;
+    };
+    const auto scanned = [](const CParticleEffect& effect, const std::string& name) {
+        for (int32_t i = 0; i < effect.GetEmitterCount(); ++i)
+            if (effect.GetEmitter(i)->name == name) return i;
+        return -1;
+    };
+    SLoaded loaded;
+    Load(loaded, named({{"1", "smoke"}, {"2", "spark"}, {"3", "smoke"}, {"4", ""}, {"5", "spark "}}));
+    ASSERT_TRUE(loaded.ok);
+    for (const std::string name : {"smoke", "spark", "", "spark ", "Smoke", "fire"})
+        EXPECT_EQ(loaded.effect.FindEmitterByName(name), scanned(loaded.effect, name)) << "'" << name << "'";
+    EXPECT_EQ(loaded.effect.FindEmitterByName("smoke"), 0);
+    EXPECT_EQ(loaded.effect.FindEmitterByName("fire"), -1);
+    // Loaded again, the names are the new load's alone.
+    Load(loaded, named({{"1", "fire"}, {"2", "smoke"}}));
+    ASSERT_TRUE(loaded.ok);
+    EXPECT_EQ(loaded.effect.FindEmitterByName("spark"), -1);
+    EXPECT_EQ(loaded.effect.FindEmitterByName("smoke"), 1);
+    EXPECT_EQ(loaded.effect.FindEmitterByName("fire"), 0);
+    // A load failing at its second emitter's name keeps the first one found.
+    SLoaded broken;
+    Load(broken, named({{"1", "ash"}, {"x", "ember"}}));
+    ASSERT_FALSE(broken.ok);
+    ASSERT_EQ(broken.effect.GetEmitterCount(), 1);
+    EXPECT_EQ(broken.effect.FindEmitterByName("ash"), 0);
 }
 
 TEST(ParticleEffect, AReloadReplacesTheEmittersAndDropsTheSound) {

@@ -330,6 +330,49 @@ TEST_F(ParticleEffectViews, ACameraEmitterSuppliesTheEye) {
     EXPECT_FLOAT_EQ(camera.up.y, 1.0f);
 }
 
+// The camera build steps the emitters to the frame before the frame's
+// update: the update does not step them again, so a particle on its own
+// clock keeps the pace it keeps in a view whose camera is not built.
+TEST_F(ParticleEffectViews, ACameraBuildAndTheFramesUpdateStepTheEmittersOnce) {
+    SEffectText text;
+    text.emitters.push_back(SEmitterText("0").Int("种类", 4).Keys("位置列表", {{0, 0, 1, 2, -5}, {100, 0, 1, 2, -5}}));
+    text.emitters.push_back(SEmitterText("1")
+                                .Int("生成后インスタンス独立", 1)
+                                .IntArray("寿命", {200, 0})
+                                .Keys("位置列表", {{0, 1, 0, 0, 0}, {100, 0, 10, 0, 0}}));
+    CInstance& instance = EffectInstance(text);
+    auto withCamera = BuiltView(instance);
+    auto without = BuiltView(instance);
+    ASSERT_TRUE(withCamera->HasCamera());
+    const auto independent = [](const CParticleEffectView& view) -> const varrowengine::CParticle& {
+        return *view.GetEmitters()[1]->particles[0];
+    };
+    ASSERT_FALSE(withCamera->GetEmitters()[1]->particles.empty());
+    for (int32_t step = 1; step <= 12; ++step) {
+        const float frame = 2.5f * float(step);
+        instance.GetMotion().frame = frame;
+        varrowengine::SParticleCamera camera;
+        ASSERT_TRUE(withCamera->BuildCamera(instance, camera)) << step;
+        EXPECT_FLOAT_EQ(camera.eye.z, -5.0f) << step;
+        ASSERT_TRUE(Frame(*withCamera, instance, frame, varrowengine::kMotionLoop)) << step;
+        ASSERT_TRUE(Frame(*without, instance, frame, varrowengine::kMotionLoop)) << step;
+        EXPECT_EQ(independent(*withCamera).localTime, independent(*without).localTime) << step;
+        EXPECT_EQ(independent(*withCamera).worldPosition.x, independent(*without).worldPosition.x) << step;
+    }
+    // The clock went on with the frames.
+    EXPECT_FLOAT_EQ(independent(*without).localTime, 30.0f);
+    // Moved between the camera build and the update, the instance's
+    // particles are stepped again where it now is.
+    instance.GetMotion().frame = 32.5f;
+    varrowengine::SParticleCamera camera;
+    ASSERT_TRUE(withCamera->BuildCamera(instance, camera));
+    ASSERT_TRUE(instance.SetPosition(Vector3{4.0f, 0.0f, 0.0f}));
+    ASSERT_TRUE(Frame(*withCamera, instance, 32.5f, varrowengine::kMotionLoop));
+    ASSERT_TRUE(Frame(*without, instance, 32.5f, varrowengine::kMotionLoop));
+    EXPECT_EQ(withCamera->GetEmitters()[0]->worldPosition.x, without->GetEmitters()[0]->worldPosition.x);
+    EXPECT_FLOAT_EQ(without->GetEmitters()[0]->worldPosition.x, 5.0f);
+}
+
 // A model-particle emitter of the effect's model ring at z, one particle
 // living all the while, casting a shadow.
 SEmitterText ModelEmitter(const std::string& id, double z) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -456,6 +457,211 @@ TEST(CollisionMap, RoutesTakeTheCheapestOpenPolygonFirstAsAScanInOpeningOrderWou
         // Many pairs meet: the routes compared are many and long.
         EXPECT_GT(found, 50);
     }
+}
+
+// A floor of n × n squares whose corners are jittered, so that the boxes of
+// triangles sharing an edge start apart along both axes, each square split
+// along one diagonal or the other, heights bumpy; some squares left out and
+// teeth hung off others.
+CDetectPolygonList JitteredFloor(int32_t side, uint32_t seed) {
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    std::vector<Vector3> points;
+    for (int32_t z = 0; z <= side; ++z)
+        for (int32_t x = 0; x <= side; ++x) {
+            const float jx = (x == 0 || x == side) ? 0.0f : (float(next(61)) - 30.0f) / 100.0f;
+            const float jz = (z == 0 || z == side) ? 0.0f : (float(next(61)) - 30.0f) / 100.0f;
+            const float px = float(x) + jx, pz = float(z) + jz;
+            points.push_back({px, 0.6f * std::sin(px * 1.1f) * std::cos(pz * 0.6f), pz});
+        }
+    const auto at = [&](int32_t x, int32_t z) { return points[size_t(z) * size_t(side + 1) + size_t(x)]; };
+    CDetectPolygonList list;
+    for (int32_t z = 0; z < side; ++z)
+        for (int32_t x = 0; x < side; ++x) {
+            if (next(16) < 2) continue;
+            const Vector3 a = at(x, z), b = at(x + 1, z), c = at(x + 1, z + 1), d = at(x, z + 1);
+            if (next(2) == 0) {
+                list.push_back(Floor(a, b, c));
+                list.push_back(Floor(a, c, d));
+            } else {
+                list.push_back(Floor(a, b, d));
+                list.push_back(Floor(b, c, d));
+            }
+            if (next(4) == 0) list.push_back(Floor(a, b, {(a.x + b.x) / 2, a.y - 0.01f, a.z - 0.4f}));
+        }
+    return list;
+}
+
+// Each polygon's neighbours as indexes (-1 a wall).
+std::vector<std::array<int64_t, 3>> LinksOf(const CCollisionMap& map) {
+    const std::vector<SDetectPolygon>& polygons = map.GetPolygons();
+    std::vector<std::array<int64_t, 3>> links(polygons.size());
+    for (size_t k = 0; k < polygons.size(); ++k)
+        for (int i = 0; i < 3; ++i)
+            links[k][size_t(i)] = polygons[k].neighbour[i] ? polygons[k].neighbour[i] - polygons.data() : -1;
+    return links;
+}
+
+// The links as a pass over every cell in index order makes them, trying
+// every pair of the cell in order, an edge already linked kept and one of
+// the second polygon taken over.
+std::vector<std::array<int64_t, 3>> LinksOfEveryPairOfEveryCell(const CCollisionMap& map) {
+    const std::vector<SDetectPolygon>& polygons = map.GetPolygons();
+    std::vector<std::array<int64_t, 3>> links(polygons.size(), std::array<int64_t, 3>{-1, -1, -1});
+    const auto meet = [](const Vector3& a, const Vector3& b) { return LengthSquared(Subtract(a, b)) <= 0.001f; };
+    for (int32_t r = 0; r < CCollisionMap::kRows; ++r)
+        for (int32_t c = 0; c < CCollisionMap::kColumns; ++c) {
+            const auto cell = map.GetCell(c, r);
+            for (size_t ia = 0; ia < cell.size(); ++ia)
+                for (size_t ib = ia + 1; ib < cell.size(); ++ib) {
+                    const SDetectPolygon& a = polygons[cell[ia]];
+                    const SDetectPolygon& b = polygons[cell[ib]];
+                    for (int i = 0; i < 3; ++i) {
+                        if (links[cell[ia]][size_t(i)] >= 0) continue;
+                        for (int j = 0; j < 3; ++j) {
+                            const Vector3 &a0 = a.corner[i], &a1 = a.corner[(i + 1) % 3];
+                            const Vector3 &b0 = b.corner[j], &b1 = b.corner[(j + 1) % 3];
+                            if ((meet(a0, b0) && meet(a1, b1)) || (meet(a0, b1) && meet(a1, b0))) {
+                                links[cell[ia]][size_t(i)] = cell[ib];
+                                links[cell[ib]][size_t(j)] = cell[ia];
+                            }
+                        }
+                    }
+                }
+        }
+    return links;
+}
+
+// Floors whose edges are shared by many polygons at once, where which one
+// an edge links depends on the order the pairs are tried in, and floors
+// whose neighbours' boxes start apart along both axes: the links are those
+// of the pass over every pair of every cell.
+TEST(CollisionMap, LinksAreThoseOfEveryPairOfEveryCellTriedInTurn) {
+    struct SCase {
+        const char* what;
+        CDetectPolygonList list;
+    };
+    std::vector<SCase> cases;
+    {
+        CDetectPolygonList stacked;
+        for (int k = 0; k < 5; ++k) stacked.push_back(Floor({0, 0, 0}, {64, 0, 0}, {0, 0, 64}));
+        for (int k = 0; k < 3; ++k) stacked.push_back(Floor({64, 0, 0}, {64, 0, 64}, {0, 0, 64}));
+        stacked.push_back(Floor({0, 0, 0}, {64, 0, 0}, {32, 0, -20}));
+        cases.push_back({"copies sharing every edge", std::move(stacked)});
+    }
+    {
+        CDetectPolygonList fan;
+        for (int k = 0; k < 12; ++k) {
+            const float a0 = float(k) * 0.5235988f, a1 = float(k + 1) * 0.5235988f;
+            const Vector3 rim0{10 * std::cos(a0), 0, 10 * std::sin(a0)}, rim1{10 * std::cos(a1), 0, 10 * std::sin(a1)};
+            fan.push_back(Floor({0, 0, 0}, rim0, rim1));
+            if (k % 3 == 0) fan.push_back(Floor({0, 0, 0}, rim0, rim1));
+        }
+        cases.push_back({"a fan round one point, some blades twice", std::move(fan)});
+    }
+    cases.push_back({"a jittered grid", JitteredFloor(14, 777u)});
+    {
+        CDetectPolygonList strange = JitteredFloor(6, 99u);
+        strange.push_back(Floor({1, 0, 1}, {2, 0, 1}, {1.5f, kMapNaN, 2}));
+        strange.push_back(Floor({1, 0, 1}, {2, 0, 1}, {1.5f, 0, 0.2f}));
+        cases.push_back({"corners not a number among them", std::move(strange)});
+    }
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapOf floor(c.list);
+        ASSERT_FALSE(floor.map.IsEmpty());
+        const auto links = LinksOf(floor.map);
+        EXPECT_EQ(links, LinksOfEveryPairOfEveryCell(floor.map));
+        // The floors link at all.
+        EXPECT_TRUE(std::any_of(links.begin(), links.end(), [](const auto& l) { return l[0] >= 0 || l[1] >= 0 || l[2] >= 0; }));
+    }
+}
+
+CDetectPolygonList Shifted(const CDetectPolygonList& list, const Vector3& by) {
+    CDetectPolygonList moved;
+    for (const SDetectPolygon& p : list)
+        moved.push_back(varrowengine::MakeDetectPolygon(varrowengine::Add(p.corner[0], by), varrowengine::Add(p.corner[1], by),
+                                                        varrowengine::Add(p.corner[2], by)));
+    return moved;
+}
+
+// A floor's only list moved, the map moves with it: every answer is the one
+// of the map built from the moved list, bit for bit, over moves near and
+// far and moves in turn; a list moved so far that rounding takes its
+// polygons out of their cells, or one of two lists, is left to a build.
+TEST(CollisionMap, AMovedFloorAnswersAsTheFloorBuiltWhereItNowIs) {
+    const CDetectPolygonList model = JitteredFloor(12, 4242u);
+    struct SCase {
+        const char* what;
+        std::vector<Vector3> moves;
+    };
+    const SCase cases[] = {
+        {"a little", {{0.37f, 0.02f, -0.11f}}},
+        {"far", {{-1000.25f, 3.0f, 333.3f}}},
+        {"in turn and back", {{0.1f, 0.0f, 0.0f}, {0.2f, 0.5f, 7.3f}, {0.0f, 0.0f, 0.0f}}},
+    };
+    const FrustumPlanes everything = SeeEverything();
+    Matrix4 topDown;
+    topDown.SetIdentity();
+    topDown.m[1][1] = 0.0f, topDown.m[1][2] = 1.0f, topDown.m[2][1] = -1.0f, topDown.m[2][2] = 0.0f;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapOf moving(model);
+        std::shared_ptr<const CDetectPolygonList> was = moving.lists[0];
+        for (const Vector3& by : c.moves) {
+            auto now = std::make_shared<const CDetectPolygonList>(Shifted(model, by));
+            ASSERT_TRUE(moving.map.Move(was, now));
+            was = now;
+            MapOf built(*now);
+            ASSERT_EQ(moving.map.GetPolygons().size(), built.map.GetPolygons().size());
+            for (size_t k = 0; k < built.map.GetPolygons().size(); ++k) {
+                const SDetectPolygon &m = moving.map.GetPolygons()[k], &b = built.map.GetPolygons()[k];
+                for (int i = 0; i < 3; ++i) ASSERT_TRUE(SameBits(m.corner[i], b.corner[i])) << k;
+                ASSERT_TRUE(SameBits(m.normal, b.normal) && SameBits(m.centroid, b.centroid) && m.d == b.d) << k;
+            }
+            EXPECT_EQ(LinksOf(moving.map), LinksOf(built.map));
+            for (int32_t i = 0; i < 400; ++i) {
+                const float x = by.x - 0.5f + float(i % 20) * 0.67f, z = by.z - 0.5f + float(i / 20) * 0.67f;
+                float ym = kMapNaN, yb = kMapNaN;
+                ASSERT_EQ(moving.map.HeightAt(x, z, ym), built.map.HeightAt(x, z, yb)) << x << "," << z;
+                EXPECT_TRUE(std::memcmp(&ym, &yb, sizeof ym) == 0) << x << "," << z;
+                const Vector3 from{x, 0, z}, to{x + 2.3f, 0, z - 1.7f};
+                Vector3 om, ob;
+                ASSERT_EQ(moving.map.MoveTo(0.3f, from, to, om), built.map.MoveTo(0.3f, from, to, ob));
+                EXPECT_TRUE(SameBits(om, ob)) << x << "," << z;
+                const Vector3 above{x, by.y + 5.0f, z}, below{x + 0.2f, by.y - 5.0f, z};
+                Vector3 pm, pb;
+                ASSERT_EQ(moving.map.Pick(above, below, topDown, pm), built.map.Pick(above, below, topDown, pb));
+                EXPECT_TRUE(SameBits(pm, pb)) << x << "," << z;
+            }
+            const Vector3 start{by.x + 0.5f, 0, by.z + 0.5f}, goal{by.x + 11.2f, 0, by.z + 10.9f};
+            ASSERT_EQ(moving.map.FindPath(start, goal, everything), built.map.FindPath(start, goal, everything));
+            ASSERT_EQ(moving.map.GetPath().size(), built.map.GetPath().size());
+            for (size_t k = 0; k < built.map.GetPath().size(); ++k)
+                EXPECT_TRUE(SameBits(moving.map.GetPath()[k], built.map.GetPath()[k])) << k;
+        }
+    }
+    // Moved three million away a float's steps are a quarter: the corners
+    // fall together and out of their cells. The map stays as it was.
+    MapOf far(model);
+    float before = 0.0f, after = 0.0f;
+    ASSERT_TRUE(far.map.HeightAt(3.3f, 4.4f, before));
+    EXPECT_FALSE(far.map.Move(far.lists[0], std::make_shared<const CDetectPolygonList>(Shifted(model, {3.0e6f, 0, 0}))));
+    ASSERT_TRUE(far.map.HeightAt(3.3f, 4.4f, after));
+    EXPECT_EQ(before, after);
+    // A map of two lists, or moved from a list it was not built from, is not
+    // moved.
+    CDetectPolygonList half(model.begin(), model.begin() + std::ptrdiff_t(model.size() / 2));
+    CDetectPolygonList rest(model.begin() + std::ptrdiff_t(model.size() / 2), model.end());
+    std::vector<std::shared_ptr<const CDetectPolygonList>> two{std::make_shared<const CDetectPolygonList>(half),
+                                                               std::make_shared<const CDetectPolygonList>(rest)};
+    CCollisionMap both;
+    ASSERT_TRUE(both.Build(two));
+    EXPECT_FALSE(both.Move(two[0], std::make_shared<const CDetectPolygonList>(Shifted(half, {1, 0, 0}))));
+    EXPECT_FALSE(far.map.Move(std::make_shared<const CDetectPolygonList>(model),
+                              std::make_shared<const CDetectPolygonList>(Shifted(model, {1, 0, 0}))));
 }
 
 TEST(CollisionPolygonSet, WithoutAMapMovesGoWhereAskedAndNothingElseAnswers) {

@@ -109,6 +109,25 @@ protected:
         WriteArchive();
         ASSERT_EQ(StartEngine(), 0);
     }
+    // The engine started on the world, scene 0 loading on this thread with
+    // an instance of the ground in a new slot; centre is the centroid of its
+    // floor's first triangle.
+    CInstance* GroundOfScene0(Vector3& centre) {
+        WriteWorld();
+        EXPECT_EQ(StartEngine(), 0);
+        varrowengine::CPluginScene& scene = Scene(0);
+        scene.SetThreadLoading(false);
+        const int32_t index = scene.AddInstance();
+        CInstance& ground = *scene.GetInstances().GetAt(index);
+        ground.SetKind(varrowengine::kInstanceModel);
+        if (!scene.LoadInstance(index, "map\\ground")) return nullptr;
+        bool found = false;
+        scene.GetCollision().ReadMap([&](const varrowengine::CCollisionMap* map) {
+            found = map && !map->IsEmpty();
+            if (found) centre = map->GetPolygons()[0].centroid;
+        });
+        return found ? &ground : nullptr;
+    }
     // A new plug-in whose scene holds that many instances of the model, in a
     // row 30 apart at depth z.
     int32_t PluginOfModels(const std::string& model, int32_t records, float z = 0.0f) {
@@ -253,22 +272,52 @@ TEST_F(Instances, TheFloorFollowsTheInstanceUntilItUnloads) {
     EXPECT_EQ(ground.GetName(), "");
 }
 
-TEST_F(Instances, TheFloorFollowsEveryMoveWhileTheWorkerLoadsMoreFloors) {
-    WriteWorld();
-    ASSERT_EQ(StartEngine(), 0);
-    varrowengine::CPluginScene& scene = Scene(0);
-    scene.SetThreadLoading(false);
-    const int32_t moverIndex = scene.AddInstance();
-    CInstance& mover = *scene.GetInstances().GetAt(moverIndex);
-    mover.SetKind(varrowengine::kInstanceModel);
-    ASSERT_TRUE(scene.LoadInstance(moverIndex, "map\\ground"));
-    varrowengine::CCollisionPolygonSet& floor = scene.GetCollision();
+// A script moving a floor every frame: while its instance holds the
+// scene's only floor the map moves with it, built no more; the next build,
+// for another floor, takes it where it went, and with two floors a move
+// builds the map again.
+TEST_F(Instances, AnOnlyFloorMovesWithItsInstanceAndTheNextBuildFindsItWhereItWent) {
     Vector3 centre;
-    floor.ReadMap([&](const varrowengine::CCollisionMap* map) {
-        ASSERT_NE(map, nullptr);
-        ASSERT_FALSE(map->IsEmpty());
-        centre = map->GetPolygons()[0].centroid;
-    });
+    CInstance* const ground = GroundOfScene0(centre);
+    ASSERT_NE(ground, nullptr);
+    CInstance& lift = *ground;
+    varrowengine::CPluginScene& scene = Scene(0);
+    varrowengine::CCollisionPolygonSet& floor = scene.GetCollision();
+    const uint64_t builds = floor.GetBuildCount();
+    Vector3 at;
+    for (int32_t frame = 1; frame <= 20; ++frame) {
+        at = Vector3{0.13f * float(frame), 0.05f * float(frame), -0.07f * float(frame)};
+        lift.SetPosition(at);
+        float y = -1.0f;
+        ASSERT_TRUE(floor.HeightAt(centre.x + at.x, centre.z + at.z, y)) << frame;
+        EXPECT_NEAR(y, centre.y + at.y, 1e-4f) << frame;
+    }
+    EXPECT_EQ(floor.GetBuildCount(), builds);
+    EXPECT_EQ(floor.GetUpdateCount(), 20);
+
+    const int32_t otherIndex = scene.AddInstance();
+    CInstance& other = *scene.GetInstances().GetAt(otherIndex);
+    other.SetKind(varrowengine::kInstanceModel);
+    other.SetPosition(Vector3{100.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(scene.LoadInstance(otherIndex, "map\\ground"));
+    EXPECT_EQ(floor.GetBuildCount(), builds + 1);
+    float y = -1.0f;
+    ASSERT_TRUE(floor.HeightAt(centre.x + at.x, centre.z + at.z, y));
+    EXPECT_NEAR(y, centre.y + at.y, 1e-4f);
+    lift.SetPosition(Vector3{});
+    EXPECT_EQ(floor.GetBuildCount(), builds + 2);
+    ASSERT_TRUE(floor.HeightAt(centre.x, centre.z, y));
+    EXPECT_NEAR(y, centre.y, 1e-4f);
+    ASSERT_TRUE(floor.HeightAt(centre.x + 100.0f, centre.z, y));
+}
+
+TEST_F(Instances, TheFloorFollowsEveryMoveWhileTheWorkerLoadsMoreFloors) {
+    Vector3 centre;
+    CInstance* const ground = GroundOfScene0(centre);
+    ASSERT_NE(ground, nullptr);
+    CInstance& mover = *ground;
+    varrowengine::CPluginScene& scene = Scene(0);
+    varrowengine::CCollisionPolygonSet& floor = scene.GetCollision();
     // Floors far apart along x, loaded on the worker while the mover moves
     // every frame on this thread: both start rebuilds.
     constexpr int32_t kLoads = 6;
