@@ -17,6 +17,8 @@
 //    beside a memcpy of it plus one socket round trip; goal within 4x;
 //  - a million log lines appended to a channel, as MB/s beside memcpy of
 //    the same bytes; goal linear;
+//  - a line of 1 KB appended at each of n and of 2n frames, what the store
+//    holds and the peak; goal no growth past the store's bound;
 //  - a breakpoint file whose line number is followed by n blank lines
 //    (2 bytes each) before it reads, at n and 4n; goal linear;
 //  - the value view and the page-content image over pages an image names
@@ -803,6 +805,30 @@ void BM_MemcpyOfTheLogBytes(benchmark::State& state) {
 
 BENCHMARK(BM_MillionLogLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyOfTheLogBytes)->Unit(benchmark::kMillisecond);
+
+// A line of 1 KB written into a channel at each of n frames, beside 2n (run
+// a row alone for its peak): the store kept every line for as long as the
+// game ran, and now keeps its bound's worth of the newest.
+void BM_LogLineEachFrameGrowth(benchmark::State& state) {
+    const std::string line = std::string(1022, 'x') + "\n";
+    const auto frames = static_cast<int64_t>(state.range(0));
+    double held = 0.0;
+    double peakMegabytes = 0.0;
+    for (auto _ : state) {
+        const CPeakAbove peak;
+        common::CInterfacePtr<zelklogviewer::CZelkLog> log(new zelklogviewer::CZelkLog());
+        const int channel = log->AddChannel("bench");
+        for (int64_t i = 0; i < frames; ++i) log->Append(channel, line.c_str());
+        held = static_cast<double>(log->GetChannels()[static_cast<size_t>(channel)].text.capacity()) / (1 << 20);
+        peakMegabytes = peak.MegabytesAbove();
+    }
+    state.counters["MB_held"] = held;
+    state.counters["MB_peak"] = peakMegabytes;
+    state.counters["ns_a_line"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LogLineEachFrameGrowth)->Arg(1 << 17)->Arg(1 << 18)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- the breakpoint file
 
