@@ -7,6 +7,7 @@
 //  - a condition on element 3 of a 100,000-element array, beside reading
 //    the whole array as the tool's value view does (the reference); goal at
 //    most 1 ms.
+//  - the same with 100,000 and 200,000 breakpoints; goal no growth;
 //  - the machine line-stepping with 500 source files (fib's lines in the
 //    last one), each instruction's position looked up as a line step does,
 //    beside the do-nothing callback; goal at most 3x;
@@ -19,6 +20,8 @@
 //    the same bytes; goal linear;
 //  - a line of 1 KB appended at each of n and of 2n frames, what the store
 //    holds and the peak; goal no growth past the store's bound;
+//  - a breakpoint toggled on and off at a line of a file whose name n and
+//    2n files bear; goal linear;
 //  - a breakpoint file whose line number is followed by n blank lines
 //    (2 bytes each) before it reads, at n and 4n; goal linear;
 //  - the value view and the page-content image over pages an image names
@@ -41,10 +44,12 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "bench/bench_peak.h"
 #include "debugger/debugfile/debug_file.h"
 #include "debugger/debugfile/expression.h"
@@ -269,7 +274,7 @@ int64_t InstructionsPerFib(CMachine& machine) {
 
 enum class ECallback { kNone, kNothing, kBreakPointList };
 
-void RunFib(benchmark::State& state, ECallback kind) {
+void RunFib(benchmark::State& state, ECallback kind, int32_t points = 50) {
     CMachine machine;
     if (!machine.Error().empty()) {
         state.SkipWithError(machine.Error().c_str());
@@ -277,12 +282,13 @@ void RunFib(benchmark::State& state, ECallback kind) {
     }
     const int64_t instructions = InstructionsPerFib(machine);
     zelkanalysis::CBreakPointList list;
-    // Fifty breakpoints, some with conditions, on code that fib never
-    // reaches: the common miss.
-    for (int32_t i = 0; i < 50; ++i) {
+    // Fifty breakpoints (or as many as asked), some with conditions, on code
+    // that fib never reaches: the common miss.
+    for (int32_t i = 0; i < points; ++i) {
         const bool conditional = i % 5 == 0;
-        list.Add(0, "main.jaf", i, 1000000 + i * 6, true, conditional ? "big[3] == 7" : "", conditional ? 1 : 0);
+        list.Append(0, "main.jaf", i, 1000000 + i * 6, true, conditional ? "big[3] == 7" : "", conditional ? 1 : 0);
     }
+    list.Reindex();
     CNothingTrace nothing;
     CBreakPointTrace asking(list, machine.Context());
     if (kind == ECallback::kNothing) machine.SetTrace(&nothing);
@@ -304,6 +310,13 @@ void BM_MachineBreakpointList50(benchmark::State& state) { RunFib(state, ECallba
 BENCHMARK(BM_MachineWithoutCallback)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MachineDoNothingCallback)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MachineBreakpointList50)->Unit(benchmark::kMillisecond);
+
+// As many points as a breakpoint file of n and of 2n lines makes: the check
+// at each instruction costs the same for any number.
+void BM_MachineBreakpointListGrowth(benchmark::State& state) {
+    RunFib(state, ECallback::kBreakPointList, static_cast<int32_t>(state.range(0)));
+}
+BENCHMARK(BM_MachineBreakpointListGrowth)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 void BM_ConditionOnArrayElement(benchmark::State& state) {
     CMachine machine;
@@ -831,6 +844,43 @@ void BM_LogLineEachFrameGrowth(benchmark::State& state) {
 BENCHMARK(BM_LogLineEachFrameGrowth)->Arg(1 << 17)->Arg(1 << 18)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- the breakpoint file
+
+// A breakpoint toggled on and off from the tool at a line of a file whose
+// name n files of the debug information bear, beside 2n: the toggle makes an
+// entry for each, and each entry made the list's index anew, so a toggle
+// cost the files' count squared.
+void BM_ToggleBreakPointInFilesOfOneNameGrowth(benchmark::State& state) {
+    const auto n = static_cast<size_t>(state.range(0));
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error) /
+                                         ("tovar_debugger_bench_toggle_" + std::to_string(n));
+    std::filesystem::create_directories(folder, error);
+    debugfile::CDebugFile debugFiles[2];
+    std::unique_ptr<zelkanalysis::CModel> models[2];
+    for (size_t k = 0; k < 2; ++k) {
+        debuginfotools::SDebugInfo info;
+        info.files.assign(n * (k + 1), {"a.jaf", "", {-1, 7}, std::nullopt, {}});
+        const std::vector<uint8_t> bytes = debuginfotools::MakeDebugInfoFile(info);
+        if (!debugFiles[k].LoadFromMemory(bytes.data(), bytes.size())) state.SkipWithError("no debug file");
+        models[k] = std::make_unique<zelkanalysis::CModel>(
+            &debugFiles[k], (folder / ("BreakPointFile" + std::to_string(k) + ".txt")).string());
+    }
+    double seconds[2] = {0.0, 0.0};
+    for (auto _ : state) {
+        for (size_t k = 0; k < 2; ++k) {
+            const double start = benchclock::ThreadSeconds();
+            zelkanalysis::ToggleBreakPoint(*models[k], 0, 1);
+            if (models[k]->GetBreakPoints().GetEntries().size() != n * (k + 1)) state.SkipWithError("no entries");
+            zelkanalysis::ToggleBreakPoint(*models[k], 0, 1);
+            seconds[k] += benchclock::ThreadSeconds() - start;
+        }
+    }
+    state.counters["ratio_2n_to_n"] = seconds[0] > 0.0 ? seconds[1] / seconds[0] : 0.0;
+    state.counters["ms_toggles_2n"] = seconds[1] * 1e3 / static_cast<double>(state.iterations());
+    std::filesystem::remove_all(folder, error);
+}
+BENCHMARK(BM_ToggleBreakPointInFilesOfOneNameGrowth)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
+
 
 // A point whose line number never reads takes every following line with it
 // and is read again at each: lines of white space before a number, as many

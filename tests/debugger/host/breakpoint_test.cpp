@@ -293,6 +293,61 @@ TEST(BreakPointSync, AReloadMakesEntriesUpToItsBoundAndLogsTheRest) {
     }
 }
 
+// A toggle from the tool makes an entry for every file of the line's name
+// key, within the same bound as a reload, counted with what the list holds
+// already; the rest are left out with one line naming the breakpoint file,
+// and toggling the entries off gives their room back.
+TEST(BreakPointSync, AToggleMakesEntriesUpToTheListsBoundAndLogsTheRest) {
+    testsupport::CNoticeCapture notices;
+    common::CInterfacePtr<zelklogviewer::CZelkLog> watcher(new zelklogviewer::CZelkLog());
+    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(watcher.Get()));
+    ResetOutputLog();
+    struct SLetGo {
+        ~SLetGo() { ResetOutputLog(); }
+    } letGo;
+    const size_t bound = zelkanalysis::kMaxBreakPointCost / zelkanalysis::BreakPointCost("a.jaf", "");
+    testsupport::CTempDir dir;
+    dir.MakeFolder("Zelk");
+    // One file more than the bound bears the name.
+    const size_t files = bound + 1;
+    debuginfotools::SDebugInfo info;
+    info.files.assign(files, {"a.jaf", "", {-1, 7, -1, 9}, std::nullopt, {}});
+    const std::vector<uint8_t> bytes = debuginfotools::MakeDebugInfoFile(info);
+    debugfile::CDebugFile debugFile;
+    ASSERT_TRUE(debugFile.LoadFromMemory(bytes.data(), bytes.size()));
+    struct SCase {
+        const char* what;
+        // Points of the breakpoint file at another line of the same name,
+        // made by a reload before the toggle.
+        const char* pointsBefore;
+        size_t made;
+    };
+    const SCase cases[] = {
+        {"alone", "", bound},
+        {"beside a reload's entries", "a.jaf\r\n4\r\n1\r\n\r\n0\r\n", 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.WriteFile("Zelk/BreakPointFile.txt", c.pointsBefore);
+        zelkanalysis::CModel model(&debugFile, dir.Internal("Zelk") + "\\BreakPointFile.txt");
+        zelkanalysis::ReloadBreakPoints(model);
+        const size_t before = model.GetBreakPoints().GetEntries().size();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            watcher->Clear(0);
+            zelkanalysis::ToggleBreakPoint(model, 0, 1);
+            EXPECT_EQ(model.GetBreakPoints().GetEntries().size(), before + c.made);
+            EXPECT_EQ(model.GetBreakPoints().Hit(7, {}), c.made > 0);
+            EXPECT_EQ(watcher->GetChannels()[0].text,
+                      "breakpoints: " + model.GetBreakPointFile().GetPath() + ": " + std::to_string(files - c.made) +
+                          " entries left out, past the 64 MiB the entries of the list may make\r\n");
+            zelkanalysis::ToggleBreakPoint(model, 0, 1);
+            EXPECT_EQ(model.GetBreakPoints().GetEntries().size(), before);
+            EXPECT_FALSE(model.GetBreakPoints().Hit(7, {}));
+        }
+    }
+}
+
 TEST(BreakPointFile, LiesUnderTheBaseFolder) {
     const std::string old = mainsystem::GetGameFolder();
     mainsystem::SetGameFolder("\\games\\one\\");
