@@ -8,6 +8,8 @@
 //    the whole array as the tool's value view does (the reference); goal at
 //    most 1 ms.
 //  - the same with 100,000 and 200,000 breakpoints; goal no growth;
+//  - a condition adding n and 2n reads of a text of 64 MiB; goal no growth
+//    past what one evaluation may read;
 //  - the machine line-stepping with 500 source files (fib's lines in the
 //    last one), each instruction's position looked up as a line step does,
 //    beside the do-nothing callback; goal at most 3x;
@@ -525,6 +527,33 @@ bool MakeHugeTexts(CMachine& machine, int32_t n) {
     (void)table.Release(text);
     return table.SetVariable(table.GetGlobalPageNumber(), 4, page);
 }
+
+// A condition adding n reads of `hugeTexts[0]` (one text of 64 MiB), in
+// balanced pairs of parentheses, beside 2n: each read copied the whole text
+// and each sum the two below it, so one evaluation of a condition of a
+// few hundred bytes made n times the text and copied it n log n times
+// (run a row alone for its peak).
+void BM_ConditionAddingLongTextsGrowth(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    CMachine machine;
+    if (!machine.Error().empty() || !MakeHugeTexts(machine, 1)) {
+        state.SkipWithError("no machine");
+        return;
+    }
+    std::vector<std::string> terms(static_cast<size_t>(n), "hugeTexts[0]");
+    while (terms.size() > 1) {
+        std::vector<std::string> pairs;
+        for (size_t i = 0; i + 1 < terms.size(); i += 2) pairs.push_back("(" + terms[i] + " + " + terms[i + 1] + ")");
+        terms = std::move(pairs);
+    }
+    zelkanalysis::TokenPtr tree;
+    if (zelkanalysis::ParseExpression(tree, terms[0] + " == \"\"", 0) == 0) state.SkipWithError("no condition");
+    const zelkanalysis::SEvaluationContext context = machine.Context();
+    const CPeakAbove peak;
+    for (auto _ : state) benchmark::DoNotOptimize(zelkanalysis::EvaluateToBool(tree.get(), context));
+    state.counters["MB_peak"] = peak.MegabytesAbove();
+}
+BENCHMARK(BM_ConditionAddingLongTextsGrowth)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_WholeReadOfOneHugeArray(benchmark::State& state, bool texts) {
     RunWholeRead(state, texts ? MakeHugeTexts : MakeHugeInts, texts ? "hugeTexts" : "huge");

@@ -47,7 +47,7 @@ void CBreakPoint::SetCondition(const std::string& text) {
 
 bool CBreakPoint::EvaluateCondition(const SEvaluationContext& context, CTokenResult& value) const {
     if (!m_parsed) return false;
-    m_parsed->Evaluate(value, context);
+    value = EvaluateWithin(m_parsed.get(), context);
     return value.IsValid();
 }
 
