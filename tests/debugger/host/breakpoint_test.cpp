@@ -256,20 +256,30 @@ TEST_F(CBreakPointSyncTest, TheToolsEditBetweenTwoRuntimeWritesIsKept) {
     EXPECT_EQ(model->GetBreakPointFile().GetPoints().size(), 3u);
 }
 
+// The log lines of a test land in a store of its own, which the log lets
+// go of before the test's end, whatever way it ends.
+class CLogWatch {
+public:
+    CLogWatch() {
+        notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(watcher.Get()));
+        ResetOutputLog();
+    }
+    ~CLogWatch() { ResetOutputLog(); }
+    CLogWatch(const CLogWatch&) = delete;
+    CLogWatch& operator=(const CLogWatch&) = delete;
+
+    testsupport::CNoticeCapture notices;
+    common::CInterfacePtr<zelklogviewer::CZelkLog> watcher{new zelklogviewer::CZelkLog()};
+};
+
 // A point names its files by key, and every file of that key gets an entry
 // with the point's condition parsed: a debug file of many files of one name
 // makes an entry of each for one point. A reload makes entries up to its
 // bound and leaves the rest out with one line naming the breakpoint file
 // and how many; the hits of what it made hold.
 TEST(BreakPointSync, AReloadMakesEntriesUpToItsBoundAndLogsTheRest) {
-    testsupport::CNoticeCapture notices;
-    common::CInterfacePtr<zelklogviewer::CZelkLog> watcher(new zelklogviewer::CZelkLog());
-    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(watcher.Get()));
-    ResetOutputLog();
-    // The log lets go of the watcher before the test's end, whatever way it ends.
-    struct SLetGo {
-        ~SLetGo() { ResetOutputLog(); }
-    } letGo;
+    const CLogWatch log;
+    zelklogviewer::CZelkLog* const watcher = log.watcher.Get();
     const size_t bound = zelkanalysis::kMaxBreakPointCost / zelkanalysis::BreakPointCost("a.jaf", "");
     testsupport::CTempDir dir;
     dir.MakeFolder("Zelk");
@@ -298,13 +308,8 @@ TEST(BreakPointSync, AReloadMakesEntriesUpToItsBoundAndLogsTheRest) {
 // already; the rest are left out with one line naming the breakpoint file,
 // and toggling the entries off gives their room back.
 TEST(BreakPointSync, AToggleMakesEntriesUpToTheListsBoundAndLogsTheRest) {
-    testsupport::CNoticeCapture notices;
-    common::CInterfacePtr<zelklogviewer::CZelkLog> watcher(new zelklogviewer::CZelkLog());
-    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(watcher.Get()));
-    ResetOutputLog();
-    struct SLetGo {
-        ~SLetGo() { ResetOutputLog(); }
-    } letGo;
+    const CLogWatch log;
+    zelklogviewer::CZelkLog* const watcher = log.watcher.Get();
     const size_t bound = zelkanalysis::kMaxBreakPointCost / zelkanalysis::BreakPointCost("a.jaf", "");
     testsupport::CTempDir dir;
     dir.MakeFolder("Zelk");
