@@ -310,42 +310,42 @@ TEST(BreakPointSync, AReloadMakesEntriesUpToItsBoundAndLogsTheRest) {
 TEST(BreakPointSync, AToggleMakesEntriesUpToTheListsBoundAndLogsTheRest) {
     const CLogWatch log;
     zelklogviewer::CZelkLog* const watcher = log.watcher.Get();
-    const size_t bound = zelkanalysis::kMaxBreakPointCost / zelkanalysis::BreakPointCost("a.jaf", "");
-    testsupport::CTempDir dir;
-    dir.MakeFolder("Zelk");
-    // One file more than the bound bears the name.
-    const size_t files = bound + 1;
+    // Files of "a.jaf" whose entries, each with a long condition, take the
+    // bound but for less than one of them; 1,000 files of "b.jaf" to toggle.
+    const std::string condition(zelkanalysis::kMaxExpressionLength, 'x');
+    const size_t filling = zelkanalysis::kMaxBreakPointCost / zelkanalysis::BreakPointCost("a.jaf", condition) + 1;
+    const size_t toggled = 1000;
     debuginfotools::SDebugInfo info;
-    info.files.assign(files, {"a.jaf", "", {-1, 7, -1, 9}, std::nullopt, {}});
+    info.files.assign(filling, {"a.jaf", "", {-1, 7, -1, 9}, std::nullopt, {}});
+    info.files.insert(info.files.begin(), toggled, {"b.jaf", "", {-1, 7, -1, 9}, std::nullopt, {}});
     const std::vector<uint8_t> bytes = debuginfotools::MakeDebugInfoFile(info);
     debugfile::CDebugFile debugFile;
     ASSERT_TRUE(debugFile.LoadFromMemory(bytes.data(), bytes.size()));
-    struct SCase {
-        const char* what;
-        // Points of the breakpoint file at another line of the same name,
-        // made by a reload before the toggle.
-        const char* pointsBefore;
-        size_t made;
-    };
-    const SCase cases[] = {
-        {"alone", "", bound},
-        {"beside a reload's entries", "a.jaf\r\n4\r\n1\r\n\r\n0\r\n", 0},
-    };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        dir.WriteFile("Zelk/BreakPointFile.txt", c.pointsBefore);
+    testsupport::CTempDir dir;
+    dir.MakeFolder("Zelk");
+    for (const bool filled : {false, true}) {
+        SCOPED_TRACE(filled);
+        dir.WriteFile("Zelk/BreakPointFile.txt", filled ? "a.jaf\r\n4\r\n1\r\n" + condition + "\r\n1\r\n" : "");
         zelkanalysis::CModel model(&debugFile, dir.Internal("Zelk") + "\\BreakPointFile.txt");
         zelkanalysis::ReloadBreakPoints(model);
         const size_t before = model.GetBreakPoints().GetEntries().size();
+        ASSERT_EQ(before, filled ? filling - 1 : 0);
+        const size_t made =
+            filled ? (zelkanalysis::kMaxBreakPointCost - model.GetBreakPoints().GetCost()) /
+                         zelkanalysis::BreakPointCost("b.jaf", "")
+                   : toggled;
+        ASSERT_LT(made, toggled + (filled ? 0 : 1));
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
             watcher->Clear(0);
             zelkanalysis::ToggleBreakPoint(model, 0, 1);
-            EXPECT_EQ(model.GetBreakPoints().GetEntries().size(), before + c.made);
-            EXPECT_EQ(model.GetBreakPoints().Hit(7, {}), c.made > 0);
+            EXPECT_EQ(model.GetBreakPoints().GetEntries().size(), before + made);
+            EXPECT_TRUE(model.GetBreakPoints().Hit(7, {}));
             EXPECT_EQ(watcher->GetChannels()[0].text,
-                      "breakpoints: " + model.GetBreakPointFile().GetPath() + ": " + std::to_string(files - c.made) +
-                          " entries left out, past the 64 MiB the entries of the list may make\r\n");
+                      made == toggled ? std::string()
+                                      : "breakpoints: " + model.GetBreakPointFile().GetPath() + ": " +
+                                            std::to_string(toggled - made) +
+                                            " entries left out, past the 64 MiB the entries of the list may make\r\n");
             zelkanalysis::ToggleBreakPoint(model, 0, 1);
             EXPECT_EQ(model.GetBreakPoints().GetEntries().size(), before);
             EXPECT_FALSE(model.GetBreakPoints().Hit(7, {}));
