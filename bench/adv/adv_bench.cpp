@@ -16,7 +16,10 @@
 //   - breaks in a back log loaded with an entry of n and of 2n blank lines,
 //     side by side: the ratio of their times (goal: at most 1.5);
 //   - the question whether a function of n and of 2n statements holds a
-//     lower-case `if`, asked at each statement: the ratio (goal: at most 1.5).
+//     lower-case `if`, asked at each statement: the ratio (goal: at most 1.5);
+//   - loading each function of a debug folder's text of n and of 2n
+//     functions in turn: the ratio (goal: at most 2.5, each load costing
+//     what its function holds).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -279,5 +282,33 @@ void BM_LowerCaseIfAskedAtEachStatementGrowth(benchmark::State& state) {
                     "us_a_question_2n");
 }
 BENCHMARK(BM_LowerCaseIfAskedAtEachStatementGrowth)->Arg(50000)->Arg(250000)->Unit(benchmark::kMillisecond);
+
+// Each function of a scenario text in the first debug folder loaded in
+// turn, for a text of n functions beside one of 2n: each load read and
+// scanned the file up to its function, so the whole took the text's length
+// squared.
+void BM_LoadEveryFunctionOfOneTextGrowth(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    const std::filesystem::path base = std::filesystem::temp_directory_path() /
+        ("tovar-adv-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::string roots[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::filesystem::path root = base / std::to_string(k);
+        std::filesystem::create_directories(root / "DebugData" / "01_First" / "SF");
+        std::ofstream file(root / "DebugData" / "01_First" / "SF" / "scene.txt", std::ios::binary);
+        for (int i = 0; i < n * (k + 1); ++i) file << "void F" << i << "()\n{\n  'Hi.'\n  Wait;\n}\n";
+        roots[k] = platform::fs::NativeToInternal(root.string());
+    }
+    advengine::CADVEngine engine;
+    engine.SetDebugStateForTest(true, nullptr);
+    TimeBesideTwice(state, [&](int k) {
+        mainsystem::SetGameFolder(roots[k]);
+        for (int i = 0; i < n * (k + 1); ++i)
+            if (!engine.LoadFunction("F" + std::to_string(i))) state.SkipWithError("not found");
+    }, 1, "us_every_load_2n");
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+}
+BENCHMARK(BM_LoadEveryFunctionOfOneTextGrowth)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

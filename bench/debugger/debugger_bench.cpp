@@ -7,6 +7,9 @@
 //  - a condition on element 3 of a 100,000-element array, beside reading
 //    the whole array as the tool's value view does (the reference); goal at
 //    most 1 ms.
+//  - the same with 100,000 and 200,000 breakpoints; goal no growth;
+//  - a condition adding n and 2n reads of a text of 64 MiB; goal no growth
+//    past what one evaluation may read;
 //  - the machine line-stepping with 500 source files (fib's lines in the
 //    last one), each instruction's position looked up as a line step does,
 //    beside the do-nothing callback; goal at most 3x;
@@ -17,6 +20,10 @@
 //    beside a memcpy of it plus one socket round trip; goal within 4x;
 //  - a million log lines appended to a channel, as MB/s beside memcpy of
 //    the same bytes; goal linear;
+//  - a line of 1 KB appended at each of n and of 2n frames, what the store
+//    holds and the peak; goal no growth past the store's bound;
+//  - a breakpoint toggled on and off at a line of a file whose name n and
+//    2n files bear; goal linear;
 //  - a breakpoint file whose line number is followed by n blank lines
 //    (2 bytes each) before it reads, at n and 4n; goal linear;
 //  - the value view and the page-content image over pages an image names
@@ -39,10 +46,12 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "bench/bench_peak.h"
 #include "debugger/debugfile/debug_file.h"
 #include "debugger/debugfile/expression.h"
@@ -267,7 +276,7 @@ int64_t InstructionsPerFib(CMachine& machine) {
 
 enum class ECallback { kNone, kNothing, kBreakPointList };
 
-void RunFib(benchmark::State& state, ECallback kind) {
+void RunFib(benchmark::State& state, ECallback kind, int32_t points = 50) {
     CMachine machine;
     if (!machine.Error().empty()) {
         state.SkipWithError(machine.Error().c_str());
@@ -275,12 +284,13 @@ void RunFib(benchmark::State& state, ECallback kind) {
     }
     const int64_t instructions = InstructionsPerFib(machine);
     zelkanalysis::CBreakPointList list;
-    // Fifty breakpoints, some with conditions, on code that fib never
-    // reaches: the common miss.
-    for (int32_t i = 0; i < 50; ++i) {
+    // Fifty breakpoints (or as many as asked), some with conditions, on code
+    // that fib never reaches: the common miss.
+    for (int32_t i = 0; i < points; ++i) {
         const bool conditional = i % 5 == 0;
-        list.Add(0, "main.jaf", i, 1000000 + i * 6, true, conditional ? "big[3] == 7" : "", conditional ? 1 : 0);
+        list.Append(0, "main.jaf", i, 1000000 + i * 6, true, conditional ? "big[3] == 7" : "", conditional ? 1 : 0);
     }
+    list.Reindex();
     CNothingTrace nothing;
     CBreakPointTrace asking(list, machine.Context());
     if (kind == ECallback::kNothing) machine.SetTrace(&nothing);
@@ -302,6 +312,13 @@ void BM_MachineBreakpointList50(benchmark::State& state) { RunFib(state, ECallba
 BENCHMARK(BM_MachineWithoutCallback)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MachineDoNothingCallback)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MachineBreakpointList50)->Unit(benchmark::kMillisecond);
+
+// As many points as a breakpoint file of n and of 2n lines makes: the check
+// at each instruction costs the same for any number.
+void BM_MachineBreakpointListGrowth(benchmark::State& state) {
+    RunFib(state, ECallback::kBreakPointList, static_cast<int32_t>(state.range(0)));
+}
+BENCHMARK(BM_MachineBreakpointListGrowth)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 void BM_ConditionOnArrayElement(benchmark::State& state) {
     CMachine machine;
@@ -510,6 +527,33 @@ bool MakeHugeTexts(CMachine& machine, int32_t n) {
     (void)table.Release(text);
     return table.SetVariable(table.GetGlobalPageNumber(), 4, page);
 }
+
+// A condition adding n reads of `hugeTexts[0]` (one text of 64 MiB), in
+// balanced pairs of parentheses, beside 2n: each read copied the whole text
+// and each sum the two below it, so one evaluation of a condition of a
+// few hundred bytes made n times the text and copied it n log n times
+// (run a row alone for its peak).
+void BM_ConditionAddingLongTextsGrowth(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    CMachine machine;
+    if (!machine.Error().empty() || !MakeHugeTexts(machine, 1)) {
+        state.SkipWithError("no machine");
+        return;
+    }
+    std::vector<std::string> terms(static_cast<size_t>(n), "hugeTexts[0]");
+    while (terms.size() > 1) {
+        std::vector<std::string> pairs;
+        for (size_t i = 0; i + 1 < terms.size(); i += 2) pairs.push_back("(" + terms[i] + " + " + terms[i + 1] + ")");
+        terms = std::move(pairs);
+    }
+    zelkanalysis::TokenPtr tree;
+    if (zelkanalysis::ParseExpression(tree, terms[0] + " == \"\"", 0) == 0) state.SkipWithError("no condition");
+    const zelkanalysis::SEvaluationContext context = machine.Context();
+    const CPeakAbove peak;
+    for (auto _ : state) benchmark::DoNotOptimize(zelkanalysis::EvaluateToBool(tree.get(), context));
+    state.counters["MB_peak"] = peak.MegabytesAbove();
+}
+BENCHMARK(BM_ConditionAddingLongTextsGrowth)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_WholeReadOfOneHugeArray(benchmark::State& state, bool texts) {
     RunWholeRead(state, texts ? MakeHugeTexts : MakeHugeInts, texts ? "hugeTexts" : "huge");
@@ -804,7 +848,68 @@ void BM_MemcpyOfTheLogBytes(benchmark::State& state) {
 BENCHMARK(BM_MillionLogLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyOfTheLogBytes)->Unit(benchmark::kMillisecond);
 
+// A line of 1 KB written into a channel at each of n frames, beside 2n (run
+// a row alone for its peak): the store kept every line for as long as the
+// game ran, and now keeps its bound's worth of the newest.
+void BM_LogLineEachFrameGrowth(benchmark::State& state) {
+    const std::string line = std::string(1022, 'x') + "\n";
+    const auto frames = static_cast<int64_t>(state.range(0));
+    double held = 0.0;
+    double peakMegabytes = 0.0;
+    for (auto _ : state) {
+        const CPeakAbove peak;
+        common::CInterfacePtr<zelklogviewer::CZelkLog> log(new zelklogviewer::CZelkLog());
+        const int channel = log->AddChannel("bench");
+        for (int64_t i = 0; i < frames; ++i) log->Append(channel, line.c_str());
+        held = static_cast<double>(log->GetChannels()[static_cast<size_t>(channel)].text.capacity()) / (1 << 20);
+        peakMegabytes = peak.MegabytesAbove();
+    }
+    state.counters["MB_held"] = held;
+    state.counters["MB_peak"] = peakMegabytes;
+    state.counters["ns_a_line"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LogLineEachFrameGrowth)->Arg(1 << 17)->Arg(1 << 18)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // ---- the breakpoint file
+
+// A breakpoint toggled on and off from the tool at a line of a file whose
+// name n files of the debug information bear, beside 2n: the toggle makes an
+// entry for each, and each entry made the list's index anew, so a toggle
+// cost the files' count squared.
+void BM_ToggleBreakPointInFilesOfOneNameGrowth(benchmark::State& state) {
+    const auto n = static_cast<size_t>(state.range(0));
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error) /
+                                         ("tovar_debugger_bench_toggle_" + std::to_string(n));
+    std::filesystem::create_directories(folder, error);
+    debugfile::CDebugFile debugFiles[2];
+    std::unique_ptr<zelkanalysis::CModel> models[2];
+    for (size_t k = 0; k < 2; ++k) {
+        debuginfotools::SDebugInfo info;
+        info.files.assign(n * (k + 1), {"a.jaf", "", {-1, 7}, std::nullopt, {}});
+        const std::vector<uint8_t> bytes = debuginfotools::MakeDebugInfoFile(info);
+        if (!debugFiles[k].LoadFromMemory(bytes.data(), bytes.size())) state.SkipWithError("no debug file");
+        models[k] = std::make_unique<zelkanalysis::CModel>(
+            &debugFiles[k], (folder / ("BreakPointFile" + std::to_string(k) + ".txt")).string());
+    }
+    double seconds[2] = {0.0, 0.0};
+    for (auto _ : state) {
+        for (size_t k = 0; k < 2; ++k) {
+            const double start = benchclock::ThreadSeconds();
+            zelkanalysis::ToggleBreakPoint(*models[k], 0, 1);
+            if (models[k]->GetBreakPoints().GetEntries().size() != n * (k + 1)) state.SkipWithError("no entries");
+            zelkanalysis::ToggleBreakPoint(*models[k], 0, 1);
+            seconds[k] += benchclock::ThreadSeconds() - start;
+        }
+    }
+    state.counters["ratio_2n_to_n"] = seconds[0] > 0.0 ? seconds[1] / seconds[0] : 0.0;
+    state.counters["ms_toggles_2n"] = seconds[1] * 1e3 / static_cast<double>(state.iterations());
+    std::filesystem::remove_all(folder, error);
+}
+BENCHMARK(BM_ToggleBreakPointInFilesOfOneNameGrowth)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
+
 
 // A point whose line number never reads takes every following line with it
 // and is read again at each: lines of white space before a number, as many

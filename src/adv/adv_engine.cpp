@@ -100,13 +100,14 @@ bool CADVEngine::Initialize() {
 
 void CADVEngine::Finalize() {
     m_syntax.Clear();
+    m_textIndex.Clear();
     m_qpkFactory.Reset();
 }
 
 bool CADVEngine::LoadFromFolder(const std::string& folder, const std::string& name, bool& found) {
     found = false;
     for (const std::string& file : ListScenarioFiles(folder)) {
-        if (!m_syntax.ParseFile(file, name)) continue;
+        if (!m_textIndex.ParseFunction(file, name, m_syntax)) continue;
         found = true;
         return BuildAndReport(name);
     }
@@ -163,7 +164,8 @@ bool CADVEngine::LoadFunctionFromFile(const std::string& path, const std::string
     // A script's path is kept to game and user data; a refused one is a file
     // that cannot be read.
     std::string full;
-    if (filesystem::CheckNamedPath(path, filesystem::ENamedPathForm::Any, full) && m_syntax.ParseFile(full, name))
+    if (filesystem::CheckNamedPath(path, filesystem::ENamedPathForm::Any, full) &&
+        m_textIndex.ParseFunction(full, name, m_syntax))
         return BuildAndReport(name, path);
     LogNamed(EAdvText::NotFoundEnd, path + ":" + name);
     return false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "adv/function_syntax.h"
+#include "adv/scenario_text_index.h"
 #include "foundation/interface.h"
 #include "foundation/qpk/qpk_interfaces.h"
 
@@ -72,6 +73,8 @@ private:
     bool m_debugMode = false;
     const IDebugFile* m_debugFile = nullptr;
     CFunctionSyntax m_syntax;
+    // The places of the functions of the scenario texts loads looked through.
+    CScenarioTextIndex m_textIndex;
 };
 
 // The factory step: a new, empty engine in place of any earlier one.

@@ -8,6 +8,7 @@
 #include "foundation/compression.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/logline.h"
 #include "foundation/strings.h"
 #include "platform/fs/path_map.h"
@@ -33,8 +34,9 @@ bool NameMatches(CTokenAnalyser& analyser, std::string_view text, const SRawToke
     return raw.kind != TokenEnd && RawBytes(text, raw) == name;
 }
 
-// Past the next "{" and the block it opens; false when the text ends first.
-bool SkipBlock(CTokenAnalyser& analyser) {
+// Past the next "{" and the block it opens, whose end it gives; false when
+// the text ends first.
+bool SkipBlock(CTokenAnalyser& analyser, size_t* blockEnd = nullptr) {
     for (;;) {
         const SRawToken raw = analyser.NextRaw();
         if (raw.kind == TokenEnd) return false;
@@ -46,8 +48,36 @@ bool SkipBlock(CTokenAnalyser& analyser) {
         if (raw.kind == TokenEnd) return false;
         if (raw.kind == TokenOpenBrace) ++depth;
         if (raw.kind == TokenCloseBrace) --depth;
+        if (blockEnd) *blockEnd = raw.end;
     }
     return true;
+}
+
+struct SFunctionFound {
+    CToken name;
+    SFunctionPlace place;
+};
+
+// The functions of a text as a load by name walks them: each `void`, its
+// name, and its block skipped; the walk stops at a word that is not `void`
+// and after a block left open.
+std::vector<SFunctionFound> WalkFunctions(std::string_view text) {
+    std::vector<SFunctionFound> found;
+    CTokenAnalyser analyser(text.data(), text.data() + text.size());
+    while (!analyser.IsAtEnd()) {
+        const SRawToken word = analyser.NextRaw();
+        if (!IsWordText(text, word, "void")) break;
+        SFunctionFound function;
+        function.name = analyser.Next();
+        function.place.start = word.begin;
+        function.place.lineStart = analyser.LineStartAt(word.begin);
+        function.place.line = analyser.LineAt(word.begin);
+        function.place.end = text.size();
+        const bool closed = SkipBlock(analyser, &function.place.end);
+        found.push_back(std::move(function));
+        if (!closed) break;
+    }
+    return found;
 }
 
 bool IsKind(const CToken& token, int kind) { return token.kind == kind; }
@@ -101,8 +131,20 @@ bool CFunctionSyntax::ParseText(const std::string& text) {
 bool CFunctionSyntax::Parse(std::string_view buffer, const std::string& name) {
     Clear();
     if (buffer.empty()) return false;
-    const std::string_view text = buffer.substr(0, buffer.size() - 1);
+    return ParseFrom(buffer.substr(0, buffer.size() - 1), 0, 1, name);
+}
+
+bool CFunctionSyntax::ParseFilePiece(const std::string& path, std::string_view piece, size_t from, int firstLine,
+                                     const std::string& name) {
+    Clear();
+    if (!ParseFrom(piece, from, firstLine, name)) return false;
+    m_fileName = path;
+    return true;
+}
+
+bool CFunctionSyntax::ParseFrom(std::string_view text, size_t from, int firstLine, const std::string& name) {
     CTokenAnalyser analyser(text.data(), text.data() + text.size());
+    analyser.StartAt(from, firstLine);
 
     // The function: each other one is skipped whole.
     for (;;) {
@@ -169,13 +211,19 @@ std::vector<std::string> CFunctionSyntax::ListFunctionNamesInText(std::string_vi
 
 std::vector<CToken> CFunctionSyntax::ListFunctionsInText(std::string_view text) {
     std::vector<CToken> names;
-    CTokenAnalyser analyser(text.data(), text.data() + text.size());
-    while (!analyser.IsAtEnd()) {
-        if (!IsWordText(text, analyser.NextRaw(), "void")) break;
-        names.push_back(analyser.Next());
-        if (!SkipBlock(analyser)) break;
-    }
+    for (SFunctionFound& function : WalkFunctions(text)) names.push_back(std::move(function.name));
     return names;
+}
+
+std::vector<std::pair<std::string, SFunctionPlace>> CFunctionSyntax::ListFunctionPlaces(std::string_view text) {
+    std::vector<std::pair<std::string, SFunctionPlace>> places;
+    common::NameSet seen;
+    for (SFunctionFound& function : WalkFunctions(text)) {
+        // A name that is no token matches nothing.
+        if (function.name.kind == TokenEnd || !seen.insert(function.name.text).second) continue;
+        places.emplace_back(std::move(function.name.text), function.place);
+    }
+    return places;
 }
 
 // ---- building

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "adv/char_map.h"
@@ -38,6 +39,17 @@ inline constexpr int64_t kMaxScenarioImageObjects = 1'000'000;
 // The name ParseText wraps a text into.
 inline constexpr char kMemoryFunctionName[] = "MemoryLoadFunc";
 
+// Where a function lies in a text: from the start of the line its `void`
+// is on (`lineStart`, the file's line `line`) and the `void` itself
+// (`start`) to the end of its block, or of the text when the block is left
+// open. Parsing that piece alone finds what parsing the whole text does.
+struct SFunctionPlace {
+    size_t lineStart = 0;
+    size_t start = 0;
+    size_t end = 0;
+    int line = 1;
+};
+
 class CFunctionSyntax {
 public:
     CFunctionSyntax() = default;
@@ -54,6 +66,12 @@ public:
     // The buffer's last byte is its terminator and is not scanned: a file's
     // bytes are handed in with a 0 appended.
     bool Parse(std::string_view buffer, const std::string& name);
+    // Parses the function out of a piece of a file cut at a line's start
+    // (no terminator): the function's `void` is at `from`, and the piece's
+    // first line is the file's `firstLine`. The path is kept as the source
+    // file name on success.
+    bool ParseFilePiece(const std::string& path, std::string_view piece, size_t from, int firstLine,
+                        const std::string& name);
     // Builds the statements from the body tokens. On failure the token at
     // which the failing statement began (the default token at the end) and
     // the error text. A build that failed answers false again until the next
@@ -67,6 +85,10 @@ public:
     static std::vector<std::string> ListFunctionNamesInText(std::string_view text);
     // The same as the name tokens, each with its line and column.
     static std::vector<CToken> ListFunctionsInText(std::string_view text);
+    // Each function a load by name can find, with the name it is found by
+    // and its place, in text order; a name borne again is left out, as a
+    // load takes the first that bears it.
+    static std::vector<std::pair<std::string, SFunctionPlace>> ListFunctionPlaces(std::string_view text);
 
     bool HasLowerCaseIf() const;
     std::string GetAttribute(const std::string& key);
@@ -97,6 +119,7 @@ public:
     const std::vector<common::CInterfacePtr<ILineSyntax>>& GetStatements() const { return m_statements; }
 
 private:
+    bool ParseFrom(std::string_view text, size_t from, int firstLine, const std::string& name);
     bool ParseStatement(CTokenList& tokens, std::string& error);
     bool ParseMessage(CTokenList& tokens);
     bool ParseBrace(CTokenList& tokens);

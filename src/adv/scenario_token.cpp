@@ -332,10 +332,18 @@ size_t CTokenAnalyser::LineIndexAt(size_t offset) {
     return index;
 }
 
+void CTokenAnalyser::StartAt(size_t offset, int firstLine) {
+    m_pos = m_before = std::min(offset, m_size);
+    m_saved.clear();
+    m_firstLine = firstLine;
+}
+
 int CTokenAnalyser::LineAt(size_t offset) {
     if (offset >= m_size) return -1;
-    return static_cast<int>(LineIndexAt(offset)) + 1;
+    return static_cast<int>(LineIndexAt(offset)) + m_firstLine;
 }
+
+size_t CTokenAnalyser::LineStartAt(size_t offset) { return m_lineStarts[LineIndexAt(std::min(offset, m_size))]; }
 
 int CTokenAnalyser::ColumnAt(size_t offset) {
     offset = std::min(offset, m_size);

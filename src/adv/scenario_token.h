@@ -90,8 +90,14 @@ public:
     void Restore();
     void Drop();
 
+    // Reading goes on from a byte offset, and the text's first line counts
+    // as `firstLine`: a piece of a file cut at a line's start reads with the
+    // lines and columns the whole file gives it.
+    void StartAt(size_t offset, int firstLine);
     // 1-based line of a byte offset; -1 outside the text.
     int LineAt(size_t offset);
+    // The offset where the line of a byte offset starts.
+    size_t LineStartAt(size_t offset);
     // 1-based column of a byte offset on its line.
     int ColumnAt(size_t offset);
 
@@ -113,6 +119,7 @@ private:
     std::vector<size_t> m_saved;
     // Offsets where lines start (after each line feed), the first one 0.
     std::vector<size_t> m_lineStarts;
+    int m_firstLine = 1;
     // The line of the last place asked for: tokens come in text order, so
     // the next one is almost always on it or a few lines further.
     size_t LineIndexAt(size_t offset);

@@ -23,7 +23,8 @@ int DepthOf(const TokenPtr& token) { return token ? token->GetDepth() : 0; }
 CTokenResult EvaluateOrInvalid(const TokenPtr& token, const SEvaluationContext& context) {
     CTokenResult value;
     if (token) token->Evaluate(value, context);
-    return value;
+    // What a budget cut short is no value to reckon with.
+    return value.IsCut() ? CTokenResult::Invalid() : value;
 }
 
 bool IsDelimiter(char c) {
@@ -626,20 +627,25 @@ bool IsTrue(const CTokenResult& value) {
     return true;
 }
 
-bool EvaluateToText(const IToken* tree, const SEvaluationContext& context, std::string& text) {
-    if (!tree) return false;
+CTokenResult EvaluateWithin(const IToken* tree, const SEvaluationContext& context) {
+    if (!tree) return CTokenResult::Invalid();
+    CReadBudget budget(context.pageView);
+    SEvaluationContext within = context;
+    if (!within.budget) within.budget = &budget;
     CTokenResult value;
-    tree->Evaluate(value, context);
+    tree->Evaluate(value, within);
+    return value.IsCut() ? CTokenResult::Invalid() : value;
+}
+
+bool EvaluateToText(const IToken* tree, const SEvaluationContext& context, std::string& text) {
+    const CTokenResult value = EvaluateWithin(tree, context);
     if (!value.IsValid()) return false;
     text = value.ToText();
     return true;
 }
 
 bool EvaluateToBool(const IToken* tree, const SEvaluationContext& context) {
-    if (!tree) return false;
-    CTokenResult value;
-    tree->Evaluate(value, context);
-    return IsTrue(value);
+    return IsTrue(EvaluateWithin(tree, context));
 }
 
 }  // namespace zelkanalysis

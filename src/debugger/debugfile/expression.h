@@ -53,6 +53,12 @@ protected:
 // empty text gives 0.
 size_t ParseExpression(TokenPtr& tree, std::string_view text, char terminator);
 
+// The tree's value, read within a budget of its own (a view's caps: at most
+// 8 MiB of text) unless the context brings one. A value read short of what
+// its variable holds is invalid, and so is all that is made from it: a
+// condition adding a long text to itself from every leaf of a balanced
+// tree made the text's length times its leaves, and copied it at each level.
+CTokenResult EvaluateWithin(const IToken* tree, const SEvaluationContext& context);
 // False without a tree or for an invalid result; else the result's text.
 bool EvaluateToText(const IToken* tree, const SEvaluationContext& context, std::string& text);
 // False without a tree or for an invalid result; numbers are true when not

@@ -140,6 +140,8 @@ public:
     const std::string& GetStringValue() const { return m_string; }
     const std::vector<CTokenResult>& GetChildren() const { return m_children; }
     bool IsValid() const { return m_valid; }
+    // Read short of what the variable holds: a budget ran out.
+    bool IsCut() const { return m_cut; }
 
     // ---- categories of the type code
     // 2, 10, 18, 91, 92, 93.

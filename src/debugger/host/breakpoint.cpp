@@ -47,7 +47,7 @@ void CBreakPoint::SetCondition(const std::string& text) {
 
 bool CBreakPoint::EvaluateCondition(const SEvaluationContext& context, CTokenResult& value) const {
     if (!m_parsed) return false;
-    m_parsed->Evaluate(value, context);
+    value = EvaluateWithin(m_parsed.get(), context);
     return value.IsValid();
 }
 
@@ -101,6 +101,7 @@ void CBreakPointList::Add(int32_t fileIndex, const std::string& fileName, int32_
 void CBreakPointList::Append(int32_t fileIndex, const std::string& fileName, int32_t line, int32_t address,
                              bool enabled, const std::string& condition, int32_t mode) {
     CBreakPoint& entry = m_entries.emplace_back(fileIndex, fileName, line, address);
+    m_cost += BreakPointCost(fileName, condition);
     entry.SetEnabled(enabled);
     entry.SetMode(mode);
     entry.SetCondition(condition);
@@ -137,8 +138,11 @@ bool CBreakPointList::Hit(int32_t address, const SEvaluationContext& context) {
 
 bool CBreakPointList::RemoveMatching(const std::string& fileName, int32_t line) {
     const std::string key = common::TrimExtensionlessName(fileName);
-    const size_t removed = m_entries.remove_if(
-        [&](const CBreakPoint& entry) { return entry.GetLine() == line && entry.GetNameKey() == key; });
+    const size_t removed = m_entries.remove_if([&](const CBreakPoint& entry) {
+        if (entry.GetLine() != line || entry.GetNameKey() != key) return false;
+        m_cost -= BreakPointCost(entry.GetFileName(), entry.GetCondition());
+        return true;
+    });
     RebuildFilter();
     return removed > 0;
 }
@@ -157,6 +161,7 @@ bool CBreakPointList::SetEnabledMatching(const std::string& fileName, int32_t li
 
 void CBreakPointList::Clear() {
     m_entries.clear();
+    m_cost = 0;
     RebuildFilter();
 }
 

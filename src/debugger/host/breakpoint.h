@@ -77,7 +77,8 @@ private:
 // entry with its file name twice (the name and its key), its condition's
 // text and, for a text short enough to parse, its tree and the parse's work.
 size_t BreakPointCost(const std::string& fileName, const std::string& condition);
-// What the entries of one reload may make together. A point names a file
+// What the entries of the list may make together, those of a reload and
+// those toggled on from the tool alike. A point names a file
 // by key, and every file of that key gets an entry with the point's
 // condition parsed anew, so a few bytes of point may make an entry for each
 // of a debug file's million files.
@@ -104,6 +105,8 @@ public:
     void Clear();
 
     const std::list<CBreakPoint>& GetEntries() const { return m_entries; }
+    // What the entries make, counted by BreakPointCost.
+    size_t GetCost() const { return m_cost; }
     // The entry of that file index and line; null when there is none.
     const CBreakPoint* Find(int32_t fileIndex, int32_t line) const;
 
@@ -118,6 +121,7 @@ private:
     };
 
     std::list<CBreakPoint> m_entries;
+    size_t m_cost = 0;
     // The enabled entries by address, in list order within an address, and
     // a bit for each hashed address: the common miss is answered by the bit
     // alone, and a hit finds its entry by a search, without walking the list.

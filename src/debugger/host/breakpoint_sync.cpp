@@ -11,6 +11,24 @@
 
 namespace zelkanalysis {
 
+namespace {
+
+// Whether an entry of this cost still fits the list's bound; one that does
+// not is counted in `left`.
+bool Fits(const CBreakPointList& list, size_t entryCost, size_t& left) {
+    if (list.GetCost() + entryCost <= kMaxBreakPointCost) return true;
+    ++left;
+    return false;
+}
+
+void LogLeftOut(const CBreakPointFile& file, size_t left, const char* what) {
+    if (left == 0) return;
+    WriteLogLine("breakpoints: " + file.GetPath() + ": " + std::to_string(left) + " entries left out, past the " +
+                 std::to_string(kMaxBreakPointCost >> 20) + " MiB the entries of " + what + " may make");
+}
+
+}  // namespace
+
 void ReloadBreakPoints(CModel& model) {
     CBreakPointFile& file = model.GetBreakPointFile();
     file.Read();
@@ -28,7 +46,6 @@ void ReloadBreakPoints(CModel& model) {
         byKey[common::TrimExtensionlessName(name)].push_back(i);
         byName.try_emplace(std::move(name), i);
     }
-    size_t cost = 0;
     size_t left = 0;
     for (const CBreakPointFile::SPoint& point : file.GetPoints()) {
         const auto named = byName.find(point.fileName);
@@ -39,19 +56,12 @@ void ReloadBreakPoints(CModel& model) {
         for (const int32_t i : files->second) {
             int32_t address = 0;
             if (!debugFile->GetCodeAddress(i, point.line, &address)) continue;
-            if (entryCost > kMaxBreakPointCost - cost) {
-                ++left;
-                continue;
-            }
-            cost += entryCost;
+            if (!Fits(list, entryCost, left)) continue;
             list.Append(i, fileName, point.line, address, point.enabled, point.condition, point.mode);
         }
     }
     list.Reindex();
-    if (left > 0)
-        WriteLogLine("breakpoints: " + file.GetPath() + ": " + std::to_string(left) +
-                     " entries left out, past the " + std::to_string(kMaxBreakPointCost >> 20) +
-                     " MiB the entries of a reload may make");
+    LogLeftOut(file, left, "a reload");
 }
 
 int AddBreakPoints(CModel& model, const std::string& fileName, int32_t line, bool enabled,
@@ -59,16 +69,23 @@ int AddBreakPoints(CModel& model, const std::string& fileName, int32_t line, boo
     const IDebugFile* debugFile = model.GetDebugFile();
     if (!debugFile) return 0;
     const std::string key = common::TrimExtensionlessName(fileName);
+    CBreakPointList& list = model.GetBreakPoints();
     int added = 0;
+    size_t left = 0;
     const int32_t count = debugFile->GetFileCount();
     for (int32_t i = 0; i < count; ++i) {
         const std::string name = model.FileName(i);
         if (common::TrimExtensionlessName(name) != key) continue;
         int32_t address = 0;
         if (!debugFile->GetCodeAddress(i, line, &address)) continue;
-        model.GetBreakPoints().Add(i, name, line, address, enabled, condition, mode);
+        if (!Fits(list, BreakPointCost(name, condition), left)) continue;
+        // The index is made once for all of them: made at each, a name that
+        // many files bear made the toggle cost their count squared.
+        list.Append(i, name, line, address, enabled, condition, mode);
         ++added;
     }
+    if (added > 0) list.Reindex();
+    LogLeftOut(model.GetBreakPointFile(), left, "the list");
     return added;
 }
 

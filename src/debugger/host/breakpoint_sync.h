@@ -15,7 +15,9 @@ class CModel;
 // no code, stays in the file without an entry.
 void ReloadBreakPoints(CModel& model);
 // An entry for every debug-information file whose name matches by key and
-// that has code at or above the line; the number of entries added.
+// that has code at or above the line, within the list's bound (the rest left
+// out with one line naming the breakpoint file and how many); the number of
+// entries added.
 int AddBreakPoints(CModel& model, const std::string& fileName, int32_t line, bool enabled,
                    const std::string& condition, int32_t mode);
 // Removes the line's entries and point when the list has an entry there;

@@ -21,6 +21,35 @@ constexpr char kBackupFileName[] = "Zelk/LogViewerBackup.txt";
 // A backup lists channel names and file names; anything larger is no backup.
 constexpr uint32_t kMaxBackupSize = 16u << 20;
 
+// How much of each text's end fits in `room`: all when everything does,
+// else the room shared out from the smallest text up, so that a small
+// channel keeps all it has and a flooded one takes the rest.
+std::vector<size_t> ShareRoom(const std::vector<SLogChannel>& channels, size_t room) {
+    std::vector<size_t> kept(channels.size());
+    for (size_t i = 0; i < channels.size(); ++i) kept[i] = channels[i].text.size();
+    if (std::accumulate(kept.begin(), kept.end(), size_t{0}) <= room) return kept;
+    std::vector<size_t> order(channels.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return kept[a] < kept[b]; });
+    for (size_t n = 0; n < order.size(); ++n) {
+        const size_t share = room / (order.size() - n);
+        kept[order[n]] = std::min(kept[order[n]], share);
+        room -= kept[order[n]];
+    }
+    return kept;
+}
+
+// Where the whole lines among a text's last `kept` bytes start: a cut
+// inside a line starts after its end.
+size_t WholeLinesFrom(const std::string& text, size_t kept) {
+    size_t from = text.size() - kept;
+    if (from > 0 && text[from - 1] != '\n') {
+        const size_t lineEnd = text.find('\n', from);
+        from = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+    }
+    return from;
+}
+
 }  // namespace
 
 // ---- the store
@@ -45,12 +74,35 @@ int CZelkLog::AddChannel(const char* name) {
 void CZelkLog::Append(int index, const char* text) {
     if (!IsChannel(index) || !text || !*text) return;
     SLogChannel& channel = m_channels[static_cast<size_t>(index)];
-    channel.text += common::ReplaceStrings(text, {{"\n", "\r\n"}, {"\r\r", "\r"}});
+    const std::string added = common::ReplaceStrings(text, {{"\n", "\r\n"}, {"\r\r", "\r"}});
+    // Room is made before the text goes in, so that no text grows past
+    // the limit; a text larger than all the room is cut once it is in.
+    if (m_textSize + added.size() > m_textLimit) DropOldestLines();
+    channel.text += added;
+    m_textSize += added.size();
     channel.restored = false;
+    if (m_textSize > m_textLimit) DropOldestLines();
+}
+
+void CZelkLog::DropOldestLines() {
+    const std::vector<size_t> kept = ShareRoom(m_channels, m_textLimit / 4 * 3);
+    m_textSize = 0;
+    for (size_t i = 0; i < m_channels.size(); ++i) {
+        std::string& text = m_channels[i].text;
+        text.erase(0, WholeLinesFrom(text, kept[i]));
+        // A text that was large and is now small gives its room back.
+        if (text.capacity() / 2 > text.size()) text.shrink_to_fit();
+        m_textSize += text.size();
+    }
+    if (m_droppedLines) return;
+    m_droppedLines = true;
+    WriteLogLine("log viewer: the log keeps at most " + std::to_string(m_textLimit) +
+                 " bytes; the oldest lines of its channels are dropped as it grows");
 }
 
 void CZelkLog::Clear(int index) {
     if (!IsChannel(index)) return;
+    m_textSize -= m_channels[static_cast<size_t>(index)].text.size();
     m_channels[static_cast<size_t>(index)].text.clear();
     m_channels[static_cast<size_t>(index)].restored = false;
 }
@@ -157,35 +209,14 @@ std::vector<uint8_t> CZelkLog::MakeImage(size_t limit, bool* cut) const {
         image.WriteInt32(0);
         return image.GetVector();
     }
-    // How much of each text's end goes in: all when everything fits, else
-    // the room shared out from the smallest text up, so that a small
-    // channel keeps all it has and a flooded one takes the rest.
-    std::vector<size_t> kept(m_channels.size());
-    for (size_t i = 0; i < m_channels.size(); ++i) kept[i] = m_channels[i].text.size();
-    if (fixed + texts > limit) {
-        if (cut) *cut = true;
-        std::vector<size_t> order(m_channels.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return kept[a] < kept[b]; });
-        size_t room = limit - fixed;
-        for (size_t n = 0; n < order.size(); ++n) {
-            const size_t share = room / (order.size() - n);
-            kept[order[n]] = std::min(kept[order[n]], share);
-            room -= kept[order[n]];
-        }
-    }
+    const std::vector<size_t> kept = ShareRoom(m_channels, limit - fixed);
+    if (fixed + texts > limit && cut) *cut = true;
     image.Reserve(fixed + std::accumulate(kept.begin(), kept.end(), size_t{0}));
     image.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(m_channels.size())));
     for (size_t i = 0; i < m_channels.size(); ++i) {
         const std::string& text = m_channels[i].text;
-        size_t from = text.size() - kept[i];
-        // Whole lines only: a cut inside a line starts after its end.
-        if (from > 0 && text[from - 1] != '\n') {
-            const size_t lineEnd = text.find('\n', from);
-            from = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
-        }
         image.WriteString(m_channels[i].name);
-        image.WriteString(std::string_view(text).substr(from));
+        image.WriteString(std::string_view(text).substr(WholeLinesFrom(text, kept[i])));
     }
     return image.GetVector();
 }

@@ -31,6 +31,14 @@ struct SLogChannel {
 // and each bound one is a file written when the store goes.
 inline constexpr size_t kMaxBackupChannels = 1024;
 
+// The texts of all channels together keep at most this many bytes. Past it
+// each channel's oldest whole lines go until the texts hold three quarters
+// of it, the room shared as a log image shares its own (from the smallest
+// channel up, so a small channel keeps all it has): what the tool is shown
+// still ends with each channel's newest lines. A line written every frame
+// otherwise grew the store for as long as the game ran.
+inline constexpr size_t kMaxLogTextSize = 64u << 20;
+
 class CZelkLog final : public common::SuicideRefCounter<IOutputLog> {
 public:
     // The script channel first; the backup file beside the tools.
@@ -60,6 +68,9 @@ public:
     // The largest image the viewer sends its tool; tests make it small.
     size_t GetImageLimit() const { return m_imageLimit; }
     void SetImageLimit(size_t limit) { m_imageLimit = limit; }
+    // What the texts may hold together (kMaxLogTextSize); tests make it small.
+    size_t GetTextLimit() const { return m_textLimit; }
+    void SetTextLimit(size_t limit) { m_textLimit = limit; }
     // The folder SaveToFile writes into, ending with a backslash.
     static std::string LogFolder();
     // Restores channels and bindings from a backup's bytes: at most
@@ -69,11 +80,18 @@ public:
 
 private:
     bool IsChannel(int index) const { return index >= 0 && static_cast<size_t>(index) < m_channels.size(); }
+    // Each channel's oldest whole lines out, down to its share of three
+    // quarters of the text limit; the first time, a log line says so.
+    void DropOldestLines();
 
     std::vector<SLogChannel> m_channels;
     int32_t m_scriptChannel = 0;
     std::string m_backupPath;
     size_t m_imageLimit = platform::ipc::kMaxToolImageSize;
+    // The bytes of all texts.
+    size_t m_textSize = 0;
+    size_t m_textLimit = kMaxLogTextSize;
+    bool m_droppedLines = false;
 };
 
 class CZelkLogViewer final : public common::SuicideRefCounter<IStrellDebugPlugin> {

@@ -235,4 +235,47 @@ TEST_F(CExpressionTest, DepthAndLengthAreCapped) {
     EXPECT_EQ(Eval("'\x81"), kSyntaxError);
 }
 
+// One evaluation reads at most a view's text, or what the budget it is
+// given holds: a value read short of its variable is invalid, and so is
+// whatever is made from it, while what fits evaluates as ever.
+TEST(CExpressionBudget, AnEvaluationReadsAtMostItsBudgetsTextAndWhatPassesIsInvalid) {
+    CFakeVM vm;
+    const size_t cap = static_cast<size_t>(zelkanalysis::CReadBudget::kMaxText);
+    vm.globals = {{"half", Type(12)}, {"over", Type(12)}, {"s", Type(12)}, {"a", Type(10)}, {"long", Type(12)}};
+    vm.globalPage = vm.AddPage(0, {vm.AddStringPage(std::string(33, 'h')), vm.AddStringPage(std::string(cap + 1, 'o')),
+                                   vm.AddStringPage("abc"), 2, vm.AddStringPage(std::string(65, 'l'))});
+    const auto evaluate = [&](const std::string& condition, zelkanalysis::CReadBudget* budget) {
+        TokenPtr tree;
+        if (zelkanalysis::ParseExpression(tree, condition, 0) == 0) return std::string("syntax error");
+        std::string text;
+        if (!budget) return zelkanalysis::EvaluateToText(tree.get(), vm.Context(), text) ? text : "invalid";
+        zelkanalysis::SEvaluationContext context = vm.Context();
+        context.budget = budget;
+        const CTokenResult value = zelkanalysis::EvaluateWithin(tree.get(), context);
+        return value.IsValid() ? value.ToText() : std::string("invalid");
+    };
+    // Within a budget of 64 bytes of text.
+    const struct {
+        const char* condition;
+        const char* value;
+    } cases[] = {
+        {"s + s", "abcabc"},
+        {"a + 3", "5"},
+        {"half == s", "false"},
+        {"string half == s", "false"},
+        {"half + half", "invalid"},
+        {"long", "invalid"},
+        {"(half + s) + (half + s) == s", "invalid"},
+        {"string (half + half) == s", "invalid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.condition);
+        zelkanalysis::CReadBudget budget(vm.Context().pageView, zelkanalysis::CReadBudget::kMaxParts, 64);
+        EXPECT_EQ(evaluate(c.condition, &budget), c.value);
+    }
+    // Without one, within a view's.
+    EXPECT_EQ(evaluate("over == s", nullptr), "invalid");
+    EXPECT_EQ(evaluate("half + half == s", nullptr), "false");
+}
+
 }  // namespace

@@ -256,20 +256,30 @@ TEST_F(CBreakPointSyncTest, TheToolsEditBetweenTwoRuntimeWritesIsKept) {
     EXPECT_EQ(model->GetBreakPointFile().GetPoints().size(), 3u);
 }
 
+// The log lines of a test land in a store of its own, which the log lets
+// go of before the test's end, whatever way it ends.
+class CLogWatch {
+public:
+    CLogWatch() {
+        notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(watcher.Get()));
+        ResetOutputLog();
+    }
+    ~CLogWatch() { ResetOutputLog(); }
+    CLogWatch(const CLogWatch&) = delete;
+    CLogWatch& operator=(const CLogWatch&) = delete;
+
+    testsupport::CNoticeCapture notices;
+    common::CInterfacePtr<zelklogviewer::CZelkLog> watcher{new zelklogviewer::CZelkLog()};
+};
+
 // A point names its files by key, and every file of that key gets an entry
 // with the point's condition parsed: a debug file of many files of one name
 // makes an entry of each for one point. A reload makes entries up to its
 // bound and leaves the rest out with one line naming the breakpoint file
 // and how many; the hits of what it made hold.
 TEST(BreakPointSync, AReloadMakesEntriesUpToItsBoundAndLogsTheRest) {
-    testsupport::CNoticeCapture notices;
-    common::CInterfacePtr<zelklogviewer::CZelkLog> watcher(new zelklogviewer::CZelkLog());
-    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(watcher.Get()));
-    ResetOutputLog();
-    // The log lets go of the watcher before the test's end, whatever way it ends.
-    struct SLetGo {
-        ~SLetGo() { ResetOutputLog(); }
-    } letGo;
+    const CLogWatch log;
+    zelklogviewer::CZelkLog* const watcher = log.watcher.Get();
     const size_t bound = zelkanalysis::kMaxBreakPointCost / zelkanalysis::BreakPointCost("a.jaf", "");
     testsupport::CTempDir dir;
     dir.MakeFolder("Zelk");
@@ -290,6 +300,56 @@ TEST(BreakPointSync, AReloadMakesEntriesUpToItsBoundAndLogsTheRest) {
                            : "breakpoints: " + model.GetBreakPointFile().GetPath() +
                                  ": 1 entries left out, past the 64 MiB the entries of a reload may make\r\n";
         EXPECT_EQ(watcher->GetChannels()[0].text, expected) << files;
+    }
+}
+
+// A toggle from the tool makes an entry for every file of the line's name
+// key, within the same bound as a reload, counted with what the list holds
+// already; the rest are left out with one line naming the breakpoint file,
+// and toggling the entries off gives their room back.
+TEST(BreakPointSync, AToggleMakesEntriesUpToTheListsBoundAndLogsTheRest) {
+    const CLogWatch log;
+    zelklogviewer::CZelkLog* const watcher = log.watcher.Get();
+    // Files of "a.jaf" whose entries, each with a long condition, take the
+    // bound but for less than one of them; 1,000 files of "b.jaf" to toggle.
+    const std::string condition(zelkanalysis::kMaxExpressionLength, 'x');
+    const size_t filling = zelkanalysis::kMaxBreakPointCost / zelkanalysis::BreakPointCost("a.jaf", condition) + 1;
+    const size_t toggled = 1000;
+    debuginfotools::SDebugInfo info;
+    info.files.assign(filling, {"a.jaf", "", {-1, 7, -1, 9}, std::nullopt, {}});
+    info.files.insert(info.files.begin(), toggled, {"b.jaf", "", {-1, 7, -1, 9}, std::nullopt, {}});
+    const std::vector<uint8_t> bytes = debuginfotools::MakeDebugInfoFile(info);
+    debugfile::CDebugFile debugFile;
+    ASSERT_TRUE(debugFile.LoadFromMemory(bytes.data(), bytes.size()));
+    testsupport::CTempDir dir;
+    dir.MakeFolder("Zelk");
+    for (const bool filled : {false, true}) {
+        SCOPED_TRACE(filled);
+        dir.WriteFile("Zelk/BreakPointFile.txt", filled ? "a.jaf\r\n4\r\n1\r\n" + condition + "\r\n1\r\n" : "");
+        zelkanalysis::CModel model(&debugFile, dir.Internal("Zelk") + "\\BreakPointFile.txt");
+        zelkanalysis::ReloadBreakPoints(model);
+        const size_t before = model.GetBreakPoints().GetEntries().size();
+        ASSERT_EQ(before, filled ? filling - 1 : 0);
+        const size_t made =
+            filled ? (zelkanalysis::kMaxBreakPointCost - model.GetBreakPoints().GetCost()) /
+                         zelkanalysis::BreakPointCost("b.jaf", "")
+                   : toggled;
+        ASSERT_LT(made, toggled + (filled ? 0 : 1));
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            watcher->Clear(0);
+            zelkanalysis::ToggleBreakPoint(model, 0, 1);
+            EXPECT_EQ(model.GetBreakPoints().GetEntries().size(), before + made);
+            EXPECT_TRUE(model.GetBreakPoints().Hit(7, {}));
+            EXPECT_EQ(watcher->GetChannels()[0].text,
+                      made == toggled ? std::string()
+                                      : "breakpoints: " + model.GetBreakPointFile().GetPath() + ": " +
+                                            std::to_string(toggled - made) +
+                                            " entries left out, past the 64 MiB the entries of the list may make\r\n");
+            zelkanalysis::ToggleBreakPoint(model, 0, 1);
+            EXPECT_EQ(model.GetBreakPoints().GetEntries().size(), before);
+            EXPECT_FALSE(model.GetBreakPoints().Hit(7, {}));
+        }
     }
 }
 

@@ -290,6 +290,79 @@ TEST_F(LogViewerTest, ALogImageOverTheLimitKeepsTheMostRecentLines) {
     }
 }
 
+// A log past its bound drops each channel's oldest whole lines and keeps
+// the newest, a small channel all it has; the tool is shown what an
+// unbounded log would show it, and the log says once that lines go.
+TEST_F(LogViewerTest, ALogPastItsBoundKeepsEachChannelsNewestWholeLines) {
+    common::CInterfacePtr<CZelkLog> watcher(new CZelkLog());
+    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(watcher.Get()));
+    ResetOutputLog();
+    const auto lines = [](int from, int count) {
+        std::string text;
+        for (int i = from; i < from + count; ++i) text += "line " + std::to_string(i) + "\n";
+        return text;
+    };
+    struct SAppend {
+        int channel;  // 1 the flooded one, 2 the small one; -1 clears the flooded one
+        std::string text;
+    };
+    struct SCase {
+        const char* what;
+        std::vector<SAppend> appends;
+        bool dropped;
+    };
+    std::vector<SAppend> oneByOne;
+    for (int i = 0; i < 300; ++i) oneByOne.push_back({1, lines(i, 1)});
+    std::vector<SAppend> beside = {{2, "s\n"}, {2, "s\n"}};
+    for (int i = 0; i < 300; ++i) beside.push_back({1, lines(i, 1)});
+    beside.push_back({2, "s\n"});
+    const SCase cases[] = {
+        {"a line at a time", oneByOne, true},
+        {"a small channel beside", beside, true},
+        {"many lines at once", {{1, lines(0, 40)}, {1, lines(40, 200)}}, true},
+        {"up to the bound", {{1, std::string(998, 'x') + "\n"}}, false},
+        {"cleared before the bound", {{1, lines(0, 90)}, {-1, ""}, {1, lines(90, 90)}}, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        watcher->Clear(0);
+        common::CInterfacePtr<CZelkLog> logs[2] = {common::CInterfacePtr<CZelkLog>(new CZelkLog()),
+                                                   common::CInterfacePtr<CZelkLog>(new CZelkLog())};
+        logs[0]->SetTextLimit(1000);
+        logs[1]->SetTextLimit(SIZE_MAX);
+        for (auto& log : logs) {
+            log->AddChannel("flooded");
+            log->AddChannel("small");
+        }
+        for (const SAppend& a : c.appends) {
+            for (auto& log : logs) a.channel < 0 ? log->Clear(1) : log->Append(a.channel, a.text.c_str());
+            size_t total = 0;
+            for (const auto& channel : logs[0]->GetChannels()) total += channel.text.size();
+            ASSERT_LE(total, 1000u);
+        }
+        const auto& bounded = logs[0]->GetChannels();
+        const auto& whole = logs[1]->GetChannels();
+        for (size_t i = 0; i < whole.size(); ++i) {
+            const std::string& text = bounded[i].text;
+            ASSERT_LE(text.size(), whole[i].text.size());
+            // The newest lines, whole.
+            const size_t from = whole[i].text.size() - text.size();
+            EXPECT_EQ(whole[i].text.substr(from), text);
+            EXPECT_TRUE(from == 0 || whole[i].text[from - 1] == '\n');
+        }
+        EXPECT_EQ(bounded[2].text, whole[2].text);
+        EXPECT_EQ(bounded[1].text == whole[1].text, !c.dropped);
+        EXPECT_GE(bounded[1].text.size(), c.dropped ? 600u : whole[1].text.size());
+        for (const size_t limit : {size_t{200}, size_t{700}})
+            EXPECT_EQ(logs[0]->MakeImage(limit), logs[1]->MakeImage(limit)) << limit;
+        EXPECT_EQ(watcher->GetChannels()[0].text,
+                  c.dropped ? "log viewer: the log keeps at most 1000 bytes; the oldest lines of its channels are "
+                              "dropped as it grows\r\n"
+                            : "");
+    }
+    ResetOutputLog();
+}
+
 // The tool always gets its reply, and the log says when it was cut.
 TEST_F(LogViewerTest, TheToolGetsWhatFitsOfALogTooLargeForAReply) {
     ASSERT_TRUE(LoadHost());
