@@ -22,6 +22,10 @@
 //    the same bytes; goal linear;
 //  - a line of 1 KB appended at each of n and of 2n frames, what the store
 //    holds and the peak; goal no growth past the store's bound;
+//  - a condition naming a global, and a local not yet made, at a breakpoint
+//    inside a recursion of a function with many locals, at n locals and
+//    depth, 2n locals and twice the depth; goal no growth with the locals,
+//    linear in the depth;
 //  - a breakpoint toggled on and off at a line of a file whose name n and
 //    2n files bear; goal linear;
 //  - a breakpoint file whose line number is followed by n blank lines
@@ -63,6 +67,7 @@
 #include "debugger/host/model.h"
 #include "debugger/host/model_images.h"
 #include "foundation/fileimage.h"
+#include "foundation/imemory.h"
 #include "platform/ipc/tool_socket.h"
 #include "tools/debuginfo/debug_info_writer.h"
 #include "vm/opcodes.h"
@@ -71,6 +76,7 @@
 #include "foundation/usernotice.h"
 #include "tools/ain/assembler.h"
 #include "vm/ain_file.h"
+#include "vm/debug_views.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/page_table.h"
 #include "vm/hll_values.h"
@@ -965,6 +971,141 @@ BENCHMARK(BM_BreakPointReloadOfPointsFarBelowTheirCode)
     ->Arg(1 << 13)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// A deep recursion of one function with many locals, as the views show it:
+// every call's page of the locals' words, the globals beside them. Only the
+// questions a name's lookup asks are answered.
+class CRecursionViews final : public IVMDebugPage, public IVMDebugAinFile {
+public:
+    CRecursionViews(int32_t locals, int32_t depth) : m_depth(depth) {
+        for (int32_t i = 0; i < locals; ++i) {
+            // The last local is a struct whose page the call has not made.
+            const bool unmade = i + 1 == locals;
+            m_locals.push_back({unmade ? "unmade" : "local" + std::to_string(i),
+                                debugfile::CObjectType(unmade ? 13 : 10, unmade ? "S" : "")});
+        }
+        m_globals.push_back({"unmade", debugfile::CObjectType(10, "")});
+        m_globals.push_back({"global", debugfile::CObjectType(10, "")});
+        m_frameWords.assign(static_cast<size_t>(locals) * 4, 0);
+        std::memset(m_frameWords.data() + (locals - 1) * 4, 0xff, 4);
+        m_globalWords.assign(8, 0);
+        m_globalWords[4] = 1;
+        m_frame.bytes = &m_frameWords;
+        m_global.bytes = &m_globalWords;
+    }
+
+    // Pages 0..depth-1 are the calls, innermost first; page depth the globals.
+    int32_t GetPageCount() override { return m_depth + 1; }
+    IMemory* GetPageMemory(int32_t page) override {
+        if (page == m_depth) return &m_global;
+        return page >= 0 && page < m_depth ? &m_frame : nullptr;
+    }
+    int32_t GetCurrentLocalPage() override { return 0; }
+    int32_t GetCurrentStructPage() override { return -1; }
+    int32_t GetPageKind(int32_t page) override { return page == m_depth ? 0 : 1; }
+    int32_t GetFuncPageFunction(int32_t page) override { return page >= 0 && page < m_depth ? 0 : -1; }
+    int32_t GetStructPageStruct(int32_t) override { return -1; }
+    int32_t GetGlobalPage() override { return m_depth; }
+    int32_t GetArrayRank(int32_t) override { return -1; }
+    const IDebugFileObjType* GetArrayType(int32_t) override { return nullptr; }
+    int32_t GetLocalPageDepth() override { return m_depth + 1; }
+    int32_t GetLocalPageAt(int32_t n) override { return n >= 0 && n < m_depth ? n : -1; }
+    int32_t GetArrayElementIndex(int32_t) override { return -1; }
+    int32_t GetPageRefCount(int32_t) override { return 1; }
+    const std::vector<vant3vm::SVariable>* GetFuncPageVariables(int32_t) override { return nullptr; }
+    int32_t GetObjectPage(int32_t) override { return -1; }
+    int32_t GetStructPageDepth() override { return 0; }
+    int32_t GetStructPageAt(int32_t) override { return -1; }
+    int32_t GetReturnDepth() override { return 0; }
+    int32_t GetReturnAt(int32_t) override { return -1; }
+
+    const char* GetFunctionName(int32_t function) override { return function == 0 ? "f" : nullptr; }
+    const char* GetStructName(int32_t) override { return nullptr; }
+    int32_t GetFunctionVariableCount(int32_t function) override {
+        return function == 0 ? static_cast<int32_t>(m_locals.size()) : -1;
+    }
+    const IDebugFileObjType* GetFunctionVariableType(int32_t function, int32_t i) override {
+        return function == 0 && InRange(m_locals, i) ? &m_locals[static_cast<size_t>(i)].type : nullptr;
+    }
+    const char* GetFunctionVariableName(int32_t function, int32_t i) override {
+        return function == 0 && InRange(m_locals, i) ? m_locals[static_cast<size_t>(i)].name.c_str() : nullptr;
+    }
+    int32_t GetGlobalCount() override { return static_cast<int32_t>(m_globals.size()); }
+    const IDebugFileObjType* GetGlobalType(int32_t i) override {
+        return InRange(m_globals, i) ? &m_globals[static_cast<size_t>(i)].type : nullptr;
+    }
+    const char* GetGlobalName(int32_t i) override {
+        return InRange(m_globals, i) ? m_globals[static_cast<size_t>(i)].name.c_str() : nullptr;
+    }
+    int32_t GetStructMemberCount(int32_t) override { return 0; }
+    const IDebugFileObjType* GetStructMemberType(int32_t, int32_t) override { return nullptr; }
+    const char* GetStructMemberName(int32_t, int32_t) override { return nullptr; }
+
+private:
+    struct SVariable {
+        std::string name;
+        debugfile::CObjectType type;
+    };
+    class CWords final : public IMemory {
+    public:
+        std::vector<uint8_t>* bytes = nullptr;
+        int32_t AddRef() override { return 1; }
+        int32_t Release() override { return 1; }
+        bool Allocate(int) override { return false; }
+        bool Resize(int) override { return false; }
+        void Clear() override {}
+        int GetSize() override { return static_cast<int>(bytes->size()); }
+        uint8_t* GetBuffer() override { return bytes->data(); }
+    };
+    static bool InRange(const std::vector<SVariable>& list, int32_t i) {
+        return i >= 0 && static_cast<size_t>(i) < list.size();
+    }
+
+    int32_t m_depth;
+    std::vector<SVariable> m_locals;
+    std::vector<SVariable> m_globals;
+    std::vector<uint8_t> m_frameWords;
+    std::vector<uint8_t> m_globalWords;
+    CWords m_frame;
+    CWords m_global;
+};
+
+// A condition evaluated at a breakpoint inside a deep recursion of a
+// function with many locals, at n locals and depth, 2n locals, and twice the
+// depth: a global's name passes every call, and so does a local the call has
+// not made yet (then the global of its name is found). The machine's stack
+// holds 256 calls; a code file of 1 MB tens of thousands of locals.
+void BM_ConditionInDeepRecursionGrowth(benchmark::State& state, const char* condition) {
+    const auto locals = static_cast<int32_t>(state.range(0));
+    const auto depth = static_cast<int32_t>(state.range(1));
+    CRecursionViews views[] = {{locals, depth}, {locals * 2, depth}, {locals, depth * 2}};
+    zelkanalysis::TokenPtr tree;
+    if (zelkanalysis::ParseExpression(tree, condition, 0) == 0) {
+        state.SkipWithError("no condition");
+        return;
+    }
+    // The index lives as long as the tool's model, made at the first pass.
+    zelkanalysis::CVariableNames names[3];
+    double seconds[3] = {};
+    for (auto _ : state) {
+        for (size_t k = 0; k < 3; ++k) {
+            const zelkanalysis::SEvaluationContext context{&views[k], &views[k], nullptr, &names[k]};
+            const double start = benchclock::ThreadSeconds();
+            if (!zelkanalysis::EvaluateToBool(tree.get(), context)) state.SkipWithError("the condition does not hold");
+            seconds[k] += benchclock::ThreadSeconds() - start;
+        }
+    }
+    state.counters["ratio_2locals"] = seconds[0] > 0.0 ? seconds[1] / seconds[0] : 0.0;
+    state.counters["ratio_2depth"] = seconds[0] > 0.0 ? seconds[2] / seconds[0] : 0.0;
+    state.counters["us_eval_n"] = seconds[0] * 1e6 / static_cast<double>(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_ConditionInDeepRecursionGrowth, global, "global == 1")
+    ->Args({4096, 128})
+    ->Args({32768, 128})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConditionInDeepRecursionGrowth, unmade_local, "unmade == 0")
+    ->Args({4096, 128})
+    ->Unit(benchmark::kMillisecond);
 
 // The figures for the summary come from the reporter's per-iteration times.
 class CSummaryReporter : public benchmark::ConsoleReporter {

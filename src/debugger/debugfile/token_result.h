@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "foundation/keyed_hash.h"
 
 class IDebugFileObjType;
 class IDebugFileVarSource;
@@ -83,6 +86,35 @@ private:
     bool m_heapAdded = false;
 };
 
+// The code file's variables by name: each function's locals and each
+// struct's members indexed the first time a lookup meets the function or
+// the struct, the globals at the first lookup. A condition evaluated at each
+// pass of a breakpoint inside a deep recursion then finds a name by a search
+// of the one function's index, not by comparing it with every local of every
+// call. The names are copied: an index outlives no code view it was made for
+// (Reset when the view changes).
+class CVariableNames {
+public:
+    // The numbers of the function's locals, the struct's members or the
+    // globals that bear the name and have a type, in their order; null when
+    // none does.
+    const std::vector<int32_t>* Locals(IVMDebugAinFile& code, int32_t function, std::string_view name);
+    const std::vector<int32_t>* Members(IVMDebugAinFile& code, int32_t structNumber, std::string_view name);
+    const std::vector<int32_t>* Globals(IVMDebugAinFile& code, std::string_view name);
+    void Reset();
+
+private:
+    using CIndex = common::NameMap<std::vector<int32_t>>;
+    const std::vector<int32_t>* Find(const CIndex& index, std::string_view name) const;
+    CIndex& For(IVMDebugAinFile& code, common::NumberMap<int32_t, CIndex>& indexes, int32_t number, bool function);
+
+    IVMDebugAinFile* m_code = nullptr;
+    common::NumberMap<int32_t, CIndex> m_functions;
+    common::NumberMap<int32_t, CIndex> m_structs;
+    CIndex m_globals;
+    bool m_globalsMade = false;
+};
+
 // What variables are read through: the script machine's page view and its
 // view of the code file's names and types. Either may be absent, and then
 // nothing is found. A read given a budget stops where it is spent, and the
@@ -91,6 +123,9 @@ struct SEvaluationContext {
     IVMDebugPage* pageView = nullptr;
     IVMDebugAinFile* codeView = nullptr;
     CReadBudget* budget = nullptr;
+    // The index names are found by; without one a lookup makes its own for
+    // the functions it meets.
+    CVariableNames* names = nullptr;
 };
 
 class CTokenResult {

@@ -68,8 +68,6 @@ int32_t InnermostFrameOf(IVMDebugPage& pages, int32_t function) {
     return -1;
 }
 
-bool SameName(const char* name, const std::string& wanted) { return name && wanted == name; }
-
 }  // namespace
 
 // ---- the budget of a view
@@ -370,6 +368,60 @@ bool CTokenResult::FindElement(int32_t k, const SEvaluationContext& context, CTo
 
 // ---- finding
 
+const std::vector<int32_t>* CVariableNames::Locals(IVMDebugAinFile& code, int32_t function, std::string_view name) {
+    return Find(For(code, m_functions, function, true), name);
+}
+
+const std::vector<int32_t>* CVariableNames::Members(IVMDebugAinFile& code, int32_t structNumber,
+                                                    std::string_view name) {
+    return Find(For(code, m_structs, structNumber, false), name);
+}
+
+const std::vector<int32_t>* CVariableNames::Globals(IVMDebugAinFile& code, std::string_view name) {
+    if (m_code != &code) Reset();
+    m_code = &code;
+    if (!m_globalsMade) {
+        m_globalsMade = true;
+        const int32_t count = code.GetGlobalCount();
+        for (int32_t i = 0; i < count; ++i) {
+            const char* global = code.GetGlobalName(i);
+            if (global && code.GetGlobalType(i)) m_globals[global].push_back(i);
+        }
+    }
+    return Find(m_globals, name);
+}
+
+void CVariableNames::Reset() {
+    m_code = nullptr;
+    m_functions.clear();
+    m_structs.clear();
+    m_globals.clear();
+    m_globalsMade = false;
+}
+
+const std::vector<int32_t>* CVariableNames::Find(const CIndex& index, std::string_view name) const {
+    const auto found = index.find(name);
+    return found == index.end() ? nullptr : &found->second;
+}
+
+CVariableNames::CIndex& CVariableNames::For(IVMDebugAinFile& code, common::NumberMap<int32_t, CIndex>& indexes,
+                                            int32_t number, bool function) {
+    if (m_code != &code) Reset();
+    m_code = &code;
+    const auto [entry, made] = indexes.try_emplace(number);
+    if (!made) return entry->second;
+    CIndex& index = entry->second;
+    const int32_t count = function ? code.GetFunctionVariableCount(number) : code.GetStructMemberCount(number);
+    for (int32_t i = 0; i < count; ++i) {
+        const char* variable =
+            function ? code.GetFunctionVariableName(number, i) : code.GetStructMemberName(number, i);
+        const IDebugFileObjType* type =
+            function ? code.GetFunctionVariableType(number, i) : code.GetStructMemberType(number, i);
+        if (variable && type) index[variable].push_back(i);
+    }
+    return index;
+}
+
 CTokenResult CTokenResult::FromName(const std::string& name, const SEvaluationContext& context, EParts parts) {
     CTokenResult value;
     value.m_name = name;
@@ -389,31 +441,53 @@ CTokenResult CTokenResult::FromName(const std::string& name, const SEvaluationCo
         return true;
     };
 
+    CVariableNames ownNames;
+    CVariableNames& names = context.names ? *context.names : ownNames;
+    // Innermost call first. A later call of a function met before finds what
+    // the first found, read from the same (innermost) call, so it is passed;
+    // its object's members are read too when its object is of another struct.
+    // A call of the same function on the same struct as the one inside it,
+    // as a recursion's are, is passed without a table's look.
+    common::NumberMap<int32_t, int32_t> innermostCall;
+    common::NumberSet<int64_t> structsSeen;
+    int32_t lastLocal = -1;
+    int32_t lastFunction = -1;
+    int32_t lastStruct = -1;
     const int32_t depth = pages.GetLocalPageDepth();
     for (int32_t k = 0; k < depth; ++k) {
         const int32_t local = pages.GetLocalPageAt(k);
         const int32_t function = pages.GetFuncPageFunction(local);
-        const int32_t localCount = code.GetFunctionVariableCount(function);
-        for (int32_t i = 0; i < localCount; ++i) {
-            const IDebugFileObjType* type = code.GetFunctionVariableType(function, i);
-            if (!type || !SameName(code.GetFunctionVariableName(function, i), name)) continue;
-            if (tryRead(type, InnermostFrameOf(pages, function), i, kLocal)) return value;
+        const int32_t structNumber = pages.GetStructPageStruct(pages.GetObjectPage(local));
+        if (local != -1 && lastLocal != -1 && function == lastFunction && structNumber == lastStruct) continue;
+        lastLocal = local;
+        lastFunction = function;
+        lastStruct = structNumber;
+        int32_t innermost = local;
+        bool first = true;
+        if (local == -1) {
+            innermost = InnermostFrameOf(pages, function);
+        } else {
+            const auto call = innermostCall.try_emplace(function, local);
+            innermost = call.first->second;
+            first = call.second;
         }
-        const int32_t object = pages.GetObjectPage(local);
-        const int32_t structNumber = pages.GetStructPageStruct(object);
-        const int32_t memberCount = code.GetStructMemberCount(structNumber);
-        for (int32_t i = 0; i < memberCount; ++i) {
-            const IDebugFileObjType* type = code.GetStructMemberType(structNumber, i);
-            if (!type || !SameName(code.GetStructMemberName(structNumber, i), name)) continue;
-            const int32_t frame = InnermostFrameOf(pages, function);
-            if (tryRead(type, pages.GetObjectPage(frame), i, kMember)) return value;
+        if (const std::vector<int32_t>* locals = first ? names.Locals(code, function, name) : nullptr) {
+            for (const int32_t i : *locals) {
+                if (tryRead(code.GetFunctionVariableType(function, i), innermost, i, kLocal)) return value;
+            }
+        }
+        if (!structsSeen.insert(int64_t{function} << 32 | static_cast<uint32_t>(structNumber)).second) continue;
+        if (const std::vector<int32_t>* members = names.Members(code, structNumber, name)) {
+            for (const int32_t i : *members) {
+                if (tryRead(code.GetStructMemberType(structNumber, i), pages.GetObjectPage(innermost), i, kMember))
+                    return value;
+            }
         }
     }
-    const int32_t globalCount = code.GetGlobalCount();
-    for (int32_t i = 0; i < globalCount; ++i) {
-        const IDebugFileObjType* type = code.GetGlobalType(i);
-        if (!type || !SameName(code.GetGlobalName(i), name)) continue;
-        if (tryRead(type, pages.GetGlobalPage(), i, kGlobal)) return value;
+    if (const std::vector<int32_t>* globals = names.Globals(code, name)) {
+        for (const int32_t i : *globals) {
+            if (tryRead(code.GetGlobalType(i), pages.GetGlobalPage(), i, kGlobal)) return value;
+        }
     }
     return value;
 }

@@ -190,6 +190,7 @@ bool CModel::Bind() {
     m_control = views.control;
     m_pages = views.pages;
     m_code = views.code;
+    m_names.Reset();
     return m_callFrames.Bind();
 }
 

@@ -106,7 +106,9 @@ public:
     IVMDebug* GetRunControl() const { return m_control; }
     IVMDebugPage* GetPageView() const { return m_pages; }
     IVMDebugAinFile* GetCodeView() const { return m_code; }
-    SEvaluationContext GetContext() const { return {m_pages, m_code}; }
+    // Names are found through an index of the code view's variables that
+    // lives as long as the binding.
+    SEvaluationContext GetContext() const { return {m_pages, m_code, nullptr, &m_names}; }
     CCallFrames& GetCallFrames() { return m_callFrames; }
     CBreakPointList& GetBreakPoints() { return m_breakPoints; }
     CBreakPointFile& GetBreakPointFile() { return m_breakPointFile; }
@@ -157,6 +159,7 @@ private:
     IVMDebug* m_control = nullptr;
     IVMDebugPage* m_pages = nullptr;
     IVMDebugAinFile* m_code = nullptr;
+    mutable CVariableNames m_names;
     CCallFrames m_callFrames;
     CBreakPointList m_breakPoints;
     CBreakPointFile m_breakPointFile;

@@ -3,6 +3,7 @@
 // from the real machine with prepared calls.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,115 @@ TEST(VariableLookup, MembersOfTheRunningObject) {
     ASSERT_TRUE(v.IsValid());
     EXPECT_EQ(v.GetKind(), CTokenResult::kMember);
     EXPECT_EQ(v.GetIntValue(), 5);
+}
+
+// The lookup as a plain walk: every call's locals, then the members of its
+// object, innermost call first, a name read from the innermost call of its
+// function (as a variable record is read); the globals last. The index must
+// find what this finds.
+CTokenResult WalkedLookup(const std::string& name, CFakeVM& vm) {
+    const SEvaluationContext context = vm.Context();
+    const auto tryRead = [&](const IDebugFileObjType* type, const char* named, int32_t kind, int32_t function,
+                             int32_t index, CTokenResult& out) {
+        if (!type || !named || name != named) return false;
+        debugfile::SVarSourceFields fields;
+        fields.kind = kind;
+        fields.function = function;
+        fields.index = index;
+        fields.name = name;
+        fields.type = *static_cast<const CObjectType*>(type);
+        out = CTokenResult::FromVarSource(debugfile::CVarSource(fields), context);
+        return out.IsValid();
+    };
+    CTokenResult out;
+    for (int32_t k = 0; k < vm.GetLocalPageDepth(); ++k) {
+        const int32_t local = vm.GetLocalPageAt(k);
+        const int32_t function = vm.GetFuncPageFunction(local);
+        for (int32_t i = 0; i < vm.GetFunctionVariableCount(function); ++i) {
+            if (tryRead(vm.GetFunctionVariableType(function, i), vm.GetFunctionVariableName(function, i),
+                        CTokenResult::kLocal, function, i, out))
+                return out;
+        }
+        const int32_t structNumber = vm.GetStructPageStruct(vm.GetObjectPage(local));
+        for (int32_t i = 0; i < vm.GetStructMemberCount(structNumber); ++i) {
+            if (tryRead(vm.GetStructMemberType(structNumber, i), vm.GetStructMemberName(structNumber, i),
+                        CTokenResult::kMember, function, i, out))
+                return out;
+        }
+    }
+    for (int32_t i = 0; i < vm.GetGlobalCount(); ++i) {
+        if (tryRead(vm.GetGlobalType(i), vm.GetGlobalName(i), CTokenResult::kGlobal, -1, i, out)) return out;
+    }
+    return CTokenResult();
+}
+
+TEST(VariableLookup, TheIndexFindsWhatAWalkOfEveryCallFinds) {
+    // f(x, s, x) recursing, s a struct its calls have not made; g(y, x) a
+    // method of S and of T both; h() a method of T. Globals x, s, z.
+    CFakeVM vm;
+    vm.structs = {{"S", {{"m", Type(10)}, {"y", Type(10)}}}, {"T", {{"q", Type(10)}, {"m", Type(10)}}}};
+    vm.functions = {{"f", {{"x", Type(10)}, {"s", Type(13, "S")}, {"x", Type(10)}, {"untyped", Type(10), true, false}}},
+                    {"g", {{"y", Type(10)}, {"x", Type(10)}}},
+                    {"h", {}}};
+    vm.globals = {{"x", Type(10)}, {"s", Type(10)}, {"z", Type(10)}, {"untyped", Type(10)}};
+    vm.globalPage = vm.AddPage(0, {900, 901, 902, 903});
+    const int32_t sObject = vm.AddStructPage(0, {500, 501});
+    const int32_t tObject = vm.AddStructPage(1, {600, 601});
+    const auto f = [&](int32_t tag) { return vm.AddFunctionPage(0, {tag, -1, tag + 1, tag + 2}); };
+    const auto gOn = [&](int32_t object, int32_t tag) { return vm.AddFunctionPage(1, {tag, tag + 1}, object); };
+    const int32_t hOnT = vm.AddFunctionPage(2, {}, tObject);
+    const int32_t missing = vm.AddMissingPage();
+
+    struct SCase {
+        const char* what;
+        std::vector<int32_t> frames;
+    };
+    const SCase stacks[] = {
+        {"a deep recursion of f", {f(10), f(20), f(30), f(40)}},
+        {"f called from g on S", {f(10), f(20), gOn(sObject, 50), gOn(sObject, 60)}},
+        {"g on S inside g on T", {gOn(sObject, 50), gOn(tObject, 70)}},
+        {"g on S inside g on T inside f inside g on T", {gOn(sObject, 50), gOn(tObject, 70), f(10), gOn(tObject, 80)}},
+        {"g on T inside g on S inside f", {gOn(tObject, 70), f(10), gOn(sObject, 50), f(20)}},
+        {"f and g taking turns", {f(10), gOn(sObject, 50), f(20), gOn(tObject, 70), f(30), gOn(sObject, 60)}},
+        {"a method of T below f's recursion", {f(10), f(20), hOnT}},
+        {"a call whose page is gone", {missing, f(10), missing}},
+        {"no call", {}},
+    };
+    const char* const names[] = {"x", "s", "y", "m", "q", "z", "untyped", "none", ""};
+    zelkanalysis::CVariableNames kept;
+    std::set<int32_t> kindsFound;
+    for (const SCase& stack : stacks) {
+        vm.frames = stack.frames;
+        for (const char* name : names) {
+            SCOPED_TRACE(std::string(stack.what) + ", " + name);
+            const CTokenResult walked = WalkedLookup(name, vm);
+            if (walked.IsValid()) kindsFound.insert(walked.GetKind());
+            SEvaluationContext context = vm.Context();
+            // Made by the lookup itself, and kept from the stacks before.
+            for (zelkanalysis::CVariableNames* index : {static_cast<zelkanalysis::CVariableNames*>(nullptr), &kept}) {
+                context.names = index;
+                const CTokenResult found = CTokenResult::FromName(name, context, CTokenResult::EParts::kOnDemand);
+                EXPECT_EQ(found.IsValid(), walked.IsValid());
+                EXPECT_EQ(found.GetKind(), walked.GetKind());
+                EXPECT_EQ(found.GetPage(), walked.GetPage());
+                EXPECT_EQ(found.GetSlot(), walked.GetSlot());
+                EXPECT_EQ(found.GetIntValue(), walked.GetIntValue());
+                EXPECT_EQ(found.GetType().code, walked.GetType().code);
+            }
+        }
+    }
+
+    EXPECT_EQ(kindsFound, (std::set<int32_t>{CTokenResult::kGlobal, CTokenResult::kLocal, CTokenResult::kMember}));
+
+    // An index made for one code view is not asked for another's names.
+    CFakeVM other;
+    other.functions = {{"f", {{"w", Type(10)}, {"x", Type(10)}}}};
+    other.frames = {other.AddFunctionPage(0, {1, 2})};
+    SEvaluationContext context = other.Context();
+    context.names = &kept;
+    const CTokenResult x = CTokenResult::FromName("x", context);
+    EXPECT_EQ(x.GetKind(), CTokenResult::kLocal);
+    EXPECT_EQ(x.GetIntValue(), 2);
 }
 
 // ---- reading the parts
