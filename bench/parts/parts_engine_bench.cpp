@@ -4,14 +4,17 @@
 // three levels deep (goal: at most 2 ms), beside the 5,000 draw-state
 // compositions it makes; and draining 10,000 messages from the queue the
 // script polls (goal: at most 1 ms) beside a plain std::deque push and pop
-// of the same count.
+// of the same count; the message text sent to the attached debugger at n and
+// 2n messages left in the queue, beside raising them (goal: linear).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
 #include "parts/core/gui_engine.h"
@@ -154,6 +157,47 @@ void BM_Drain10000Messages(benchmark::State& state) {
     TearDownEngineBenchHost();
 }
 BENCHMARK(BM_Drain10000Messages)->Unit(benchmark::kMicrosecond);
+
+// The message text the attached debugger is sent after every frame, of the
+// queue as it stands, at n and 2n messages left unread, beside raising those
+// messages (what put them there): the ratio of 2n to n, and of the text to
+// the raising.
+void BM_DebugMessageTextGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    SetUpEngineBenchHost();
+    {
+        partsengine::CGUIMessageList messages[2];
+        partsengine::CPartsListMap map0(&messages[0], nullptr);
+        partsengine::CPartsListMap map1(&messages[1], nullptr);
+        partsengine::CPartsListMap* maps[2] = {&map0, &map1};
+        double raise[2] = {};
+        double text[2] = {};
+        size_t bytes = 0;
+        for (auto _ : state) {
+            for (int k = 0; k < 2; ++k) {
+                messages[k].ClearAll();
+                const auto c = maps[k]->GetOrCreateComponent(3);
+                double start = benchclock::ThreadSeconds();
+                for (int32_t i = 0; i < n << k; ++i) {
+                    partsengine::SMouseClickEventArgs click(i, i, 1);
+                    c->OnEvent(nullptr, &click);
+                }
+                raise[k] += benchclock::ThreadSeconds() - start;
+                start = benchclock::ThreadSeconds();
+                const std::string dump = messages[k].Dump(true);
+                text[k] += benchclock::ThreadSeconds() - start;
+                bytes = dump.size();
+                benchmark::DoNotOptimize(dump.data());
+            }
+        }
+        state.counters["ratio_2n_to_n"] = text[0] > 0.0 ? text[1] / text[0] : 0.0;
+        state.counters["ratio_to_raising"] = raise[1] > 0.0 ? text[1] / raise[1] : 0.0;
+        state.counters["ns_per_message"] = text[1] * 1e9 / static_cast<double>(state.iterations()) / (2.0 * n);
+        state.counters["bytes_2n"] = static_cast<double>(bytes);
+    }
+    TearDownEngineBenchHost();
+}
+BENCHMARK(BM_DebugMessageTextGrowth)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The reference: a plain deque of ints pushed and popped 10,000 times.
 void BM_Deque10000PushPop(benchmark::State& state) {
