@@ -196,10 +196,14 @@ int32_t CSoundDataFiltered::GetPosition() {
 
 uint32_t CSoundDataFiltered::GetHeldSize() {
     ISoundData* source = m_source.Get();
+    return source ? WithKeptTail(BelievedSize(*source)) : 0;
+}
+
+uint32_t CSoundDataFiltered::WithKeptTail(uint32_t sourceBytes) {
     IWaveFormat* format = m_format.Get();
-    if (!source || !format) return 0;
-    const uint32_t held = BelievedSize(*source);
-    const uint64_t size = uint64_t{m_keptTail} * GetFrameBytes(*format) + (m_expand ? uint64_t{held} * 2 : held);
+    if (!format) return 0;
+    const uint64_t size =
+        uint64_t{m_keptTail} * GetFrameBytes(*format) + (m_expand ? uint64_t{sourceBytes} * 2 : sourceBytes);
     return static_cast<uint32_t>(std::min<uint64_t>(size, 0xFFFFFFFFu));
 }
 
@@ -208,17 +212,11 @@ uint64_t CSoundDataFiltered::GetDecoderBytes() {
     return source ? source->GetDecoderBytes() : 0;
 }
 
+// The tail counted is the one Read gives (the stated one cut to its limit),
+// so that the size is never more than the sound delivers.
 uint32_t CSoundDataFiltered::GetSize() {
     ISoundData* source = m_source.Get();
-    IWaveFormat* format = m_format.Get();
-    if (!source || !format) return 0;
-    const uint32_t sourceSize = source->GetSize();
-    const uint32_t frameBytes = GetFrameBytes(*format);
-    uint32_t tail = 0;
-    for (auto& filter : m_chain)
-        if (filter.IsValid()) tail = std::max(tail, filter->GetTailLength(sourceSize / frameBytes));
-    const uint64_t size = uint64_t{tail} * frameBytes + (m_expand ? uint64_t{sourceSize} * 2 : sourceSize);
-    return static_cast<uint32_t>(std::min<uint64_t>(size, 0xFFFFFFFFu));
+    return source ? WithKeptTail(source->GetSize()) : 0;
 }
 
 }  // namespace murrin

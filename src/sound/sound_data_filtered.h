@@ -33,6 +33,9 @@ public:
     uint32_t KeptTail() const { return m_keptTail; }
 
 private:
+    // Bytes of the source's as delivered (doubled when mono is expanded),
+    // and the kept tail after them.
+    uint32_t WithKeptTail(uint32_t sourceBytes);
     // Output frames the tail may still add: no limit until the source ends.
     size_t TailAllowance() const;
     void SpendTail(size_t produced, uint32_t gotFrames);

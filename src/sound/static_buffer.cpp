@@ -23,6 +23,10 @@ uint32_t StaticSoundLimit(uint32_t storedBytes) {
 namespace {
 constexpr size_t kStaticStopSignal = 0;
 constexpr size_t kStaticEndSignal = 1;
+// The buffer started or stopped answering: a stall begins or ends.
+constexpr size_t kStaticStatusSignal = 2;
+// A wait that nothing on the clock ends, only a signal.
+constexpr uint32_t kStaticUntimedWaitMs = UINT32_MAX;
 }  // namespace
 
 struct SStaticBufferCore : SSoundBufferCoreBase {
@@ -38,7 +42,7 @@ struct SStaticBufferCore : SSoundBufferCoreBase {
     int32_t stallStart = -1;  // the play thread's own
     std::atomic<uint32_t> length{0};
     std::atomic<uint32_t> size{0};
-    CBufferSignals signals{2};
+    CBufferSignals signals{3};
     // Guards buffer, format, the fill result and the pending message, and
     // every call on the buffer.
     thread::CCriticalSection lock;
@@ -196,8 +200,29 @@ void StopStaticPass(SStaticBufferCore& core) {
     core.buffer->SetCurrentPosition(0);
 }
 
-bool StaticCountedStep(SStaticBufferCore& core, uint32_t cursor, int32_t& passes, bool& stalled) {
-    const int signal = core.signals.WaitAny({kStaticStopSignal, kStaticEndSignal}, 1);
+// Bytes of play after which a pass that has not reported its end is given
+// up: 100 ms past the sound.
+uint32_t StaticGiveUpBytes(SStaticBufferCore& core, IWaveFormat& format, uint32_t cursor) {
+    return core.size + MsToBytes(format, 100) - cursor;
+}
+
+// How long the play thread may sleep before the clock asks something of it:
+// without a device until the pass's end, with one until the pass would be
+// given up. Stalled, the play time stands still, and only the buffer's
+// answering again (a signal) moves things on.
+uint32_t StaticWaitMs(SStaticBufferCore& core, IWaveFormat& format, uint32_t cursor, uint32_t elapsed) {
+    if (core.stallStart != -1) return kStaticUntimedWaitMs;
+    const uint32_t due = core.device ? BytesToMsRoundUp(format, StaticGiveUpBytes(core, format, cursor))
+                                     : core.length.load();
+    // Rounding may wake it a little early: it then sleeps again, briefly.
+    return due > elapsed ? due - elapsed : 1;
+}
+
+// One wake of a counted play: on a signal (stop, the pass's end, the
+// buffer's answering changed) or at the time waitMs names. False once the
+// play is over; waitMs is then the next wait.
+bool StaticCountedStep(SStaticBufferCore& core, uint32_t cursor, int32_t& passes, bool& stalled, uint32_t& waitMs) {
+    const int signal = core.signals.WaitAny({kStaticStopSignal, kStaticEndSignal, kStaticStatusSignal}, waitMs);
     if (signal == static_cast<int>(kStaticStopSignal)) return false;
     if (signal == static_cast<int>(kStaticEndSignal)) {
         if (stalled) {
@@ -224,7 +249,9 @@ bool StaticCountedStep(SStaticBufferCore& core, uint32_t cursor, int32_t& passes
     common::CInterfacePtr<IWaveFormat> format = core.format;
     if (!format.IsValid()) return false;
     // A pass that runs 100 ms past the sound without its end ends the thread.
-    return MsToBytes(*format.Get(), elapsed) < core.size + MsToBytes(*format.Get(), 100) - cursor;
+    if (MsToBytes(*format.Get(), elapsed) >= StaticGiveUpBytes(core, *format.Get(), cursor)) return false;
+    waitMs = StaticWaitMs(core, *format.Get(), cursor, elapsed);
+    return true;
 }
 
 void PlayStaticPasses(const std::shared_ptr<SStaticBufferCore>& core) {
@@ -242,7 +269,12 @@ void PlayStaticPasses(const std::shared_ptr<SStaticBufferCore>& core) {
     }
     if (core->loopCount == 0) {
         if (!StartStaticPass(*core, nullptr)) return;
-        while (core->signals.WaitAny({kStaticStopSignal}, 1) < 0) AccountStaticStall(*core);
+        // Nothing is timed in an endless loop: the thread wakes to stop, and
+        // to account a stall when the buffer stops or starts answering.
+        do {
+            AccountStaticStall(*core);
+        } while (core->signals.WaitAny({kStaticStopSignal, kStaticStatusSignal}, kStaticUntimedWaitMs) !=
+                 static_cast<int>(kStaticStopSignal));
         StopStaticPass(*core);
         return;
     }
@@ -250,7 +282,10 @@ void PlayStaticPasses(const std::shared_ptr<SStaticBufferCore>& core) {
     if (!StartStaticPass(*core, &cursor)) return;
     int32_t passes = 0;
     bool stalled = false;
-    while (StaticCountedStep(*core, cursor, passes, stalled)) {
+    // The first wake looks for a buffer already stalled, and for a sound
+    // over before it started.
+    uint32_t waitMs = 0;
+    while (StaticCountedStep(*core, cursor, passes, stalled, waitMs)) {
     }
     StopStaticPass(*core);
 }
@@ -274,6 +309,9 @@ bool CDirectSoundBuffer::Create(ISoundData* source, IWaveFormat* format) {
         std::weak_ptr<SStaticBufferCore> weak = m_core;
         m_core->buffer->SetStopNotification([weak] {
             if (auto core = weak.lock()) core->signals.Set(kStaticEndSignal);
+        });
+        m_core->buffer->SetStatusNotification([weak] {
+            if (auto core = weak.lock()) core->signals.Set(kStaticStatusSignal);
         });
     }
     SetLoopCount(1);
@@ -308,6 +346,7 @@ bool CDirectSoundBuffer::Play() {
     if (IsPlaying()) return true;
     m_core->signals.Reset(kStaticStopSignal);
     m_core->signals.Reset(kStaticEndSignal);
+    m_core->signals.Reset(kStaticStatusSignal);
     if (!StartThread()) {
         WriteLogString(messages::Text(messages::Id::SoundPlayThreadCreateFailed));
         return false;

@@ -324,6 +324,42 @@ TEST(AudioMixer, LostDeviceFailsStatusOnly) {
     EXPECT_EQ(status, platform::audio::kStatusPlaying);
 }
 
+// An owner that times its play sleeps until the answering changes: each
+// change raises the notification once, on every buffer that asked for it,
+// and a state set again raises nothing.
+TEST(AudioMixer, LostDeviceTellsEachChangeOfStatus) {
+    auto device = CAudioDevice::OpenForTest();
+    auto first = device->CreateBuffer({1, 44100, 16}, 100);
+    auto second = device->CreateBuffer({2, 44100, 16}, 100);
+    auto silent = device->CreateBuffer({2, 44100, 16}, 100);  // never asks
+    int firstTold = 0, secondTold = 0;
+    bool answeredWhenTold = true;
+    first->SetStatusNotification([&] {
+        ++firstTold;
+        uint32_t status = 0;
+        answeredWhenTold = first->GetStatus(&status);
+    });
+    second->SetStatusNotification([&] { ++secondTold; });
+    struct SStep {
+        bool lost;
+        int told;  // each buffer's count after the step
+        bool answered;
+    };
+    for (const SStep& step : {SStep{false, 0, true}, SStep{true, 1, false}, SStep{true, 1, false},
+                              SStep{false, 2, true}, SStep{false, 2, true}}) {
+        device->TestOutput()->SetDeviceLost(step.lost);
+        EXPECT_EQ(firstTold, step.told);
+        EXPECT_EQ(secondTold, step.told);
+        EXPECT_EQ(answeredWhenTold, step.answered);
+    }
+    // A buffer given back is not told.
+    first->SetStatusNotification(nullptr);
+    second.reset();
+    device->TestOutput()->SetDeviceLost(true);
+    EXPECT_EQ(firstTold, 2);
+    EXPECT_EQ(secondTold, 2);
+}
+
 TEST(AudioMixer, HeardLaterCursorNeverPassesTheReadPosition) {
     auto device = CAudioDevice::OpenForTest();
     auto buffer = device->CreateBuffer({2, 44100, 16}, 176400);

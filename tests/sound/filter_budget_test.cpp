@@ -147,8 +147,9 @@ TEST(FilterBudget, ATailIsKeptToTenSecondsOrFourTimesTheSound) {
         EXPECT_EQ(filtered->KeptTail(), c.keptTail);
         const uint64_t whole = (uint64_t{c.frames} + c.keptTail) * c.frameBytes;
         EXPECT_EQ(filtered->GetHeldSize(), whole);
-        EXPECT_EQ(filtered->GetSize(), std::min<uint64_t>((uint64_t{c.frames} + c.statedTail) * c.frameBytes,
-                                                          0xFFFFFFFFu));
+        // The size counts the tail kept, not the one stated: a buffer made
+        // for it is filled to its end.
+        EXPECT_EQ(filtered->GetSize(), whole);
         // The reads end once the kept tail has been given.
         EXPECT_EQ(FilteredBytesUntilTheEnd(*filtered.Get()), whole);
         const std::string log = platform::text::CodePageToUtf8Lossy(capture.Log());

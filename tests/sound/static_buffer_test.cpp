@@ -121,21 +121,27 @@ TEST(SoundStaticBuffer, EndlessLoopPlaysUntilStop) {
     EXPECT_EQ(buffer->GetPosition(), 0u);
 }
 
+// Once and in an endless loop: the play thread sleeps through both, and is
+// woken by the buffer's answering stopping and starting again.
 TEST(SoundStaticBuffer, StallsDoNotCountAsPlayTime) {
-    CTestSoundDevice device;
-    auto f = IndexedSource(44100);
-    auto buffer = LoadedStatic(device, f);
-    ASSERT_TRUE(buffer->Play());
-    ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
-    device.Advance(20);
-    device.Output().SetDeviceLost(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    device.timer.now += 30;  // the buffer does not answer for 30 ms
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    device.Output().SetDeviceLost(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(buffer->GetPosition(), 20u);
-    buffer->Stop();
+    for (int32_t loops : {1, 0}) {
+        SCOPED_TRACE(loops);
+        CTestSoundDevice device;
+        auto f = IndexedSource(44100);
+        auto buffer = LoadedStatic(device, f);
+        buffer->SetLoopCount(loops);
+        ASSERT_TRUE(buffer->Play());
+        ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
+        device.Advance(20);
+        device.Output().SetDeviceLost(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        device.timer.now += 30;  // the buffer does not answer for 30 ms
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        device.Output().SetDeviceLost(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(buffer->GetPosition(), 20u);
+        buffer->Stop();
+    }
 }
 
 TEST(SoundStaticBuffer, FillFailuresPlayNothing) {
@@ -279,4 +285,34 @@ TEST(SoundStaticBuffer, AnOggEndsWhereItsDecodedSoundEnds) {
     EXPECT_GE(buffer->GetLength(), 1000u);
     device.Advance(1150);
     EXPECT_TRUE(WaitUntil([&] { return !buffer->IsPlaying(); }));
+}
+
+// On the runtime's virtual clock a play without a device sleeps to its
+// pass's end: each pass restarts at the step that reaches it, and the last
+// ends there, not a step later.
+TEST(SoundStaticBuffer, WithoutADeviceEachPassEndsAtTheStepThatReachesIt) {
+    soundtest::CSoundCapture capture;  // the no-device notice
+    for (int32_t loops : {1, 3}) {
+        SCOPED_TRACE(loops);
+        soundtest::CVirtualClockSound sound;
+        CInterfacePtr<murrin::ISoundBufferFactory> silent(new murrin::CDirectSound(&sound.timer, nullptr));
+        auto f = IndexedSource(4410);  // 100 ms
+        auto buffer = silent->CreateBuffer(false);
+        ASSERT_TRUE(buffer->Create(f.source.Get(), f.format.Get()));
+        buffer->SetLoopCount(loops);
+        ASSERT_TRUE(buffer->Play());
+        sound.Run(0);  // the fill, and the first pass starts now
+        for (int32_t pass = 0; pass < loops; ++pass) {
+            SCOPED_TRACE(pass);
+            sound.Run(50);
+            EXPECT_EQ(buffer->GetPosition(), 50u);
+            sound.Run(40);
+            EXPECT_EQ(buffer->GetPosition(), 90u);
+            EXPECT_TRUE(buffer->IsPlaying());
+            sound.Run(10);
+            if (pass + 1 < loops) EXPECT_EQ(buffer->GetPosition(), 0u);
+        }
+        EXPECT_FALSE(buffer->IsPlaying());
+        EXPECT_EQ(sound.StepTimeouts(), 0u);
+    }
 }

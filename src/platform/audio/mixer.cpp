@@ -41,6 +41,7 @@ struct SVoice {
     uint32_t lastMixStart = 0;
     uint32_t lastMixAdvance = 0;
     std::shared_ptr<std::function<void()>> notify;
+    std::shared_ptr<std::function<void()>> statusNotify;
     // Regions handed out by Lock and not yet unlocked. A playing ring is
     // written through a copy that Unlock puts in place under the mixer's
     // lock, so the owner never writes what the mixing thread may be reading;
@@ -413,8 +414,16 @@ void CMixer::SetHeardLater(bool later) {
 }
 
 void CMixer::SetDeviceLost(bool lost) {
-    std::lock_guard lock(m_lock);
-    m_deviceLost = lost;
+    std::vector<std::shared_ptr<std::function<void()>>> told;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_deviceLost == lost) return;
+        m_deviceLost = lost;
+        for (SVoice* v : m_voices)
+            if (v->statusNotify) told.push_back(v->statusNotify);
+    }
+    for (auto& notify : told)
+        if (*notify) (*notify)();
 }
 
 bool CMixer::IsDeviceLost() const {
@@ -610,9 +619,19 @@ bool CSecondaryBuffer::GetStatus(uint32_t* status) {
 }
 
 void CSecondaryBuffer::SetStopNotification(std::function<void()> notify) {
+    SetNotification(m_voice->notify, std::move(notify));
+}
+
+void CSecondaryBuffer::SetStatusNotification(std::function<void()> notify) {
+    SetNotification(m_voice->statusNotify, std::move(notify));
+}
+
+// Shared, so that the mixer can call one after letting its lock go while
+// the owner replaces it.
+void CSecondaryBuffer::SetNotification(std::shared_ptr<std::function<void()>>& slot, std::function<void()> notify) {
     auto shared = notify ? std::make_shared<std::function<void()>>(std::move(notify)) : nullptr;
     std::lock_guard lock(m_mixer->m_lock);
-    m_voice->notify = std::move(shared);
+    slot = std::move(shared);
 }
 
 }  // namespace platform::audio

@@ -95,10 +95,15 @@ public:
     // Called, without any lock of the mixer held, when a play ends: at the
     // end of a non-looping play (on the mixing thread) or inside Stop.
     void SetStopNotification(std::function<void()> notify);
+    // Called, without any lock of the mixer held, when GetStatus starts or
+    // stops failing (the device lost or back), so that an owner timing its
+    // play need not ask again and again.
+    void SetStatusNotification(std::function<void()> notify);
 
 private:
     friend class CMixer;
     CSecondaryBuffer(std::shared_ptr<CMixer> mixer, std::unique_ptr<SVoice> voice);
+    void SetNotification(std::shared_ptr<std::function<void()>>& slot, std::function<void()> notify);
 
     std::shared_ptr<CMixer> m_mixer;
     std::unique_ptr<SVoice> m_voice;

@@ -1,0 +1,92 @@
+// What a playing sound's thread costs while the sound plays: processor time
+// of the whole process over seconds of the clock with 16 sounds held whole
+// playing in an endless loop, beside the same device with none playing.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "../bench_clock.h"
+#include "foundation/main_system.h"
+#include "platform/audio/audio_device.h"
+#include "platform/proc/clock.h"
+#include "sound/sound_data.h"
+#include "sound/sound_device.h"
+#include "tools/sound/sound_fixtures.h"
+
+namespace {
+
+class CClockTimer final : public ITimer {
+public:
+    uint32_t GetTime() override { return static_cast<uint32_t>(platform::clock::Milliseconds()); }
+};
+
+// Sounds of a second each, started looping on their own buffers; returns
+// once every play thread has taken its first step.
+std::vector<common::CInterfacePtr<murrin::ISoundBuffer>> StartLoops(murrin::ISoundBufferFactory& factory,
+                                                                    int count) {
+    soundtools::SWavSpec spec;
+    spec.pcm = soundtools::MakeTonePcm(440, 8000, 44100, 44100, 2, 16);
+    const auto wav = soundtools::MakeWav(spec);
+    std::vector<common::CInterfacePtr<murrin::ISoundBuffer>> buffers;
+    for (int i = 0; i < count; ++i) {
+        common::CInterfacePtr<murrin::CWaveFormat> format(new murrin::CWaveFormat());
+        auto source = murrin::CreateSoundData(wav.data(), static_cast<uint32_t>(wav.size()), format.Get());
+        auto buffer = factory.CreateBuffer(false);
+        buffer->Create(source.Get(), format.Get());
+        buffer->SetLoopCount(0);
+        buffer->Play();
+        buffers.push_back(buffer);
+    }
+    return buffers;
+}
+
+// On the virtual clock: range(0) sounds over 10 s of clock a run. The
+// counter is processor milliseconds per second of clock.
+void BM_StaticLoopsOnTheVirtualClock(benchmark::State& state) {
+    platform::clock::SetVirtual(true, 10000);
+    {
+        auto device = platform::audio::CAudioDevice::OpenClocked(std::string());
+        CClockTimer timer;
+        common::CInterfacePtr<murrin::ISoundBufferFactory> factory(new murrin::CDirectSound(&timer, device));
+        auto buffers = StartLoops(*factory.Get(), static_cast<int>(state.range(0)));
+        platform::clock::Advance(100);
+        double spent = 0;
+        for (auto _ : state) {
+            const double before = benchclock::ProcessorSeconds();
+            platform::clock::Advance(10000);
+            const double used = benchclock::ProcessorSeconds() - before;
+            spent += used;
+            state.SetIterationTime(used);
+        }
+        state.counters["cpu_ms_per_clock_s"] = spent * 1000.0 / (10.0 * static_cast<double>(state.iterations()));
+        for (auto& b : buffers) b->Stop();
+    }
+    platform::clock::SetVirtual(false);
+}
+BENCHMARK(BM_StaticLoopsOnTheVirtualClock)->Arg(0)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// On the real clock, with nothing mixing (a test output that is never
+// moved): what is left is the play threads' own waking. range(0) sounds
+// over 200 ms of real time a run.
+void BM_StaticLoopsOnTheRealClock(benchmark::State& state) {
+    auto device = platform::audio::CAudioDevice::OpenForTest();
+    CClockTimer timer;
+    common::CInterfacePtr<murrin::ISoundBufferFactory> factory(new murrin::CDirectSound(&timer, device));
+    auto buffers = StartLoops(*factory.Get(), static_cast<int>(state.range(0)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    double spent = 0;
+    for (auto _ : state) {
+        const double before = benchclock::ProcessorSeconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const double used = benchclock::ProcessorSeconds() - before;
+        spent += used;
+        state.SetIterationTime(used);
+    }
+    state.counters["cpu_ms_per_real_s"] = spent * 1000.0 / (0.2 * static_cast<double>(state.iterations()));
+    for (auto& b : buffers) b->Stop();
+}
+BENCHMARK(BM_StaticLoopsOnTheRealClock)->Arg(0)->Arg(16)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
