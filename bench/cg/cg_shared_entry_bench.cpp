@@ -128,6 +128,49 @@ BENCHMARK(BM_CGArchiveBombsByName)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// A saved state's parts naming one picture (the bomb above), each in a
+// spelling of its own: a case of each letter of "cg\\ev\\bomb", '/' for a
+// backslash, or another extension; the archive finds its one entry under
+// every one, and every surface is held, as the parts showing them hold them.
+// After them the game shows a picture of its own from the same archive file
+// (another name over the entry): other_loaded tells whether it still fits
+// that file's room.
+void BM_CGPictureSpelledManyWays(benchmark::State& state) {
+    Entered<CBombFolder>();
+    const int spellings = int(state.range(0));
+    common::CInterfacePtr<qpkfactory::CQPKFile> archive(new qpkfactory::CQPKFile());
+    if (!archive->Open(kSharedArchive)) return state.SkipWithError("the archive did not open");
+    std::vector<std::string> names;
+    for (int i = 0; i < spellings; ++i) {
+        std::string name = Name(0);
+        name.replace(name.rfind('.'), std::string::npos, i % 2 ? ".png" : ".qnt");
+        for (size_t letter = 0, bit = 0; name[letter] != '.'; ++letter)
+            if (name[letter] >= 'a' && name[letter] <= 'z' && ((i >> 1) >> bit++) & 1) name[letter] = char(name[letter] - 32);
+        if (i % 4 == 3) name[2] = '/';
+        names.push_back(name);
+    }
+    double peak = 0;
+    int loaded = 0;
+    bool otherLoaded = false;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove meter;
+        cgmanager::CCGManager manager;
+        manager.Init(common::CInterfacePtr<IQPKFile>(archive.Get(), common::kAddRef), false);
+        std::vector<common::CInterfacePtr<ISurface>> shown;
+        for (const std::string& name : names)
+            if (common::CInterfacePtr<ISurface> surface = manager.LoadCG(name); surface.IsValid())
+                shown.push_back(std::move(surface));
+        loaded = int(shown.size());
+        otherLoaded = manager.LoadCG(Name(1)).IsValid();
+        peak = meter.MegabytesAbove();
+    }
+    state.counters["spellings"] = double(spellings);
+    state.counters["loaded"] = double(loaded);
+    state.counters["other_loaded"] = otherLoaded ? 1 : 0;
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_CGPictureSpelledManyWays)->Arg(1)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Pictures that decode whole and then fail, asked for again: a flat grey PNG
 // of 16384 x 1024 whose end chunk is cut off (every row is decoded before
 // the read finds the file short) and a progressive 4096 x 4096 JPEG of as
