@@ -347,8 +347,35 @@ void BM_FlatSpelledManyWays(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
 }
 
+// The same flat named with an inner extension of each part's own ("a.1",
+// "a.2"...), which the archive drops as it drops any last extension: every
+// name finds the one entry.
+void BM_FlatInnerExtensionsManyWays(benchmark::State& state) {
+    if (!PictureModules()) return state.SkipWithError("no picture modules");
+    const int spellings = int(state.range(0));
+    CBenchGame game({{"ui\\titlescreen", BenchFlat().file}});
+    std::vector<std::string> names;
+    for (int i = 0; i < spellings; ++i) names.push_back("ui\\titlescreen." + std::to_string(i) + ".flat");
+    double peak = 0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove meter;
+        partsengine::CFlatFileManager manager;
+        if (!manager.Open()) return state.SkipWithError("open");
+        std::vector<std::shared_ptr<const partsengine::CFlatData>> held;
+        for (const std::string& name : names) {
+            held.push_back(manager.Load(name));
+            if (!held.back()) return state.SkipWithError("load");
+        }
+        peak = meter.MegabytesAbove();
+        held.clear();
+        manager.Close();
+    }
+    state.counters["peak_MB"] = peak;
+}
+
 }  // namespace
 
+BENCHMARK(BM_FlatInnerExtensionsManyWays)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatSpelledManyWays)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatOfDensePictures)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatFailingAskedAgain)
