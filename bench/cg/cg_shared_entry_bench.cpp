@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/bench_peak.h"
+#include "bench/bench_spelling.h"
 #include "bench/cg/cg_bench_folder.h"
 #include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
@@ -142,10 +143,8 @@ void BM_CGPictureSpelledManyWays(benchmark::State& state) {
     if (!archive->Open(kSharedArchive)) return state.SkipWithError("the archive did not open");
     std::vector<std::string> names;
     for (int i = 0; i < spellings; ++i) {
-        std::string name = Name(0);
-        name.replace(name.rfind('.'), std::string::npos, i % 2 ? ".png" : ".qnt");
-        for (size_t letter = 0, bit = 0; name[letter] != '.'; ++letter)
-            if (name[letter] >= 'a' && name[letter] <= 'z' && ((i >> 1) >> bit++) & 1) name[letter] = char(name[letter] - 32);
+        const std::string bare = Name(0).substr(0, Name(0).rfind('.'));
+        std::string name = benchspelling::CaseSpelling(bare, i >> 1) + (i % 2 ? ".png" : ".qnt");
         if (i % 4 == 3) name[2] = '/';
         names.push_back(name);
     }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/bench_peak.h"
+#include "bench/bench_spelling.h"
 #include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
 #include "foundation/compression.h"
@@ -495,9 +496,7 @@ void BM_LightFileSpelledManyWays(benchmark::State& state) {
     common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
     std::vector<std::string> names;
     for (int i = 0; i < spellings; ++i) {
-        std::string name = "light\\sunset.litp";
-        for (size_t letter = 0, bit = 0; letter < name.size(); ++letter)
-            if (name[letter] >= 'a' && name[letter] <= 'z' && (i >> bit++) & 1) name[letter] = char(name[letter] - 32);
+        const std::string name = benchspelling::CaseSpelling("light\\sunset.litp", i);
         names.push_back(name);
         archive->Add(name + ".zlb", std::vector<uint8_t>(container.begin(), container.end()));
     }
@@ -514,13 +513,6 @@ BENCHMARK(BM_LightFileSpelledManyWays)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark
 }  // namespace
 
 namespace {
-
-// The letters of `name` in the case bit k of i gives the k-th of them.
-std::string Spelling(std::string name, int i) {
-    for (size_t letter = 0, bit = 0; letter < name.size(); ++letter)
-        if (name[letter] >= 'a' && name[letter] <= 'z' && (i >> bit++) & 1) name[letter] = char(name[letter] - 32);
-    return name;
-}
 
 // A saved scene's instances naming one model, or one texture, each in a
 // spelling of its own (a case of each letter of its name), and each held as
@@ -544,7 +536,7 @@ void BM_ModelOrTextureSpelledManyWays(benchmark::State& state) {
     }
     common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
     for (int i = 0; i < spellings; ++i) {
-        const std::string name = Spelling(texture ? "tex\\dense.png" : "chara\\hero", i);
+        const std::string name = benchspelling::CaseSpelling(texture ? "tex\\dense.png" : "chara\\hero", i);
         const std::string file = texture ? name + ".qnt" : name + "\\" + name.substr(6) + ".pol.zlb";
         archive->Add(file, std::vector<uint8_t>(entry.begin(), entry.end()));
     }
@@ -561,9 +553,9 @@ void BM_ModelOrTextureSpelledManyWays(benchmark::State& state) {
         std::vector<common::CInterfacePtr<varrowengine::CPolyData>> models;
         for (int i = 0; i < spellings; ++i) {
             if (texture)
-                pictures.push_back(manager.GetSurface(Spelling("tex\\dense.png", i)));
+                pictures.push_back(manager.GetSurface(benchspelling::CaseSpelling("tex\\dense.png", i)));
             else
-                models.push_back(manager.GetPolyData(Spelling("chara\\hero", i), textures));
+                models.push_back(manager.GetPolyData(benchspelling::CaseSpelling("chara\\hero", i), textures));
         }
         loaded = 0;
         for (const auto& p : pictures) loaded += p.IsValid() ? 1 : 0;

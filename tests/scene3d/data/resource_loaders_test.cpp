@@ -539,12 +539,7 @@ TEST_F(ResourceLoaders, AFileIsBuiltOnceHoweverItsNameIsSpelled) {
     EXPECT_EQ(manager->GetConstMeshCache().GetCount(), 1u);
     EXPECT_EQ(textures->GetCount(), 1u);
     held.clear();
-    textures->PurgeUnused();
-    manager->PurgeUnused();
-    EXPECT_EQ(manager->GetPolyDataCache().GetCount(), 0u);
-    EXPECT_EQ(manager->GetMotionCache().GetCount(), 0u);
-    EXPECT_EQ(manager->GetConstMeshCache().GetCount(), 0u);
-    EXPECT_EQ(manager->GetSurfaceCache().GetCount(), 0u);
+    ExpectEveryCacheEmptyOncePurged();
     EXPECT_TRUE(TakeNotices().empty());
 }
 
