@@ -46,7 +46,8 @@ std::string ArchiveListedForm(const std::string& name) {
 
 common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string& name, bool combineMeshes,
                                                                CGameTextureCache& textures) {
-    return m_polyDataCache.GetOrLoad(DefinedFileKey(MakePolFileName(name), name), [&]() -> common::CInterfacePtr<CPolyData> {
+    const std::string key = DefinedFileKey(MakePolFileName(name), name);
+    return m_polyDataCache.GetOrLoad(key, [&]() -> common::CInterfacePtr<CPolyData> {
         const std::string fileName = MakePolFileName(name);
         const std::string entryName = fileName + kCompressedEntrySuffix;
         // An archive model that failed from its own bytes (read whole, its
@@ -344,9 +345,13 @@ std::shared_ptr<IParticleEffect> CResourceManager::LoadParticleEffect(const std:
 
 bool CResourceManager::ReplacePolyDefinition(const std::string& name, const std::string& text) {
     std::unique_lock definitions(m_definitionLock);
+    // The object the name loaded is kept under its tree as it stood then,
+    // which may have been none.
+    const IEXTreeReader* before = m_definitions ? m_definitions->FindTree(name) : nullptr;
+    const std::string loaded = DefinedFileKey(MakePolFileName(name), name, before);
     IEXTreeReader* tree = m_definitions ? m_definitions->AddDefinitionText(name, text) : nullptr;
     if (!tree) return false;
-    const common::CInterfacePtr<CPolyData> cached = m_polyDataCache.Find(DefinedFileKey(MakePolFileName(name), name, tree));
+    const common::CInterfacePtr<CPolyData> cached = m_polyDataCache.Find(loaded);
     if (!cached.IsValid()) return false;
     cached->ReapplySettings(tree);
     return true;
@@ -355,10 +360,12 @@ bool CResourceManager::ReplacePolyDefinition(const std::string& name, const std:
 bool CResourceManager::ReplaceMotionDefinition(const std::string& model, const std::string& motion,
                                                const std::string& text) {
     std::unique_lock definitions(m_definitionLock);
+    // As for a model: the motion is kept under the model's tree as it stood.
+    const IEXTreeReader* before = m_definitions ? m_definitions->FindTree(model) : nullptr;
+    const std::string loaded = DefinedFileKey(MakeMotionFileName(model, motion), model, before);
     IEXTreeReader* tree = m_definitions ? m_definitions->AddDefinitionText(model, text) : nullptr;
     if (!tree) return false;
-    const common::CInterfacePtr<CMotionData> cached =
-        m_motionCache.Find(DefinedFileKey(MakeMotionFileName(model, motion), model, tree));
+    const common::CInterfacePtr<CMotionData> cached = m_motionCache.Find(loaded);
     if (!cached.IsValid()) return false;
     cached->ReloadAdditionalData(tree);
     return true;

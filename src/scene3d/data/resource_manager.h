@@ -294,7 +294,8 @@ public:
 private:
     // The key of a model's or motion's file read with the definition tree of
     // that name (or none): the file's key, and the name where it finds a tree.
-    std::string DefinedFileKey(const std::string& fileName, const std::string& definition, const IEXTreeReader* tree) const;
+    std::string DefinedFileKey(const std::string& fileName, const std::string& definition,
+                               const IEXTreeReader* tree) const;
     // The same, the tree looked for under the definitions' shared lock.
     std::string DefinedFileKey(const std::string& fileName, const std::string& definition);
     common::CInterfacePtr<ISurface> LoadSurface(const std::string& picture);

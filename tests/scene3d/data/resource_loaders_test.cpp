@@ -448,6 +448,7 @@ TEST_F(ResourceLoaders, AMotionAskingMoreThanItsArchiveHoldsIsRefusedFromItsHead
 
 TEST_F(ResourceLoaders, ReplacedDefinitionsReachCachedObjectsOrTheNextLoad) {
     AddModel("chara\\hero", "hero");
+    AddModel("chara\\heroine", "heroine");
     AddPacked("chara\\hero\\walk.mot", scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(2, 1)));
     OpenWithFactory(true);
     const std::string alpha = Cp("モーション添加数据\n* walk\n** \"4\"\n*** オブジェクトアルファ乗算カラー = 0.5\n");
@@ -468,6 +469,14 @@ TEST_F(ResourceLoaders, ReplacedDefinitionsReachCachedObjectsOrTheNextLoad) {
     EXPECT_TRUE(manager->ReplacePolyDefinition("chara\\hero", Cp("メッシュ添加数据\n* body\n** 両面レンダリング = 1\n")));
     EXPECT_EQ(hero->GetFaceCount(), 4);
     EXPECT_FALSE(manager->ReplacePolyDefinition("chara\\other", Cp("スケール = 2\n")));
+    // A model its name loaded while no text defined it takes the first one.
+    const auto heroine = manager->GetPolyData("chara\\heroine", false, *textures);
+    ASSERT_TRUE(heroine.IsValid());
+    EXPECT_EQ(heroine->GetFaceCount(), 2);
+    EXPECT_TRUE(
+        manager->ReplacePolyDefinition("chara\\heroine", Cp("メッシュ添加数据\n* body\n** 両面レンダリング = 1\n")));
+    EXPECT_EQ(heroine->GetFaceCount(), 4);
+    EXPECT_EQ(manager->GetPolyData("chara\\heroine", false, *textures)->GetFaceCount(), 4);
     TearDown();
 
     // Release mode has no overlay to put a text in.
