@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/bench_peak.h"
+#include "bench/bench_spelling.h"
 #include "bench/cg/cg_bench_folder.h"
 #include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
@@ -127,6 +128,47 @@ BENCHMARK(BM_CGArchiveBombsByName)
     ->ArgsProduct({{1, 4, 16, 64}, {1, 0}, {1, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// A saved state's parts naming one picture (the bomb above), each in a
+// spelling of its own: a case of each letter of "cg\\ev\\bomb", '/' for a
+// backslash, or another extension; the archive finds its one entry under
+// every one, and every surface is held, as the parts showing them hold them.
+// After them the game shows a picture of its own from the same archive file
+// (another name over the entry): other_loaded tells whether it still fits
+// that file's room.
+void BM_CGPictureSpelledManyWays(benchmark::State& state) {
+    Entered<CBombFolder>();
+    const int spellings = int(state.range(0));
+    common::CInterfacePtr<qpkfactory::CQPKFile> archive(new qpkfactory::CQPKFile());
+    if (!archive->Open(kSharedArchive)) return state.SkipWithError("the archive did not open");
+    std::vector<std::string> names;
+    for (int i = 0; i < spellings; ++i) {
+        const std::string bare = Name(0).substr(0, Name(0).rfind('.'));
+        std::string name = benchspelling::CaseSpelling(bare, i >> 1) + (i % 2 ? ".png" : ".qnt");
+        if (i % 4 == 3) name[2] = '/';
+        names.push_back(name);
+    }
+    double peak = 0;
+    int loaded = 0;
+    bool otherLoaded = false;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove meter;
+        cgmanager::CCGManager manager;
+        manager.Init(common::CInterfacePtr<IQPKFile>(archive.Get(), common::kAddRef), false);
+        std::vector<common::CInterfacePtr<ISurface>> shown;
+        for (const std::string& name : names)
+            if (common::CInterfacePtr<ISurface> surface = manager.LoadCG(name); surface.IsValid())
+                shown.push_back(std::move(surface));
+        loaded = int(shown.size());
+        otherLoaded = manager.LoadCG(Name(1)).IsValid();
+        peak = meter.MegabytesAbove();
+    }
+    state.counters["spellings"] = double(spellings);
+    state.counters["loaded"] = double(loaded);
+    state.counters["other_loaded"] = otherLoaded ? 1 : 0;
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_CGPictureSpelledManyWays)->Arg(1)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Pictures that decode whole and then fail, asked for again: a flat grey PNG
 // of 16384 x 1024 whose end chunk is cut off (every row is decoded before

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/bench_peak.h"
+#include "bench/bench_spelling.h"
 #include "cg/codecs/cg_decoder.h"
 #include "foundation/debug_info.h"
 #include "foundation/filesystem.h"
@@ -314,22 +315,12 @@ void BM_FlatFailingAskedAgain(benchmark::State& state) {
     state.counters["flat_KB"] = double(extra[0].second.size()) / 1000.0;
 }
 
-// A saved state's parts naming one flat (the bench flat above, of 60
-// layers, pictures and nested timelines), each in a spelling of its own (a
-// case of each letter of "ui\\titlescreen", or '/' for its backslash): the
-// archive finds the one entry under each, and every flat is held, as the
-// parts showing them hold them.
-void BM_FlatSpelledManyWays(benchmark::State& state) {
+// Loads the bench flat above (of 60 layers, pictures and nested timelines),
+// kept in the archive as "ui\\titlescreen", under each of the names, every
+// flat held as the parts showing them hold them; prints the resident peak.
+void HoldTheBenchFlatUnder(benchmark::State& state, const std::vector<std::string>& names) {
     if (!PictureModules()) return state.SkipWithError("no picture modules");
-    const int spellings = int(state.range(0));
     CBenchGame game({{"ui\\titlescreen", BenchFlat().file}});
-    std::vector<std::string> names;
-    for (int i = 0; i < spellings; ++i) {
-        std::string name = "ui\\titlescreen";
-        for (size_t letter = 0, bit = 0; letter < name.size(); ++letter)
-            if (name[letter] >= 'a' && name[letter] <= 'z' && (i >> bit++) & 1) name[letter] = char(name[letter] - 32);
-        names.push_back(name);
-    }
     double peak = 0;
     for (auto _ : state) {
         const benchpeak::CPeakAbove meter;
@@ -347,8 +338,27 @@ void BM_FlatSpelledManyWays(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
 }
 
+// A saved state's parts naming one flat, each in a spelling of its own (a
+// case of each letter of "ui\\titlescreen", or '/' for its backslash): the
+// archive finds the one entry under each.
+void BM_FlatSpelledManyWays(benchmark::State& state) {
+    std::vector<std::string> names;
+    for (int i = 0; i < int(state.range(0)); ++i) names.push_back(benchspelling::CaseSpelling("ui\\titlescreen", i));
+    HoldTheBenchFlatUnder(state, names);
+}
+
+// The same flat named with an inner extension of each part's own ("a.1",
+// "a.2"...), which the archive drops as it drops any last extension: every
+// name finds the one entry.
+void BM_FlatInnerExtensionsManyWays(benchmark::State& state) {
+    std::vector<std::string> names;
+    for (int i = 0; i < int(state.range(0)); ++i) names.push_back("ui\\titlescreen." + std::to_string(i) + ".flat");
+    HoldTheBenchFlatUnder(state, names);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FlatInnerExtensionsManyWays)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatSpelledManyWays)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatOfDensePictures)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatFailingAskedAgain)

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/bench_peak.h"
+#include "bench/bench_spelling.h"
 #include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
 #include "foundation/compression.h"
@@ -495,9 +496,7 @@ void BM_LightFileSpelledManyWays(benchmark::State& state) {
     common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
     std::vector<std::string> names;
     for (int i = 0; i < spellings; ++i) {
-        std::string name = "light\\sunset.litp";
-        for (size_t letter = 0, bit = 0; letter < name.size(); ++letter)
-            if (name[letter] >= 'a' && name[letter] <= 'z' && (i >> bit++) & 1) name[letter] = char(name[letter] - 32);
+        const std::string name = benchspelling::CaseSpelling("light\\sunset.litp", i);
         names.push_back(name);
         archive->Add(name + ".zlb", std::vector<uint8_t>(container.begin(), container.end()));
     }
@@ -510,5 +509,68 @@ void BM_LightFileSpelledManyWays(benchmark::State& state) {
     state.counters["container_KB"] = double(container.size()) / 1000.0;
 }
 BENCHMARK(BM_LightFileSpelledManyWays)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A saved scene's instances naming one model, or one texture, each in a
+// spelling of its own (a case of each letter of its name), and each held as
+// the scene holds what it shows: the real archive finds its one entry under
+// every spelling, which this archive stands in for by listing each with the
+// entry's bytes (the file's size is the one entry's). The model is of
+// vertices alone at the weight limit (about 16 KB packed, 119 MB built), the
+// texture the densest picture the decoders take (64 MiB decoded).
+void BM_ModelOrTextureSpelledManyWays(benchmark::State& state) {
+    const int spellings = int(state.range(0));
+    const bool texture = state.range(1) != 0;
+    std::string entry;
+    if (texture) {
+        const std::vector<uint8_t> png = DenseGreyPNG();
+        entry.assign(png.begin(), png.end());
+    } else {
+        scene3dtools::SPolModel model;
+        model.objects.resize(1);
+        model.objects[0].vertices.resize(varrowengine::CPOLReader::kMaxVertexWeight);
+        entry = scene3dtools::WrapZlb(scene3dtools::WritePol(model));
+    }
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    for (int i = 0; i < spellings; ++i) {
+        const std::string name = benchspelling::CaseSpelling(texture ? "tex\\dense.png" : "chara\\hero", i);
+        const std::string file = texture ? name + ".qnt" : name + "\\" + name.substr(6) + ".pol.zlb";
+        archive->Add(file, std::vector<uint8_t>(entry.begin(), entry.end()));
+    }
+    const SPictureModules modules;
+    double peak = 0;
+    int loaded = 0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove meter;
+        varrowengine::CResourceManager manager(archive.Get(), modules.factory.Get(), modules.graph.Get(),
+                                               modules.decoder.Get(), false, entry.size());
+        manager.Open("bench");
+        varrowengine::CGameTextureCache textures(manager);
+        std::vector<common::CInterfacePtr<varrowengine::CResourceSurface>> pictures;
+        std::vector<common::CInterfacePtr<varrowengine::CPolyData>> models;
+        for (int i = 0; i < spellings; ++i) {
+            if (texture)
+                pictures.push_back(manager.GetSurface(benchspelling::CaseSpelling("tex\\dense.png", i)));
+            else
+                models.push_back(manager.GetPolyData(benchspelling::CaseSpelling("chara\\hero", i), textures));
+        }
+        loaded = 0;
+        for (const auto& p : pictures) loaded += p.IsValid() ? 1 : 0;
+        for (const auto& m : models) loaded += m.IsValid() ? 1 : 0;
+        peak = meter.MegabytesAbove();
+    }
+    state.counters["spellings"] = double(spellings);
+    state.counters["loaded"] = double(loaded);
+    state.counters["entry_KB"] = double(entry.size()) / 1000.0;
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_ModelOrTextureSpelledManyWays)
+    ->ArgNames({"spellings", "texture"})
+    ->ArgsProduct({{1, 16, 64}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

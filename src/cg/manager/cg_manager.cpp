@@ -12,6 +12,7 @@
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
 #include "foundation/named_path.h"
+#include "foundation/qpk/qpk_names.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
 #include "graphics/surface_factory.h"
@@ -155,45 +156,57 @@ namespace {
 // the tags tell the kinds apart.
 std::string TaggedKey(char tag, const std::string& name) { return std::string(1, '\0') + tag + name; }
 
-std::string LoadFailureKey(const std::string& name, ECGFailure what) { return TaggedKey(char(what), name); }
+std::string LoadFailureKey(const std::string& key, ECGFailure what) { return TaggedKey(char(what), key); }
+
+// The tag of an archive picture's key: its listed form.
+constexpr char kArchiveKeyTag = 'q';
 
 }  // namespace
 
+std::string CCGManager::PictureKey(const std::string& name) const {
+    if (HasSavePrefix(name) || m_firstFolder.Contains(name)) return name;
+    IQPKFile* archive = m_archive.Get();
+    if (archive && archive->Exists(name.c_str()))
+        return TaggedKey(kArchiveKeyTag, qpkfactory::NormalizeEntryName(name));
+    return name;
+}
+
 common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) {
-    common::CInterfacePtr<ISurface> surface = LoadCGAtDepth(name, 0);
+    const std::string key = PictureKey(name);
+    common::CInterfacePtr<ISurface> surface = LoadCGAtDepth(name, key, 0);
     if (surface.IsValid()) {
         thread::CCriticalLock lock(m_toldLock);
         if (!m_told.empty()) {
-            m_told.erase(name);
-            m_told.erase(LoadFailureKey(name, ECGFailure::NotRead));
-            m_told.erase(LoadFailureKey(name, ECGFailure::NotFound));
+            m_told.erase(key);
+            m_told.erase(LoadFailureKey(key, ECGFailure::NotRead));
+            m_told.erase(LoadFailureKey(key, ECGFailure::NotFound));
         }
     }
     return surface;
 }
 
 bool CCGManager::IsFirstLoadFailure(const std::string& name, ECGFailure what) {
-    return FirstTold(LoadFailureKey(name, what));
+    return FirstTold(LoadFailureKey(PictureKey(name), what));
 }
 
 common::CInterfacePtr<ISurface> CCGManager::LoadBaseCG(const std::string& name, int depth) {
     bool* const loaded = std::exchange(t_baseLoaded, nullptr);
-    common::CInterfacePtr<ISurface> surface = LoadCGAtDepth(name, depth);
+    common::CInterfacePtr<ISurface> surface = LoadCGAtDepth(name, PictureKey(name), depth);
     t_baseLoaded = loaded;
     if (loaded) *loaded = surface.IsValid();
     return surface;
 }
 
-common::CInterfacePtr<ISurface> CCGManager::LoadCGAtDepth(const std::string& name, int depth) {
+common::CInterfacePtr<ISurface> CCGManager::LoadCGAtDepth(const std::string& name, const std::string& key, int depth) {
     CCGCache* cache = Cache();
     IDecodeCG* decoder = m_decoder.Get();
     if (!cache || !decoder) return {};
     if (HasSavePrefix(name)) return LoadSaveCG(name);
-    if (common::CInterfacePtr<ISurface> hit = cache->FindLiveSurface(name); hit.IsValid()) return hit;
+    if (common::CInterfacePtr<ISurface> hit = cache->FindLiveSurface(key); hit.IsValid()) return hit;
     SCGLoaded loaded = m_firstFolder.LoadCG(name, decoder);
-    if (!loaded.surface.IsValid()) loaded = LoadFromArchive(name, depth);
+    if (!loaded.surface.IsValid()) loaded = LoadFromArchive(name, key, depth);
     if (!loaded.surface.IsValid()) loaded = m_lastFolder.LoadCG(name, decoder);
-    return StoreInCaches(name, loaded);
+    return StoreInCaches(key, loaded);
 }
 
 // Neither cached nor described: read again once the file changed, the same
@@ -244,12 +257,12 @@ common::CInterfacePtr<ISurface> CCGManager::LoadSaveCG(const std::string& name) 
     return surface;
 }
 
-SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
+SCGLoaded CCGManager::LoadFromArchive(const std::string& name, const std::string& key, int depth) {
     SCGLoaded out;
     IQPKFile* archive = m_archive.Get();
     if (!archive || !archive->Exists(name.c_str())) return out;
     const std::string file = archive->GetEntryFile(name.c_str());
-    if (m_failed.NameFailed(name, file)) return out;
+    if (m_failed.NameFailed(key, file)) return out;
     const common::CInterfacePtr<IMemory> member(archive->Load(name.c_str()));
     if (!member.IsValid()) return out;
     IDecodeCG* decoder = m_decoder.Get();
@@ -268,7 +281,7 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
     }
     if (kind == kCGKindPlain || kind == kCGKindPadded || identity != file) {
         bytes = qpkfactory::CFailedEntries::BytesKey(identity, member->GetBuffer(), memberSize);
-        if (m_failed.BytesFailed(name, identity, bytes)) return out;
+        if (m_failed.BytesFailed(key, identity, bytes)) return out;
     }
     int32_t width = 0, height = 0;
     bool sized = false;
@@ -280,7 +293,7 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
             WriteLogLine(common::Format(
                 platform::text::Utf8ToCodePageLossy("CG【%s】の画像が大きすぎるため（%d x %d、上限 %d 画素）、読み込みません"),
                 name.c_str(), width, height, int32_t(decodecg::kMaxPicturePixels)));
-            m_failed.Remember(name, file, bytes);
+            m_failed.Remember(key, file, bytes);
             return out;
         }
         if (const int32_t scans = decodecg::CountPictureScans(member->GetBuffer(), member->GetSize());
@@ -288,7 +301,7 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
             WriteLogLine(common::Format(
                 platform::text::Utf8ToCodePageLossy("CG【%s】のスキャンが多すぎるため（%d、上限 %d）、読み込みません"),
                 name.c_str(), scans, decodecg::kMaxJPEGScans));
-            m_failed.Remember(name, file, bytes);
+            m_failed.Remember(key, file, bytes);
             return out;
         }
     } else {
@@ -298,7 +311,7 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
     // decoded (a base a description names is a picture of its own).
     const std::shared_ptr<CArchivePictureLedger> ledger = LedgerFor(name);
     const uint64_t charge = sized ? DecodedPictureBytes(width, height) : DecodedPictureBytesUnknown();
-    if (!TakePictureCharge(name, name, *ledger, charge)) return out;
+    if (!TakePictureCharge(name, key, *ledger, charge)) return out;
     std::string refusal;
     switch (kind) {
     case kCGKindDifference: {
@@ -322,7 +335,7 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
         if (out.surface.IsValid()) out.info = MakePlainInfo(out.surface.Get(), name);
         break;
     }
-    if (!refusal.empty()) TellOnce(name, common::Format(platform::text::Utf8ToCodePageLossy("CG【%s】"), name.c_str()) + refusal);
+    if (!refusal.empty()) TellOnce(key, common::Format(platform::text::Utf8ToCodePageLossy("CG【%s】"), name.c_str()) + refusal);
     if (!out.surface.IsValid()) {
         ledger->Give(charge);
         if (!bytes.empty()) {
@@ -330,7 +343,7 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
                 WriteLogLine(common::Format(
                     platform::text::Utf8ToCodePageLossy("CG【%s】はQPK文件【%s】のデータから読み込めないため、同じデータは読み直しません"),
                     name.c_str(), filesystem::PrintablePath(file).c_str()));
-            m_failed.Remember(name, identity, bytes);
+            m_failed.Remember(key, identity, bytes);
         }
         return {};
     }
@@ -377,14 +390,14 @@ void CCGManager::ForgetTold(const std::string& key) {
     m_told.erase(key);
 }
 
-common::CInterfacePtr<ISurface> CCGManager::StoreInCaches(const std::string& name, const SCGLoaded& loaded) {
+common::CInterfacePtr<ISurface> CCGManager::StoreInCaches(const std::string& key, const SCGLoaded& loaded) {
     CCGCache* cache = Cache();
     if (!loaded.surface.IsValid() || !cache) return {};
-    ForgetTold(name);
-    if (loaded.info.IsValid()) cache->AddInfo(name, loaded.info);
-    // Another thread may have stored the name meanwhile: both callers then
+    ForgetTold(key);
+    if (loaded.info.IsValid()) cache->AddInfo(key, loaded.info);
+    // Another thread may have stored the key meanwhile: both callers then
     // share the first surface.
-    return cache->AddSurface(name, loaded.surface);
+    return cache->AddSurface(key, loaded.surface);
 }
 
 common::CInterfacePtr<ISurface> CCGManager::LoadCGCopy(const std::string& name, ECGCopy kind, ISurface* decoded,
@@ -393,7 +406,7 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCGCopy(const std::string& name, 
     // A save picture is read again whenever its file changes: no copy is
     // kept under its name.
     if (!cache || HasSavePrefix(name)) return make();
-    const std::string key = TaggedKey(char(kind), name);
+    const std::string key = TaggedKey(char(kind), PictureKey(name));
     if (common::CInterfacePtr<ISurface> hit = cache->FindLiveSurface(key); hit.IsValid()) return hit;
     // A picture from a folder is not charged, nor then its copies.
     const std::shared_ptr<CArchivePictureLedger> ledger = LedgerOf(decoded);
@@ -424,10 +437,11 @@ bool CCGManager::IsAnyLoadPending() const { return m_queue.IsBusy(); }
 common::CInterfacePtr<ICGInfo> CCGManager::GetCGInfo(const std::string& name) {
     CCGCache* cache = Cache();
     if (!cache) return {};
-    if (common::CInterfacePtr<ICGInfo> hit = cache->FindInfo(name); hit.IsValid()) return hit;
+    const std::string key = PictureKey(name);
+    if (common::CInterfacePtr<ICGInfo> hit = cache->FindInfo(key); hit.IsValid()) return hit;
     const common::CInterfacePtr<ICGInfo> record = ReadCGInfo(name);
     if (!record.IsValid()) return {};
-    return cache->AddInfo(name, record);
+    return cache->AddInfo(key, record);
 }
 
 common::CInterfacePtr<IMemory> CCGManager::ReadCGHead(const std::string& name) {

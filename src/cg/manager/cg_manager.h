@@ -97,10 +97,18 @@ private:
     common::CInterfacePtr<ISurface> LoadBaseCG(const std::string& name, int depth) override;
     common::CInterfacePtr<ICGInfo> GetBaseCGInfo(const std::string& name) override { return GetCGInfo(name); }
 
-    common::CInterfacePtr<ISurface> LoadCGAtDepth(const std::string& name, int depth);
+    // What a picture is kept, refused and told under: an archive picture by
+    // the entry the archive finds, which it finds whatever the case of the
+    // name's letters, with '/' for a backslash and with any extension, so
+    // that a saved state spelling one picture in thousands of ways neither
+    // decodes it for each nor fills its archive's ledger with copies of it;
+    // any other by the name as given (the debug folders' indexes tell their
+    // files apart by case).
+    std::string PictureKey(const std::string& name) const;
+    common::CInterfacePtr<ISurface> LoadCGAtDepth(const std::string& name, const std::string& key, int depth);
     common::CInterfacePtr<ISurface> LoadSaveCG(const std::string& name);
-    SCGLoaded LoadFromArchive(const std::string& name, int depth);
-    common::CInterfacePtr<ISurface> StoreInCaches(const std::string& name, const SCGLoaded& loaded);
+    SCGLoaded LoadFromArchive(const std::string& name, const std::string& key, int depth);
+    common::CInterfacePtr<ISurface> StoreInCaches(const std::string& key, const SCGLoaded& loaded);
     // The ledger of the archive file holding the entry, made at its first
     // picture with the file's budget.
     std::shared_ptr<CArchivePictureLedger> LedgerFor(const std::string& name);

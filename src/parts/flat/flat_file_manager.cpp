@@ -177,8 +177,14 @@ std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name)
     // Kept under the name with its letters lowered and its '/' turned: the
     // archive and the file system find a flat whatever the case and the
     // separators, and a saved state naming one flat in as many spellings
-    // read and parsed it again for each.
-    const std::string cacheKey = platform::fs::FoldCase(qpkfactory::ToBackslashes(key));
+    // read and parsed it again for each. Outside development mode only the
+    // archive is read, which also drops what follows a name's last dot
+    // ("a.1" and "a.2" find "a"): there a flat is kept under the entries
+    // the archive finds for it and for its companion sound.
+    const std::string cacheKey =
+        m_development ? platform::fs::FoldCase(qpkfactory::ToBackslashes(key))
+                      : qpkfactory::NormalizeEntryName(key) + '\0' +
+                            qpkfactory::NormalizeEntryName(key + FlatText(EFlatText::CompanionSoundSuffix));
     // Flats only the cache holds go now, after the lock is left.
     std::vector<std::shared_ptr<const CFlatData>> dropped = TakeCachedOnly();
     {

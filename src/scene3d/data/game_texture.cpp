@@ -13,7 +13,6 @@ namespace varrowengine {
 
 namespace {
 
-constexpr char kAlphaNameSeparator[] = "+";
 // Normal maps are kept under keys of their own: a normal map gets its alpha
 // from its first byte, so a colour texture of the same name is no stand-in.
 constexpr char kNormalMapKeyPrefix[] = "N|";
@@ -114,8 +113,11 @@ std::shared_ptr<CGameTexture> CGameTextureCache::GetOrLoadNormalMap(const std::s
 
 std::shared_ptr<CGameTexture> CGameTextureCache::GetOrLoad(EKind kind, const std::string& name,
                                                            const std::string& alphaName) {
-    std::string key = kind == EKind::Normal ? kNormalMapKeyPrefix + name : name;
-    if (!alphaName.empty()) key += kAlphaNameSeparator + alphaName;
+    // By what the names find (file keys end in no capital and hold a 0 byte
+    // only as a loose file's first): a saved scene's spellings of one
+    // texture each made their own reduced copy.
+    std::string key = (kind == EKind::Normal ? kNormalMapKeyPrefix : "") + m_manager.FileKey(name);
+    if (!alphaName.empty()) key += '\0' + m_manager.FileKey(alphaName);
     thread::CCriticalLock lock(m_lock);
     if (const auto it = m_textures.find(key); it != m_textures.end()) return it->second;
     auto texture = std::make_shared<CGameTexture>();

@@ -33,36 +33,39 @@ public:
     CResourceCache(const CResourceCache&) = delete;
     CResourceCache& operator=(const CResourceCache&) = delete;
 
-    // The cached object of the name, or the one the loader makes (a callable
+    // The cached object of the key, or the one the loader makes (a callable
     // returning common::CInterfacePtr<T>, run once, outside the lock); empty
-    // when the loader makes nothing, and then nothing is cached.
+    // when the loader makes nothing, and then nothing is cached. The key is
+    // the object's from then on; its cache name, which notices show, stays
+    // what the loader gave it.
     template <class Loader>
-    common::CInterfacePtr<T> GetOrLoad(const std::string& name, Loader&& loader) {
-        if (common::CInterfacePtr<T> found = Find(name); found.IsValid()) return found;
+    common::CInterfacePtr<T> GetOrLoad(const std::string& key, Loader&& loader) {
+        if (common::CInterfacePtr<T> found = Find(key); found.IsValid()) return found;
         common::CInterfacePtr<T> fresh = loader();
         if (!fresh.IsValid()) return {};
         common::CInterfacePtr<T> result;
         {
             thread::CCriticalLock lock(m_lock);
-            result = m_entries.try_emplace(name, fresh).first->second;
+            fresh->SetCacheKey(key);
+            result = m_entries.try_emplace(key, fresh).first->second;
         }
         // A duplicate made by a thread that lost the race goes here, outside
         // the lock; the cache never held it.
         return result;
     }
 
-    // The cached object, never loading; empty when the name is not cached.
-    common::CInterfacePtr<T> Find(const std::string& name) {
+    // The cached object, never loading; empty when the key is not cached.
+    common::CInterfacePtr<T> Find(const std::string& key) {
         thread::CCriticalLock lock(m_lock);
-        const auto it = m_entries.find(name);
+        const auto it = m_entries.find(key);
         return it == m_entries.end() ? common::CInterfacePtr<T>() : it->second;
     }
 
-    // Called by an object whose count fell to 1; a name reported twice is
+    // Called by an object whose count fell to 1; a key reported twice is
     // kept once.
-    void MarkUnused(const std::string& name) {
+    void MarkUnused(const std::string& key) {
         thread::CCriticalLock lock(m_lock);
-        m_unused.insert(name);
+        m_unused.insert(key);
     }
 
     // How an object of this cache lets a reference go (ReleaseCachedObject):
@@ -78,21 +81,21 @@ public:
         // lock lets go: the object outlives the report.
         if (object->GetOwner() != this) return false;
         count = object->DecrementForCache();
-        if (count == 1) m_unused.insert(object->GetCacheName());
+        if (count == 1) m_unused.insert(object->GetCacheKey());
         return true;
     }
 
     // Drops the reported objects that only the cache still holds. One that
-    // was fetched again since its report stays, and its name is forgotten
+    // was fetched again since its report stays, and its key is forgotten
     // until it reports again.
     void PurgeUnused() {
         std::vector<common::CInterfacePtr<T>> dropped;
         {
             thread::CCriticalLock lock(m_lock);
-            std::set<std::string> names;
-            names.swap(m_unused);
-            for (const std::string& name : names) {
-                const auto it = m_entries.find(name);
+            std::set<std::string> keys;
+            keys.swap(m_unused);
+            for (const std::string& key : keys) {
+                const auto it = m_entries.find(key);
                 // Exactly 1 is the cache's own reference: nobody else can
                 // take a new one without this lock.
                 if (it == m_entries.end() || it->second->GetRefCount() != 1) continue;
@@ -106,7 +109,7 @@ public:
     // Forgets every object: each is told that it has no cache any more, so
     // that its later releases never reach this one, and the cache's
     // references go. Objects held elsewhere live on, uncached. The reported
-    // names stay.
+    // keys stay.
     void Clear() {
         common::NameMap<common::CInterfacePtr<T>> entries;
         {
@@ -120,9 +123,9 @@ public:
         thread::CCriticalLock lock(m_lock);
         return m_entries.size();
     }
-    bool IsMarkedUnused(const std::string& name) {
+    bool IsMarkedUnused(const std::string& key) {
         thread::CCriticalLock lock(m_lock);
-        return m_unused.count(name) != 0;
+        return m_unused.count(key) != 0;
     }
 
 private:
@@ -147,12 +150,12 @@ int32_t ReleaseCachedObject(Object* object) {
 
 // The base of the cached poly data, motions and mesh lists. Derived is the
 // class deriving from it. A count of 0 deletes the object; a count of 1
-// reports its name to its cache while it has one.
+// reports its key to its cache while it has one.
 template <class Derived>
 class CResourceCacheObject : public common::NotifyRefCounter<common::detail::EmptyClass> {
 public:
     CResourceCacheObject(std::string cacheName, CResourceCache<Derived>* owner)
-        : m_cacheName(std::move(cacheName)), m_owner(owner) {}
+        : m_cacheName(std::move(cacheName)), m_cacheKey(m_cacheName), m_owner(owner) {}
 
     int32_t Release() { return ReleaseCachedObject(this); }
     // Reached with 0 only: a count of 1 is reported by Release under the
@@ -163,12 +166,19 @@ public:
     int32_t DecrementForCache() { return DecrementCount(); }
 
     const std::string& GetCacheName() const { return m_cacheName; }
+    // Read and written under the cache's lock only, the object's first
+    // publication included.
+    const std::string& GetCacheKey() const { return m_cacheKey; }
+    void SetCacheKey(const std::string& key) { m_cacheKey = key; }
     CResourceCache<Derived>* GetOwner() const { return m_owner.load(std::memory_order_acquire); }
     using common::NotifyRefCounter<common::detail::EmptyClass>::GetRefCount;
     void DetachFromCache() { m_owner.store(nullptr, std::memory_order_release); }
 
 private:
     const std::string m_cacheName;
+    // What the cache keeps it under: the name, or a key every name of the
+    // same file shares.
+    std::string m_cacheKey;
     // Written by the cache's Clear while other threads may release.
     std::atomic<CResourceCache<Derived>*> m_owner;
 };

@@ -46,7 +46,8 @@ std::string ArchiveListedForm(const std::string& name) {
 
 common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string& name, bool combineMeshes,
                                                                CGameTextureCache& textures) {
-    return m_polyDataCache.GetOrLoad(name, [&]() -> common::CInterfacePtr<CPolyData> {
+    const std::string key = DefinedFileKey(MakePolFileName(name), name);
+    return m_polyDataCache.GetOrLoad(key, [&]() -> common::CInterfacePtr<CPolyData> {
         const std::string fileName = MakePolFileName(name);
         const std::string entryName = fileName + kCompressedEntrySuffix;
         // An archive model that failed from its own bytes (read whole, its
@@ -142,8 +143,8 @@ void CResourceManager::ReportNoRoom(const std::string& entryName, const cgmanage
 }
 
 common::CInterfacePtr<CMotionData> CResourceManager::GetMotion(const std::string& model, const std::string& motion) {
-    const std::string key = model + "/" + motion;
-    return m_motionCache.GetOrLoad(key, [&]() -> common::CInterfacePtr<CMotionData> {
+    const std::string cacheName = model + "/" + motion;
+    return m_motionCache.GetOrLoad(MotionCacheKey(model, motion), [&]() -> common::CInterfacePtr<CMotionData> {
         CResourceData data;
         const std::string fileName = MakeMotionFileName(model, motion);
         const auto before = [&](IMemory* container) {
@@ -154,7 +155,7 @@ common::CInterfacePtr<CMotionData> CResourceManager::GetMotion(const std::string
         IEXTreeReader* tree = m_definitions ? m_definitions->FindTree(model) : nullptr;
         common::CInterfacePtr<CMotionData> object;
         const auto load = [&](uint64_t room) {
-            object = common::CInterfacePtr<CMotionData>(new CMotionData(key, &m_motionCache));
+            object = common::CInterfacePtr<CMotionData>(new CMotionData(cacheName, &m_motionCache));
             object->SetRoom(room);
             const bool loaded = object->Load(data.GetData(), data.GetSize(), tree);
             if (!loaded && object->GetRefusedTrackCount() != 0)
@@ -236,9 +237,31 @@ std::vector<std::string> CResourceManager::ListMotions(const std::string& model)
     return names;
 }
 
+std::string CResourceManager::DefinedFileKey(const std::string& fileName, const std::string& definition,
+                                             const IEXTreeReader* tree) const {
+    if (!tree) return FileKey(fileName) + '\0';
+    // The definitions are kept by their names' letters lowered, but what
+    // follows a dot is looked for as written: the name stands for its tree
+    // lowered where that finds the same one, and as given where not.
+    const std::string lowered = common::ToLowerAscii(definition);
+    const bool folds = m_definitions && m_definitions->FindTree(lowered) == tree;
+    return FileKey(fileName) + '\0' + (folds ? lowered : definition);
+}
+
+std::string CResourceManager::DefinedFileKey(const std::string& fileName, const std::string& definition) {
+    std::shared_lock definitions(m_definitionLock);
+    return DefinedFileKey(fileName, definition, m_definitions ? m_definitions->FindTree(definition) : nullptr);
+}
+
+std::string CResourceManager::MotionCacheKey(const std::string& model, const std::string& motion) {
+    return DefinedFileKey(MakeMotionFileName(model, motion), model);
+}
+
 common::CInterfacePtr<CConstMeshList> CResourceManager::GetConstMeshList(const CPolyData& polyData, bool skinned,
                                                                          int32_t bindingOption) {
     const std::string& name = polyData.GetCacheName();
+    // Set before the poly data was first handed out, and never after.
+    const std::string& key = polyData.GetCacheKey();
     const auto load = [&](CResourceCache<CConstMeshList>* owner) -> common::CInterfacePtr<CConstMeshList> {
         common::CInterfacePtr<CConstMeshList> list(new CConstMeshList(name, owner));
         if (!list->Build(polyData, skinned, bindingOption, m_bindingFactory)) return {};
@@ -246,7 +269,7 @@ common::CInterfacePtr<CConstMeshList> CResourceManager::GetConstMeshList(const C
     };
     // Script-made models have no name to share a list under.
     if (name.empty()) return load(nullptr);
-    return m_constMeshCache.GetOrLoad(name, [&] { return load(&m_constMeshCache); });
+    return m_constMeshCache.GetOrLoad(key, [&] { return load(&m_constMeshCache); });
 }
 
 std::unique_ptr<CLightParamList> CResourceManager::ReadLightParams(const std::string& fileName) {
@@ -322,9 +345,13 @@ std::shared_ptr<IParticleEffect> CResourceManager::LoadParticleEffect(const std:
 
 bool CResourceManager::ReplacePolyDefinition(const std::string& name, const std::string& text) {
     std::unique_lock definitions(m_definitionLock);
+    // The object the name loaded is kept under its tree as it stood then,
+    // which may have been none.
+    const IEXTreeReader* before = m_definitions ? m_definitions->FindTree(name) : nullptr;
+    const std::string loaded = DefinedFileKey(MakePolFileName(name), name, before);
     IEXTreeReader* tree = m_definitions ? m_definitions->AddDefinitionText(name, text) : nullptr;
     if (!tree) return false;
-    const common::CInterfacePtr<CPolyData> cached = m_polyDataCache.Find(name);
+    const common::CInterfacePtr<CPolyData> cached = m_polyDataCache.Find(loaded);
     if (!cached.IsValid()) return false;
     cached->ReapplySettings(tree);
     return true;
@@ -333,9 +360,12 @@ bool CResourceManager::ReplacePolyDefinition(const std::string& name, const std:
 bool CResourceManager::ReplaceMotionDefinition(const std::string& model, const std::string& motion,
                                                const std::string& text) {
     std::unique_lock definitions(m_definitionLock);
+    // As for a model: the motion is kept under the model's tree as it stood.
+    const IEXTreeReader* before = m_definitions ? m_definitions->FindTree(model) : nullptr;
+    const std::string loaded = DefinedFileKey(MakeMotionFileName(model, motion), model, before);
     IEXTreeReader* tree = m_definitions ? m_definitions->AddDefinitionText(model, text) : nullptr;
     if (!tree) return false;
-    const common::CInterfacePtr<CMotionData> cached = m_motionCache.Find(model + "/" + motion);
+    const common::CInterfacePtr<CMotionData> cached = m_motionCache.Find(loaded);
     if (!cached.IsValid()) return false;
     cached->ReloadAdditionalData(tree);
     return true;

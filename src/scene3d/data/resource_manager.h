@@ -288,8 +288,16 @@ public:
     CResourceCache<CPolyData>& GetPolyDataCache() { return m_polyDataCache; }
     CResourceCache<CMotionData>& GetMotionCache() { return m_motionCache; }
     CResourceCache<CConstMeshList>& GetConstMeshCache() { return m_constMeshCache; }
+    // The key GetMotion keeps the motion under.
+    std::string MotionCacheKey(const std::string& model, const std::string& motion);
 
 private:
+    // The key of a model's or motion's file read with the definition tree of
+    // that name (or none): the file's key, and the name where it finds a tree.
+    std::string DefinedFileKey(const std::string& fileName, const std::string& definition,
+                               const IEXTreeReader* tree) const;
+    // The same, the tree looked for under the definitions' shared lock.
+    std::string DefinedFileKey(const std::string& fileName, const std::string& definition);
     common::CInterfacePtr<ISurface> LoadSurface(const std::string& picture);
     // The ledger of what the archive's decoded pictures, models and effect
     // sounds hold, made at the first with the archive file's budget.

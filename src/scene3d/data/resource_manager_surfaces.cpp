@@ -121,8 +121,11 @@ common::CInterfacePtr<ISurface> CResourceManager::LoadSurface(const std::string&
     return LooseFileExists(picture) ? LoadLooseSurface(picture) : LoadArchiveSurface(picture);
 }
 
+// Kept under the picture's file key (a loose picture's and an archive
+// entry's ".qnt" drop to the same listed form as its ".zlb"): a saved
+// scene's spellings of one texture decoded it for each.
 common::CInterfacePtr<CResourceSurface> CResourceManager::GetSurface(const std::string& picture) {
-    return m_surfaceCache.GetOrLoad(picture, [&]() -> common::CInterfacePtr<CResourceSurface> {
+    return m_surfaceCache.GetOrLoad(FileKey(picture), [&]() -> common::CInterfacePtr<CResourceSurface> {
         common::CInterfacePtr<ISurface> surface = LoadSurface(picture);
         if (!surface.IsValid()) return {};
         return common::CInterfacePtr<CResourceSurface>(
@@ -131,27 +134,30 @@ common::CInterfacePtr<CResourceSurface> CResourceManager::GetSurface(const std::
 }
 
 common::CInterfacePtr<CResourceSurface> CResourceManager::GetAlphaSurface(const std::string& picture) {
-    const std::string key = picture + kAlphaKeySuffix;
-    return m_surfaceCache.GetOrLoad(key, [&]() -> common::CInterfacePtr<CResourceSurface> {
+    const std::string cacheName = picture + kAlphaKeySuffix;
+    // A file key ends in no capital letter.
+    return m_surfaceCache.GetOrLoad(FileKey(picture) + kAlphaKeySuffix, [&]() -> common::CInterfacePtr<CResourceSurface> {
         const common::CInterfacePtr<ISurface> surface = LoadSurface(picture);
         if (!surface.IsValid()) return {};
         common::CInterfacePtr<ISurface> alpha = ChargeAsItsSource(MakeAlphaSurface(surface.Get()), surface.Get());
         if (!alpha.IsValid()) return {};
-        return common::CInterfacePtr<CResourceSurface>(new CResourceSurface(std::move(alpha), key, &m_surfaceCache));
+        return common::CInterfacePtr<CResourceSurface>(new CResourceSurface(std::move(alpha), cacheName, &m_surfaceCache));
     });
 }
 
 common::CInterfacePtr<CResourceSurface> CResourceManager::GetCombinedSurface(const std::string& colour,
                                                                              const std::string& alphaMap,
                                                                              bool inverted) {
-    const std::string key = colour + kCombinedKeySeparator + alphaMap + (inverted ? kAlphaKeySuffix : "");
+    const std::string cacheName = colour + kCombinedKeySeparator + alphaMap + (inverted ? kAlphaKeySuffix : "");
+    // A file key holds a 0 byte only as its first, a loose file's mark.
+    const std::string key = FileKey(colour) + '\0' + FileKey(alphaMap) + (inverted ? kAlphaKeySuffix : "");
     return m_surfaceCache.GetOrLoad(key, [&]() -> common::CInterfacePtr<CResourceSurface> {
         common::CInterfacePtr<ISurface> combined = LooseFileExists(colour)
                                                        ? LoadLooseCombinedSurface(colour, alphaMap, inverted)
                                                        : LoadArchiveCombinedSurface(colour, alphaMap, inverted);
         if (!combined.IsValid()) return {};
         return common::CInterfacePtr<CResourceSurface>(
-            new CResourceSurface(std::move(combined), key, &m_surfaceCache));
+            new CResourceSurface(std::move(combined), cacheName, &m_surfaceCache));
     });
 }
 

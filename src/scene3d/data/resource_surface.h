@@ -17,7 +17,7 @@ class CResourceSurface final : public common::NotifyRefCounter<ISurface> {
 public:
     CResourceSurface(common::CInterfacePtr<ISurface> wrapped, std::string cacheName,
                      CResourceCache<CResourceSurface>* owner)
-        : m_wrapped(std::move(wrapped)), m_cacheName(std::move(cacheName)), m_owner(owner) {}
+        : m_wrapped(std::move(wrapped)), m_cacheName(std::move(cacheName)), m_cacheKey(m_cacheName), m_owner(owner) {}
 
     // A fall to 1 reports the key to the cache (see ReleaseCachedObject).
     int32_t Release() override { return ReleaseCachedObject(this); }
@@ -41,6 +41,9 @@ public:
 
     ISurface* GetWrapped() const { return m_wrapped.Get(); }
     const std::string& GetCacheName() const { return m_cacheName; }
+    // Under the cache's lock only (see CResourceCacheObject).
+    const std::string& GetCacheKey() const { return m_cacheKey; }
+    void SetCacheKey(const std::string& key) { m_cacheKey = key; }
     CResourceCache<CResourceSurface>* GetOwner() const { return m_owner.load(std::memory_order_acquire); }
     using common::NotifyRefCounter<ISurface>::GetRefCount;
     void DetachFromCache() { m_owner.store(nullptr, std::memory_order_release); }
@@ -51,6 +54,7 @@ private:
     // Never null: the manager wraps only surfaces it has.
     const common::CInterfacePtr<ISurface> m_wrapped;
     const std::string m_cacheName;
+    std::string m_cacheKey;
     std::atomic<CResourceCache<CResourceSurface>*> m_owner;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cg_manager_fixture.h"
+#include "tools/qpk/memory_archive.h"
 
 namespace {
 
@@ -376,6 +377,110 @@ TEST_F(CGManagerTest, ARefusalAskedForAgainIsToldOnceForEachName) {
     ASSERT_TRUE(qpkfactory::GetQPKFactory()->Open(2, "laterCG.qpk"));
     EXPECT_TRUE(manager->LoadCG("missing").IsValid());
     EXPECT_TRUE(manager->IsFirstLoadFailure("missing"));
+}
+
+// The game's CG archive seen through a stand-in that counts the loads of
+// whole entries asked of it.
+class CLoadCountingArchive final : public qpktools::CArchiveStandIn {
+public:
+    explicit CLoadCountingArchive(const CInterfacePtr<IQPKFile>& real) : m_real(real) {}
+    IMemory* LoadEx(const char* name, uint32_t limit) override { return m_real->LoadEx(name, limit); }
+    IMemory* Load(const char* name) override {
+        ++loads;
+        return m_real->Load(name);
+    }
+    bool Exists(const char* name) override { return m_real->Exists(name); }
+    std::string GetEntryFile(const char* name) override { return m_real->GetEntryFile(name); }
+
+    int loads = 0;
+
+private:
+    CInterfacePtr<IQPKFile> m_real;
+};
+
+// A saved state names its pictures as it likes, and the archive finds an
+// entry whatever the case of the name's letters, with '/' for a backslash
+// and with any extension: every spelling shares the one decode, its one
+// charge to the archive's ledger, its copies, and a refusal is told once.
+TEST_F(CGManagerTest, AnArchivePictureIsReadOnceHoweverItsNameIsSpelled) {
+    PictureBytes cut = PatternPNG(16, 16, 7);
+    cut.resize(cut.size() - 12);  // the IEND chunk
+    cgtools::SCCRSpec wideCut;
+    wideCut.width = 9;
+    wideCut.height = 8;
+    wideCut.sourceName = "bg\\sky";
+    WriteArchive({{"bg\\sky.png", PatternPNG(8, 8, 1)}, {"bg\\broken.png", cut}, {"bg\\widecut", cgtools::WriteCCR(wideCut)}});
+    CInterfacePtr<CLoadCountingArchive> archive(new CLoadCountingArchive(qpkfactory::OpenArchive(2, "CG.qpk")));
+    manager = std::make_unique<cgmanager::CCGManager>();
+    ASSERT_TRUE(manager->Init(CInterfacePtr<IQPKFile>(archive.Get(), common::kAddRef), false));
+    log.texts.clear();
+    const struct {
+        const char* what;
+        bool loads;
+        int archiveLoads;  // whole entries read for all the asks
+        std::vector<std::string> spellings;
+    } cases[] = {
+        {"picture", true, 1, {"bg\\sky", "BG\\Sky", "bg/sky", "bg\\sky.png", "Bg/SKY.bmp", "bg\\sky.1", "bg\\sky.2"}},
+        {"picture its bytes refuse", false, 1, {"bg\\broken", "BG/BROKEN", "bg\\broken.png", "bg\\broken.7"}},
+        // A cut-out is read at each ask, as its source may load later, but told
+    // once.
+        {"cut wider than its source", false, 5, {"bg\\widecut", "BG\\WideCut", "bg/widecut.ccr", "bg\\widecut.x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        archive->loads = 0;
+        log.texts.clear();
+        const CInterfacePtr<ISurface> first = manager->LoadCG(c.spellings[0]);
+        ASSERT_EQ(first.IsValid(), c.loads);
+        for (const std::string& name : c.spellings) EXPECT_EQ(manager->LoadCG(name), first) << name;
+        EXPECT_EQ(archive->loads, c.archiveLoads);
+        EXPECT_EQ(log.texts.size(), c.loads ? 0u : 1u);
+        // A caller telling of a spelling that did not load tells it once.
+        if (!c.loads)
+            for (size_t i = 0; i < c.spellings.size(); ++i)
+                EXPECT_EQ(manager->IsFirstLoadFailure(c.spellings[i]), i == 0) << c.spellings[i];
+    }
+    const CInterfacePtr<ISurface> sky = manager->LoadCG("bg\\sky");
+    const std::shared_ptr<cgmanager::CArchivePictureLedger> ledger = cgmanager::LedgerOf(sky.Get());
+    ASSERT_TRUE(ledger);
+    int made = 0;
+    const auto make = [&made] {
+        ++made;
+        return CInterfacePtr<ISurface>(surfacefactory::GetSurfaceFactory()->CreateSurface(16, 16, 32));
+    };
+    std::vector<CInterfacePtr<ISurface>> copies;
+    for (const char* name : {"bg\\sky", "BG/SKY", "bg\\Sky.png"}) {
+        EXPECT_EQ(manager->GetCGInfo(name), manager->GetCGInfo("bg\\sky")) << name;
+        copies.push_back(manager->LoadCGCopy(name, cgmanager::ECGCopy::Canvas, sky.Get(), 16, 16, make));
+        EXPECT_EQ(copies.back(), copies.front()) << name;
+    }
+    EXPECT_EQ(made, 1);
+    // The picture and its copy, once each.
+    EXPECT_EQ(ledger->GetHeld(), uint64_t{8 * 8 * 4 + 16 * 16 * 4});
+}
+
+// Names that find different files keep their own pictures: a debug folder
+// tells its files apart by case, and a save-folder name finds its file
+// only there.
+TEST_F(CGManagerLookupTest, NamesThatFindDifferentFilesAreNotMerged) {
+    WriteDebugCG("01_First", "Shared.png", PatternPNG(kFirstWidth, 4, 1));
+    WriteSaveCG("shared.png", PatternPNG(kSaveWidth, 4, 4));
+    WriteArchive({{"shared.png", PatternPNG(kArchiveWidth, 4, 2)}});
+    ASSERT_TRUE(Start(true));
+    const struct {
+        const char* name;
+        int32_t width;
+    } cases[] = {
+        {"shared", kArchiveWidth}, {"Shared", kFirstWidth}, {"SHARED", kArchiveWidth},
+        {"<save>shared.png", kSaveWidth}, {"shared", kArchiveWidth}, {"Shared", kFirstWidth},
+    };
+    for (const auto& c : cases) {
+        const CInterfacePtr<ISurface> surface = manager->LoadCG(c.name);
+        EXPECT_EQ(surface.IsValid() ? surface->GetWidth() : 0, c.width) << c.name;
+        int32_t width = 0, height = 0;
+        EXPECT_TRUE(manager->GetCGSize(c.name, width, height)) << c.name;
+        EXPECT_EQ(width, c.width) << c.name;
+    }
 }
 
 TEST_F(CGManagerTest, DescriptionsComposeThroughTheManager) {

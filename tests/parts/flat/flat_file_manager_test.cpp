@@ -305,6 +305,55 @@ TEST_F(FlatFileManager, ANameAndItsFlatFileNameShareOneCacheEntry) {
     manager->SetBeforeParseHookForTest(nullptr);
 }
 
+// Outside development mode only the archive is read, which also drops what
+// follows a name's last dot: "title.1" and "TITLE.2" find entry "title" and
+// share its one read. Its companion sound is looked for under the name and
+// its suffix, which those names find as the flat's own entry and the bare
+// name as its sound's, so those keep their own. In development mode the
+// loose files "x.1.flat" and "x.2.flat" are two flats.
+TEST_F(FlatFileManager, NamesOfOneArchiveEntryShareOneReadWhereTheyFindTheSameCompanion) {
+    WriteArchive({{"ui\\title", FlatFrom(kArchive)}, {"ui\\title" + Companion(), flattest::WAV(7)}});
+    WriteLoose(kFirst, "x.1.flat", FlatFrom(kFirst));
+    WriteLoose(kLast, "x.2.flat", FlatFrom(kLast));
+    ASSERT_TRUE(Open(false));
+    std::map<std::string, int> parses;
+    manager->SetBeforeParseHookForTest([&](const std::string& key) { ++parses[key]; });
+    const struct {
+        const char* what;
+        std::vector<std::string> names;
+        std::string companion;
+    } groups[] = {
+        {"bare name", {"ui\\title", "UI/Title.flat", "ui\\TITLE.x"}, flattest::WAV(7)},
+        {"inner extensions", {"ui\\title.1.flat", "UI\\Title.2.flat", "ui/title.x.y", "ui\\title.%.flat"}, FlatFrom(kArchive)},
+    };
+    // Held, as parts showing them hold them: the cache keeps only those.
+    std::vector<std::shared_ptr<const CFlatData>> held;
+    for (const auto& g : groups) {
+        SCOPED_TRACE(g.what);
+        parses.clear();
+        const auto first = manager->Load(g.names[0]);
+        ASSERT_TRUE(first);
+        held.push_back(first);
+        for (const std::string& name : g.names) {
+            EXPECT_EQ(manager->Load(name).get(), first.get()) << name;
+            EXPECT_EQ(CompanionOf(name), g.companion) << name;
+        }
+        EXPECT_EQ(parses.size(), 1u);
+        EXPECT_EQ(parses.begin()->second, 1);
+    }
+    manager->SetBeforeParseHookForTest(nullptr);
+    EXPECT_NE(held[0], held[1]);
+    EXPECT_EQ(LoadedFrom("x.1.flat"), 0);
+    held.clear();
+
+    ASSERT_TRUE(Open(true));
+    for (const char* name : {"x.1.flat", "x.2.flat", "X.1.FLAT"}) held.push_back(manager->Load(name));
+    ASSERT_TRUE(held[0] && held[1]);
+    EXPECT_EQ(held[0]->PartWidth, kFirst);
+    EXPECT_EQ(held[1]->PartWidth, kLast);
+    EXPECT_EQ(held[2], held[0]);
+}
+
 TEST_F(FlatFileManager, HeldFlatsStayCachedAndUnheldOnesGoAtTheNextLoad) {
     WriteArchive({{"a", FlatFrom(kArchive)}, {"b", FlatFrom(kArchive)}});
     ASSERT_TRUE(Open(false));

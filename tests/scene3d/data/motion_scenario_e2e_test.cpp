@@ -161,15 +161,7 @@ TEST_F(MotionScenario, ReleaseModeReadsTheArchive) {
     EXPECT_TRUE(manager->HasMotion("chara\\hero"));
     EXPECT_EQ(manager->ListMotions("chara\\hero"), std::vector<std::string>{"walk"});
     Play(kFile, 2.0f * kFile);
-    // The models go first; then the game textures they held, and with
-    // them the last holders of the pictures.
-    manager->PurgeUnused();
-    textures->PurgeUnused();
-    manager->PurgeUnused();
-    EXPECT_EQ(manager->GetPolyDataCache().GetCount(), 0u);
-    EXPECT_EQ(manager->GetMotionCache().GetCount(), 0u);
-    EXPECT_EQ(manager->GetConstMeshCache().GetCount(), 0u);
-    EXPECT_EQ(manager->GetSurfaceCache().GetCount(), 0u);
+    ExpectEveryCacheEmptyOncePurged();
 }
 
 TEST_F(MotionScenario, DebugModeLooseFilesShadowTheArchive) {

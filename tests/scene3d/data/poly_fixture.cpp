@@ -106,4 +106,14 @@ common::CInterfacePtr<IEXReader> PolyFixture::Definition(const std::string& utf8
     return exfile::CreateTextEXReader(text.data(), text.size());
 }
 
+void PolyFixture::ExpectEveryCacheEmptyOncePurged() {
+    manager->PurgeUnused();
+    textures->PurgeUnused();
+    manager->PurgeUnused();
+    EXPECT_EQ(manager->GetPolyDataCache().GetCount(), 0u);
+    EXPECT_EQ(manager->GetMotionCache().GetCount(), 0u);
+    EXPECT_EQ(manager->GetConstMeshCache().GetCount(), 0u);
+    EXPECT_EQ(manager->GetSurfaceCache().GetCount(), 0u);
+}
+
 }  // namespace scene3dtest

@@ -55,6 +55,9 @@ protected:
     PolyPtr BuildImage(const std::string& image, IEXTreeReader* settings, bool combine, const std::string& path);
     // A definition text (UTF-8) as the tree of one model.
     static common::CInterfacePtr<IEXReader> Definition(const std::string& utf8);
+    // Purges the models, then the game textures they held, and with them
+    // the last holders of the pictures, and expects every cache empty.
+    void ExpectEveryCacheEmptyOncePurged();
 
     std::unique_ptr<varrowengine::CResourceManager> manager;
     std::unique_ptr<varrowengine::CGameTextureCache> textures;

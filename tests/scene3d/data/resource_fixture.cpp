@@ -76,6 +76,13 @@ int CCountingArchive::Loads(const std::string& name) {
     return m_loads[name];
 }
 
+int CCountingArchive::AllLoads() {
+    std::lock_guard lock(m_lock);
+    int loads = 0;
+    for (const auto& [name, count] : m_loads) loads += count;
+    return loads;
+}
+
 int CCountingArchive::Tests(const std::string& name) {
     std::lock_guard lock(m_lock);
     return m_tests[name];

@@ -59,6 +59,8 @@ public:
     void CopyResultsToArray(vant3vm::IVMArray* array) override { m_real->CopyResultsToArray(array); }
 
     int Loads(const std::string& name);
+    // Of every name.
+    int AllLoads();
     int Tests(const std::string& name);
 
 private:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -87,7 +88,7 @@ TEST_F(ResourceLoaders, ModelsAndMotionsAreReadAndCachedUnderTheirKeys) {
     ASSERT_TRUE(walk.IsValid());
     EXPECT_EQ(walk->GetCacheName(), "chara\\hero/walk");
     EXPECT_EQ(walk->GetFrameCount(), 10);
-    EXPECT_EQ(manager->GetMotionCache().Find("chara\\hero/walk").Get(), walk.Get());
+    EXPECT_EQ(manager->GetMotionCache().Find(manager->MotionCacheKey("chara\\hero", "walk")).Get(), walk.Get());
     EXPECT_FALSE(manager->GetMotion("chara\\hero", "run").IsValid());
 
     // One list per poly data name, its first options holding.
@@ -447,6 +448,7 @@ TEST_F(ResourceLoaders, AMotionAskingMoreThanItsArchiveHoldsIsRefusedFromItsHead
 
 TEST_F(ResourceLoaders, ReplacedDefinitionsReachCachedObjectsOrTheNextLoad) {
     AddModel("chara\\hero", "hero");
+    AddModel("chara\\heroine", "heroine");
     AddPacked("chara\\hero\\walk.mot", scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(2, 1)));
     OpenWithFactory(true);
     const std::string alpha = Cp("モーション添加数据\n* walk\n** \"4\"\n*** オブジェクトアルファ乗算カラー = 0.5\n");
@@ -467,6 +469,14 @@ TEST_F(ResourceLoaders, ReplacedDefinitionsReachCachedObjectsOrTheNextLoad) {
     EXPECT_TRUE(manager->ReplacePolyDefinition("chara\\hero", Cp("メッシュ添加数据\n* body\n** 両面レンダリング = 1\n")));
     EXPECT_EQ(hero->GetFaceCount(), 4);
     EXPECT_FALSE(manager->ReplacePolyDefinition("chara\\other", Cp("スケール = 2\n")));
+    // A model its name loaded while no text defined it takes the first one.
+    const auto heroine = manager->GetPolyData("chara\\heroine", false, *textures);
+    ASSERT_TRUE(heroine.IsValid());
+    EXPECT_EQ(heroine->GetFaceCount(), 2);
+    EXPECT_TRUE(
+        manager->ReplacePolyDefinition("chara\\heroine", Cp("メッシュ添加数据\n* body\n** 両面レンダリング = 1\n")));
+    EXPECT_EQ(heroine->GetFaceCount(), 4);
+    EXPECT_EQ(manager->GetPolyData("chara\\heroine", false, *textures)->GetFaceCount(), 4);
     TearDown();
 
     // Release mode has no overlay to put a text in.
@@ -475,6 +485,107 @@ TEST_F(ResourceLoaders, ReplacedDefinitionsReachCachedObjectsOrTheNextLoad) {
     OpenWithFactory(false);
     ASSERT_TRUE(manager->GetPolyData("chara\\hero", false, *textures).IsValid());
     EXPECT_FALSE(manager->ReplacePolyDefinition("chara\\hero", Cp("スケール = 2\n")));
+}
+
+// A saved scene names its files as it likes, and the archive finds an entry
+// whatever the case of its letters and with '/' for a backslash (a model's
+// name gives its file's name after its last backslash, so only its case
+// varies): every
+// spelling shares what the first built, a notice names the file as that one
+// named it, and once nothing holds them the purge still drops them.
+TEST_F(ResourceLoaders, AFileIsBuiltOnceHoweverItsNameIsSpelled) {
+    AddModel("chara\\hero", "hero");
+    AddPacked("chara\\hero\\walk.mot", scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(10, 2)));
+    AddEntry("bg\\tex.png.qnt", QntPicture(Solid(4, 4, 1, 2, 3, 4)));
+    AddEntry("bg\\mask.png.qnt", QntPicture(Solid(4, 4, 9, 9, 9, 9), false));
+    OpenWithFactory();
+    std::vector<common::CInterfacePtr<IInterface>> unused;
+    std::vector<std::shared_ptr<varrowengine::CGameTexture>> held;
+    const struct {
+        const char* what;
+        int loads;  // of the archive, for every spelling together
+        std::vector<std::string> spellings;
+        std::function<const void*(const std::string&)> read;
+    } cases[] = {
+        {"model", 1, {"chara\\hero", "CHARA\\Hero", "Chara\\HERO"},
+         [&](const std::string& name) -> const void* { return manager->GetPolyData(name, false, *textures).Get(); }},
+        {"mesh list", 0, {"chara\\hero", "CHARA\\HERO"},
+         [&](const std::string& name) -> const void* {
+             const auto model = manager->GetPolyData(name, false, *textures);
+             return model.IsValid() ? manager->GetConstMeshList(*model.Get(), true, 0).Get() : nullptr;
+         }},
+        {"motion", 1, {"chara\\hero", "Chara\\Hero", "chara/HERO"},
+         [&](const std::string& name) -> const void* { return manager->GetMotion(name, "walk").Get(); }},
+        {"motion named otherwise", 0, {"walk", "WALK", "Walk"},
+         [&](const std::string& name) -> const void* { return manager->GetMotion("chara\\hero", name).Get(); }},
+        {"picture", 1, {"bg\\tex.png", "BG\\TEX.PNG", "bg/Tex.png"},
+         [&](const std::string& name) -> const void* { return manager->GetSurface(name).Get(); }},
+        {"alpha surface", 1, {"bg\\tex.png", "Bg/tex.PNG"},
+         [&](const std::string& name) -> const void* { return manager->GetAlphaSurface(name).Get(); }},
+        {"combination", 2, {"bg\\tex.png", "BG/TEX.png"},
+         [&](const std::string& name) -> const void* {
+             return manager->GetCombinedSurface(name, name == "bg\\tex.png" ? "bg\\mask.png" : "BG/Mask.PNG", false).Get();
+         }},
+        {"game texture", 0, {"bg\\tex.png", "bg/TEX.png"},
+         [&](const std::string& name) -> const void* {
+             held.push_back(textures->GetOrLoad(name, ""));
+             return held.back().get();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = counted->AllLoads();
+        const void* first = c.read(c.spellings[0]);
+        ASSERT_NE(first, nullptr);
+        for (const std::string& name : c.spellings) EXPECT_EQ(c.read(name), first) << name;
+        EXPECT_EQ(counted->AllLoads() - before, c.loads);
+    }
+    EXPECT_EQ(manager->GetPolyData("CHARA\\HERO", false, *textures)->GetCacheName(), "chara\\hero");
+    EXPECT_EQ(manager->GetMotion("chara/HERO", "WALK")->GetCacheName(), "chara\\hero/walk");
+    EXPECT_EQ(manager->GetSurface("BG/TEX.PNG")->GetCacheName(), "bg\\tex.png");
+    EXPECT_EQ(manager->GetPolyDataCache().GetCount(), 1u);
+    EXPECT_EQ(manager->GetMotionCache().GetCount(), 1u);
+    EXPECT_EQ(manager->GetConstMeshCache().GetCount(), 1u);
+    EXPECT_EQ(textures->GetCount(), 1u);
+    held.clear();
+    ExpectEveryCacheEmptyOncePurged();
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
+// Names that find different entries, or the same one with another
+// definition tree, keep their own: the definitions are found by the name's
+// letters lowered but not with '/' for a backslash, which the archive takes.
+TEST_F(ResourceLoaders, NamesThatFindDifferentFilesOrDefinitionsAreNotMerged) {
+    AddModel("chara\\hero", "hero");
+    AddPacked("chara\\hero\\walk.mot", scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(10, 2)));
+    AddEntry("bg\\tex.png.qnt", QntPicture(Solid(4, 4, 1, 2, 3, 4)));
+    AddEntry("bg\\tex.bmp.qnt", QntPicture(Solid(4, 4, 5, 6, 7, 8)));
+    OpenWithFactory(true);
+    EXPECT_FALSE(manager->ReplacePolyDefinition(
+        "chara\\hero", Cp("メッシュ添加数据\n* body\n** 両面レンダリング = 1\n"
+                          "モーション添加数据\n* walk\n** \"4\"\n*** オブジェクトアルファ乗算カラー = 0.5\n")));
+    const auto hero = manager->GetPolyData("chara\\hero", false, *textures);
+    ASSERT_TRUE(hero.IsValid());
+    EXPECT_EQ(hero->GetFaceCount(), 4);
+    EXPECT_EQ(manager->GetPolyData("CHARA\\Hero", false, *textures).Get(), hero.Get());
+
+    const MotionPtr defined = manager->GetMotion("chara\\hero", "walk");
+    const MotionPtr plain = manager->GetMotion("chara/hero", "walk");
+    ASSERT_TRUE(defined.IsValid() && plain.IsValid());
+    EXPECT_EQ(defined->GetObjectAlphaKeys().size(), 1u);
+    EXPECT_TRUE(plain->GetObjectAlphaKeys().empty());
+    EXPECT_EQ(manager->GetMotion("CHARA\\Hero", "WALK").Get(), defined.Get());
+    EXPECT_EQ(manager->GetMotion("Chara/HERO", "walk").Get(), plain.Get());
+    // A replacement reaches the motion its tree was read into only.
+    EXPECT_TRUE(manager->ReplaceMotionDefinition("Chara\\Hero", "walk", Cp("モーション添加数据\n* walk\n")));
+    EXPECT_TRUE(defined->GetObjectAlphaKeys().empty());
+    EXPECT_EQ(manager->GetMotion("chara\\hero", "walk").Get(), defined.Get());
+
+    const auto png = manager->GetSurface("bg\\tex.png");
+    const auto bmp = manager->GetSurface("BG\\TEX.BMP");
+    ASSERT_TRUE(png.IsValid() && bmp.IsValid());
+    EXPECT_EQ(PixelByte(png.Get(), 0, 0, 0), 1);
+    EXPECT_EQ(PixelByte(bmp.Get(), 0, 0, 0), 5);
 }
 
 TEST_F(ResourceLoaders, APurgeAfterTheHoldersReleaseEmptiesEveryCache) {

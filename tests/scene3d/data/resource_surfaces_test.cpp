@@ -229,12 +229,12 @@ TEST_F(ResourceSurfaces, SurfacesReportWhenOnlyTheCacheHoldsThemAndThePurgeDrops
     SurfacePtr a = manager->GetSurface("a.png");
     const SurfacePtr b = manager->GetSurface("b.png");
     varrowengine::CResourceCache<varrowengine::CResourceSurface>& cache = manager->GetSurfaceCache();
-    EXPECT_FALSE(cache.IsMarkedUnused("a.png"));
+    EXPECT_FALSE(cache.IsMarkedUnused(manager->FileKey("a.png")));
     a.Reset();
-    EXPECT_TRUE(cache.IsMarkedUnused("a.png"));
+    EXPECT_TRUE(cache.IsMarkedUnused(manager->FileKey("a.png")));
     manager->PurgeUnused();
-    EXPECT_FALSE(cache.Find("a.png").IsValid());
-    EXPECT_TRUE(cache.Find("b.png").IsValid());
+    EXPECT_FALSE(cache.Find(manager->FileKey("a.png")).IsValid());
+    EXPECT_TRUE(cache.Find(manager->FileKey("b.png")).IsValid());
     // Clearing leaves b with its holder, uncached.
     manager->ClearCaches();
     EXPECT_EQ(cache.GetCount(), 0u);
