@@ -129,16 +129,23 @@ void BM_MainEXStateBindingsOfOneFileGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_MainEXStateBindingsOfOneFileGrowth)->Arg(1 << 12)->Arg(1 << 14)->Unit(benchmark::kMillisecond);
 
-// A name none of the added files holds, asked of the main list once a
-// state's n added files of one file are restored: the list holds an entry
-// for each.
-void BM_MainEXLookupPastAddedFilesOfOneFileGrowth(benchmark::State& state) {
-    const CBenchGameFolder folder;
+// The main list once a fresh main EX file restored a state of n added
+// files of one file ("7/../a.txt"); empty, the row skipped, when it does
+// not load.
+common::CInterfacePtr<IEXReaderList> RestoreAddedFilesOfOneFile(benchmark::State& state) {
     testsupport::CFakeIntArray array;
     array.items = StateWords(PathsOfOneFile(state.range(0)));
     mainexfile::CreateMainEXFile();
     if (!mainexfile::LoadState(&array)) state.SkipWithError("the state did not load");
-    const common::CInterfacePtr<IEXReaderList> list = mainexfile::GetMainEXFile();
+    return mainexfile::GetMainEXFile();
+}
+
+// A name none of the added files holds, asked of the main list once a
+// state's n added files of one file are restored: the list held an entry
+// for each (it now holds the file once).
+void BM_MainEXLookupPastAddedFilesOfOneFileGrowth(benchmark::State& state) {
+    const CBenchGameFolder folder;
+    const common::CInterfacePtr<IEXReaderList> list = RestoreAddedFilesOfOneFile(state);
     for (auto _ : state) benchmark::DoNotOptimize(list->GetInt("Absent", -1));
     mainexfile::DestroyMainEXFile();
 }
@@ -167,7 +174,12 @@ void BM_MainEXStateAddedFileInCasesGrowth(benchmark::State& state) {
     array.items = StateWords(CasesOfOneFile(state.range(0)));
     LoadStateLoop(state, array);
 }
-BENCHMARK(BM_MainEXStateAddedFileInCasesGrowth)->Arg(1 << 8)->Arg(1 << 10)->Arg(1 << 12)->Arg(1 << 14)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainEXStateAddedFileInCasesGrowth)
+    ->Arg(1 << 8)
+    ->Arg(1 << 10)
+    ->Arg(1 << 12)
+    ->Arg(1 << 14)
+    ->Unit(benchmark::kMillisecond);
 
 // Every value name of the main list asked by its position, as a script
 // lists them, once a state's n added files of one small file are restored.
@@ -175,11 +187,7 @@ BENCHMARK(BM_MainEXStateAddedFileInCasesGrowth)->Arg(1 << 8)->Arg(1 << 10)->Arg(
 // walked the entries (731 ms at 16,384); the list holds the file once.
 void BM_MainEXValueNamesByPositionPastAddedFilesGrowth(benchmark::State& state) {
     const CBenchGameFolder folder;
-    testsupport::CFakeIntArray array;
-    array.items = StateWords(PathsOfOneFile(state.range(0)));
-    mainexfile::CreateMainEXFile();
-    if (!mainexfile::LoadState(&array)) state.SkipWithError("the state did not load");
-    const common::CInterfacePtr<IEXReaderList> list = mainexfile::GetMainEXFile();
+    const common::CInterfacePtr<IEXReaderList> list = RestoreAddedFilesOfOneFile(state);
     for (auto _ : state) {
         const int count = list->GetValueCount();
         common::CStringWrapper name;
