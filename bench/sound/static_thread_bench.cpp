@@ -1,6 +1,7 @@
 // What a playing sound's thread costs while the sound plays: processor time
-// of the whole process over seconds of the clock with 16 sounds held whole
-// playing in an endless loop, beside the same device with none playing.
+// of the whole process over seconds of the clock with 16 sounds, held whole
+// or streamed, playing in an endless loop, beside the same device with none
+// playing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,10 +23,10 @@ public:
     uint32_t GetTime() override { return static_cast<uint32_t>(platform::clock::Milliseconds()); }
 };
 
-// Sounds of a second each, started looping on their own buffers; returns
-// once every play thread has taken its first step.
+// Sounds of a second each, started looping on their own buffers (streamed
+// or held whole).
 std::vector<common::CInterfacePtr<murrin::ISoundBuffer>> StartLoops(murrin::ISoundBufferFactory& factory,
-                                                                    int count) {
+                                                                    int count, bool streamed = false) {
     soundtools::SWavSpec spec;
     spec.pcm = soundtools::MakeTonePcm(440, 8000, 44100, 44100, 2, 16);
     const auto wav = soundtools::MakeWav(spec);
@@ -33,7 +34,7 @@ std::vector<common::CInterfacePtr<murrin::ISoundBuffer>> StartLoops(murrin::ISou
     for (int i = 0; i < count; ++i) {
         common::CInterfacePtr<murrin::CWaveFormat> format(new murrin::CWaveFormat());
         auto source = murrin::CreateSoundData(wav.data(), static_cast<uint32_t>(wav.size()), format.Get());
-        auto buffer = factory.CreateBuffer(false);
+        auto buffer = factory.CreateBuffer(streamed);
         buffer->Create(source.Get(), format.Get());
         buffer->SetLoopCount(0);
         buffer->Play();
@@ -44,13 +45,13 @@ std::vector<common::CInterfacePtr<murrin::ISoundBuffer>> StartLoops(murrin::ISou
 
 // On the virtual clock: range(0) sounds over 10 s of clock a run. The
 // counter is processor milliseconds per second of clock.
-void BM_StaticLoopsOnTheVirtualClock(benchmark::State& state) {
+void LoopsOnTheVirtualClock(benchmark::State& state, bool streamed) {
     platform::clock::SetVirtual(true, 10000);
     {
         auto device = platform::audio::CAudioDevice::OpenClocked(std::string());
         CClockTimer timer;
         common::CInterfacePtr<murrin::ISoundBufferFactory> factory(new murrin::CDirectSound(&timer, device));
-        auto buffers = StartLoops(*factory.Get(), static_cast<int>(state.range(0)));
+        auto buffers = StartLoops(*factory.Get(), static_cast<int>(state.range(0)), streamed);
         platform::clock::Advance(100);
         double spent = 0;
         for (auto _ : state) {
@@ -65,16 +66,19 @@ void BM_StaticLoopsOnTheVirtualClock(benchmark::State& state) {
     }
     platform::clock::SetVirtual(false);
 }
+void BM_StaticLoopsOnTheVirtualClock(benchmark::State& state) { LoopsOnTheVirtualClock(state, false); }
+void BM_StreamLoopsOnTheVirtualClock(benchmark::State& state) { LoopsOnTheVirtualClock(state, true); }
+BENCHMARK(BM_StreamLoopsOnTheVirtualClock)->Arg(0)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticLoopsOnTheVirtualClock)->Arg(0)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // On the real clock, with nothing mixing (a test output that is never
 // moved): what is left is the play threads' own waking. range(0) sounds
 // over 200 ms of real time a run.
-void BM_StaticLoopsOnTheRealClock(benchmark::State& state) {
+void LoopsOnTheRealClock(benchmark::State& state, bool streamed) {
     auto device = platform::audio::CAudioDevice::OpenForTest();
     CClockTimer timer;
     common::CInterfacePtr<murrin::ISoundBufferFactory> factory(new murrin::CDirectSound(&timer, device));
-    auto buffers = StartLoops(*factory.Get(), static_cast<int>(state.range(0)));
+    auto buffers = StartLoops(*factory.Get(), static_cast<int>(state.range(0)), streamed);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     double spent = 0;
     for (auto _ : state) {
@@ -87,6 +91,9 @@ void BM_StaticLoopsOnTheRealClock(benchmark::State& state) {
     state.counters["cpu_ms_per_real_s"] = spent * 1000.0 / (0.2 * static_cast<double>(state.iterations()));
     for (auto& b : buffers) b->Stop();
 }
+void BM_StaticLoopsOnTheRealClock(benchmark::State& state) { LoopsOnTheRealClock(state, false); }
+void BM_StreamLoopsOnTheRealClock(benchmark::State& state) { LoopsOnTheRealClock(state, true); }
+BENCHMARK(BM_StreamLoopsOnTheRealClock)->Arg(0)->Arg(16)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticLoopsOnTheRealClock)->Arg(0)->Arg(16)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,6 +18,13 @@ namespace murrin {
 
 // How long Stop waits for a buffer's thread before letting it go.
 inline constexpr uint32_t kBufferStopWaitMs = 5000;
+// A wait of a buffer's thread that nothing on the clock ends, only a signal.
+inline constexpr uint32_t kBufferUntimedWaitMs = UINT32_MAX;
+
+// How long a buffer's thread sleeps until dueMs when elapsedMs of the same
+// count have passed. Rounding may wake it a little early: it then sleeps
+// again, briefly, rather than not at all.
+inline uint32_t BufferWaitMs(uint32_t dueMs, uint32_t elapsedMs) { return dueMs > elapsedMs ? dueMs - elapsedMs : 1; }
 
 // 1 or 2 channels, 8 or 16 bits, 22050 or 44100 Hz: what a buffer plays.
 bool IsBufferFormat(IWaveFormat& format);

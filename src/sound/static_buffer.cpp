@@ -25,8 +25,6 @@ constexpr size_t kStaticStopSignal = 0;
 constexpr size_t kStaticEndSignal = 1;
 // The buffer started or stopped answering: a stall begins or ends.
 constexpr size_t kStaticStatusSignal = 2;
-// A wait that nothing on the clock ends, only a signal.
-constexpr uint32_t kStaticUntimedWaitMs = UINT32_MAX;
 }  // namespace
 
 struct SStaticBufferCore : SSoundBufferCoreBase {
@@ -211,11 +209,10 @@ uint32_t StaticGiveUpBytes(SStaticBufferCore& core, IWaveFormat& format, uint32_
 // given up. Stalled, the play time stands still, and only the buffer's
 // answering again (a signal) moves things on.
 uint32_t StaticWaitMs(SStaticBufferCore& core, IWaveFormat& format, uint32_t cursor, uint32_t elapsed) {
-    if (core.stallStart != -1) return kStaticUntimedWaitMs;
+    if (core.stallStart != -1) return kBufferUntimedWaitMs;
     const uint32_t due = core.device ? BytesToMsRoundUp(format, StaticGiveUpBytes(core, format, cursor))
                                      : core.length.load();
-    // Rounding may wake it a little early: it then sleeps again, briefly.
-    return due > elapsed ? due - elapsed : 1;
+    return BufferWaitMs(due, elapsed);
 }
 
 // One wake of a counted play: on a signal (stop, the pass's end, the
@@ -273,7 +270,7 @@ void PlayStaticPasses(const std::shared_ptr<SStaticBufferCore>& core) {
         // to account a stall when the buffer stops or starts answering.
         do {
             AccountStaticStall(*core);
-        } while (core->signals.WaitAny({kStaticStopSignal, kStaticStatusSignal}, kStaticUntimedWaitMs) !=
+        } while (core->signals.WaitAny({kStaticStopSignal, kStaticStatusSignal}, kBufferUntimedWaitMs) !=
                  static_cast<int>(kStaticStopSignal));
         StopStaticPass(*core);
         return;

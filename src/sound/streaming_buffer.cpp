@@ -32,10 +32,13 @@ struct SStreamingBufferCore : SSoundBufferCoreBase {
     int32_t passesDone = 0;  // under loopLock
     std::atomic<uint32_t> loopStart{0};
     std::atomic<uint32_t> loopEnd{0};
-    uint32_t position = 0;  // under positionLock
-    // Under positionLock too: the refill thread moves the position on every
-    // step, so a seek target kept in it could be lost before it is taken.
+    // The last position worked out, kept for when it cannot be (paused, a
+    // seek not yet taken). Under positionLock.
+    uint32_t position = 0;
+    // Under positionLock too: the position is worked out again on every
+    // read, so a seek target kept in it could be lost before it is taken.
     uint32_t seekTarget = 0;
+    bool seekPending = false;
     common::CInterfacePtr<IWaveFormat> format;
     std::atomic<int32_t> paused{0};
     std::atomic<uint32_t> length{0};
@@ -48,6 +51,9 @@ struct SStreamingBufferCore : SSoundBufferCoreBase {
     uint32_t pauseStart = 0;
     uint32_t pauseLength = 0;
     int32_t nextHalf = 0;
+    // Source offsets at ring offset 0: of the lap playing, and of the next
+    // once its first half is written (0: none). Written by the refill thread
+    // under positionLock, read by anyone under it.
     int64_t base = 0;
     int64_t pendingBase = 0;
     // Ring offset where the last pass's sound ends, once written (-1: not
@@ -57,7 +63,7 @@ struct SStreamingBufferCore : SSoundBufferCoreBase {
     bool silenced = false;
     // Where the source's data really ends when it ends before the loop end
     // (a file cut short), in source bytes; -1 while not seen.
-    int64_t dataEnd = -1;
+    std::atomic<int64_t> dataEnd{-1};
 };
 
 namespace {
@@ -194,14 +200,49 @@ bool StartStreamingRing(SStreamingBufferCore& core) {
     return true;
 }
 
+// Where the play cursor is in the sound: the source offset of the lap it
+// plays plus its ring offset, wrapped from the loop's end to its start. Kept
+// as it stands while that lands before the sound (a seek's target is still
+// ahead of the cursor). Under positionLock.
+void TakeHeardPosition(SStreamingBufferCore& core, uint32_t cursor) {
+    // Back in the first half, the next lap's base is the one playing, even
+    // before the refill thread has taken it.
+    const int64_t base = cursor < core.ringSize / 2 && core.pendingBase != 0 ? core.pendingBase : core.base;
+    if (base + cursor < 0) return;
+    const uint32_t frame = core.FrameBytes();
+    const int64_t s = int64_t{core.loopStart} * frame;
+    // A loop wraps where the source's data ends, when that comes first.
+    const int64_t dataEnd = core.dataEnd;
+    const int64_t e = dataEnd >= 0 ? std::min<int64_t>(dataEnd, int64_t{core.loopEnd} * frame)
+                                   : int64_t{core.loopEnd} * frame;
+    int64_t heard = base + cursor;
+    if (heard > e) heard = heard - e + s;
+    core.position = static_cast<uint32_t>(heard);
+}
+
+// The play cursor, 0 without a device; false when there is no ring.
+bool ReadPlayCursor(SStreamingBufferCore& core, uint32_t& cursor) {
+    cursor = 0;
+    if (!core.device) return true;
+    thread::CCriticalLock lock(core.ringLock);
+    return core.ring && core.ring->GetCurrentPosition(&cursor, nullptr);
+}
+
 bool HandleStreamingPause(SStreamingBufferCore& core) {
     thread::CCriticalLock lock(core.ringLock);
     if (core.device && !core.ring) return false;
     if (core.paused) {
+        // The position stands where the cursor was when the ring stopped.
+        uint32_t cursor = 0;
+        if (core.ring && core.ring->GetCurrentPosition(&cursor, nullptr)) {
+            thread::CCriticalLock position(core.positionLock);
+            if (!core.seekPending) TakeHeardPosition(core, cursor);
+        }
         if (core.ring) core.ring->Stop();
         core.pauseStart = core.Now();
     } else {
         if (core.ring) core.ring->Play(true);
+        core.pauseLength = core.Now() - core.pauseStart;
         core.startTime += core.pauseLength;
         core.pauseLength = 0;
     }
@@ -216,6 +257,14 @@ bool HandleStreamingSeek(SStreamingBufferCore& core) {
         thread::CCriticalLock lock(core.positionLock);
         target = core.seekTarget;
     }
+    // Until the seek is in place the position read is its target.
+    struct STaken {
+        SStreamingBufferCore& core;
+        ~STaken() {
+            thread::CCriticalLock lock(core.positionLock);
+            core.seekPending = false;
+        }
+    } taken{core};
     if (target >= core.loopEnd * core.FrameBytes()) return true;
     if (!source->Seek(target)) return false;
     // The loop lock before the ring's, as every fill takes them.
@@ -241,8 +290,11 @@ bool HandleStreamingSeek(SStreamingBufferCore& core) {
         core.nextHalf = 0;
         end = size;
     }
-    core.pendingBase = 0;
-    core.base = int64_t{target} - write;
+    {
+        thread::CCriticalLock lock(core.positionLock);
+        core.pendingBase = 0;
+        core.base = int64_t{target} - write;
+    }
     // What is ahead of the mixer is replaced at once; what it is playing
     // now plays out. The other half still holds what played before the
     // seek: its refill is due at once, in this step unless paused, else on
@@ -269,38 +321,51 @@ bool LastPassHeard(SStreamingBufferCore& core, uint32_t cursor) {
     return core.finalHalfEntered;
 }
 
-// One pass of the refill thread; false ends it.
-bool StreamingStep(SStreamingBufferCore& core) {
-    const int signal = core.signals.WaitAny({kStreamStopSignal, kStreamPauseSignal, kStreamSeekSignal}, 1);
+// How long the refill thread may sleep: until the play cursor reaches the
+// next place where it has something to do (a half's end, where the refill
+// of the half it leaves is due, or the end of the last pass). Without a
+// device, or without a format to time it by, only a signal wakes it.
+uint32_t StreamingWaitMs(SStreamingBufferCore& core, uint32_t cursor) {
+    common::CInterfacePtr<IWaveFormat> format = core.format;
+    if (!core.device || !format.IsValid()) return kBufferUntimedWaitMs;
+    const uint32_t size = core.ringSize;
+    uint32_t ahead = size;
+    const auto toward = [&](int64_t offset) {
+        const auto bytes = static_cast<uint32_t>(((offset - cursor) % size + size) % size);
+        if (bytes > 0) ahead = std::min(ahead, bytes);
+    };
+    toward(size / 2);
+    toward(0);
+    if (core.finalEnd >= 0) toward(core.finalEnd);
+    return BufferWaitMs(BytesToMsRoundUp(*format.Get(), ahead), 0);
+}
+
+// One pass of the refill thread: on a signal (stop, pause or resume, seek)
+// or at the time waitMs names. False ends it; waitMs is then the next wait.
+bool StreamingStep(SStreamingBufferCore& core, uint32_t& waitMs) {
+    const int signal = core.signals.WaitAny({kStreamStopSignal, kStreamPauseSignal, kStreamSeekSignal}, waitMs);
+    waitMs = kBufferUntimedWaitMs;
     if (signal == static_cast<int>(kStreamStopSignal)) return false;
     if (signal == static_cast<int>(kStreamPauseSignal) && !HandleStreamingPause(core)) return true;
     if (signal == static_cast<int>(kStreamSeekSignal) && !HandleStreamingSeek(core)) return true;
-    if (core.paused) {
-        core.pauseLength = core.Now() - core.pauseStart;
-        return true;
-    }
+    // Paused, nothing moves until Resume signals.
+    if (core.paused) return true;
     uint32_t cursor = 0;
-    if (core.device) {
-        thread::CCriticalLock lock(core.ringLock);
-        if (!core.ring || !core.ring->GetCurrentPosition(&cursor, nullptr)) return true;
-    }
+    if (!ReadPlayCursor(core, cursor)) return true;
     const uint32_t half = core.ringSize / 2;
-    if (cursor < half && core.pendingBase != 0) {
-        core.base = core.pendingBase;
-        core.pendingBase = 0;
-    }
-    if (core.base + cursor >= 0) {
-        const uint32_t frame = core.FrameBytes();
-        const int64_t s = int64_t{core.loopStart} * frame;
-        // A loop wraps where the source's data ends, when that comes first.
-        const int64_t e = core.dataEnd >= 0 ? std::min<int64_t>(core.dataEnd, int64_t{core.loopEnd} * frame)
-                                            : int64_t{core.loopEnd} * frame;
-        int64_t heard = core.base + cursor;
-        if (heard > e) heard = heard - e + s;
+    {
         thread::CCriticalLock lock(core.positionLock);
-        core.position = static_cast<uint32_t>(heard);
+        if (cursor < half && core.pendingBase != 0) {
+            core.base = core.pendingBase;
+            core.pendingBase = 0;
+        }
+        if (!core.seekPending) TakeHeardPosition(core, cursor);
     }
     if (core.finalEnd >= 0 && LastPassHeard(core, cursor)) return false;
+    // A refill writes the half behind the cursor, so a sound's end it
+    // writes lies past the next half's end: the wait need not be worked
+    // out again after it.
+    waitMs = StreamingWaitMs(core, cursor);
     if (core.nextHalf == 0 ? cursor < half : cursor >= half) return true;
     ISoundData* source = core.source.Get();
     const int32_t p = source ? source->GetPosition() : -1;
@@ -314,6 +379,7 @@ bool StreamingStep(SStreamingBufferCore& core) {
     }
     if (!FillNextHalf(core)) return true;
     if (core.nextHalf == 0) {
+        thread::CCriticalLock position(core.positionLock);
         core.pendingBase = p;
         core.nextHalf = 1;
     } else {
@@ -330,8 +396,11 @@ bool BeginStreaming(SStreamingBufferCore& core) {
         ringReady = core.ring || !core.device;
     }
     if (!source || !ringReady) return false;
-    core.base = 0;
-    core.pendingBase = 0;
+    {
+        thread::CCriticalLock lock(core.positionLock);
+        core.base = 0;
+        core.pendingBase = 0;
+    }
     {
         thread::CCriticalLock lock(core.loopLock);
         core.passesDone = 0;
@@ -363,7 +432,9 @@ bool BeginStreaming(SStreamingBufferCore& core) {
 
 void RunStreaming(const std::shared_ptr<SStreamingBufferCore>& core) {
     if (BeginStreaming(*core)) {
-        while (StreamingStep(*core)) {
+        // The first wake looks at once where the cursor stands.
+        uint32_t waitMs = 0;
+        while (StreamingStep(*core, waitMs)) {
         }
     }
     thread::CCriticalLock lock(core->ringLock);
@@ -429,6 +500,10 @@ bool CDirectMusicBuffer::Play() {
     m_core->signals.Reset(kStreamPauseSignal);
     m_core->signals.Reset(kStreamSeekSignal);
     m_core->paused = 0;
+    {
+        thread::CCriticalLock lock(m_core->positionLock);
+        m_core->seekPending = false;
+    }
     return StartThread();
 }
 
@@ -471,8 +546,15 @@ uint32_t CDirectMusicBuffer::GetPosition() {
     if (!m_thread.IsRunning()) return 0;
     common::CInterfacePtr<IWaveFormat> format = m_core->format;
     if (!format.IsValid()) return 0;
-    thread::CCriticalLock lock(m_core->positionLock);
-    return BytesToMsRoundUp(*format.Get(), m_core->position);
+    // Worked out from the play cursor now: the refill thread sleeps between
+    // the places where it has work, and the cursor moves on meanwhile.
+    SStreamingBufferCore& core = *m_core;
+    uint32_t cursor = 0;
+    thread::CCriticalLock ringLock(core.ringLock);
+    const bool live = !core.paused && (!core.device || (core.ring && core.ring->GetCurrentPosition(&cursor, nullptr)));
+    thread::CCriticalLock lock(core.positionLock);
+    if (live && !core.seekPending) TakeHeardPosition(core, cursor);
+    return BytesToMsRoundUp(*format.Get(), core.position);
 }
 
 uint32_t CDirectMusicBuffer::GetLength() { return m_thread.IsRunning() ? m_core->length.load() : 0; }
@@ -516,6 +598,7 @@ bool CDirectMusicBuffer::Seek(uint32_t ms) {
         thread::CCriticalLock lock(m_core->positionLock);
         m_core->position = target;
         m_core->seekTarget = target;
+        m_core->seekPending = true;
     }
     m_core->signals.Set(kStreamSeekSignal);
     return true;

@@ -109,6 +109,7 @@ public:
         platform::clock::SetVirtual(false);
     }
     murrin::ISoundBufferFactory* Factory() { return m_factory.Get(); }
+    platform::audio::CAudioDevice& Audio() { return *m_audio; }
     // Moves the clock, and with it the mix, on.
     void Run(uint32_t ms) { platform::clock::Advance(ms); }
     // Milliseconds of the clock since the device opened.

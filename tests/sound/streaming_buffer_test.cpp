@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using common::CInterfacePtr;
@@ -52,7 +54,7 @@ std::vector<int16_t> HeardOnTheClock(soundtest::CVirtualClockSound& sound) {
 
 std::vector<int16_t> FramesFrom(int first, int count) {
     std::vector<int16_t> out;
-    for (int i = 0; i < count; ++i) out.push_back(static_cast<int16_t>(first + i + 1));
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<int16_t>((first + i) % 30000 + 1));
     return out;
 }
 
@@ -252,6 +254,98 @@ TEST(SoundStreamingBuffer, APassEndsWhereTheSourcesDataEnds) {
         if (laps) {
             EXPECT_LT(buffer->GetPosition(), c.passEnd * 1000u / 22050u + 1);
         }
+        EXPECT_EQ(sound.StepTimeouts(), 0u);
+    }
+}
+
+// The refill thread sleeps until the play cursor reaches the next place
+// where it has work (a half's end, whose refill is then due; the end of the
+// last pass) or until it is signalled (seek, pause, resume, stop). Each case
+// plays on the virtual clock: a wake that came late is heard (a stale
+// half, a sound not ended) or read (a position that stood still), and a
+// thread woken by the clock more often than its work asks is counted.
+TEST(SoundStreamingBuffer, TheRefillThreadWakesForEachEventAndFeedsInTime) {
+    using Frames = std::vector<int16_t>;
+    const auto join = [](std::initializer_list<Frames> parts) {
+        Frames all;
+        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const auto silence = [](size_t count) { return Frames(count, 0); };
+    struct SCase {
+        const char* name;
+        uint32_t frames;
+        int32_t loops;
+        // Moves the clock on, acting on the way.
+        std::function<void(soundtest::CVirtualClockSound&, murrin::ISoundBuffer&)> play;
+        Frames heard;
+        bool playing;
+        uint32_t positionMs;
+    };
+    const SCase cases[] = {
+        // Past both halves' refills and the sound they wrote.
+        {"refills", 66150, 1, [](auto& sound, auto&) { sound.Run(1600); }, FramesFrom(0, 35280), true, 1600},
+        {"loop points", 12000, 0, [](auto& sound, auto&) { sound.Run(1200); },
+         join({FramesFrom(0, 12000), FramesFrom(0, 12000), FramesFrom(0, 2460)}), true, 111},
+        {"end of stream", 17640, 1,
+         [](auto& sound, auto& buffer) {
+             sound.Run(820);
+             EXPECT_FALSE(buffer.IsPlaying());
+             sound.Run(380);
+         },
+         join({FramesFrom(0, 17640), silence(8820)}), false, 0},
+        {"seek", 66150, 0,
+         [](auto& sound, auto& buffer) {
+             sound.Run(700);
+             EXPECT_TRUE(buffer.Seek(100));  // frame 2205
+             EXPECT_EQ(buffer.GetPosition(), 100u);
+             sound.Run(500);
+         },
+         join({FramesFrom(0, 15435), FramesFrom(2205, 11025)}), true, 600},
+        {"pause and resume", 66150, 0,
+         [](auto& sound, auto& buffer) {
+             sound.Run(300);
+             EXPECT_TRUE(buffer.Pause());
+             sound.Run(420);
+             EXPECT_EQ(buffer.GetPosition(), 300u);
+             EXPECT_TRUE(buffer.Resume());
+             sound.Run(480);
+         },
+         join({FramesFrom(0, 6615), silence(9261), FramesFrom(6615, 10584)}), true, 780},
+        {"stop", 66150, 0,
+         [](auto& sound, auto& buffer) {
+             sound.Run(300);
+             EXPECT_TRUE(buffer.Stop());
+             EXPECT_FALSE(buffer.IsPlaying());
+             sound.Run(900);
+         },
+         join({FramesFrom(0, 6615), silence(19845)}), false, 0},
+        // Lost, the device still takes the sound: only its status fails.
+        {"device lost and back", 66150, 0,
+         [](auto& sound, auto&) {
+             sound.Run(300);
+             sound.Audio().Mixer().SetDeviceLost(true);
+             sound.Run(600);
+             sound.Audio().Mixer().SetDeviceLost(false);
+             sound.Run(300);
+         },
+         FramesFrom(0, 26460), true, 1200},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        soundtest::CVirtualClockSound sound;
+        auto f = IndexedStream(c.frames);
+        auto buffer = StartedStream(sound, f, c.loops);
+        const uint64_t wakesBefore = platform::clock::ClockedWakes();
+        c.play(sound, *buffer.Get());
+        // The first look, then a half's end every 500 ms of play, with room
+        // for a wake rounded early: a thread woken each step wakes 120 to
+        // 160 times.
+        EXPECT_LE(platform::clock::ClockedWakes() - wakesBefore, 5u);
+        EXPECT_TRUE(HeardOnTheClock(sound) == c.heard);
+        EXPECT_EQ(buffer->IsPlaying(), c.playing);
+        EXPECT_EQ(buffer->GetPosition(), c.positionMs);
+        buffer->Stop();
         EXPECT_EQ(sound.StepTimeouts(), 0u);
     }
 }

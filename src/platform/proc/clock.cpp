@@ -36,6 +36,7 @@ std::atomic<bool>& VirtualFlag() {
 
 std::atomic<uint64_t> g_virtualReading{0};
 std::atomic<void (*)(uint64_t)> g_advanceListener{nullptr};
+std::atomic<uint64_t> g_clockedWakes{0};
 
 // One mover at a time: two threads stepping the clock would each wait for
 // the other's threads.
@@ -139,6 +140,8 @@ bool Settle(uint32_t timeoutMs) {
     return false;
 }
 
+uint64_t ClockedWakes() { return g_clockedWakes.load(std::memory_order_relaxed); }
+
 uint64_t SettleTimeouts() {
     SClockedRegistry& registry = SClockedRegistry::Get();
     std::lock_guard lock(registry.lock);
@@ -240,7 +243,10 @@ int CClockedSignals::WaitAny(std::initializer_list<size_t> which, uint32_t timeo
         }
         m_waiting = false;
     }
-    if (found >= 0) m_set[static_cast<size_t>(found)] = false;
+    if (found >= 0)
+        m_set[static_cast<size_t>(found)] = false;
+    else
+        g_clockedWakes.fetch_add(1, std::memory_order_relaxed);
     return found;
 }
 

@@ -68,6 +68,10 @@ bool Settle(uint32_t timeoutMs = kSettleWaitMs);
 // thread keeps step).
 uint64_t SettleTimeouts();
 
+// Waits of clocked threads that ended with no signal (their time ran out),
+// over the whole process: how often the clock alone has woken them.
+uint64_t ClockedWakes();
+
 // Auto-reset signals that one clocked thread waits on: a wait consumes
 // exactly one signal, the first of the given ones that is set. The thread
 // counts as busy from BeginThread (called by whoever starts it, before it
