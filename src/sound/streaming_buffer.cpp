@@ -15,6 +15,8 @@ namespace {
 constexpr size_t kStreamStopSignal = 0;
 constexpr size_t kStreamPauseSignal = 1;
 constexpr size_t kStreamSeekSignal = 2;
+// No next lap written yet: a source offset is never negative.
+constexpr int64_t kNoPendingBase = -1;
 }  // namespace
 
 struct SStreamingBufferCore : SSoundBufferCoreBase {
@@ -52,10 +54,11 @@ struct SStreamingBufferCore : SSoundBufferCoreBase {
     uint32_t pauseLength = 0;
     int32_t nextHalf = 0;
     // Source offsets at ring offset 0: of the lap playing, and of the next
-    // once its first half is written (0: none). Written by the refill thread
-    // under positionLock, read by anyone under it.
+    // once its first half is written (kNoPendingBase: none; 0 is the start
+    // of a lap like any other place). Written by the refill thread under
+    // positionLock, read by anyone under it.
     int64_t base = 0;
-    int64_t pendingBase = 0;
+    int64_t pendingBase = kNoPendingBase;
     // Ring offset where the last pass's sound ends, once written (-1: not
     // yet), and whether the play cursor has been in its half since.
     int64_t finalEnd = -1;
@@ -207,7 +210,8 @@ bool StartStreamingRing(SStreamingBufferCore& core) {
 void TakeHeardPosition(SStreamingBufferCore& core, uint32_t cursor) {
     // Back in the first half, the next lap's base is the one playing, even
     // before the refill thread has taken it.
-    const int64_t base = cursor < core.ringSize / 2 && core.pendingBase != 0 ? core.pendingBase : core.base;
+    const int64_t base =
+        cursor < core.ringSize / 2 && core.pendingBase != kNoPendingBase ? core.pendingBase : core.base;
     if (base + cursor < 0) return;
     const uint32_t frame = core.FrameBytes();
     const int64_t s = int64_t{core.loopStart} * frame;
@@ -292,7 +296,7 @@ bool HandleStreamingSeek(SStreamingBufferCore& core) {
     }
     {
         thread::CCriticalLock lock(core.positionLock);
-        core.pendingBase = 0;
+        core.pendingBase = kNoPendingBase;
         core.base = int64_t{target} - write;
     }
     // What is ahead of the mixer is replaced at once; what it is playing
@@ -355,9 +359,9 @@ bool StreamingStep(SStreamingBufferCore& core, uint32_t& waitMs) {
     const uint32_t half = core.ringSize / 2;
     {
         thread::CCriticalLock lock(core.positionLock);
-        if (cursor < half && core.pendingBase != 0) {
+        if (cursor < half && core.pendingBase != kNoPendingBase) {
             core.base = core.pendingBase;
-            core.pendingBase = 0;
+            core.pendingBase = kNoPendingBase;
         }
         if (!core.seekPending) TakeHeardPosition(core, cursor);
     }
@@ -399,7 +403,7 @@ bool BeginStreaming(SStreamingBufferCore& core) {
     {
         thread::CCriticalLock lock(core.positionLock);
         core.base = 0;
-        core.pendingBase = 0;
+        core.pendingBase = kNoPendingBase;
     }
     {
         thread::CCriticalLock lock(core.loopLock);

@@ -281,6 +281,10 @@ TEST(SoundStreamingBuffer, TheRefillThreadWakesForEachEventAndFeedsInTime) {
         Frames heard;
         bool playing;
         uint32_t positionMs;
+        // The first look, then a half's end every 500 ms of play, with room
+        // for a wake rounded early: a thread woken each step wakes 120 to
+        // 160 times in 1.2 s.
+        uint64_t wakes = 5;
     };
     const SCase cases[] = {
         // Past both halves' refills and the sound they wrote.
@@ -320,6 +324,10 @@ TEST(SoundStreamingBuffer, TheRefillThreadWakesForEachEventAndFeedsInTime) {
              sound.Run(900);
          },
          join({FramesFrom(0, 6615), silence(19845)}), false, 0},
+        // Laps of three halves: the third ring's first half starts the
+        // source at offset 0, a place as real as any other.
+        {"laps of three halves", 33075, 0, [](auto& sound, auto&) { sound.Run(3100); },
+         join({FramesFrom(0, 33075), FramesFrom(0, 33075), FramesFrom(0, 2205)}), true, 100, 7},
         // Lost, the device still takes the sound: only its status fails.
         {"device lost and back", 66150, 0,
          [](auto& sound, auto&) {
@@ -338,10 +346,7 @@ TEST(SoundStreamingBuffer, TheRefillThreadWakesForEachEventAndFeedsInTime) {
         auto buffer = StartedStream(sound, f, c.loops);
         const uint64_t wakesBefore = platform::clock::ClockedWakes();
         c.play(sound, *buffer.Get());
-        // The first look, then a half's end every 500 ms of play, with room
-        // for a wake rounded early: a thread woken each step wakes 120 to
-        // 160 times.
-        EXPECT_LE(platform::clock::ClockedWakes() - wakesBefore, 5u);
+        EXPECT_LE(platform::clock::ClockedWakes() - wakesBefore, c.wakes);
         EXPECT_TRUE(HeardOnTheClock(sound) == c.heard);
         EXPECT_EQ(buffer->IsPlaying(), c.playing);
         EXPECT_EQ(buffer->GetPosition(), c.positionMs);
