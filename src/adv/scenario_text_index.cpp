@@ -12,11 +12,6 @@ namespace {
 
 constexpr size_t kPlaceCost = 96;
 
-bool SameFile(const platform::fs::SFileStatus& a, const platform::fs::SFileStatus& b) {
-    return a.size == b.size && a.device == b.device && a.inode == b.inode && a.modifiedNs == b.modifiedNs &&
-           a.changedNs == b.changedNs;
-}
-
 // The piece holds the function's place from its line's start on.
 bool ParsePiece(const std::string& path, std::string_view piece, const SFunctionPlace& place,
                 const std::string& name, CFunctionSyntax& syntax) {
@@ -48,7 +43,7 @@ bool CScenarioTextIndex::ParseFunction(const std::string& path, const std::strin
     platform::fs::SFileStatus status;
     const bool exists = platform::fs::GetFileStatus(path, status) && !status.isDirectory;
     auto kept = m_files.find(path);
-    if (kept != m_files.end() && (!exists || !SameFile(status, kept->second.status))) {
+    if (kept != m_files.end() && (!exists || !platform::fs::SameFileVersion(status, kept->second.status))) {
         Forget(kept);
         kept = m_files.end();
     }
