@@ -75,7 +75,7 @@ common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string
         };
         if (!ReadResourceData(fileName, data, before) || !data.IsPresent()) return {};
         std::shared_lock definitions(m_definitionLock);
-        IEXTreeReader* tree = m_definitions ? m_definitions->FindTree(name) : nullptr;
+        IEXTreeReader* tree = DefinitionTree(name);
         common::CInterfacePtr<CPolyData> object;
         const auto build = [&](uint64_t room) {
             object = common::CInterfacePtr<CPolyData>(new CPolyData(name, &m_polyDataCache));
@@ -152,7 +152,7 @@ common::CInterfacePtr<CMotionData> CResourceManager::GetMotion(const std::string
         };
         if (!ReadResourceData(fileName, data, before) || !data.IsPresent()) return {};
         std::shared_lock definitions(m_definitionLock);
-        IEXTreeReader* tree = m_definitions ? m_definitions->FindTree(model) : nullptr;
+        IEXTreeReader* tree = DefinitionTree(model);
         common::CInterfacePtr<CMotionData> object;
         const auto load = [&](uint64_t room) {
             object = common::CInterfacePtr<CMotionData>(new CMotionData(cacheName, &m_motionCache));
@@ -244,13 +244,17 @@ std::string CResourceManager::DefinedFileKey(const std::string& fileName, const 
     // follows a dot is looked for as written: the name stands for its tree
     // lowered where that finds the same one, and as given where not.
     const std::string lowered = common::ToLowerAscii(definition);
-    const bool folds = m_definitions && m_definitions->FindTree(lowered) == tree;
+    const bool folds = DefinitionTree(lowered) == tree;
     return FileKey(fileName) + '\0' + (folds ? lowered : definition);
+}
+
+IEXTreeReader* CResourceManager::DefinitionTree(const std::string& name) const {
+    return m_definitions ? m_definitions->FindTree(name) : nullptr;
 }
 
 std::string CResourceManager::DefinedFileKey(const std::string& fileName, const std::string& definition) {
     std::shared_lock definitions(m_definitionLock);
-    return DefinedFileKey(fileName, definition, m_definitions ? m_definitions->FindTree(definition) : nullptr);
+    return DefinedFileKey(fileName, definition, DefinitionTree(definition));
 }
 
 std::string CResourceManager::MotionCacheKey(const std::string& model, const std::string& motion) {
@@ -336,7 +340,7 @@ std::shared_ptr<IParticleEffect> CResourceManager::LoadParticleEffect(const std:
     std::shared_ptr<IParticleEffect> effect = m_particleMaker(name);
     if (!effect) return nullptr;
     std::shared_lock definitions(m_definitionLock);
-    if (IEXTreeReader* tree = m_definitions ? m_definitions->FindTree(name) : nullptr)
+    if (IEXTreeReader* tree = DefinitionTree(name))
         if (!effect->LoadFromTree(*tree)) return nullptr;
     definitions.unlock();
     effect->SetSoundData(GetWaveData(common::ChangeExtension(MakeTxtexFileName(name), kSoundExtension)));
@@ -347,7 +351,7 @@ bool CResourceManager::ReplacePolyDefinition(const std::string& name, const std:
     std::unique_lock definitions(m_definitionLock);
     // The object the name loaded is kept under its tree as it stood then,
     // which may have been none.
-    const IEXTreeReader* before = m_definitions ? m_definitions->FindTree(name) : nullptr;
+    const IEXTreeReader* before = DefinitionTree(name);
     const std::string loaded = DefinedFileKey(MakePolFileName(name), name, before);
     IEXTreeReader* tree = m_definitions ? m_definitions->AddDefinitionText(name, text) : nullptr;
     if (!tree) return false;
@@ -361,7 +365,7 @@ bool CResourceManager::ReplaceMotionDefinition(const std::string& model, const s
                                                const std::string& text) {
     std::unique_lock definitions(m_definitionLock);
     // As for a model: the motion is kept under the model's tree as it stood.
-    const IEXTreeReader* before = m_definitions ? m_definitions->FindTree(model) : nullptr;
+    const IEXTreeReader* before = DefinitionTree(model);
     const std::string loaded = DefinedFileKey(MakeMotionFileName(model, motion), model, before);
     IEXTreeReader* tree = m_definitions ? m_definitions->AddDefinitionText(model, text) : nullptr;
     if (!tree) return false;

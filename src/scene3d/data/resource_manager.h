@@ -292,6 +292,9 @@ public:
     std::string MotionCacheKey(const std::string& model, const std::string& motion);
 
 private:
+    // The definition tree of the name; null without one or before Open. The
+    // caller holds the definitions' lock.
+    IEXTreeReader* DefinitionTree(const std::string& name) const;
     // The key of a model's or motion's file read with the definition tree of
     // that name (or none): the file's key, and the name where it finds a tree.
     std::string DefinedFileKey(const std::string& fileName, const std::string& definition,
