@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/bench_spelling.h"
 #include "exdata/main_ex_file.h"
 #include "foundation/fileimage.h"
 #include "foundation/main_system.h"
@@ -156,13 +157,7 @@ BENCHMARK(BM_MainEXLookupPastAddedFilesOfOneFileGrowth)->Arg(1 << 10)->Arg(1 << 
 // that ignores case may.
 std::vector<std::string> CasesOfOneFile(int64_t n) {
     std::vector<std::string> paths;
-    const std::string name = kLongName;
-    for (int64_t i = 0; i < n; ++i) {
-        std::string path = name;
-        for (size_t letter = 0; letter < 14; ++letter)
-            if (i & (int64_t(1) << letter)) path[letter] = char(path[letter] - 'a' + 'A');
-        paths.push_back(path);
-    }
+    for (int64_t i = 0; i < n; ++i) paths.push_back(benchspelling::CaseSpelling(kLongName, int(i)));
     return paths;
 }
 
