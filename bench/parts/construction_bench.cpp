@@ -24,7 +24,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <malloc.h>
+#include <random>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,8 +40,11 @@
 #include "cg/graph/graph.h"
 #include "cg/manager/cg_manager.h"
 #include "cg/text/text_surface_cache.h"
+#include "foundation/filesystem.h"
+#include "foundation/format.h"
 #include "foundation/imemory.h"
 #include "foundation/main_system.h"
+#include "foundation/qpk/qpk_file.h"
 #include "foundation/qpk/qpk_interfaces.h"
 #include "graphics/surface_factory.h"
 #include "parts/construction/construction_cache.h"
@@ -60,6 +65,7 @@
 #include "tools/construction/step_list_writer.h"
 #include "tools/parts/activity_template_writer.h"
 #include "tools/qpk/memory_archive.h"
+#include "tools/qpk/qpk_writer.h"
 #include "support/fake_int_array.h"
 
 #include "font_bench_system.h"
@@ -105,6 +111,21 @@ qpktools::CMemoryArchive* MakeConstructionBenchArchive() {
     return archive;
 }
 
+// An archive file of the game's folder the CG manager opens in place of the
+// one in memory while a row sets it (the ledger of an archive's pictures
+// follows its file's size).
+std::string g_gameArchiveFile;
+
+IQPKFile* BenchCGArchive() {
+    if (g_gameArchiveFile.empty()) return MakeConstructionBenchArchive();
+    auto* archive = new qpkfactory::CQPKFile();
+    if (!archive->Open(g_gameArchiveFile.c_str())) {
+        archive->Release();
+        return nullptr;
+    }
+    return archive;
+}
+
 // The picture modules, the CG manager on the archive and the text-surface
 // cache on the system font, for one benchmark.
 class CConstructionBenchModules {
@@ -115,7 +136,8 @@ public:
         graph::CreateGraph();
         decodecg::CreateDecodeCG();
         cgmanager::CreateCGManager();
-        ok = cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(MakeConstructionBenchArchive()), false) &&
+        IQPKFile* archive = BenchCGArchive();
+        ok = archive && cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(archive), false) &&
              textsurface::CreateTextSurfaceManager() && textsurface::LoadFontPack();
     }
     ~CConstructionBenchModules() {
@@ -726,5 +748,86 @@ void BM_LoadGUIStateOfPaddedPictures(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_LoadGUIStateOfPaddedPictures)->Arg(250)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A game folder whose CG archive holds kGamePictures distinct pictures of
+// 4096 x 1024 (16 MiB each decoded, a few KB each stored) beside 16 MiB of
+// other entries, so that the archive's own ledger (256 bytes a stored byte)
+// holds them all, as a real game's archive of hundreds of MB holds its
+// pictures: what a saved state makes the game hold of its own pictures at
+// once is then the state's to bound.
+constexpr int32_t kGamePictures = 48;
+constexpr char kGamePicturePattern[] = "ev%d";
+
+class CGamePictureFolder {
+public:
+    CGamePictureFolder() {
+        std::random_device rd;
+        m_folder = std::filesystem::temp_directory_path() / ("tovar-state-pictures-" + std::to_string(rd()));
+        std::filesystem::create_directories(m_folder);
+        qpktools::CQPKWriter writer;
+        cgtools::SPNGOptions grey;
+        grey.colourType = 0;
+        for (int32_t i = 0; i < kGamePictures; ++i) {
+            const std::vector<uint8_t> png =
+                cgtools::WritePNG(std::vector<uint8_t>(size_t(4096) * 1024, uint8_t(i)), 4096, 1024, grey);
+            writer.Add(common::Format(kGamePicturePattern, i), std::string(png.begin(), png.end()));
+        }
+        std::mt19937 noise(7);
+        std::string other(size_t(16) << 20, '\0');
+        for (char& c : other) c = char(noise());
+        writer.Add("other", other);
+        writer.WriteFile((m_folder / "cg.qpk").string());
+    }
+    ~CGamePictureFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_folder, ec);
+    }
+    CGamePictureFolder(const CGamePictureFolder&) = delete;
+    CGamePictureFolder& operator=(const CGamePictureFolder&) = delete;
+
+    // Makes it the game's folder and its archive the one the modules open.
+    void Enter() const {
+        mainsystem::SetGameFolder(filesystem::NativeToInternalPath(m_folder.string()));
+        g_gameArchiveFile = "cg.qpk";
+    }
+
+private:
+    std::filesystem::path m_folder;
+};
+
+// A saved GUI state naming k of the game's own distinct pictures, each shown
+// as it is: k parts of one picture each (a record of a few dozen bytes), or
+// one loop CG of k pictures named by one pattern (a record of 40 bytes).
+// Args: k, whether as one loop.
+void BM_LoadGUIStateOfDistinctGamePictures(benchmark::State& state) {
+    static const CGamePictureFolder folder;
+    const auto k = int32_t(state.range(0));
+    const bool loop = state.range(1) != 0;
+    int32_t shown = 0;
+    // The modules open the game's archive as they are made.
+    folder.Enter();
+    RunStateLoad(
+        state,
+        [&](partsengine::CGUIScene& scene) {
+            if (loop) {
+                AddStateParts(scene, 1, [&](partsengine::CGUIPartsView& view, int32_t, int32_t slot) {
+                    if (slot == 0 && view.SetLoopCG(kGamePicturePattern, 0, k, 100, slot)) shown = k;
+                });
+                return;
+            }
+            AddStateParts(scene, (k + 3) / 4, [&](partsengine::CGUIPartsView& view, int32_t made, int32_t slot) {
+                if (made - 4 < k && view.SetCG(common::Format(kGamePicturePattern, made - 4), 0, slot)) ++shown;
+            });
+        });
+    g_gameArchiveFile.clear();
+    // Those the writer's parts showed, all of them in a game's own save.
+    if (shown != k) state.SkipWithError("the game's pictures were not shown");
+    state.counters["pictures"] = double(k);
+}
+BENCHMARK(BM_LoadGUIStateOfDistinctGamePictures)
+    ->ArgNames({"k", "loop"})
+    ->ArgsProduct({{4, 16, 48}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
