@@ -92,6 +92,14 @@ bool ChargeState(int64_t bytes) {
     return !scope || scope->m_budget.Charge(uint64_t(std::max<int64_t>(bytes, 0)));
 }
 
+bool ChargeStateOnce(const std::string& key, int64_t bytes) {
+    CStateChargeScope* scope = g_innermostCharge;
+    if (!scope || scope->m_sharedKeys.count(key) != 0) return true;
+    if (!scope->m_budget.Charge(uint64_t(std::max<int64_t>(bytes, 0)))) return false;
+    scope->m_sharedKeys.insert(key);
+    return true;
+}
+
 bool StateChargeRoom(int64_t bytes) {
     CStateChargeScope* scope = g_innermostCharge;
     return !scope || scope->m_budget.HasRoom(uint64_t(std::max<int64_t>(bytes, 0)));

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 
 #include "foundation/fileimage.h"
 #include "foundation/size_limits.h"
@@ -38,12 +40,15 @@ public:
 
 private:
     friend bool ChargeState(int64_t bytes);
+    friend bool ChargeStateOnce(const std::string& key, int64_t bytes);
     friend bool StateChargeRoom(int64_t bytes);
     friend int64_t StateChargeLeft();
 
     friend bool IsTemplateBuildCharging();
 
     common::CLoadBudget m_budget;
+    // What ChargeStateOnce charged already.
+    std::unordered_set<std::string> m_sharedKeys;
     CStateChargeScope* m_outer;
     bool m_templateBuild;
 };
@@ -95,6 +100,11 @@ bool IsTemplateBuildCharging();
 int64_t TemplateBuildLimit(int64_t storedBytes);
 // Adds to the innermost scope; false once it is past its limit.
 bool ChargeState(int64_t bytes);
+// Adds to the innermost scope the first time it is given that key: what
+// every record naming it shares (a game's picture held once however many
+// parts show it) is charged once a load. False once the scope is past its
+// limit, the key then left uncharged.
+bool ChargeStateOnce(const std::string& key, int64_t bytes);
 // Whether that much more still fits, adding nothing: a count read inside a
 // record is checked so before anything is made for it, as the record is
 // charged whole once read.

@@ -51,6 +51,18 @@ bool ChargeMirroredPicture(const std::string& name, int32_t mode, const char* wh
     return false;
 }
 
+// Charges the CG the picture shows, once a load, and a mirror's copy of it
+// before either is made; past the scope's limit false, with a line naming
+// the CG.
+bool ChargePicture(const std::string& name, int32_t mode, const char* what, const char* made) {
+    if (!ChargeShownCG(name)) {
+        WriteLogString(common::Format("CG sprite %s: %s refused: its picture passes what the %s may make", what, name,
+                                      made));
+        return false;
+    }
+    return ChargeMirroredPicture(name, mode, what, made);
+}
+
 }  // namespace
 
 bool CCGSprite::CGExists(const std::string& name) {
@@ -162,6 +174,7 @@ bool CCGSprite::Save(fileimage::CFileImageMaker& maker) {
     // The writer counts what loading the record will charge.
     if (IsStateCharging()) {
         common::CSize size;
+        (void)ChargeShownCG(m_name);
         (void)ChargeState(MirroredPictureCharge(m_name, m_mode, size));
     }
     maker.WriteString(m_name);
@@ -189,9 +202,9 @@ bool CCGSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader,
     }
     int32_t x = 0, y = 0, w = 0, h = 0;
     if (!reader.ReadInt32(x) || !reader.ReadInt32(y) || !reader.ReadInt32(w) || !reader.ReadInt32(h)) return false;
-    // A GUI state load charges a mirror's copy of the CG before it is made:
-    // a record of a few dozen bytes names a CG of any size.
-    if (!ChargeMirroredPicture(name, mode, "record", "image")) return false;
+    // A GUI state load charges the CG and a mirror's copy of it before they
+    // are made: a record of a few dozen bytes names a CG of any size.
+    if (!ChargePicture(name, mode, "record", "image")) return false;
     if (!SetCG(name, mode)) return false;
     if (x >= 0 && y >= 0 && w >= 0 && h >= 0) m_area = common::CRect(x, y, w, h);
     m_dirty = true;
@@ -213,9 +226,9 @@ bool CCGSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool suspende
     StartLoad(suspended);
     const int32_t mode = tree.GetInt(SpriteText(ESpriteText::TransformKey).c_str(), 0);
     const std::string name = tree.GetString(SpriteText(ESpriteText::CGNameKey).c_str(), std::string());
-    // A script's build of a template charges a mirror's copy of the CG
-    // before it is made.
-    if (IsTemplateBuildCharging() && !ChargeMirroredPicture(name, mode, "data", "template")) return false;
+    // A script's build of a template charges the CG and a mirror's copy of
+    // it before they are made.
+    if (IsTemplateBuildCharging() && !ChargePicture(name, mode, "data", "template")) return false;
     // A CG that cannot be shown does not stop the reading.
     (void)SetCG(name, mode);
     const common::CEXArrayReader area(tree.GetArray(SpriteText(ESpriteText::SurfaceAreaKey).c_str()));

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "cg/manager/cg_archive_budget.h"
 #include "cg/manager/cg_manager.h"
 #include "cg/sprites/sprite.h"
 #include "cg/sprites/sprite_engine.h"
 #include "cg/text/text_surface_cache.h"
 #include "foundation/logline.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/sprites/parts_sprite_texts.h"
 
 namespace partsengine {
@@ -62,6 +64,18 @@ void CSpriteSurface::Release() {
     m_placedSprite.reset();
     cgInfo.Reset();
     shown = true;
+}
+
+int64_t ShownCGCharge(const std::string& name) {
+    if (name.empty()) return 0;
+    const common::CInterfacePtr<ICGInfo> info = cgmanager::GetCGInfo(name);
+    if (!info.IsValid()) return 0;
+    return int64_t(cgmanager::DecodedPictureBytes(info->GetWidth(), info->GetHeight()));
+}
+
+bool ChargeShownCG(const std::string& name) {
+    // Looked up only while a scope counts: a script's own show is its own.
+    return !IsStateCharging() || ChargeStateOnce(name, ShownCGCharge(name));
 }
 
 bool CSpriteSurface::SetSurface(ISurface* surface) {

@@ -70,6 +70,18 @@ SCGPart CutCGPart(ICGInfo& info, const common::CRect& clip);
 // bytes of record or template whatever the CG's size.
 inline constexpr int64_t kCGCopyChargePerPixel = 12;
 
+// What a GUI state load or a script's build of a template charges for a CG
+// a picture shows as it is: the game's decoded picture, known from its
+// information before it is loaded. The CG manager shares it among the
+// pictures that show it, and so does the charge, once a load; a CG not
+// found charges nothing. A record of a few dozen bytes names any of the
+// game's pictures and a loop's 40 bytes ten thousand of them, and a real
+// game's archive holds them all within its own budget: without this a save
+// of a few KB held as many of them at once as it named.
+int64_t ShownCGCharge(const std::string& name);
+// Charges the innermost scope for it, once a load; false past its limit.
+bool ChargeShownCG(const std::string& name);
+
 // The corners of a width x height rectangle at (x, y), in the order top left,
 // top right, bottom left, bottom right; a flip exchanges the two x (y) values
 // in all four.

@@ -152,11 +152,12 @@ std::string LoopCGTemplate(int32_t pictures, int64_t& charge) {
 }
 
 // That many parts, each the 512 x 512 picture mirrored, and what a
-// script's build of them charges: the template, the parts, a copy each.
+// script's build of them charges: the template, the parts, a copy each,
+// and the picture they share once.
 std::string MirroredPictureTemplate(int32_t parts, int64_t& charge) {
     const std::string text = partstools::WritePictureTemplate(parts, "picture", 1);
     charge = ActivityEntryCharge(0, int64_t(text.size()), 0) + parts * ComponentRecordCharge(kPartsViewType, 0) +
-             parts * 512 * 512 * kMirroredPictureChargePerPixel;
+             parts * 512 * 512 * kMirroredPictureChargePerPixel + 512 * 512 * 4;
     return text;
 }
 

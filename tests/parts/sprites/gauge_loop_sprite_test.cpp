@@ -382,7 +382,8 @@ TEST_F(GaugeLoopSpriteTest, AFailedSequenceLeavesTheOldOneWhole) {
 
 // A loop CG record of a few dozen bytes names up to 10,000 pictures: a GUI
 // state load charges them before any is loaded, as its writer counted them,
-// and refuses the record one byte short of that charge.
+// their sprites first and then each of the game's CGs they show, and
+// refuses the record one byte short of either.
 TEST_F(GaugeLoopSpriteTest, ALoopRecordLoadsWithinItsChargeAndIsRefusedOneByteShort) {
     for (const int32_t count : {3, 2, 1}) {
         SCOPED_TRACE(count);
@@ -394,15 +395,24 @@ TEST_F(GaugeLoopSpriteTest, ALoopRecordLoadsWithinItsChargeAndIsRefusedOneByteSh
             record = SaveRecord(L());
             charge = counting.Total();
         }
-        EXPECT_EQ(charge, count * partsengine::kLoopCGPictureCharge);
-        for (const int64_t limit : {charge, charge - 1}) {
+        const int64_t sprites = count * partsengine::kLoopCGPictureCharge;
+        int64_t cgs = 0;
+        for (int32_t n = 1; n <= count; ++n) cgs += partsengine::ShownCGCharge(common::Format("f%d", n));
+        EXPECT_GT(cgs, 0);
+        EXPECT_EQ(charge, sprites + cgs);
+        const std::string spritesLine = common::Format("loop CG sprite record: %d pictures refused", count);
+        const std::string lastLine = common::Format("loop CG sprite record: f%d refused", count);
+        for (const int64_t limit : {charge, charge - 1, sprites - 1}) {
             SCOPED_TRACE(limit);
             const common::CInterfacePtr<CLoopCGSprite> loaded{new CLoopCGSprite};
             const partsengine::CStateChargeScope scope(limit);
             EXPECT_EQ(LoadRecord(*loaded.Get(), record), limit == charge);
             EXPECT_EQ(loaded->GetCount(), limit == charge ? count : 0);
-            EXPECT_EQ(TakeLog().find(common::Format("loop CG sprite record: %d pictures refused", count)),
-                      limit == charge ? std::string::npos : 0u);
+            const std::string log = TakeLog();
+            if (limit == charge)
+                EXPECT_EQ(log, "");
+            else
+                EXPECT_EQ(log.rfind(limit < sprites ? spritesLine : lastLine, 0), 0u) << log;
         }
     }
 }
