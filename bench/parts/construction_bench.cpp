@@ -16,7 +16,9 @@
 // numerals in a font or cut from a strip or of mirrored pictures, a few KB,
 // loaded with its first frame: the same goal, and peak_MB at most 256 MB,
 // refused past the image's limit. Pictures padded inside their margins are
-// not yet charged: their rows say what they cost.
+// not yet charged: their rows say what they cost. A saved state showing the
+// game's own distinct pictures, as parts or as one loop CG, from an archive
+// whose own ledger holds them all: the same goals.
 // Step lists are written as step lines for the step-list writer.
 #include <benchmark/benchmark.h>
 
