@@ -5,7 +5,8 @@
 // cached (BM_FlatLoadCached; the goal: at most 2 microseconds) beside a
 // lookup of the same name in a map of 100 (BM_FlatCacheMapLookupOnly); and
 // what a flat of the densest pictures makes as it is read
-// (BM_FlatOfDensePictures).
+// (BM_FlatOfDensePictures), and asked again for its part size while no part
+// holds it (BM_FlatPartSizeAskedAgain).
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <zlib.h>
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "bench/bench_peak.h"
 #include "bench/bench_spelling.h"
 #include "cg/codecs/cg_decoder.h"
@@ -315,6 +317,29 @@ void BM_FlatFailingAskedAgain(benchmark::State& state) {
     state.counters["flat_KB"] = double(extra[0].second.size()) / 1000.0;
 }
 
+// A control's size asks its flat's part size, as a script's layout may
+// each frame, while no part shows the flat: the four dense pictures above,
+// whole, asked `asks` times; cpu_s is the processor time of all the asks.
+void BM_FlatPartSizeAskedAgain(benchmark::State& state) {
+    if (!PictureModules()) return state.SkipWithError("no picture modules");
+    const int asks = int(state.range(0));
+    const std::vector<std::pair<std::string, std::string>> extra{
+        {"sized", FlatOfPictures(std::vector<std::string>(4, DensePNG()))}};
+    CBenchGame game(extra);
+    int32_t width = 0, height = 0;
+    for (auto _ : state) {
+        partsengine::CFlatFileManager manager;
+        if (!manager.Open()) return state.SkipWithError("open");
+        const double cpu = benchclock::ProcessorSeconds();
+        for (int i = 0; i < asks; ++i)
+            if (!manager.GetFlatPartSize("sized", width, height)) return state.SkipWithError("no size");
+        state.counters["cpu_s"] = benchclock::ProcessorSeconds() - cpu;
+        manager.Close();
+    }
+    state.counters["asks"] = double(asks);
+    state.counters["flat_KB"] = double(extra[0].second.size()) / 1000.0;
+}
+
 // Loads the bench flat above (of 60 layers, pictures and nested timelines),
 // kept in the archive as "ui\\titlescreen", under each of the names, every
 // flat held as the parts showing them hold them; prints the resident peak.
@@ -361,6 +386,7 @@ void BM_FlatInnerExtensionsManyWays(benchmark::State& state) {
 BENCHMARK(BM_FlatInnerExtensionsManyWays)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatSpelledManyWays)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatOfDensePictures)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatPartSizeAskedAgain)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatFailingAskedAgain)
     ->ArgNames({"asks", "companion"})
     ->ArgsProduct({{1, 4, 16}, {0, 1}})

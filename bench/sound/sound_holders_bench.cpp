@@ -288,5 +288,13 @@ void BM_SoundLengthOfAnOggAskedAgain(benchmark::State& state) {
     SoundLengthAskedAgain(state, soundtools::MakeOgg(tone, 2, 44100, 0.4f));
 }
 BENCHMARK(BM_SoundLengthOfAnOggAskedAgain)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
+// An Ogg of 5,000 links of 191 bytes (955 KB), the costliest open of a
+// stream within a megabyte: it opens by walking every link for its headers
+// and end. One ask beside 8.
+void BM_SoundLengthOfManyLinksAskedAgain(benchmark::State& state) {
+    const soundtools::SVorbisBook small;
+    SoundLengthAskedAgain(state, soundtools::MakeOggOfBooks({small}, 5000, 2));
+}
+BENCHMARK(BM_SoundLengthOfManyLinksAskedAgain)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

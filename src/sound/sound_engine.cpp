@@ -288,15 +288,39 @@ int32_t CSoundPlayer::GetFreeSetNumber(int32_t from, int32_t to) {
 }
 
 int32_t CSoundPlayer::GetSoundLength(const std::string& name) const {
+    const SSoundPlace place = m_index.Locate(name);
+    if (place.key.empty()) return 0;
+    {
+        thread::CCriticalLock lock(m_lengthLock);
+        const auto kept = std::find_if(m_lengths.begin(), m_lengths.end(),
+                                       [&](const SKeptLength& k) { return k.place.key == place.key; });
+        if (kept != m_lengths.end()) {
+            if (SameSoundVersion(kept->place, place)) {
+                std::rotate(m_lengths.begin(), kept, kept + 1);
+                return m_lengths.front().ms;
+            }
+            m_lengths.erase(kept);
+        }
+    }
     const common::CInterfacePtr<IMemory> file = m_index.Find(name);
     if (!file.IsValid()) return 0;
+    int32_t length = 0;
     common::CInterfacePtr<CWaveFormat> format(new CWaveFormat());
     const auto source =
         CreateSoundData(file->GetBuffer(), static_cast<uint32_t>(file->GetSize()), format.Get(), name);
-    if (!source.IsValid()) return 0;
-    const uint32_t size = BelievedSize(*source.Get());
-    const uint32_t ms = BytesToMs(*format.Get(), size);
-    return static_cast<int32_t>(ms != 0 ? ms : BytesToMsRoundUp(*format.Get(), size));
+    if (source.IsValid()) {
+        const uint32_t size = BelievedSize(*source.Get());
+        const uint32_t ms = BytesToMs(*format.Get(), size);
+        length = static_cast<int32_t>(ms != 0 ? ms : BytesToMsRoundUp(*format.Get(), size));
+    }
+    // A loose file written again between its status and its read is read
+    // again at the next ask rather than kept under a status it lost.
+    if (place.loose && file->GetSize() != place.version.size) return length;
+    thread::CCriticalLock lock(m_lengthLock);
+    std::erase_if(m_lengths, [&](const SKeptLength& k) { return k.place.key == place.key; });
+    if (m_lengths.size() >= kKeptSoundLengths) m_lengths.pop_back();
+    m_lengths.insert(m_lengths.begin(), SKeptLength{place, length});
+    return length;
 }
 
 void CSoundPlayer::RecordChannelEvents(std::vector<SSoundChannelState>& out) {

@@ -19,6 +19,9 @@ class ITimer;
 
 namespace murrin {
 
+// How many sounds' lengths a player keeps.
+inline constexpr size_t kKeptSoundLengths = 32;
+
 class CSoundPlayer {
 public:
     explicit CSoundPlayer(CVolumeChanger* changer) : m_changer(changer) {}
@@ -82,6 +85,16 @@ private:
     void ApplyVolume(CSoundChannel& channel);
 
     CSoundIndex m_index;
+    // The lengths last asked for, most recent first, each for its sound as
+    // it stands: an ask opens the sound, and an Ogg of many small links
+    // opens by walking every link (half a second for a megabyte), which a
+    // game asking each frame paid every frame.
+    struct SKeptLength {
+        SSoundPlace place;
+        int32_t ms = 0;
+    };
+    mutable thread::CCriticalSection m_lengthLock;
+    mutable std::vector<SKeptLength> m_lengths;
     CSoundChannelList m_channels;
     thread::CCriticalSection m_numberedLock;
     std::unordered_map<int32_t, CSoundChannel*> m_numbered;

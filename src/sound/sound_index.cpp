@@ -11,6 +11,7 @@
 #include "foundation/logline.h"
 #include "foundation/messages.h"
 #include "foundation/qpk/qpk_factory.h"
+#include "foundation/qpk/qpk_names.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
 #include "platform/text/codepage.h"
@@ -128,6 +129,16 @@ void CDebugSoundFolder::Register(const std::string& path, int32_t group) {
     SEntry entry;
     entry.info.group = group;
     m_infos.emplace(name, entry);
+}
+
+bool CDebugSoundFolder::Locate(const std::string& name, SSoundPlace& place) const {
+    const auto it = m_paths.find(name);
+    if (it == m_paths.end() || !platform::fs::GetFileStatus(it->second, place.version) || place.version.isDirectory)
+        return false;
+    // No listed form of an archive entry begins with a 0 byte.
+    place.key = std::string(1, '\0') + it->second;
+    place.loose = true;
+    return true;
 }
 
 common::CInterfacePtr<IMemory> CDebugSoundFolder::Load(const std::string& name) const {
@@ -260,6 +271,21 @@ common::CInterfacePtr<IMemory> CSoundIndex::Find(const std::string& name) const 
         if (member.IsValid()) return member;
     }
     return m_last.Load(name);
+}
+
+SSoundPlace CSoundIndex::Locate(const std::string& name) const {
+    SSoundPlace place;
+    if (m_first.Locate(name, place)) return place;
+    if (IQPKFile* archive = m_archive.Get(); archive && archive->Exists(name.c_str())) {
+        place.key = qpkfactory::NormalizeEntryName(name);
+        return place;
+    }
+    if (m_last.Locate(name, place)) return place;
+    return {};
+}
+
+bool SameSoundVersion(const SSoundPlace& a, const SSoundPlace& b) {
+    return a.key == b.key && a.loose == b.loose && (!a.loose || platform::fs::SameFileVersion(a.version, b.version));
 }
 
 bool CSoundIndex::Exists(const std::string& name) const {

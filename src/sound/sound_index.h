@@ -13,8 +13,22 @@
 #include "foundation/imemory.h"
 #include "foundation/keyed_hash.h"
 #include "foundation/qpk/qpk_interfaces.h"
+#include "platform/fs/file_ops.h"
 
 namespace murrin {
+
+// What a name finds, for what is kept about the sound: one key for every
+// spelling that finds the same sound (the archive's listed form of its
+// entry, or the loose file's path), and a loose file's status, which a
+// file written again changes.
+struct SSoundPlace {
+    std::string key;  // empty: the name finds nothing
+    bool loose = false;
+    platform::fs::SFileStatus version;
+};
+
+// Two places of the same sound as it stands.
+bool SameSoundVersion(const SSoundPlace& a, const SSoundPlace& b);
 
 struct SSoundInfo {
     int32_t loopStart = 0;  // sample frames
@@ -40,6 +54,9 @@ public:
     // every file's took minutes for a folder of a megabyte.
     const SSoundInfo* FindInfo(const std::string& name, bool withLoopRange = true) const;
     bool Contains(const std::string& name) const { return m_paths.count(name) != 0; }
+    // The file the name maps to, with its status; false when it is not
+    // there (or is a folder) now.
+    bool Locate(const std::string& name, SSoundPlace& place) const;
     size_t Count() const { return m_paths.size(); }
     // How many files' loop ranges were read so far.
     size_t LoopRangesRead() const { return m_loopRangesRead; }
@@ -76,6 +93,8 @@ public:
         m_storedName = std::move(storedName);
     }
     common::CInterfacePtr<IMemory> Find(const std::string& name) const;
+    // Where Find reads the name's sound, without reading it.
+    SSoundPlace Locate(const std::string& name) const;
     bool Exists(const std::string& name) const;
     // The first map, the archive's tables, the last map; -1 when none knows it.
     int32_t GetGroup(const std::string& name) const;

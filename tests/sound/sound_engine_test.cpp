@@ -1,5 +1,6 @@
 #include "sound/sound_engine.h"
 #include "sound/sound_engine_fixtures.h"
+#include "tools/qpk/counting_archive.h"
 
 namespace {
 
@@ -149,6 +150,65 @@ TEST(SoundEngine, SoundLengthsByName) {
     EXPECT_TRUE(f.Player().SoundExists("junk"));
     EXPECT_FALSE(f.Player().SoundExists("none"));
     EXPECT_EQ(f.Player().GetSoundGroup("none"), -1);
+}
+
+// Opening a sound for its length may cost half a second (an Ogg of many
+// small links), and a game may ask each frame: a length is read once for
+// the sound as it stands, under whatever spelling finds it, and a loose
+// file written again is read again.
+TEST(SoundEngine, ASoundsLengthIsReadOnceForTheSoundAsItStands) {
+    CSoundEngineFixture f;
+    std::vector<std::pair<std::string, std::string>> members = {{"BGM\\Title", AsText(ToneWav(1500))},
+                                                                {"se", AsText(ToneWav(300))}};
+    for (size_t i = 0; i < murrin::kKeptSoundLengths; ++i) members.emplace_back("v" + std::to_string(i), AsText(ToneWav(10)));
+    f.WriteArchive("codeSound.qpk", members);
+    f.dir.WriteFile("DebugData/01_First/Sound/voice.wav", AsText(ToneWav(200)));
+    ASSERT_TRUE(f.Start(soundenginetest::kGroupTableText, true));
+    common::CInterfacePtr<qpktools::CCountingArchive> archive(
+        new qpktools::CCountingArchive(qpkfactory::GetQPKFactory()->GetArchive(qpkfactory::kSlotSound)));
+    f.Player().Index().SetArchive(common::CInterfacePtr<IQPKFile>(archive.Get(), common::kAddRef));
+    const struct {
+        const char* name;
+        int32_t ms;
+        int loads;  // archive entries read for all the asks so far
+    } asks[] = {{"bgm\\title", 1500, 1}, {"bgm\\title", 1500, 1}, {"BGM/Title.ogg", 1500, 1}, {"se", 300, 2},
+                {"bgm/title", 1500, 2}, {"none", 0, 2}, {"voice", 200, 2}, {"voice", 200, 2}};
+    for (const auto& a : asks) {
+        SCOPED_TRACE(a.name);
+        EXPECT_EQ(f.Player().GetSoundLength(a.name), a.ms);
+        EXPECT_EQ(archive->AllLoads(), a.loads);
+    }
+    // A loose file written again gives its new length.
+    f.dir.WriteFile("DebugData/01_First/Sound/voice.wav", AsText(ToneWav(700)));
+    EXPECT_EQ(f.Player().GetSoundLength("voice"), 700);
+    // What is kept is bounded: past as many other sounds the first is read again.
+    for (size_t i = 0; i < murrin::kKeptSoundLengths; ++i)
+        EXPECT_EQ(f.Player().GetSoundLength("v" + std::to_string(i)), 10);
+    const int loads = archive->AllLoads();
+    EXPECT_EQ(f.Player().GetSoundLength("bgm\\title"), 1500);
+    EXPECT_EQ(archive->AllLoads(), loads + 1);
+}
+
+// A loose Ogg refused for what its codebooks would make is told once, not
+// at every ask, and told again once it is written again.
+TEST(SoundEngine, ARefusedLooseSoundsLengthIsToldOnceUntilItChanges) {
+    CSoundEngineFixture f;
+    const auto refused = soundtools::MakeOggOfBooks({soundtools::SVorbisBook{}, soundtools::SVorbisBook{1, 65537, true, 0}});
+    f.dir.WriteFile("DebugData/02_Last/Sound/huge.ogg", AsText(refused));
+    ASSERT_TRUE(f.Start(soundenginetest::kGroupTableText, true));
+    const auto told = [&] {
+        const std::string log = f.capture.Log();
+        size_t n = 0;
+        for (size_t at = log.find("huge"); at != std::string::npos; at = log.find("huge", at + 1)) ++n;
+        return n;
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(f.Player().GetSoundLength("huge"), 0);
+    EXPECT_EQ(told(), 1u);
+    auto longer = refused;
+    longer.push_back(0);
+    f.dir.WriteFile("DebugData/02_Last/Sound/huge.ogg", AsText(longer));
+    EXPECT_EQ(f.Player().GetSoundLength("huge"), 0);
+    EXPECT_EQ(told(), 2u);
 }
 
 TEST(SoundEngine, ProcessWideEngineAndSnapshot) {

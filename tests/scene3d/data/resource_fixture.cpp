@@ -47,47 +47,6 @@ std::string CompiledInts(const std::vector<std::pair<std::string, int32_t>>& val
 
 uint8_t PixelByte(ISurface* surface, int32_t x, int32_t y, int k) { return surface->GetPixelAddress(x, y)[k]; }
 
-IMemory* CCountingArchive::LoadEx(const char* name, uint32_t limit) {
-    {
-        std::lock_guard lock(m_lock);
-        ++m_loads[name];
-    }
-    return m_real->LoadEx(name, limit);
-}
-
-IMemory* CCountingArchive::Load(const char* name) {
-    {
-        std::lock_guard lock(m_lock);
-        ++m_loads[name];
-    }
-    return m_real->Load(name);
-}
-
-bool CCountingArchive::Exists(const char* name) {
-    {
-        std::lock_guard lock(m_lock);
-        ++m_tests[name];
-    }
-    return m_real->Exists(name);
-}
-
-int CCountingArchive::Loads(const std::string& name) {
-    std::lock_guard lock(m_lock);
-    return m_loads[name];
-}
-
-int CCountingArchive::AllLoads() {
-    std::lock_guard lock(m_lock);
-    int loads = 0;
-    for (const auto& [name, count] : m_loads) loads += count;
-    return loads;
-}
-
-int CCountingArchive::Tests(const std::string& name) {
-    std::lock_guard lock(m_lock);
-    return m_tests[name];
-}
-
 void ResourceFixture::SetUp() {
     if (!m_installed) {
         m_oldGameFolder = mainsystem::GetGameFolder();

@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "support/fake_main_system.h"
 #include "support/temp_dir.h"
 #include "tools/cg/cg_writers.h"
+#include "tools/qpk/counting_archive.h"
 #include "tools/qpk/qpk_writer.h"
 
 namespace scene3dtest {
@@ -39,36 +38,7 @@ std::string CompiledInts(const std::vector<std::pair<std::string, int32_t>>& val
 // Byte k (0 to 3) of pixel (x, y).
 uint8_t PixelByte(ISurface* surface, int32_t x, int32_t y, int k);
 
-// An archive that counts the loads and existence tests asked of it by name
-// and passes them on to the real one.
-class CCountingArchive final : public common::SuicideRefCounter<IQPKFile> {
-public:
-    explicit CCountingArchive(IQPKFile* real) : m_real(real, common::kAddRef) {}
-
-    IMemory* LoadEx(const char* name, uint32_t limit) override;
-    IMemory* Load(const char* name) override;
-    bool Exists(const char* name) override;
-    std::string GetEntryFile(const char* name) override { return m_real->GetEntryFile(name); }
-    int GetEntryCount() override { return m_real->GetEntryCount(); }
-    void GetEntryName(IString* out, int n) override { m_real->GetEntryName(out, n); }
-    int Search(const char* pattern) override { return m_real->Search(pattern); }
-    int SearchPrefix(const char* pattern) override { return m_real->SearchPrefix(pattern); }
-    int SearchSuffix(const char* pattern) override { return m_real->SearchSuffix(pattern); }
-    int GetResultCount() override { return m_real->GetResultCount(); }
-    void GetResultName(IString* out, int n) override { m_real->GetResultName(out, n); }
-    void CopyResultsToArray(vant3vm::IVMArray* array) override { m_real->CopyResultsToArray(array); }
-
-    int Loads(const std::string& name);
-    // Of every name.
-    int AllLoads();
-    int Tests(const std::string& name);
-
-private:
-    common::CInterfacePtr<IQPKFile> m_real;
-    std::mutex m_lock;
-    std::map<std::string, int> m_loads;
-    std::map<std::string, int> m_tests;
-};
+using qpktools::CCountingArchive;
 
 class ResourceFixture : public ::testing::Test {
 protected:
