@@ -1,0 +1,55 @@
+// The lines a sound's load writes, told once for each name. A flat's sound
+// layer, a part's click or a script plays its sound again at every lap or
+// frame, and a sound refused (or held to what its file holds) wrote its
+// line at every start: the log grew for as long as the game ran.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include "foundation/keyed_hash.h"
+#include "foundation/thread.h"
+
+namespace murrin {
+
+class CSoundToldLines {
+public:
+    // Marks the line told for the name; true when it was not yet.
+    bool First(const std::string& name, const std::string& line);
+    // The name loaded with nothing to tell: what is refused for it later is
+    // told again.
+    void Forget(const std::string& name);
+
+private:
+    thread::CCriticalSection m_lock;
+    std::unordered_map<std::string, common::NameSet> m_told;
+};
+
+// While a load runs on this thread, the lines the sound module writes for it
+// go through `told` under the load's name (told null: written as they come).
+// Scopes do not nest: an inner one stands for its load alone.
+class CSoundLoadLines {
+public:
+    CSoundLoadLines(CSoundToldLines* told, std::string name);
+    ~CSoundLoadLines();
+    CSoundLoadLines(const CSoundLoadLines&) = delete;
+    CSoundLoadLines& operator=(const CSoundLoadLines&) = delete;
+
+    // The load is over and kept the sound: when it had nothing to tell, the
+    // name's lines are forgotten.
+    void Loaded();
+
+private:
+    friend void WriteSoundLine(const std::string& line);
+
+    CSoundToldLines* m_told;
+    std::string m_name;
+    bool m_anyLine = false;
+    CSoundLoadLines* m_outer;
+};
+
+// The sound module's log line: once for the name of the load running on this
+// thread, at once outside a load.
+void WriteSoundLine(const std::string& line);
+
+}  // namespace murrin
