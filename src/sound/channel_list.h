@@ -72,7 +72,7 @@ public:
 private:
     common::CInterfacePtr<ISoundBufferFactory> m_factory;
     ITimer* m_timer = nullptr;
-    CSoundToldLines m_told;
+    common::CToldLines m_told;
     thread::CCriticalSection m_lock;
     std::list<std::unique_ptr<CSoundChannel>> m_channels;
 };

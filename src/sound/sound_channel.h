@@ -39,7 +39,7 @@ public:
     bool RefusedForRoom() const { return m_refusedForRoom; }
     // Where the lines of its loads are told once a name (null: each load
     // writes its own). The channels of one list share it.
-    void SetToldLines(CSoundToldLines* told) { m_told = told; }
+    void SetToldLines(common::CToldLines* told) { m_told = told; }
     // The bytes of the sound the last load holds whole, with what its
     // decoder makes; 0 for a stream or after a failed load.
     uint64_t HeldBytes() const { return m_heldBytes; }
@@ -80,7 +80,7 @@ private:
     std::string m_name;
     uint64_t m_heldBytes = 0;
     bool m_refusedForRoom = false;
-    CSoundToldLines* m_told = nullptr;
+    common::CToldLines* m_told = nullptr;
     bool m_stopAtEnd = false;
     int32_t m_fadeTime = 0;
     float m_fadeTarget = 0.0f;

@@ -12,17 +12,7 @@ thread_local CSoundLoadLines* t_load = nullptr;
 
 }  // namespace
 
-bool CSoundToldLines::First(const std::string& name, const std::string& line) {
-    thread::CCriticalLock lock(m_lock);
-    return m_told[name].insert(line).second;
-}
-
-void CSoundToldLines::Forget(const std::string& name) {
-    thread::CCriticalLock lock(m_lock);
-    m_told.erase(name);
-}
-
-CSoundLoadLines::CSoundLoadLines(CSoundToldLines* told, std::string name)
+CSoundLoadLines::CSoundLoadLines(common::CToldLines* told, std::string name)
     : m_told(told), m_name(std::move(name)), m_outer(std::exchange(t_load, this)) {}
 
 CSoundLoadLines::~CSoundLoadLines() { t_load = m_outer; }

@@ -5,32 +5,17 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 
-#include "foundation/keyed_hash.h"
-#include "foundation/thread.h"
+#include "foundation/told_lines.h"
 
 namespace murrin {
-
-class CSoundToldLines {
-public:
-    // Marks the line told for the name; true when it was not yet.
-    bool First(const std::string& name, const std::string& line);
-    // The name loaded with nothing to tell: what is refused for it later is
-    // told again.
-    void Forget(const std::string& name);
-
-private:
-    thread::CCriticalSection m_lock;
-    std::unordered_map<std::string, common::NameSet> m_told;
-};
 
 // While a load runs on this thread, the lines the sound module writes for it
 // go through `told` under the load's name (told null: written as they come).
 // Scopes do not nest: an inner one stands for its load alone.
 class CSoundLoadLines {
 public:
-    CSoundLoadLines(CSoundToldLines* told, std::string name);
+    CSoundLoadLines(common::CToldLines* told, std::string name);
     ~CSoundLoadLines();
     CSoundLoadLines(const CSoundLoadLines&) = delete;
     CSoundLoadLines& operator=(const CSoundLoadLines&) = delete;
@@ -42,7 +27,7 @@ public:
 private:
     friend void WriteSoundLine(const std::string& line);
 
-    CSoundToldLines* m_told;
+    common::CToldLines* m_told;
     std::string m_name;
     bool m_anyLine = false;
     CSoundLoadLines* m_outer;
