@@ -53,6 +53,7 @@ CSoundChannel* CSoundChannelList::CreateChannel(bool streaming) {
     common::CInterfacePtr<ISoundBuffer> buffer = factory->CreateBuffer(streaming);
     if (!buffer.IsValid()) return nullptr;
     auto channel = std::make_unique<CSoundChannel>(std::move(buffer), m_timer, streaming);
+    channel->SetToldLines(&m_told);
     CSoundChannel* raw = channel.get();
     thread::CCriticalLock lock(m_lock);
     m_channels.push_back(std::move(channel));

@@ -59,7 +59,8 @@ public:
     bool Bind(common::CInterfacePtr<ISoundBufferFactory> factory, ITimer* timer);
     bool HasFactory() const { return m_factory.IsValid(); }
 
-    // Null without a factory or a buffer. The list owns the channel.
+    // Null without a factory or a buffer. The list owns the channel, whose
+    // loads tell their lines once a name for all the list's channels.
     CSoundChannel* CreateChannel(bool streaming);
     // Stops, releases and destroys a channel of this list.
     bool DestroyChannel(CSoundChannel* channel);
@@ -71,6 +72,7 @@ public:
 private:
     common::CInterfacePtr<ISoundBufferFactory> m_factory;
     ITimer* m_timer = nullptr;
+    common::CToldLines m_told;
     thread::CCriticalSection m_lock;
     std::list<std::unique_ptr<CSoundChannel>> m_channels;
 };

@@ -12,6 +12,7 @@
 #include "sound/filter_biquad.h"
 #include "sound/filter_pitch.h"
 #include "sound/filter_reverb.h"
+#include "sound/sound_told_lines.h"
 
 namespace murrin {
 
@@ -364,7 +365,7 @@ CFilterChain BuildLoggedChain(IEXTreeReader* chainTree, IWaveFormat* format, con
     CFilterChain chain = BuildFilterChain(chainTree, format, budget, 0);
     if (work) *work = budget.exceeded.empty() ? budget.work : 0;
     if (budget.exceeded.empty()) return chain;
-    WriteLogLine(common::Format(platform::text::Utf8ToCodePageLossy("音声加工：エフェクト【%s】が%sを超えるため、使用しません"),
+    WriteSoundLine(common::Format(platform::text::Utf8ToCodePageLossy("音声加工：エフェクト【%s】が%sを超えるため、使用しません"),
                                 named.c_str(), budget.exceeded.c_str()));
     return {};
 }

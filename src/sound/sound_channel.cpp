@@ -10,6 +10,7 @@
 #include "platform/text/codepage.h"
 #include "sound/buffer_thread.h"
 #include "sound/sound_data.h"
+#include "sound/sound_told_lines.h"
 #include "sound/static_buffer.h"
 
 namespace murrin {
@@ -70,18 +71,19 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
     buffer->ReleaseBuffer();
     common::CInterfacePtr<CWaveFormat> format(new CWaveFormat());
     const std::string shown = name.empty() ? platform::text::Utf8ToCodePageLossy("（メモリ上のデータ）") : name;
+    CSoundLoadLines lines(m_told, shown);
     common::CInterfacePtr<ISoundData> source = CreateSoundData(data, size, format.Get(), shown);
     if (!source.IsValid()) return false;
     // A format no buffer plays is refused before an effect chain is made for it.
     if (!IsBufferFormat(*format.Get())) {
-        WriteLogLine(common::Format(
+        WriteSoundLine(common::Format(
             platform::text::Utf8ToCodePageLossy("サウンド【%s】の形式（%d チャンネル、%d Hz、%d ビット）は再生できません"),
             shown.c_str(), format->GetChannels(), format->GetSamplesPerSec(), format->GetBitsPerSample()));
         return false;
     }
     const uint32_t stated = source->GetSize(), held = source->GetHeldSize();
     if (held < stated)
-        WriteLogLine(common::Format(
+        WriteSoundLine(common::Format(
             platform::text::Utf8ToCodePageLossy("サウンド【%s】は %u バイトの音声とありますが、データは %u バイト分しかないため、そこまで再生します"),
             shown.c_str(), stated, held));
     uint32_t chainWork = 0;
@@ -100,7 +102,7 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
         wholeBytes = uint64_t{believed} + source->GetDecoderBytes();
         const uint32_t limit = StaticSoundLimit(size);
         if (believed > limit) {
-            WriteLogLine(common::Format(
+            WriteSoundLine(common::Format(
                 platform::text::Utf8ToCodePageLossy("サウンド【%s】は %u バイトの音声になるため（上限 %u バイト）、読み込みません"),
                 shown.c_str(), believed, limit));
             return false;
@@ -108,7 +110,7 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
         const uint64_t samples = uint64_t{believed} / GetFrameBytes(*format.Get()) *
                                  static_cast<uint64_t>(std::max(format->GetChannels(), 1));
         if (samples * chainWork > kStaticFilterWork) {
-            WriteLogLine(common::Format(
+            WriteSoundLine(common::Format(
                 platform::text::Utf8ToCodePageLossy(
                     "サウンド【%s】はエフェクト【%s】の処理量が %llu になるため（上限 %llu）、読み込みません"),
                 shown.c_str(), filter.c_str(), static_cast<unsigned long long>(samples * chainWork),
@@ -125,6 +127,7 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
     m_group = m_streaming ? 1 : 2;
     buffer->SetLoopCount(m_streaming ? 0 : 1);
     m_name.clear();
+    lines.Loaded();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/thread.h"
 #include "platform/proc/clock.h"
 #include "sound/sound_device.h"
+#include "sound/sound_told_lines.h"
 
 class ITimer;
 
@@ -36,6 +37,9 @@ public:
               uint64_t room = UINT64_MAX);
     bool LoadNamed(const std::string& name, IMemory* file, const std::string& filter, uint64_t room = UINT64_MAX);
     bool RefusedForRoom() const { return m_refusedForRoom; }
+    // Where the lines of its loads are told once a name (null: each load
+    // writes its own). The channels of one list share it.
+    void SetToldLines(common::CToldLines* told) { m_told = told; }
     // The bytes of the sound the last load holds whole, with what its
     // decoder makes; 0 for a stream or after a failed load.
     uint64_t HeldBytes() const { return m_heldBytes; }
@@ -76,6 +80,7 @@ private:
     std::string m_name;
     uint64_t m_heldBytes = 0;
     bool m_refusedForRoom = false;
+    common::CToldLines* m_told = nullptr;
     bool m_stopAtEnd = false;
     int32_t m_fadeTime = 0;
     float m_fadeTarget = 0.0f;

@@ -7,6 +7,7 @@
 #include "platform/text/codepage.h"
 #include "sound/sound_data_ogg.h"
 #include "sound/sound_data_wav.h"
+#include "sound/sound_told_lines.h"
 
 namespace murrin {
 
@@ -37,11 +38,11 @@ common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t byt
         const SVorbisBookCost refused = ogg ? ogg->RefusedCodebooks() : SVorbisBookCost{};
         const std::string shown = name.empty() ? platform::text::Utf8ToCodePageLossy("（メモリ上のデータ）") : name;
         if (refused.largestBook > kVorbisBookEntries)
-            WriteLogLine(common::Format(
+            WriteSoundLine(common::Format(
                 platform::text::Utf8ToCodePageLossy("サウンド【%s】の Vorbis 符号帳に %u 項目のものがあるため（上限 %u 項目）、読み込みません"),
                 shown.c_str(), refused.largestBook, kVorbisBookEntries));
         else if (refused.bytes > kVorbisCodebookBytes)
-            WriteLogLine(common::Format(
+            WriteSoundLine(common::Format(
                 platform::text::Utf8ToCodePageLossy("サウンド【%s】の Vorbis 符号帳と残差の分類表は %llu バイトになるため（上限 %llu バイト）、読み込みません"),
                 shown.c_str(), static_cast<unsigned long long>(refused.bytes),
                 static_cast<unsigned long long>(kVorbisCodebookBytes)));

@@ -8,6 +8,7 @@
 #include "foundation/logline.h"
 #include "platform/text/codepage.h"
 #include "sound/filter_chain.h"
+#include "sound/sound_told_lines.h"
 
 namespace murrin {
 namespace {
@@ -78,7 +79,7 @@ CSoundDataFiltered::CSoundDataFiltered(ISoundData* source, IWaveFormat* format, 
     m_keptTail = KeptTailFrames(stated, heldFrames, rate);
     m_tailLeft = m_keptTail;
     if (m_keptTail < stated)
-        WriteLogLine(common::Format(
+        WriteSoundLine(common::Format(
             platform::text::Utf8ToCodePageLossy("音声加工：エフェクト【%s】の余韻（%u フレーム）が上限（%u フレーム）を超えるため、切り詰めます"),
             loggedName.c_str(), stated, m_keptTail));
 }

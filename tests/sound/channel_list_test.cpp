@@ -256,3 +256,63 @@ TEST_F(SoundSets, NumberedChannelsAndTheirSnapshot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 16-bit stereo WAV of 10 ms at the rate, stating the data size given (0:
+// what it holds).
+std::vector<uint8_t> StatedWav(int32_t rate, int64_t statedDataSize) {
+    soundtools::SWavSpec spec;
+    spec.samplesPerSec = rate;
+    spec.pcm = soundtools::MakeTonePcm(440, 8000, static_cast<uint32_t>(rate / 100), rate, 2, 16);
+    if (statedDataSize != 0) spec.statedDataSize = statedDataSize;
+    return soundtools::MakeWav(spec);
+}
+
+}  // namespace
+
+// A flat's sound layer starts its sound at every lap, a part its click at
+// every click: what a load refuses, or holds to what the file holds, is told
+// once a name however often it starts, for every channel of the engine,
+// numbered or of a set, and again once the name loaded with nothing to tell.
+TEST(SoundLoadLines, WhatALoadTellsIsToldOnceANameUntilItLoadsCleanly) {
+    const std::vector<uint8_t> clean = StatedWav(44100, 0);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> image;
+        bool plays;
+        const char* said;
+    } cases[] = {
+        {"a format no buffer plays", StatedWav(48000, 0), false, "は再生できません"},
+        {"a claim past its data", StatedWav(44100, 0x0FFFFFFC), true, "しかないため"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSoundEngineFixture f;
+        f.WriteArchive("codeSound.qpk", {{"se_named", AsText(c.image)}});
+        ASSERT_TRUE(f.Start());
+        ASSERT_TRUE(f.Player().ConfigureSet(5, 0, true));
+        const auto lines = [&](const char* name) {
+            return Occurrences(f.capture.Log(), std::string("【") + name + "】");
+        };
+        const auto fromMemory = [&](const std::vector<uint8_t>& image, const char* name) {
+            return f.Player().PlayMemoryMulti(5, image.data(), static_cast<int32_t>(image.size()), 0, name);
+        };
+        for (int lap = 0; lap < 8; ++lap) {
+            EXPECT_EQ(fromMemory(c.image, "se_layer"), c.plays) << lap;
+            EXPECT_EQ(f.Player().PrepareByName(lap % 2, "se_named", "", false), c.plays) << lap;
+            EXPECT_EQ(f.Player().PlayMulti(6, "se_named", ""), c.plays) << lap;
+        }
+        EXPECT_EQ(lines("se_layer"), 1u) << f.capture.Log();
+        EXPECT_EQ(lines("se_named"), 1u) << f.capture.Log();
+        EXPECT_EQ(Occurrences(f.capture.Log(), c.said), 2u) << f.capture.Log();
+        // Another name is told for itself.
+        EXPECT_EQ(fromMemory(c.image, "se_other"), c.plays);
+        EXPECT_EQ(lines("se_other"), 1u) << f.capture.Log();
+        // The name loads with nothing to tell: its next refusal is news.
+        EXPECT_TRUE(fromMemory(clean, "se_layer"));
+        EXPECT_EQ(fromMemory(c.image, "se_layer"), c.plays);
+        EXPECT_EQ(fromMemory(c.image, "se_layer"), c.plays);
+        EXPECT_EQ(lines("se_layer"), 2u) << f.capture.Log();
+    }
+}

@@ -72,25 +72,23 @@ bool IsRefusedForItsCost(EFlatReadFault fault) {
            fault == EFlatReadFault::Pictures;
 }
 
-void LogUnreadableFlat(const std::string& where, EFlatReadFault fault, int32_t fps,
-                       const SFlatPictureCharge& pictures) {
+// The line naming a flat that was not read and why.
+std::string UnreadableFlatLine(const std::string& where, EFlatReadFault fault, int32_t fps,
+                               const SFlatPictureCharge& pictures) {
     const std::string printable = filesystem::PrintablePath(where);
     if (fault == EFlatReadFault::Pictures)
-        WriteLogLine(common::Format(messages::Text(messages::Id::PartsFlatPicturesTooLarge), printable.c_str(),
-                                    pictures.refusedPicture.c_str(),
-                                    filesystem::PrintablePath(pictures.ledger->GetArchive()).c_str(),
-                                    static_cast<unsigned long long>(pictures.refusedTotal / 1024),
-                                    static_cast<unsigned long long>(pictures.budget / 1024)));
-    else if (fault == EFlatReadFault::InflatedSize)
-        WriteLogLine(common::Format(FlatText(EFlatText::FlatInflatesTooFar), printable,
-                                    int32_t(kMaxFlatInflatedBytes >> 20)));
-    else if (fault == EFlatReadFault::Records)
-        WriteLogLine(common::Format(FlatText(EFlatText::FlatRecordsTooMany), printable,
-                                    int32_t(kMaxFlatObjectBytes >> 20)));
-    else if (fault == EFlatReadFault::Rate)
-        WriteLogLine(common::Format(FlatText(EFlatText::FlatRateTooHigh), printable, fps, kMaxFlatFps));
-    else
-        WriteLogLine(common::Format(FlatText(EFlatText::FlatReadFailed), printable));
+        return common::Format(messages::Text(messages::Id::PartsFlatPicturesTooLarge), printable.c_str(),
+                              pictures.refusedPicture.c_str(),
+                              filesystem::PrintablePath(pictures.ledger->GetArchive()).c_str(),
+                              static_cast<unsigned long long>(pictures.refusedTotal / 1024),
+                              static_cast<unsigned long long>(pictures.budget / 1024));
+    if (fault == EFlatReadFault::InflatedSize)
+        return common::Format(FlatText(EFlatText::FlatInflatesTooFar), printable, int32_t(kMaxFlatInflatedBytes >> 20));
+    if (fault == EFlatReadFault::Records)
+        return common::Format(FlatText(EFlatText::FlatRecordsTooMany), printable, int32_t(kMaxFlatObjectBytes >> 20));
+    if (fault == EFlatReadFault::Rate)
+        return common::Format(FlatText(EFlatText::FlatRateTooHigh), printable, fps, kMaxFlatFps);
+    return common::Format(FlatText(EFlatText::FlatReadFailed), printable);
 }
 
 }  // namespace
@@ -145,6 +143,7 @@ void CFlatFileManager::Close() {
     m_queue.Clear();
     m_factory.Reset();
     m_failed.Clear();
+    m_told.Clear();
     // The flats go after the lock is left.
     common::NameMap<std::shared_ptr<const CFlatData>> cache;
     {
@@ -172,7 +171,7 @@ std::vector<std::shared_ptr<const CFlatData>> CFlatFileManager::TakeCachedOnly()
     return taken;
 }
 
-std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name) {
+std::string CFlatFileManager::CacheKey(const std::string& name) const {
     const std::string key = common::RemoveExtension(name);
     // Kept under the name with its letters lowered and its '/' turned: the
     // archive and the file system find a flat whatever the case and the
@@ -181,10 +180,18 @@ std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name)
     // archive is read, which also drops what follows a name's last dot
     // ("a.1" and "a.2" find "a"): there a flat is kept under the entries
     // the archive finds for it and for its companion sound.
-    const std::string cacheKey =
-        m_development ? platform::fs::FoldCase(qpkfactory::ToBackslashes(key))
-                      : qpkfactory::NormalizeEntryName(key) + '\0' +
-                            qpkfactory::NormalizeEntryName(key + FlatText(EFlatText::CompanionSoundSuffix));
+    if (m_development) return platform::fs::FoldCase(qpkfactory::ToBackslashes(key));
+    return qpkfactory::NormalizeEntryName(key) + '\0' +
+           qpkfactory::NormalizeEntryName(key + FlatText(EFlatText::CompanionSoundSuffix));
+}
+
+void CFlatFileManager::TellOnce(const std::string& name, const std::string& line) {
+    if (m_told.First(CacheKey(name), line)) WriteLogLine(line);
+}
+
+std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name) {
+    const std::string key = common::RemoveExtension(name);
+    const std::string cacheKey = CacheKey(name);
     // Flats only the cache holds go now, after the lock is left.
     std::vector<std::shared_ptr<const CFlatData>> dropped = TakeCachedOnly();
     {
@@ -197,23 +204,28 @@ std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name)
     // one was read again at every ask.
     common::CInterfacePtr<IMemory> sound;
     if (!FindCompanionSound(key, sound)) return nullptr;
-    std::shared_ptr<CFlatData> flat = ReadFlat(key);
+    std::vector<std::string> refusals;
+    std::shared_ptr<CFlatData> flat = ReadFlat(key, refusals);
+    for (const std::string& line : refusals)
+        if (m_told.First(cacheKey, line)) WriteLogLine(line);
     if (!flat || (sound.IsValid() && !flat->AddSound(std::string(), std::move(sound)))) return nullptr;
+    if (refusals.empty()) m_told.Forget(cacheKey);
 
     // Another thread may have stored the key meanwhile: the first stored wins.
     thread::CCriticalLock lock(m_cacheLock);
     return m_cache.emplace(cacheKey, std::move(flat)).first->second;
 }
 
-std::shared_ptr<CFlatData> CFlatFileManager::ReadFlat(const std::string& key) {
+std::shared_ptr<CFlatData> CFlatFileManager::ReadFlat(const std::string& key, std::vector<std::string>& refusals) {
     if (m_development)
-        if (std::shared_ptr<CFlatData> flat = ReadLooseFlat(m_firstFolder, key)) return flat;
-    if (std::shared_ptr<CFlatData> flat = ReadArchiveFlat(key)) return flat;
-    if (m_development) return ReadLooseFlat(m_lastFolder, key);
+        if (std::shared_ptr<CFlatData> flat = ReadLooseFlat(m_firstFolder, key, refusals)) return flat;
+    if (std::shared_ptr<CFlatData> flat = ReadArchiveFlat(key, refusals)) return flat;
+    if (m_development) return ReadLooseFlat(m_lastFolder, key, refusals);
     return nullptr;
 }
 
-std::shared_ptr<CFlatData> CFlatFileManager::ReadLooseFlat(const std::string& folder, const std::string& key) {
+std::shared_ptr<CFlatData> CFlatFileManager::ReadLooseFlat(const std::string& folder, const std::string& key,
+                                                           std::vector<std::string>& refusals) {
     std::string path;
     if (folder.empty() || !FindLooseFile(folder, key + kFlatExtension, path)) return nullptr;
     std::vector<uint8_t> bytes;
@@ -226,7 +238,7 @@ std::shared_ptr<CFlatData> CFlatFileManager::ReadLooseFlat(const std::string& fo
     }
     // Otherwise a broken loose flat would vanish silently behind the
     // archive's copy.
-    LogUnreadableFlat(path, fault, flat->Fps, pictures);
+    refusals.push_back(UnreadableFlatLine(path, fault, flat->Fps, pictures));
     return nullptr;
 }
 
@@ -234,7 +246,8 @@ std::shared_ptr<CFlatData> CFlatFileManager::ReadLooseFlat(const std::string& fo
 // the manager is opened again: one whose last picture does not decode was
 // read whole (four pictures at the limit, 1.4 s) for every part naming it.
 // One refused for its file's room is read again, as room may be made.
-std::shared_ptr<CFlatData> CFlatFileManager::ReadArchiveFlat(const std::string& key) {
+std::shared_ptr<CFlatData> CFlatFileManager::ReadArchiveFlat(const std::string& key,
+                                                             std::vector<std::string>& refusals) {
     IQPKFile* archive = Archive();
     if (!archive) return nullptr;
     const std::string entryFile = archive->GetEntryFile(key.c_str());
@@ -257,7 +270,7 @@ std::shared_ptr<CFlatData> CFlatFileManager::ReadArchiveFlat(const std::string& 
     // A flat refused for what it would cost is named in every mode: the
     // game goes on without it, and the log says why.
     if (IsRefusedForItsCost(fault) || (m_development && (entry.IsValid() || archive->Exists(key.c_str()))))
-        LogUnreadableFlat(m_archiveName + "\\" + key, fault, flat->Fps, pictures);
+        refusals.push_back(UnreadableFlatLine(m_archiveName + "\\" + key, fault, flat->Fps, pictures));
     return nullptr;
 }
 

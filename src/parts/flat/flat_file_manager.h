@@ -29,6 +29,7 @@
 #include "foundation/qpk/qpk_failures.h"
 #include "foundation/qpk/qpk_interfaces.h"
 #include "foundation/thread.h"
+#include "foundation/told_lines.h"
 #include "foundation/worker_queue.h"
 #include "parts/flat/flat_file_reader.h"
 #include "parts/core/flat_file_service.h"
@@ -87,6 +88,12 @@ public:
 
     bool IsDevelopmentMode() const { return m_development; }
 
+    // Writes a line about the flat of that name unless it was written since
+    // the name last loaded. What the manager refuses a flat for is told so
+    // too: a part or a script asks again at every frame for what it did not
+    // get.
+    void TellOnce(const std::string& name, const std::string& line);
+
     // Called with a flat's key just before each parse, outside the cache
     // lock, on the thread that loads. Set while no load runs.
     void SetBeforeParseHookForTest(std::function<void(const std::string& key)> hook) {
@@ -94,9 +101,13 @@ public:
     }
 
 private:
-    std::shared_ptr<CFlatData> ReadFlat(const std::string& key);
-    std::shared_ptr<CFlatData> ReadLooseFlat(const std::string& folder, const std::string& key);
-    std::shared_ptr<CFlatData> ReadArchiveFlat(const std::string& key);
+    // What a flat is kept and told under.
+    std::string CacheKey(const std::string& name) const;
+    // Each adds the line of a refusal to refusals.
+    std::shared_ptr<CFlatData> ReadFlat(const std::string& key, std::vector<std::string>& refusals);
+    std::shared_ptr<CFlatData> ReadLooseFlat(const std::string& folder, const std::string& key,
+                                             std::vector<std::string>& refusals);
+    std::shared_ptr<CFlatData> ReadArchiveFlat(const std::string& key, std::vector<std::string>& refusals);
     bool Parse(CFlatData& flat, const std::string& key, uint8_t* data, int64_t size, EFlatReadFault& fault,
                SFlatPictureCharge& pictures);
     // The ledger of a file the flats' pictures come from, shared while any
@@ -128,6 +139,8 @@ private:
     thread::CWorkerThreadQueue m_queue;
     // Archive flats their own bytes refused; forgotten by Close.
     qpkfactory::CFailedEntries m_failed;
+    // By cache key; forgotten by Close.
+    common::CToldLines m_told;
 };
 
 // Registers the manager as the parts engine's flat file service; called at

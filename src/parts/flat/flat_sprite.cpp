@@ -96,7 +96,12 @@ bool CFlatSprite::LoadFlatCharged(const std::string& name, bool charged) {
     } else {
         std::shared_ptr<const CFlatData> data = m_fileManager ? m_fileManager->Load(name) : nullptr;
         if (!data) {
-            WriteLogLine(common::Format(FlatText(EFlatText::FlatNotLoaded), name));
+            // Told once a name: a part or a script may set it at every frame.
+            const std::string line = common::Format(FlatText(EFlatText::FlatNotLoaded), name);
+            if (m_fileManager)
+                m_fileManager->TellOnce(name, line);
+            else
+                WriteLogLine(line);
             return false;
         }
         if (charged && !ChargeState(FlatSpriteLoadCharge(*data))) return false;

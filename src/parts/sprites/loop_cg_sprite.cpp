@@ -157,8 +157,11 @@ bool CLoopCGSprite::SetLoopCG(const std::string& pattern, int32_t first, int32_t
     if (pattern != m_pattern || first != m_first || count != m_count || milliseconds != m_milliseconds) {
         const int64_t end = int64_t(first) + count;
         if (int64_t(count) > kMaxLoopCGPictures) {
-            WriteLogLine(common::Format("loop CG \"%s\": %d pictures are more than %d; the sequence was not loaded",
-                                        pattern, count, int32_t(kMaxLoopCGPictures)));
+            // Told once for the sequence asked: a script may set it at every frame.
+            const std::string refused = common::Format("%d:%s", count, pattern);
+            if (std::exchange(m_refused, refused) != refused)
+                WriteLogLine(common::Format("loop CG \"%s\": %d pictures are more than %d; the sequence was not loaded",
+                                            pattern, count, int32_t(kMaxLoopCGPictures)));
             return false;
         }
         std::vector<std::unique_ptr<CSpriteSurface>> frames;
@@ -169,6 +172,7 @@ bool CLoopCGSprite::SetLoopCG(const std::string& pattern, int32_t first, int32_t
             frames.push_back(std::move(frame));
         }
         m_frames = std::move(frames);
+        m_refused.clear();
         m_pattern = pattern;
         m_first = first;
         m_count = count;

@@ -81,6 +81,8 @@ private:
 
     std::vector<std::unique_ptr<CSpriteSurface>> m_frames;
     std::string m_pattern;
+    // The count and pattern of the last sequence refused for its count.
+    std::string m_refused;
     int32_t m_first = 0;
     int32_t m_count = 0;
     int32_t m_milliseconds = 0;

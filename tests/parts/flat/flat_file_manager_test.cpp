@@ -670,3 +670,48 @@ TEST_F(FlatFileManager, PicturesOfOneArchiveLoadUpToItsBudgetAndAFlatLetGoMakesR
     EXPECT_TRUE(manager->Load("twoB") && manager->Load("twoC"));
     EXPECT_EQ(log.texts.size(), 2u);
 }
+
+namespace {
+
+class FlatFileManagerTold : public FlatFileManager {
+protected:
+    size_t Lines(const std::string& text) {
+        size_t n = 0;
+        for (const std::string& line : log.texts) n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    // Asks as a part set at every frame does, with and without the extension.
+    void AskFrames(const std::string& name) {
+        for (int frame = 0; frame < 8; ++frame) {
+            const std::string spelled = frame % 2 ? name : name + ".flat";
+            if (!manager->Load(spelled)) manager->TellOnce(spelled, "not shown: " + name + "\n");
+        }
+    }
+};
+
+// A part or a script asks for its flat at every frame: what the manager
+// refuses it for and what the asker tells are written once for the name
+// until it loads without a refusal, or the manager is opened again.
+TEST_F(FlatFileManagerTold, WhatAFlatIsRefusedForIsToldOnceANameUntilItLoads) {
+    WriteLoose(kFirst, "torn.flat", "not a flat");
+    ASSERT_TRUE(Open(true));
+    AskFrames("torn");
+    AskFrames("TORN");
+    AskFrames("gone");
+    EXPECT_EQ(Lines("torn.flat"), 1u);
+    EXPECT_EQ(Lines("not shown: torn"), 1u);
+    EXPECT_EQ(Lines("not shown: gone"), 1u);
+    // Mended, it loads; torn again once nothing holds it, it is news.
+    WriteLoose(kFirst, "torn.flat", FlatFrom(kFirst));
+    EXPECT_EQ(LoadedFrom("torn"), kFirst);
+    WriteLoose(kFirst, "torn.flat", "torn again");
+    AskFrames("torn");
+    EXPECT_EQ(Lines("torn.flat"), 2u);
+    EXPECT_EQ(Lines("not shown: torn"), 2u);
+    // A manager opened again tells what it refuses anew.
+    ASSERT_TRUE(manager->Open());
+    AskFrames("gone");
+    EXPECT_EQ(Lines("not shown: gone"), 2u);
+}
+
+}  // namespace

@@ -61,7 +61,8 @@ protected:
                    {"fan", FanOutFlat()},
                    {"sparks", flattools::LongEmitterFlat(4096, 2048, 2)},
                    {"chained", flattools::LongEmitterFlat(4096, 2048, 0)},
-                   {"glow", flattools::LongEmitterFlat(120, 300, 2)}});
+                   {"glow", flattools::LongEmitterFlat(120, 300, 2)},
+                   {"fast", FlatFile(40, {}, partsengine::kMaxFlatFps + 1)}});
     }
     void Frame(CFlatSprite& sprite, int32_t ms) {
         sprite.Advance(ms);
@@ -107,6 +108,30 @@ TEST_F(FlatSpriteTest, LoadFlatKeepsTheSameNameClearsOnEmptyAndKeepsPlayingOnAMi
     EXPECT_FALSE(sprite->HasSprite());
     EXPECT_TRUE(sprite->LoadFlat(""));
     EXPECT_TRUE(sprite->IsAtEnd());
+}
+
+// A part or a script may set its flat at every frame: a flat missing or
+// refused is told once a name, whichever sprite asks, with the refusal once.
+TEST_F(FlatSpriteTest, AFlatNotLoadedIsToldOnceANameHoweverOftenItIsSet) {
+    const struct {
+        const char* name;
+        size_t refusals;
+    } cases[] = {{"none", 0}, {"fast", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TakeLog();
+        SSprite first(NewSprite()), second(NewSprite());
+        for (int frame = 0; frame < 8; ++frame) {
+            EXPECT_FALSE(first->LoadFlat(c.name));
+            EXPECT_FALSE(second->LoadFlat(c.name));
+        }
+        const std::string written = TakeLog();
+        const std::string line = std::string("【") + c.name + "】缺省文件が読み込めませんでした\n";
+        EXPECT_EQ(written.find(line), written.rfind(line)) << written;
+        EXPECT_NE(written.find(line), std::string::npos) << written;
+        EXPECT_EQ(written.find("フレームレート") != std::string::npos, c.refusals == 1) << written;
+        EXPECT_EQ(written.find("フレームレート"), written.rfind("フレームレート")) << written;
+    }
 }
 
 TEST_F(FlatSpriteTest, TheSaveImageCarriesNameAreaPairsAndRateAndLoadsBackPlayedThrough) {

@@ -380,6 +380,27 @@ TEST_F(GaugeLoopSpriteTest, AFailedSequenceLeavesTheOldOneWhole) {
     EXPECT_EQ(TakeLog().find("10000 pictures"), std::string::npos);
 }
 
+// A script may set its sequence at every frame: one refused for its count is
+// told once until another is asked or a sequence loads.
+TEST_F(GaugeLoopSpriteTest, ASequenceRefusedForItsCountIsToldOnceUntilAnotherIsAsked) {
+    const auto lines = [&] {
+        const std::string log = TakeLog();
+        size_t n = 0;
+        for (size_t at = log.find("pictures are more than"); at != std::string::npos;
+             at = log.find("pictures are more than", at + 1))
+            ++n;
+        return n;
+    };
+    TakeLog();
+    for (int frame = 0; frame < 8; ++frame) EXPECT_FALSE(L().SetLoopCG("f%d", 1, 10001, 50));
+    EXPECT_EQ(lines(), 1u);
+    for (int frame = 0; frame < 8; ++frame) EXPECT_FALSE(L().SetLoopCG("f%d", 1, 10002 + frame % 2, 50));
+    EXPECT_EQ(lines(), 8u);
+    ASSERT_TRUE(L().SetLoopCG("f%d", 1, 3, 100));
+    for (int frame = 0; frame < 8; ++frame) EXPECT_FALSE(L().SetLoopCG("f%d", 1, 10003, 50));
+    EXPECT_EQ(lines(), 1u);
+}
+
 // A loop CG record of a few dozen bytes names up to 10,000 pictures: a GUI
 // state load charges them before any is loaded, as its writer counted them,
 // their sprites first and then each of the game's CGs they show, and
