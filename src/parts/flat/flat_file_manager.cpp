@@ -150,6 +150,7 @@ void CFlatFileManager::Close() {
     {
         thread::CCriticalLock lock(m_cacheLock);
         cache.swap(m_cache);
+        m_partSizes.clear();
     }
 }
 
@@ -172,8 +173,7 @@ std::vector<std::shared_ptr<const CFlatData>> CFlatFileManager::TakeCachedOnly()
     return taken;
 }
 
-std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name) {
-    const std::string key = common::RemoveExtension(name);
+std::string CFlatFileManager::CacheKey(const std::string& key) const {
     // Kept under the name with its letters lowered and its '/' turned: the
     // archive and the file system find a flat whatever the case and the
     // separators, and a saved state naming one flat in as many spellings
@@ -181,10 +181,14 @@ std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name)
     // archive is read, which also drops what follows a name's last dot
     // ("a.1" and "a.2" find "a"): there a flat is kept under the entries
     // the archive finds for it and for its companion sound.
-    const std::string cacheKey =
-        m_development ? platform::fs::FoldCase(qpkfactory::ToBackslashes(key))
-                      : qpkfactory::NormalizeEntryName(key) + '\0' +
-                            qpkfactory::NormalizeEntryName(key + FlatText(EFlatText::CompanionSoundSuffix));
+    return m_development ? platform::fs::FoldCase(qpkfactory::ToBackslashes(key))
+                         : qpkfactory::NormalizeEntryName(key) + '\0' +
+                               qpkfactory::NormalizeEntryName(key + FlatText(EFlatText::CompanionSoundSuffix));
+}
+
+std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name) {
+    const std::string key = common::RemoveExtension(name);
+    const std::string cacheKey = CacheKey(key);
     // Flats only the cache holds go now, after the lock is left.
     std::vector<std::shared_ptr<const CFlatData>> dropped = TakeCachedOnly();
     {
@@ -333,11 +337,32 @@ bool CFlatFileManager::LoadAsync(const std::shared_ptr<CFlatLoadRequest>& reques
 
 bool CFlatFileManager::IsBusy() const { return m_queue.IsBusy(); }
 
+// A control asks for the size of the flat it names at each layout, and a flat
+// no part holds leaves the cache at the next load: each ask read the flat and
+// decoded its pictures again (0.9 s for four large ones). Outside development
+// mode the archive stands while the manager is open, so the size read once
+// is kept; in development mode loose files change under the developer's
+// hand, and each ask reads the flat as a load does.
 bool CFlatFileManager::GetFlatPartSize(const std::string& name, int32_t& width, int32_t& height) {
+    const std::string cacheKey = CacheKey(common::RemoveExtension(name));
+    if (!m_development) {
+        thread::CCriticalLock lock(m_cacheLock);
+        if (const auto it = m_partSizes.find(cacheKey); it != m_partSizes.end()) {
+            width = it->second.first;
+            height = it->second.second;
+            return true;
+        }
+    }
     const std::shared_ptr<const CFlatData> flat = Load(name);
     if (!flat) return false;
     width = flat->PartWidth;
     height = flat->PartHeight;
+    if (!m_development) {
+        thread::CCriticalLock lock(m_cacheLock);
+        // A few dozen bytes a flat; names are many only in a hostile state.
+        if (m_partSizes.size() >= kMaxKeptFlatPartSizes) m_partSizes.clear();
+        m_partSizes.emplace(cacheKey, std::make_pair(width, height));
+    }
     return true;
 }
 
