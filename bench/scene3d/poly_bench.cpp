@@ -16,6 +16,7 @@
 #include "scene3d/data/game_texture.h"
 #include "scene3d/data/pol_reader.h"
 #include "scene3d/data/poly_data.h"
+#include "scene3d/data/poly_material.h"
 #include "scene3d/particles/particle_model.h"
 #include "scene3d/data/resource_manager.h"
 #include "tools/ex/ex_binary_writer.h"
@@ -209,5 +210,43 @@ void BM_ParticleModelMotionLookupGrowth(benchmark::State& state) {
     state.counters["definition_bytes"] = double(image.size());
 }
 BENCHMARK(BM_ParticleModelMotionLookupGrowth)->Arg(1024)->Arg(16384)->Arg(262144)->Unit(benchmark::kMicrosecond);
+
+// A model of n plain materials whose every name a script asks for by its
+// place in number order, as a script listing them does: a walk from the
+// first material for each ask cost the square of the materials (a model's
+// material tree holds about 139,000).
+void BM_MaterialNamesListedGrowth(benchmark::State& state) {
+    static SPolyBenchStore store;
+    const auto materials = static_cast<size_t>(state.range(0));
+    scene3dtools::SPolModel model;
+    model.version = 5;
+    for (size_t i = 0; i < materials; ++i) model.materials.push_back({"m" + std::to_string(i), 0, {}, {}, {}, {}});
+    scene3dtools::SPolObject object;
+    object.name = "body";
+    for (int k = 0; k < 3; ++k) {
+        object.vertices.push_back({float(k), 0.0f, float(k == 2), {}, {}});
+        object.uv1.push_back({});
+    }
+    object.triangles.push_back({});
+    model.objects.push_back(object);
+    const std::string image = scene3dtools::WritePol(model);
+    common::CInterfacePtr<varrowengine::CPolyData> data(new varrowengine::CPolyData("", nullptr));
+    if (!data->Build(image.data(), image.size(), nullptr, "bench\\many.pol", *store.textures, *store.manager,
+                     store.factory.Get(), store.graph.Get(), false) ||
+        data->GetMaterials().size() != materials) {
+        state.SkipWithError("the model does not build");
+        return;
+    }
+    size_t letters = 0;
+    for (auto _ : state) {
+        for (size_t n = 0; n < materials; ++n) {
+            const varrowengine::CPolyMaterial* material = nullptr;
+            if (data->MaterialInKeyOrder(n, material) && material) letters += material->GetName().size();
+        }
+    }
+    benchmark::DoNotOptimize(letters);
+    state.counters["image_bytes"] = double(image.size());
+}
+BENCHMARK(BM_MaterialNamesListedGrowth)->Arg(16384)->Arg(32768)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 }  // namespace

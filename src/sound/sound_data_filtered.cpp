@@ -71,10 +71,12 @@ CSoundDataFiltered::CSoundDataFiltered(ISoundData* source, IWaveFormat* format, 
         }
     }
     // The tail is measured against the sound as GetSize measures it, and
-    // kept in proportion to what the source holds.
+    // kept in proportion to what the source holds; both in the source's own
+    // frames, which an expanded mono source has half as wide as the format's.
     const uint32_t frameBytes = GetFrameBytes(*format);
-    const uint32_t stated = LongestTail(m_chain, source->GetSize() / frameBytes);
-    const uint32_t heldFrames = BelievedSize(*source) / frameBytes * (m_expand ? 2 : 1);
+    const uint32_t widening = m_expand ? 2 : 1;
+    const uint32_t stated = LongestTail(m_chain, source->GetSize() / frameBytes * widening);
+    const uint32_t heldFrames = BelievedSize(*source) / frameBytes * widening;
     const auto rate = static_cast<uint32_t>(std::max(format->GetSamplesPerSec(), 0));
     m_keptTail = KeptTailFrames(stated, heldFrames, rate);
     m_tailLeft = m_keptTail;

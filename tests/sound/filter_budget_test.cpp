@@ -133,6 +133,11 @@ TEST(FilterBudget, ATailIsKeptToTenSecondsOrFourTimesTheSound) {
         // A gain of 0.99 states 445 delays; a sound of 3 s keeps 12 s.
         {44100, tenSecondDelay + "** a = 0.99\n", 445 * 441000, 441000, 2},
         {132300, tenSecondDelay + "** a = 0.99\n", 445 * 441000, 529200, 2},
+        // Twice as slow, then a reverb that makes the mono sound stereo: the
+        // slowing adds the whole sound's length, counted in its own frames.
+        {44100, "** 种类 = \"スピード\"\n** ratio = 0.5\n* r\n** 种类 = \"リバーブ（軽量）\"\n** reverb\n*** d\n" +
+                    std::string("**** 种类 = \"オールパスフィルタ\"\n**** delayTime = 1\n**** a = 0.0\n"),
+         44100, 44100, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.effect + " " + std::to_string(c.frames));

@@ -149,6 +149,7 @@ void CFlatFileManager::Close() {
     {
         thread::CCriticalLock lock(m_cacheLock);
         cache.swap(m_cache);
+        m_partSizes.clear();
     }
 }
 
@@ -346,11 +347,32 @@ bool CFlatFileManager::LoadAsync(const std::shared_ptr<CFlatLoadRequest>& reques
 
 bool CFlatFileManager::IsBusy() const { return m_queue.IsBusy(); }
 
+// A control asks for the size of the flat it names at each layout, and a flat
+// no part holds leaves the cache at the next load: each ask read the flat and
+// decoded its pictures again (0.9 s for four large ones). Outside development
+// mode the archive stands while the manager is open, so the size read once
+// is kept; in development mode loose files change under the developer's
+// hand, and each ask reads the flat as a load does.
 bool CFlatFileManager::GetFlatPartSize(const std::string& name, int32_t& width, int32_t& height) {
+    const std::string cacheKey = CacheKey(name);
+    if (!m_development) {
+        thread::CCriticalLock lock(m_cacheLock);
+        if (const auto it = m_partSizes.find(cacheKey); it != m_partSizes.end()) {
+            width = it->second.first;
+            height = it->second.second;
+            return true;
+        }
+    }
     const std::shared_ptr<const CFlatData> flat = Load(name);
     if (!flat) return false;
     width = flat->PartWidth;
     height = flat->PartHeight;
+    if (!m_development) {
+        thread::CCriticalLock lock(m_cacheLock);
+        // A few dozen bytes a flat; names are many only in a hostile state.
+        if (m_partSizes.size() >= kMaxKeptFlatPartSizes) m_partSizes.clear();
+        m_partSizes.emplace(cacheKey, std::make_pair(width, height));
+    }
     return true;
 }
 

@@ -16,12 +16,14 @@
 // the flats only the cache holds are let go, is refused with a log line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/interface.h"
@@ -36,6 +38,9 @@
 #include "parts/flat/flat_data.h"
 
 namespace partsengine {
+
+// How many flats' part sizes a manager keeps apart from the flats.
+inline constexpr size_t kMaxKeptFlatPartSizes = 4096;
 
 // One asynchronous load, shared by whoever asked for it and the worker's
 // job: the name, and once the job has run, its result. A job dropped unrun
@@ -134,6 +139,9 @@ private:
     common::CInterfacePtr<IQPKFactory> m_factory;
     thread::CCriticalSection m_cacheLock;
     common::NameMap<std::shared_ptr<const CFlatData>> m_cache;
+    // Part sizes of flats read outside development mode, under their cache
+    // keys, kept while the flats come and go; under the cache lock.
+    common::NameMap<std::pair<int32_t, int32_t>> m_partSizes;
     std::mutex m_ledgerLock;
     std::unordered_map<std::string, std::weak_ptr<cgmanager::CArchivePictureLedger>> m_ledgers;
     thread::CWorkerThreadQueue m_queue;

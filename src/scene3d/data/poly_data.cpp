@@ -59,6 +59,7 @@ void CPolyData::Clear() {
     m_normals.clear();
     m_normalIndex.Clear();
     m_materials.clear();
+    m_materialOrderStale = true;
     m_motions.clear();
     m_motionsByAlias.clear();
     m_motionsByFile.clear();

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <unordered_set>
@@ -132,6 +133,13 @@ public:
     // 0 where FindMaterial would fall back to the first child; else the key.
     int32_t ResolveSubMaterial(int32_t materialIndex, int32_t key) const;
     bool AnyNormalMap() const;
+    // Whether the map holds an n-th entry in key order, its material (which
+    // may be empty) through `material`. A script lists every material's name
+    // by asking for each number in turn, and a walk from the first key for
+    // each ask made that the square of the materials (139,000 fit in a
+    // model), so the order is kept, made again at the first ask after a
+    // change.
+    bool MaterialInKeyOrder(size_t n, const CPolyMaterial*& material) const;
     // A top-level material leaves the map; a child leaves an empty entry.
     bool RemoveMaterial(const CPolyMaterial* material);
     // Every material of the set leaves as RemoveMaterial would, in one walk.
@@ -211,6 +219,10 @@ private:
     std::vector<uint32_t> m_motionsByFile;
     int32_t m_bonesPerMeshLimit = kBonesPerMesh;
     std::map<int32_t, std::unique_ptr<CPolyMaterial>> m_materials;
+    // The map's materials in key order; stale after any change to the map.
+    mutable std::mutex m_materialOrderLock;
+    mutable std::vector<const CPolyMaterial*> m_materialOrder;
+    mutable bool m_materialOrderStale = true;
     std::vector<SPolyBone> m_bones;
     std::vector<std::unique_ptr<CPolyMesh>> m_meshes;
     std::vector<SPolyVertex> m_vertices;

@@ -142,7 +142,22 @@ void CPolyMaterial::RemoveChildren(const std::unordered_set<const CPolyMaterial*
 // ---- the material map of a poly data
 
 bool CPolyData::InsertMaterial(int32_t key, std::unique_ptr<CPolyMaterial> material) {
-    return m_materials.try_emplace(key, std::move(material)).second;
+    if (!m_materials.try_emplace(key, std::move(material)).second) return false;
+    m_materialOrderStale = true;
+    return true;
+}
+
+bool CPolyData::MaterialInKeyOrder(size_t n, const CPolyMaterial*& material) const {
+    const std::lock_guard lock(m_materialOrderLock);
+    if (m_materialOrderStale) {
+        m_materialOrder.clear();
+        m_materialOrder.reserve(m_materials.size());
+        for (const auto& [key, entry] : m_materials) m_materialOrder.push_back(entry.get());
+        m_materialOrderStale = false;
+    }
+    if (n >= m_materialOrder.size()) return false;
+    material = m_materialOrder[n];
+    return true;
 }
 
 CPolyMaterial* CPolyData::FindMaterial(int32_t materialIndex, int32_t subMaterialIndex) const {
@@ -176,6 +191,7 @@ bool CPolyData::RemoveMaterial(const CPolyMaterial* material) {
         if (!it->second) continue;
         if (it->second.get() == material) {
             m_materials.erase(it);
+            m_materialOrderStale = true;
             return true;
         }
         if (it->second->RemoveChild(material)) return true;
@@ -185,7 +201,8 @@ bool CPolyData::RemoveMaterial(const CPolyMaterial* material) {
 
 void CPolyData::RemoveMaterials(const std::unordered_set<const CPolyMaterial*>& materials) {
     if (materials.empty()) return;
-    std::erase_if(m_materials, [&materials](const auto& entry) { return materials.count(entry.second.get()) != 0; });
+    const auto listed = [&materials](const auto& entry) { return materials.count(entry.second.get()) != 0; };
+    if (std::erase_if(m_materials, listed) != 0) m_materialOrderStale = true;
     for (const auto& [key, material] : m_materials)
         if (material) material->RemoveChildren(materials);
 }

@@ -128,15 +128,11 @@ void HandlePolyQuery(SVarrowCall& call, CInstance& instance) {
     switch (call.index) {
     case 67: return call.ReturnInt(static_cast<int32_t>(polyData->GetMaterials().size()));
     case 68: {  // GetMaterialName, in the order of material numbers
-        int32_t n = call.Int(2);
-        if (n < 0) return;
-        for (const auto& [number, material] : polyData->GetMaterials()) {
-            static_cast<void>(number);
-            if (n-- > 0) continue;
-            call.WriteString(3, material ? material->GetName() : std::string());
-            return call.ReturnBool(true);
-        }
-        return;
+        const int32_t n = call.Int(2);
+        const CPolyMaterial* material = nullptr;
+        if (n < 0 || !polyData->MaterialInKeyOrder(static_cast<size_t>(n), material)) return;
+        call.WriteString(3, material ? material->GetName() : std::string());
+        return call.ReturnBool(true);
     }
     case 76: return call.ReturnInt(static_cast<int32_t>(polyData->GetBones().size()));
     case 77: {  // GetBoneName

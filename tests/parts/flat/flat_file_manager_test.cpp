@@ -457,6 +457,40 @@ TEST_F(FlatFileManager, TheServiceGivesAFlatsPartSize) {
     partsengine::SetFlatFileServiceMaker(nullptr);
 }
 
+// A control asks for its flat's size at each layout, while no part may hold
+// the flat: outside development mode the size is read once for every
+// spelling, until the manager opens again; in development mode each ask
+// reads the loose file as it stands.
+TEST_F(FlatFileManager, APartSizeIsReadOnceWhileTheArchiveStands) {
+    WriteArchive({{"a", FlatFrom(kArchive)}, {"b", FlatFrom(kArchive)}});
+    ASSERT_TRUE(Open(false));
+    std::map<std::string, int> parses;
+    manager->SetBeforeParseHookForTest([&](const std::string& key) { ++parses[key]; });
+    int32_t width = -1, height = -1;
+    for (const char* name : {"a", "A.flat", "missing", "a"}) {
+        // A load of another flat in between lets go of what no part holds.
+        EXPECT_TRUE(manager->Load("b"));
+        width = height = -1;
+        if (std::string(name) == "missing") {
+            EXPECT_FALSE(manager->GetFlatPartSize(name, width, height)) << name;
+            continue;
+        }
+        ASSERT_TRUE(manager->GetFlatPartSize(name, width, height)) << name;
+        EXPECT_EQ(width, kArchive) << name;
+        EXPECT_EQ(height, 10 * kArchive) << name;
+    }
+    EXPECT_EQ(parses["a"], 1);
+    manager->SetBeforeParseHookForTest(nullptr);
+
+    ASSERT_TRUE(Open(true));
+    WriteLoose(kFirst, "c.flat", FlatFrom(kFirst));
+    ASSERT_TRUE(manager->GetFlatPartSize("c", width, height));
+    EXPECT_EQ(width, kFirst);
+    WriteLoose(kFirst, "c.flat", FlatFrom(kLast));
+    ASSERT_TRUE(manager->GetFlatPartSize("c", width, height));
+    EXPECT_EQ(width, kLast);
+}
+
 TEST_F(FlatFileManager, AnAsynchronousLoadRunsOnTheWorkerAndKeepsItBusy) {
     WriteArchive({{"a", FlatFrom(kArchive)}});
     ASSERT_TRUE(Open(false));

@@ -558,6 +558,35 @@ TEST_F(PolyMaterials, LookupsFallBackToTheFirstChild) {
     EXPECT_EQ(data->GetMaterials().at(0).get(), parent);
 }
 
+// The n-th material in key order answers as a walk of the map from its
+// first key, after removals and inserts that leave gaps in the keys.
+TEST_F(PolyMaterials, TheNthMaterialInKeyOrderIsTheOneAWalkOfTheMapMeets) {
+    const PolyPtr data = Build(PlainModel(5, {StripObject("body", 0, 1)}));
+    ASSERT_TRUE(data.IsValid());
+    const auto expectWalkOrder = [&data](const char* when) {
+        SCOPED_TRACE(when);
+        size_t n = 0;
+        for (const auto& [key, material] : data->GetMaterials()) {
+            const CPolyMaterial* found = nullptr;
+            ASSERT_TRUE(data->MaterialInKeyOrder(n, found)) << n;
+            EXPECT_EQ(found, material.get()) << n;
+            ++n;
+        }
+        const CPolyMaterial* past = nullptr;
+        EXPECT_FALSE(data->MaterialInKeyOrder(n, past));
+    };
+    expectWalkOrder("as built");
+    EXPECT_TRUE(data->RemoveMaterial(data->GetMaterials().at(1).get()));
+    expectWalkOrder("after a removal");
+    EXPECT_TRUE(data->InsertMaterial(
+        9, std::make_unique<CPolyMaterial>("late", 0, std::vector<CPolyMaterial::STextureEntry>())));
+    EXPECT_TRUE(data->InsertMaterial(
+        1, std::make_unique<CPolyMaterial>("back", 0, std::vector<CPolyMaterial::STextureEntry>())));
+    expectWalkOrder("after inserts");
+    data->RemoveMaterials({data->GetMaterials().at(0).get(), data->GetMaterials().at(9).get()});
+    expectWalkOrder("after removing a set");
+}
+
 TEST_F(PolyMaterials, TheDumpAndTheTextureMemory) {
     AddEntry("chara\\hero\\skin.png.qnt", QntPicture(Solid(256, 256, 1, 2, 3, 255)));
     AddEntry("chara\\hero\\small.png.qnt", QntPicture(Solid(4, 2, 1, 2, 3, 255), false));

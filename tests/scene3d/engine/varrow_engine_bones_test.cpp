@@ -193,6 +193,24 @@ TEST_F(VarrowEngineTexturedModelTest, ATextureSharedByTwoMaterialsCountsOnce) {
     });
 }
 
+TEST_F(VarrowEngineTexturedModelTest, MaterialNamesAreAskedByTheirPlaceInNumberOrder) {
+    const std::string name = "@" + std::to_string(kStringSlot);
+    RunCalls({
+        {{"0", "0"}, "SetThreadLoading", {1}},
+        {{"0"}, "CreateInstance", {0}},
+        {{"0", "0", "10"}, "SetInstanceKind", {1}},
+        {{"0", "0", vmtest::Literal("map\\tiled")}, "LoadInstance", {1}},
+        {{"0", "0"}, "GetMaterialCount", {2}},
+        {{"0", "0", "2", name}, "GetMaterialName", {0}},
+        {{"0", "0", "-1", name}, "GetMaterialName", {0}},
+        {{"0", "0", "1", name}, "GetMaterialName", {1}},
+    });
+    const common::CInterfacePtr<varrowengine::CPolyData> polyData = App().GetInstance(0, 0)->GetPolyData();
+    ASSERT_TRUE(polyData.IsValid());
+    EXPECT_EQ(StringGlobal(), polyData->GetMaterials().at(1)->GetName());
+    EXPECT_NE(StringGlobal(), polyData->GetMaterials().at(0)->GetName());
+}
+
 }  // namespace
 
 }  // namespace scene3dtest
