@@ -18,6 +18,7 @@
 #include "vm/library_binding.h"
 #include "vm/obj_type.h"
 #include "vm/string_library_regex.h"
+#include "vm/text_search.h"
 #include "vm/system_library.h"
 #include "vm/value_format.h"
 
@@ -160,10 +161,13 @@ bool MatchesAt(std::string_view s, size_t pos, std::string_view text) {
 // Character index of the first (or last) character start where the text
 // begins; -1 when there is none.
 int32_t Find(std::string_view s, std::string_view text, bool last) {
+    CTextSearch search(s, text);
     int32_t found = -1;
     int32_t index = 0;
     for (size_t i = 0; i < s.size(); i += CharWidth(s, i), ++index) {
-        if (!MatchesAt(s, i, text)) continue;
+        const size_t at = search.NextFrom(i);
+        if (at == CTextSearch::kNone) break;
+        if (at != i) continue;
         if (!last) return index;
         found = index;
     }
@@ -177,10 +181,13 @@ bool EndsWith(std::string_view s, std::string_view text) {
 std::string Replace(std::string_view s, std::string_view from, std::string_view to) {
     // An empty search text would match without moving on.
     if (from.empty()) return std::string(s);
+    CTextSearch search(s, from);
     std::string out;
     size_t copied = 0;
     for (size_t i = 0; i < s.size();) {
-        if (MatchesAt(s, i, from)) {
+        const size_t at = search.NextFrom(i);
+        if (at == CTextSearch::kNone) break;
+        if (at == i) {
             out.append(s, copied, i - copied);
             out.append(to);
             i += from.size();
