@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_peak.h"
 #include "bench_machine.h"
 #include "foundation/fast_buffers.h"
 #include "vm/array_library.h"
@@ -129,6 +130,47 @@ BENCHMARK_CAPTURE(BM_StringSearchNearMissGrowth, FindLast, EStringCall::FindLast
     ->Arg(1 << 16)->Arg(1 << 17)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StringSearchNearMissGrowth, Replace, EStringCall::Replace)
     ->Arg(1 << 16)->Arg(1 << 17)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A text of separators only, split keeping the separators and the empty
+// items: two items a byte, each a string page of the array. The peak
+// resident bytes the call adds, beside the text's own. Past 1,048,576 items
+// the split is refused before any is made: the megabyte row shows the
+// refusal's cost.
+void BM_StringSplitOfSeparatorsGrowth(benchmark::State& state) {
+    CCallsMachine machine;
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
+    const auto n = static_cast<size_t>(state.range(0));
+    const int32_t text = machine.Table().CreateStringPage(std::string(n, ';'));
+    const int32_t separators = machine.Table().CreateStringPage(";");
+    double megabytes = 0;
+    for (auto _ : state) {
+        vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeRefString, text);
+        vant3vm::SHLLArg by = machine.Pop(vant3vm::kTypeString, separators);
+        vant3vm::SHLLArg flags = machine.Pop(vant3vm::kTypeInt, 3);
+        vant3vm::SHLLArg* args[] = {&self, &by, &flags};
+        vant3vm::SVMValue result;
+        const benchpeak::CPeakAbove peak;
+        const double start = ProcessorSeconds();
+        vant3vm::StringDispatch(&result, vant3vm::kStringSplit, args);
+        state.SetIterationTime(ProcessorSeconds() - start);
+        megabytes = peak.MegabytesAbove();
+        const vant3vm::CArrayPage* items = machine.Table().GetArrayPage(result.page);
+        if (result.type != vant3vm::kTypeArray || !items ||
+            const_cast<vant3vm::CArrayPage*>(items)->GetCount() != (2 * n <= (1u << 20) ? static_cast<int32_t>(2 * n) : 0)) {
+            state.SkipWithError("the items are not two a byte, or none past the bound");
+            return;
+        }
+        machine.Table().Release(result.page);
+    }
+    state.counters["bytes"] = static_cast<double>(n);
+    state.counters["peak_MB"] = megabytes;
+}
+
+BENCHMARK(BM_StringSplitOfSeparatorsGrowth)
+    ->Arg(1 << 18)->Arg(1 << 19)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- arrays
 

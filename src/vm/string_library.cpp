@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/messages.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
@@ -267,10 +269,17 @@ std::string Trim(std::string_view s, std::string_view characters, bool left, boo
 
 constexpr int32_t kSplitKeepSeparators = 1;
 constexpr int32_t kSplitKeepEmpty = 2;
+// Every item becomes a string page of the array, some 160 bytes with its
+// share of the array and of the call's own list: a megabyte of separators
+// alone, split keeping both, made two million and 330 MB. More items than
+// this are refused before any is made.
+constexpr uint64_t kMaxSplitItems = uint64_t(1) << 20;
 
-std::vector<std::string> Split(std::string_view s, std::string_view separators, int32_t flags) {
-    std::vector<std::string> items;
-    if (s.empty()) return items;
+// Hands each item to `item` in order; the number of items.
+template <class Item>
+uint64_t ForEachItem(std::string_view s, std::string_view separators, int32_t flags, const Item& item) {
+    uint64_t count = 0;
+    if (s.empty()) return count;
     const CCharacterSet set(separators);
     size_t from = 0;
     while (true) {
@@ -280,13 +289,27 @@ std::vector<std::string> Split(std::string_view s, std::string_view separators, 
             width = CharWidth(s, at);
             if (set.ContainsCharAt(s, at, width)) break;
         }
-        if (at > from || (flags & kSplitKeepEmpty) != 0) items.emplace_back(s.substr(from, at - from));
+        if (at > from || (flags & kSplitKeepEmpty) != 0) item(s.substr(from, at - from)), ++count;
         if (at >= s.size()) break;
-        if ((flags & kSplitKeepSeparators) != 0) items.emplace_back(s.substr(at, width));
+        if ((flags & kSplitKeepSeparators) != 0) item(s.substr(at, width)), ++count;
         from = at + width;
         // A separator at the very end leaves no empty item after it.
         if (from >= s.size()) break;
     }
+    return count;
+}
+
+std::vector<std::string> Split(std::string_view s, std::string_view separators, int32_t flags) {
+    std::vector<std::string> items;
+    const uint64_t count = ForEachItem(s, separators, flags, [](std::string_view) {});
+    if (count > kMaxSplitItems) {
+        WriteLogLine(common::Format(messages::Text(messages::Id::StringSplitTooManyItems),
+                                    static_cast<unsigned long long>(count),
+                                    static_cast<unsigned long long>(kMaxSplitItems)));
+        return items;
+    }
+    items.reserve(count);
+    (void)ForEachItem(s, separators, flags, [&](std::string_view text) { items.emplace_back(text); });
     return items;
 }
 

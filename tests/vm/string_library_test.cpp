@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "foundation/fast_buffers.h"
+#include "foundation/messages.h"
+#include "foundation/format.h"
+#include "support/log_capture.h"
 #include "support/vm_fixture.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/heap_fixture.h"
@@ -623,6 +626,46 @@ TEST_F(StringDispatcherTest, SearchesLookAtEachByteAFewTimes) {
         } else {
             EXPECT_EQ(result.payload, c.type == kTypeInt ? -1 : 0);
         }
+    }
+}
+
+// Every item of a split is a string page: a split of more items than its
+// bound (a megabyte of separators makes two million) is refused before any
+// is made, with a line naming the call and the counts, and gives no items.
+TEST_F(StringDispatcherTest, ASplitOfMoreItemsThanItsBoundIsRefusedWithALine) {
+    constexpr uint64_t kMostItems = uint64_t(1) << 20;
+    const struct {
+        std::string text;
+        int32_t flags;
+        uint64_t items;  // 0: the call's items are `kept`
+        std::vector<std::string> kept;
+    } cases[] = {
+        {std::string(kMostItems / 2 + 1, ';'), 3, kMostItems + 2, {}},
+        {std::string(kMostItems + 1, ';'), 2, kMostItems + 1, {}},
+        {"a;;b", 3, 0, {"a", ";", "", ";", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        testsupport::CLogCapture capture;
+        SHLLArg self = Pop(kTypeRefString, fx.table.CreateStringPage(c.text));
+        SHLLArg separators = Pop(kTypeRefString, fx.table.CreateStringPage(";"));
+        SHLLArg flags = Pop(kTypeInt, c.flags);
+        SHLLArg* args[] = {&self, &separators, &flags};
+        SVMValue result;
+        StringDispatch(&result, kStringSplit, args);
+        ASSERT_EQ(result.type, kTypeArray);
+        CArrayPage* items = fx.table.GetArrayPage(result.page);
+        ASSERT_NE(items, nullptr);
+        std::vector<std::string> texts;
+        for (int32_t i = 0; i < items->GetCount(); ++i) texts.push_back(items->GetString(i)->GetString());
+        EXPECT_EQ(texts, c.kept);
+        const std::string line =
+            c.items == 0 ? std::string()
+                         : common::Format(messages::Text(messages::Id::StringSplitTooManyItems),
+                                          static_cast<unsigned long long>(c.items),
+                                          static_cast<unsigned long long>(kMostItems)) +
+                               "\n";
+        EXPECT_EQ(capture.All(), line);
     }
 }
 
