@@ -334,6 +334,7 @@ constexpr Entry kEntries[] = {
     // String library
     {Id::StringCalledOnNull, "NULLオブジェクトからstringオブジェクト函数が呼び出されました"},
     {Id::StringInvalidRegex, "不正な正規表現【 %s 】です\n%s"},
+    {Id::StringSplitTooManyItems, "String.Splitは項目数%llu個が上限%llu個を超えるため、分割しません"},
     // Main system and components
     {Id::DllDuplicate, "DLL【 %s 】は重複して加载されています"},
     {Id::ComponentInitFailed, "コンポーネントの初始化に失敗しました"},

@@ -355,6 +355,7 @@ enum class Id {
     // String library
     StringCalledOnNull,
     StringInvalidRegex,
+    StringSplitTooManyItems,
 
     // Main system and components
     DllDuplicate,

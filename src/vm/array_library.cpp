@@ -293,11 +293,14 @@ void Insert(IVMArray& array, int32_t i, const SHLLArg* value) {
     SetElementFromArgument(array, at, value);
 }
 
+// The n elements from i, or those up to the end.
 bool Erase(IVMArray& array, int32_t i, int32_t n) {
-    if (n < 1 || !array.Erase(i)) return false;
-    for (int32_t k = 1; k < n; ++k)
-        if (!array.Erase(i)) break;
-    return true;
+    const int32_t count = array.GetCount();
+    if (n < 1 || i < 0 || i >= count) return false;
+    const auto end = static_cast<size_t>(std::min<int64_t>(int64_t(i) + n, count));
+    std::vector<bool> erase(end, false);
+    std::fill(erase.begin() + i, erase.end(), true);
+    return arraylib::EraseMarked(array, erase);
 }
 
 void EmplaceBack(SVMValue& result, IVMArray& array) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/messages.h"
 
@@ -43,6 +44,14 @@ SVMValue CallbackArgument(IVMArray& array, int32_t i);
 
 // The reference to the array itself that sorting functions return.
 void ArraySelfReference(SVMValue& result, IVMArray& array);
+
+// Removes the elements `erase` marks (an index past it is kept), keeping
+// the others in their order, in one pass of swaps and one resize, and
+// releases the removed ones first to last, as erasing each in turn did;
+// erasing them one at a time moved every later element each time, which is
+// quadratic for an array emptied from its front. False when none was
+// removed.
+bool EraseMarked(IVMArray& array, const std::vector<bool>& erase);
 
 // The functions built on element tests (sorting, searching, counting,
 // filtering, comparing). False when the index is not one of them; otherwise

@@ -329,6 +329,27 @@ void ApplyOrder(IVMArray& a, const std::vector<int32_t>& order) {
     }
 }
 
+}  // namespace
+
+bool EraseMarked(IVMArray& a, const std::vector<bool>& erase) {
+    const int32_t n = a.GetCount();
+    std::vector<int32_t> order;
+    order.reserve(static_cast<size_t>(std::max(n, 0)));
+    const auto marked = [&](int32_t i) { return size_t(i) < erase.size() && erase[size_t(i)]; };
+    for (int32_t i = 0; i < n; ++i)
+        if (!marked(i)) order.push_back(i);
+    const auto kept = static_cast<int32_t>(order.size());
+    if (kept == n) return false;
+    // The removed ones last to first, since a resize releases from the end.
+    for (int32_t i = n; i-- > 0;)
+        if (marked(i)) order.push_back(i);
+    ApplyOrder(a, order);
+    (void)a.Resize(kept);
+    return true;
+}
+
+namespace {
+
 // The built-in sorts as insertion sorts would leave them, in O(n log n):
 // for a strict weak ordering a stable sort gives the same order, and the
 // descending insertion sort (an element moves before every predecessor it
@@ -487,23 +508,18 @@ int32_t CountIf(IVMArray& a, const CMatcher& test) {
 
 // ---- filters
 
+// Every element is tested once, in order, on the array as it stands; the
+// ones chosen go together afterwards.
 bool EraseIf(IVMArray& a, const CMatcher& test) {
-    int32_t k = FindFirstIndex(a, test, 0, a.GetCount());
-    if (k < 0) return false;
-    while (k >= 0) {
-        (void)a.Erase(k);
-        // What followed moved down to k; it has not been tested yet.
-        k = FindFirstIndex(a, test, k, a.GetCount());
-    }
-    return true;
+    std::vector<bool> erase;
+    for (int32_t i = 0; i < a.GetCount(); ++i) erase.push_back(test(i));
+    return EraseMarked(a, erase);
 }
 
 void KeepIf(IVMArray& a, const CMatcher& test) {
-    for (int32_t i = 0; i < a.GetCount(); ++i) {
-        int32_t k = FindFirstIndex(a, test, i, a.GetCount());
-        if (k < 0) k = a.GetCount();
-        for (int32_t n = k - i; n > 0; --n) (void)a.Erase(i);
-    }
+    std::vector<bool> erase;
+    for (int32_t i = 0; i < a.GetCount(); ++i) erase.push_back(!test(i));
+    (void)EraseMarked(a, erase);
 }
 
 void Where(SVMValue& result, IVMArray& a, const CMatcher& test) {
@@ -519,20 +535,98 @@ void Where(SVMValue& result, IVMArray& a, const CMatcher& test) {
     result.SetArraySelection(a.GetPageNumber(), selected);
 }
 
+// What the built-in test of a kind finds equal, as a key: two elements
+// are equal exactly when their keys are. A float NaN equals nothing, itself
+// included, and has no key; -0.0 is 0.0.
+struct SElementKey {
+    int32_t number = 0;
+    std::string text;
+    bool none = false;
+
+    bool operator<(const SElementKey& other) const {
+        return number != other.number ? number < other.number : CompareBytes(text, other.text) < 0;
+    }
+    bool operator==(const SElementKey& other) const { return number == other.number && text == other.text; }
+};
+
+SElementKey KeyOf(IVMArray& a, int32_t i, EKind kind) {
+    SElementKey key;
+    switch (kind) {
+    case EKind::Int: key.number = GetElementInt(a, i); break;
+    case EKind::Bool: key.number = GetElementBool(a, i) ? 1 : 0; break;
+    case EKind::Float: {
+        const float value = GetElementFloat(a, i);
+        key.none = std::isnan(value);
+        key.number = value == 0.0f ? 0 : std::bit_cast<int32_t>(value);
+        break;
+    }
+    case EKind::String: key.text = GetElementString(a, i); break;
+    default: key.none = true; break;
+    }
+    return key;
+}
+
+// The places of the elements that have a key, by key and then by place.
+std::vector<int32_t> ByKey(const std::vector<SElementKey>& keys) {
+    std::vector<int32_t> order;
+    order.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (!keys[i].none) order.push_back(static_cast<int32_t>(i));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t x, int32_t y) { return keys[size_t(x)] < keys[size_t(y)]; });
+    return order;
+}
+
+std::vector<SElementKey> KeysOf(IVMArray& a, EKind kind) {
+    std::vector<SElementKey> keys;
+    const int32_t n = a.GetCount();
+    keys.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) keys.push_back(KeyOf(a, i, kind));
+    return keys;
+}
+
+// For every value of B in turn, the first element of A equal to it that is
+// still there is erased: for every key, as many of A's first elements of
+// that key as B holds of it, found by sorting both (comparing each value of
+// B with every element of A was quadratic). The same array as both asks
+// what each erasure leaves of the values still to come, and takes the
+// values in turn.
 bool EraseValues(IVMArray& a, IVMArray& b) {
     const int32_t values = b.GetCount();
     if (values == 0) return false;
     const CPairTest equal = CPairTest::Make(a, b, messages::Id::ArrayCannotSearchType);
-    const int32_t n = a.GetCount();
-    bool erased = false;
-    for (int32_t v = 0; v < values; ++v) {
-        const int32_t stop = std::min(a.GetCount(), n);
-        int32_t found = -1;
-        for (int32_t i = 0; i < stop && found < 0; ++i)
-            if (equal(i, v)) found = i;
-        if (a.Erase(found)) erased = true;
+    if (&a == &b) {
+        const int32_t n = a.GetCount();
+        bool erased = false;
+        for (int32_t v = 0; v < values; ++v) {
+            const int32_t stop = std::min(a.GetCount(), n);
+            int32_t found = -1;
+            for (int32_t i = 0; i < stop && found < 0; ++i)
+                if (equal(i, v)) found = i;
+            if (a.Erase(found)) erased = true;
+        }
+        return erased;
     }
-    return erased;
+    const EKind kind = BuiltInKind(a, true);
+    if (kind == EKind::Never || a.GetCount() == 0) return false;
+    const std::vector<SElementKey> keysA = KeysOf(a, kind);
+    std::vector<SElementKey> keysB = KeysOf(b, kind);
+    const std::vector<int32_t> orderA = ByKey(keysA);
+    std::vector<int32_t> orderB = ByKey(keysB);
+    std::vector<bool> erase(keysA.size(), false);
+    size_t j = 0;
+    for (size_t i = 0; i < orderA.size();) {
+        const SElementKey& key = keysA[size_t(orderA[i])];
+        while (j < orderB.size() && keysB[size_t(orderB[j])] < key) ++j;
+        size_t held = 0;
+        while (j < orderB.size() && keysB[size_t(orderB[j])] == key) ++held, ++j;
+        for (; i < orderA.size() && keysA[size_t(orderA[i])] == key; ++i) {
+            if (held == 0) continue;
+            erase[size_t(orderA[i])] = true;
+            --held;
+        }
+    }
+    return EraseMarked(a, erase);
 }
 
 bool Equals(IVMArray& a, IVMArray& b, const SHLLArg* method, bool script) {
@@ -545,25 +639,46 @@ bool Equals(IVMArray& a, IVMArray& b, const SHLLArg* method, bool script) {
     return true;
 }
 
+// Every element equal to one kept before it goes. A script's test is asked
+// of each kept element and every later one not yet gone, as the elements
+// were erased in turn; the built-in tests are an equality, so the first of
+// every key stays, found by sorting (comparing every pair was quadratic
+// even for elements all alike, and erasing them one at a time was too).
 void Distinct(IVMArray& a, const CPairTest& equal) {
-    for (int32_t kept = 0; kept < a.GetCount(); ++kept) {
-        int32_t i = kept + 1;
-        while (i < a.GetCount()) {
-            if (equal(kept, i)) {
-                if (!a.Erase(i)) ++i;
-            } else {
-                ++i;
-            }
-        }
+    const int32_t n = a.GetCount();
+    std::vector<bool> erase(static_cast<size_t>(n), false);
+    for (int32_t kept = 0; kept < n; ++kept) {
+        if (erase[size_t(kept)]) continue;
+        for (int32_t i = kept + 1; i < n; ++i)
+            if (!erase[size_t(i)] && equal(kept, i)) erase[size_t(i)] = true;
     }
+    (void)EraseMarked(a, erase);
 }
 
+void DistinctBuiltIn(IVMArray& a) {
+    const EKind kind = MakeBuiltIn(a, messages::Id::ArrayCannotCompareType, true);
+    if (kind == EKind::Never) return;
+    const std::vector<SElementKey> keys = KeysOf(a, kind);
+    const std::vector<int32_t> order = ByKey(keys);
+    std::vector<bool> erase(keys.size(), false);
+    for (size_t i = 1; i < order.size(); ++i)
+        if (keys[size_t(order[i])] == keys[size_t(order[i - 1])]) erase[size_t(order[i])] = true;
+    (void)EraseMarked(a, erase);
+}
+
+// An element equal to the last one kept before it goes.
 void Unique(IVMArray& a, const CPairTest& equal) {
-    int32_t i = 1;
-    while (i < a.GetCount()) {
-        if (equal(i - 1, i) && a.Erase(i)) continue;
-        ++i;
+    const int32_t n = a.GetCount();
+    std::vector<bool> erase(static_cast<size_t>(std::max(n, 0)), false);
+    int32_t last = 0;
+    for (int32_t i = 1; i < n; ++i) {
+        if (equal(last, i)) {
+            erase[size_t(i)] = true;
+        } else {
+            last = i;
+        }
     }
+    (void)EraseMarked(a, erase);
 }
 
 }  // namespace
@@ -660,7 +775,7 @@ bool DispatchOrdered(SVMValue& result, unsigned index, IVMArray& a, IVMArray* se
         if (second == nullptr) return false;
         result.SetBool(EraseValues(a, *second));
         return true;
-    case kArrayDistinct: Distinct(a, CPairTest::Make(a, a, messages::Id::ArrayCannotCompareType)); return true;
+    case kArrayDistinct: DistinctBuiltIn(a); return true;
     case kArrayDistinctBy: Distinct(a, CPairTest::MakeScript(a, a, arg1())); return true;
     case kArrayUnique: Unique(a, CPairTest::Make(a, a, messages::Id::ArrayCannotCompareType)); return true;
     case kArrayUniqueBy:

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/messages.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
@@ -18,6 +20,7 @@
 #include "vm/library_binding.h"
 #include "vm/obj_type.h"
 #include "vm/string_library_regex.h"
+#include "vm/text_search.h"
 #include "vm/system_library.h"
 #include "vm/value_format.h"
 
@@ -160,10 +163,13 @@ bool MatchesAt(std::string_view s, size_t pos, std::string_view text) {
 // Character index of the first (or last) character start where the text
 // begins; -1 when there is none.
 int32_t Find(std::string_view s, std::string_view text, bool last) {
+    CTextSearch search(s, text);
     int32_t found = -1;
     int32_t index = 0;
     for (size_t i = 0; i < s.size(); i += CharWidth(s, i), ++index) {
-        if (!MatchesAt(s, i, text)) continue;
+        const size_t at = search.NextFrom(i);
+        if (at == CTextSearch::kNone) break;
+        if (at != i) continue;
         if (!last) return index;
         found = index;
     }
@@ -177,10 +183,13 @@ bool EndsWith(std::string_view s, std::string_view text) {
 std::string Replace(std::string_view s, std::string_view from, std::string_view to) {
     // An empty search text would match without moving on.
     if (from.empty()) return std::string(s);
+    CTextSearch search(s, from);
     std::string out;
     size_t copied = 0;
     for (size_t i = 0; i < s.size();) {
-        if (MatchesAt(s, i, from)) {
+        const size_t at = search.NextFrom(i);
+        if (at == CTextSearch::kNone) break;
+        if (at == i) {
             out.append(s, copied, i - copied);
             out.append(to);
             i += from.size();
@@ -260,10 +269,17 @@ std::string Trim(std::string_view s, std::string_view characters, bool left, boo
 
 constexpr int32_t kSplitKeepSeparators = 1;
 constexpr int32_t kSplitKeepEmpty = 2;
+// Every item becomes a string page of the array, some 160 bytes with its
+// share of the array and of the call's own list: a megabyte of separators
+// alone, split keeping both, made two million and 330 MB. More items than
+// this are refused before any is made.
+constexpr uint64_t kMaxSplitItems = uint64_t(1) << 20;
 
-std::vector<std::string> Split(std::string_view s, std::string_view separators, int32_t flags) {
-    std::vector<std::string> items;
-    if (s.empty()) return items;
+// Hands each item to `item` in order; the number of items.
+template <class Item>
+uint64_t ForEachItem(std::string_view s, std::string_view separators, int32_t flags, const Item& item) {
+    uint64_t count = 0;
+    if (s.empty()) return count;
     const CCharacterSet set(separators);
     size_t from = 0;
     while (true) {
@@ -273,13 +289,27 @@ std::vector<std::string> Split(std::string_view s, std::string_view separators, 
             width = CharWidth(s, at);
             if (set.ContainsCharAt(s, at, width)) break;
         }
-        if (at > from || (flags & kSplitKeepEmpty) != 0) items.emplace_back(s.substr(from, at - from));
+        if (at > from || (flags & kSplitKeepEmpty) != 0) item(s.substr(from, at - from)), ++count;
         if (at >= s.size()) break;
-        if ((flags & kSplitKeepSeparators) != 0) items.emplace_back(s.substr(at, width));
+        if ((flags & kSplitKeepSeparators) != 0) item(s.substr(at, width)), ++count;
         from = at + width;
         // A separator at the very end leaves no empty item after it.
         if (from >= s.size()) break;
     }
+    return count;
+}
+
+std::vector<std::string> Split(std::string_view s, std::string_view separators, int32_t flags) {
+    std::vector<std::string> items;
+    const uint64_t count = ForEachItem(s, separators, flags, [](std::string_view) {});
+    if (count > kMaxSplitItems) {
+        WriteLogLine(common::Format(messages::Text(messages::Id::StringSplitTooManyItems),
+                                    static_cast<unsigned long long>(count),
+                                    static_cast<unsigned long long>(kMaxSplitItems)));
+        return items;
+    }
+    items.reserve(count);
+    (void)ForEachItem(s, separators, flags, [&](std::string_view text) { items.emplace_back(text); });
     return items;
 }
 

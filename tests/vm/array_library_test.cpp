@@ -549,6 +549,188 @@ TEST_F(ArrayLibraryTest, ErasingRepeatsAndComparing) {
                              "配列搜索出来ない型【 " + type + " 】です"}));
 }
 
+// What the erasing calls mean, written as the one-at-a-time erasures they
+// are: each value of B erases the first equal element still there; Distinct
+// erases every element equal to one kept before it, Unique one equal to the
+// last kept.
+Ints EraseValuesInTurn(Ints a, const Ints& b) {
+    for (const int32_t v : b) {
+        const auto found = std::find(a.begin(), a.end(), v);
+        if (found != a.end()) a.erase(found);
+    }
+    return a;
+}
+Ints DistinctInTurn(Ints a) {
+    for (size_t kept = 0; kept < a.size(); ++kept)
+        for (size_t i = kept + 1; i < a.size();) a[i] == a[kept] ? (void)a.erase(a.begin() + long(i)) : (void)++i;
+    return a;
+}
+Ints UniqueInTurn(Ints a) {
+    for (size_t i = 1; i < a.size();) a[i] == a[i - 1] ? (void)a.erase(a.begin() + long(i)) : (void)++i;
+    return a;
+}
+
+// Each call leaves what erasing its elements in turn left, for every kind
+// of built-in equality: floats equal as numbers (0.0 and -0.0 alike, a NaN
+// equal to nothing), bools by being true, texts by their bytes.
+TEST_F(ArrayLibraryTest, ErasingCallsLeaveWhatErasingInTurnLeaves) {
+    const struct {
+        unsigned index;
+        Ints a, b;
+        int32_t result;  // -1: none
+        Ints left;
+    } ints[] = {
+        {kArrayDistinct, {3, 1, 3, 2, 1, 2, 3}, {}, -1, {3, 1, 2}},
+        {kArrayDistinct, {5, 5, 5, 5}, {}, -1, {5}},
+        {kArrayDistinct, {}, {}, -1, {}},
+        {kArrayUnique, {1, 1, 2, 2, 2, 1, 3, 3}, {}, -1, {1, 2, 1, 3}},
+        {kArrayEraseValues, {1, 2, 1, 3, 1}, {1, 1, 4}, 1, {2, 3, 1}},
+        {kArrayEraseValues, {3, 1, 2, 1}, {1, 3}, 1, {2, 1}},
+        {kArrayEraseValues, {2, 2}, {2, 2, 2}, 1, {}},
+        {kArrayEraseValues, {1, 2, 3}, {4, 5}, 0, {1, 2, 3}},
+        {kArrayEraseValues, {}, {1}, 0, {}},
+        {kArrayErase, {1, 2, 3, 4, 5}, {0, 5}, 1, {}},
+        {kArrayErase, {1, 2, 3, 4, 5}, {4, std::numeric_limits<int32_t>::max()}, 1, {1, 2, 3, 4}},
+        {kArrayErase, {1, 2, 3, 4, 5}, {3, 1}, 1, {1, 2, 3, 5}},
+    };
+    for (const auto& c : ints) {
+        SCOPED_TRACE(testing::Message() << "function " << c.index << " on " << testing::PrintToString(c.a));
+        const int32_t a = MakeInts(c.a);
+        const SVMValue result = c.index == kArrayEraseValues ? Call(c.index, Arr(a), Arr(MakeInts(c.b)))
+                                : c.index == kArrayErase     ? Call(c.index, Arr(a), Int(c.b[0]), Int(c.b[1]))
+                                                             : Call(c.index, Arr(a));
+        EXPECT_EQ(IntsOf(a), c.left);
+        if (c.result >= 0) EXPECT_EQ(result.payload, c.result);
+    }
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        unsigned index;
+        std::vector<float> a, b;
+        std::vector<float> left;
+    } floats[] = {
+        {kArrayDistinct, {0.0f, -0.0f, nan, nan, 1.5f, 1.5f, 0.0f}, {}, {0.0f, nan, nan, 1.5f}},
+        {kArrayDistinct, {-0.0f, 0.0f}, {}, {-0.0f}},
+        {kArrayUnique, {nan, nan, -0.0f, 0.0f}, {}, {nan, nan, -0.0f}},
+        {kArrayEraseValues, {nan, -0.0f, 1.0f, 0.0f}, {nan, 0.0f}, {nan, 1.0f, 0.0f}},
+    };
+    for (const auto& c : floats) {
+        SCOPED_TRACE(testing::Message() << "function " << c.index << " on floats");
+        const int32_t a = MakeFloats(c.a);
+        if (c.index == kArrayEraseValues) {
+            (void)Call(c.index, Arr(a), Arr(MakeFloats(c.b)));
+        } else {
+            (void)Call(c.index, Arr(a));
+        }
+        EXPECT_EQ(Bits(FloatsOf(a)), Bits(c.left));
+    }
+
+    const struct {
+        unsigned index;
+        Texts a, b;
+        Texts left;
+    } texts[] = {
+        {kArrayDistinct, {"b", "a", "b", "", "a", "", "\x82\xA0"}, {}, {"b", "a", "", "\x82\xA0"}},
+        {kArrayUnique, {"a", "a", "A", "a"}, {}, {"a", "A", "a"}},
+        {kArrayEraseValues, {"x", "y", "x", "xx"}, {"x", "xx", "z"}, {"y", "x"}},
+    };
+    for (const auto& c : texts) {
+        SCOPED_TRACE(testing::Message() << "function " << c.index << " on " << testing::PrintToString(c.a));
+        const int32_t a = MakeTexts(c.a);
+        if (c.index == kArrayEraseValues) {
+            (void)Call(c.index, Arr(a), Arr(MakeTexts(c.b)));
+        } else {
+            (void)Call(c.index, Arr(a));
+        }
+        EXPECT_EQ(TextsOf(a), c.left);
+    }
+
+    // Bools are equal by being true or not, whatever word they hold.
+    const int32_t bools = MakeArray(T(kTypeBool), 5);
+    for (int32_t i = 0; i < 5; ++i) EXPECT_TRUE(Page(bools)->SetInt(i, Ints{2, 1, 0, 3, 0}[size_t(i)]));
+    (void)Call(kArrayDistinct, Arr(bools));
+    EXPECT_EQ(IntsOf(bools), (Ints{2, 0}));
+    const int32_t boolValues = MakeArray(T(kTypeBool), 1);
+    EXPECT_TRUE(Page(boolValues)->SetInt(0, 5));
+    const int32_t moreBools = MakeArray(T(kTypeBool), 3);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(Page(moreBools)->SetInt(i, Ints{0, 4, 1}[size_t(i)]));
+    (void)Call(kArrayEraseValues, Arr(moreBools), Arr(boolValues));
+    EXPECT_EQ(IntsOf(moreBools), (Ints{0, 1}));
+
+    // Small arrays of few values, every shape of repeats among them.
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        Ints values(random() % 10);
+        Ints erasing(random() % 6);
+        for (int32_t& v : values) v = int32_t(random() % 4);
+        for (int32_t& v : erasing) v = int32_t(random() % 5);
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(values) << " less "
+                                        << testing::PrintToString(erasing));
+        const int32_t a = MakeInts(values);
+        (void)Call(kArrayEraseValues, Arr(a), Arr(MakeInts(erasing)));
+        EXPECT_EQ(IntsOf(a), EraseValuesInTurn(values, erasing));
+        const int32_t d = MakeInts(values);
+        (void)Call(kArrayDistinct, Arr(d));
+        EXPECT_EQ(IntsOf(d), DistinctInTurn(values));
+        const int32_t u = MakeInts(values);
+        (void)Call(kArrayUnique, Arr(u));
+        EXPECT_EQ(IntsOf(u), UniqueInTurn(values));
+    }
+    EXPECT_TRUE(Notices().empty());
+}
+
+// The erasing calls move each element a few times: erasing one element at
+// a time moved every later one each time, and an array of a million
+// elements emptied from its front took minutes in one call.
+TEST_F(ArrayLibraryTest, ErasingCallsMoveEachElementAFewTimes) {
+    constexpr int32_t kCount = 20000;
+    const Ints same(kCount, 7);
+    const Ints half(kCount / 2, 7);
+    const struct {
+        const char* name;
+        unsigned index;
+        int32_t left;
+    } calls[] = {
+        {"Erase", kArrayErase, 1},
+        {"Distinct", kArrayDistinct, 1},
+        {"Unique", kArrayUnique, 1},
+        {"EraseValues", kArrayEraseValues, kCount / 2},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.name);
+        const int32_t a = MakeInts(same);
+        const int32_t values = MakeInts(half);
+        const uint64_t before = CArrayPage::ElementMoves();
+        if (c.index == kArrayErase) {
+            (void)Call(c.index, Arr(a), Int(0), Int(kCount - 1));
+        } else if (c.index == kArrayEraseValues) {
+            (void)Call(c.index, Arr(a), Arr(values));
+        } else {
+            (void)Call(c.index, Arr(a));
+        }
+        EXPECT_LE(CArrayPage::ElementMoves() - before, uint64_t(4) * kCount);
+        EXPECT_EQ(Page(a)->GetCount(), c.left);
+    }
+}
+
+// Erased structs are released first to last, each destructor once, and the
+// kept ones stay in their order.
+TEST_F(ArrayLibraryTest, ErasedStructsAreReleasedInTheirOrder) {
+    // A struct whose constructor never ran has no destructor to run.
+    const int32_t constructor = fx.AddFunction("S@0");
+    const int32_t destructor = fx.AddFunction("S@1");
+    const int32_t s = fx.AddStruct("S", {{"x", T(kTypeInt)}}, constructor, destructor);
+    const int32_t structs = MakeArray(T(kTypeStruct, s), 6);
+    Ints pages;
+    for (int32_t i = 0; i < 6; ++i) pages.push_back(Page(structs)->GetPageAt(i));
+    fx.hook.calls.clear();
+    EXPECT_EQ(Call(kArrayErase, Arr(structs), Int(1), Int(3)).payload, 1);
+    EXPECT_EQ(fx.hook.calls, (std::vector<std::pair<int32_t, int32_t>>{
+                                 {destructor, pages[1]}, {destructor, pages[2]}, {destructor, pages[3]}}));
+    EXPECT_EQ((Ints{Page(structs)->GetPageAt(0), Page(structs)->GetPageAt(1), Page(structs)->GetPageAt(2)}),
+              (Ints{pages[0], pages[4], pages[5]}));
+}
+
 // ---- from assembled scripts, with script callbacks
 
 // Parameter shapes: A the array (by reference), T a value of its element

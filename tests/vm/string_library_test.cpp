@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "foundation/fast_buffers.h"
+#include "foundation/messages.h"
+#include "foundation/format.h"
+#include "support/log_capture.h"
 #include "support/vm_fixture.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/heap_fixture.h"
@@ -17,6 +20,7 @@
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
 #include "vm/string_library_regex.h"
+#include "vm/text_search.h"
 #include "vm/vm.h"
 
 namespace {
@@ -319,6 +323,40 @@ TEST_F(StringLibraryScript, SearchingStartsOnlyOnCharactersButEndsWithComparesBy
     ExpectOutcomes(cases, run);
 }
 
+// Hostile shapes of text and needle: places that match only inside a
+// two-byte character, matches that overlap, needles that nearly match
+// everywhere, all lead bytes.
+TEST_F(StringLibraryScript, SearchesOfNearMatchesAndOverlapsFindWhatACompareAtEveryCharacterFinds) {
+    const std::vector<SStringCallCase> cases = {
+        // "aab" begins at byte 1, the second byte of 0x81 0x61, then at 4.
+        {"Find", "\x81" "aabaab", {T("aab")}, "3"},
+        {"FindLast", "\x81" "aabaab", {T("aab")}, "3"},
+        {"Replace", "\x81" "aabaab", {T("aab"), T("X")}, "\x81" "aabX"},
+        {"Find", "\x81\x40\x81\x40", {T("\x40\x81")}, "-1"},
+        {"Contains", "a\x81\x40\x81\x40", {T("\x40\x81\x40")}, "false"},
+        {"Find", "abcabcabd", {T("abcabd")}, "3"},
+        {"Replace", "abcabcabd", {T("abcabd"), T("X")}, "abcX"},
+        {"Find", "aaaaaaab", {T("aaab")}, "4"},
+        {"Find", "aaaaaaaa", {T("aaab")}, "-1"},
+        {"FindLast", "aaaaa", {T("aaa")}, "2"},
+        {"FindLast", "abababa", {T("aba")}, "4"},
+        {"Replace", "aaaaa", {T("aa"), T("b")}, "bba"},
+        {"Replace", "abababa", {T("aba"), T("<>")}, "<>b<>"},
+        {"Find", "ab", {T("abc")}, "-1"},
+        {"FindLast", "ab", {T("abc")}, "-1"},
+        {"Replace", "ab", {T("abc"), T("X")}, "ab"},
+        // Lead bytes only: characters start at 0, 2 and 4 (a lone last byte).
+        {"Find", "\x81\x81\x81\x81\x81", {T("\x81\x81")}, "0"},
+        {"FindLast", "\x81\x81\x81\x81\x81", {T("\x81\x81")}, "1"},
+        {"Replace", "\x81\x81\x81\x81\x81", {T("\x81\x81"), T("X")}, "XX\x81"},
+        {"FindLast", "\x81\x81\x81\x81\x81", {T("\x81")}, "2"},
+        {"Replace", "x\x81\x81\x81\x81", {T("\x81\x81\x81"), T("X")}, "xX\x81"},
+    };
+    const SRun run = RunCases(cases);
+    EXPECT_EQ(run.dialogs, std::vector<std::string>{kEndOfMain});
+    ExpectOutcomes(cases, run);
+}
+
 TEST_F(StringLibraryScript, CuttingPaddingCaseAndTrimming) {
     const std::vector<SStringCallCase> cases = {
         {"Substring", "\x82\xA0" "bcd", {I(1), I(2)}, "bc"},
@@ -552,6 +590,83 @@ TEST_F(StringDispatcherTest, ANullStringGivesEachFunctionsNeutralResult) {
     SVMValue noArgs;
     StringDispatch(&noArgs, kStringLength, nullptr);
     EXPECT_EQ(noArgs.type, kTypeInt);
+}
+
+// A search reads its text through a scan that looks at each byte of text
+// and needle a few times, however nearly the two match: comparing the
+// needle at every character, a megabyte text cost seconds in one call.
+TEST_F(StringDispatcherTest, SearchesLookAtEachByteAFewTimes) {
+    constexpr size_t kTextBytes = 1 << 16;
+    const std::string text(kTextBytes, 'a');
+    const std::string needle = std::string(kTextBytes / 2, 'a') + "b";
+    const struct {
+        unsigned index;
+        int32_t type;
+    } calls[] = {
+        {kStringFind, kTypeInt},
+        {kStringFindLast, kTypeInt},
+        {kStringContains, kTypeBool},
+        {kStringReplace, kTypeString},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.index);
+        SHLLArg self = Pop(kTypeRefString, fx.table.CreateStringPage(text));
+        SHLLArg from = Pop(kTypeRefString, fx.table.CreateStringPage(needle));
+        SHLLArg to = Pop(kTypeRefString, fx.table.CreateStringPage("x"));
+        SHLLArg* args[] = {&self, &from, &to};
+        SVMValue result;
+        const uint64_t before = CTextSearch::Steps();
+        StringDispatch(&result, c.index, args);
+        const uint64_t steps = CTextSearch::Steps() - before;
+        EXPECT_GE(steps, kTextBytes);
+        EXPECT_LE(steps, 4 * (kTextBytes + needle.size()));
+        ASSERT_EQ(result.type, c.type);
+        if (c.type == kTypeString) {
+            EXPECT_EQ(fx.Text(result.page), text);
+        } else {
+            EXPECT_EQ(result.payload, c.type == kTypeInt ? -1 : 0);
+        }
+    }
+}
+
+// Every item of a split is a string page: a split of more items than its
+// bound (a megabyte of separators makes two million) is refused before any
+// is made, with a line naming the call and the counts, and gives no items.
+TEST_F(StringDispatcherTest, ASplitOfMoreItemsThanItsBoundIsRefusedWithALine) {
+    constexpr uint64_t kMostItems = uint64_t(1) << 20;
+    const struct {
+        std::string text;
+        int32_t flags;
+        uint64_t items;  // 0: the call's items are `kept`
+        std::vector<std::string> kept;
+    } cases[] = {
+        {std::string(kMostItems / 2 + 1, ';'), 3, kMostItems + 2, {}},
+        {std::string(kMostItems + 1, ';'), 2, kMostItems + 1, {}},
+        {"a;;b", 3, 0, {"a", ";", "", ";", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        testsupport::CLogCapture capture;
+        SHLLArg self = Pop(kTypeRefString, fx.table.CreateStringPage(c.text));
+        SHLLArg separators = Pop(kTypeRefString, fx.table.CreateStringPage(";"));
+        SHLLArg flags = Pop(kTypeInt, c.flags);
+        SHLLArg* args[] = {&self, &separators, &flags};
+        SVMValue result;
+        StringDispatch(&result, kStringSplit, args);
+        ASSERT_EQ(result.type, kTypeArray);
+        CArrayPage* items = fx.table.GetArrayPage(result.page);
+        ASSERT_NE(items, nullptr);
+        std::vector<std::string> texts;
+        for (int32_t i = 0; i < items->GetCount(); ++i) texts.push_back(items->GetString(i)->GetString());
+        EXPECT_EQ(texts, c.kept);
+        const std::string line =
+            c.items == 0 ? std::string()
+                         : common::Format(messages::Text(messages::Id::StringSplitTooManyItems),
+                                          static_cast<unsigned long long>(c.items),
+                                          static_cast<unsigned long long>(kMostItems)) +
+                               "\n";
+        EXPECT_EQ(capture.All(), line);
+    }
 }
 
 TEST_F(StringDispatcherTest, AHugePaddingWidthIsCut) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -25,6 +26,8 @@ namespace {
 // a buffer that code may have resized. No element type takes more.
 constexpr int32_t kMaxStagedWords = 8;
 using StagedWords = std::array<int32_t, kMaxStagedWords>;
+
+std::atomic<uint64_t> g_elementMoves{0};
 
 // The type an element is classed by: optionals are stepped through.
 const CObjType& ClassType(const CObjType& type) {
@@ -529,6 +532,7 @@ bool CArrayPage::Erase(int32_t i) {
     int32_t* at = GetSlots() + size_t(i) * wordsPerElement;
     std::memcpy(held.data(), at, wordsPerElement * sizeof(int32_t));
     std::memmove(at, at + wordsPerElement, size_t(count - 1 - i) * wordsPerElement * sizeof(int32_t));
+    g_elementMoves.fetch_add(uint64_t(count - i), std::memory_order_relaxed);
     if (!m_slots.Resize(ElementBytes(count - 1, m_slotsPerElement)))
         return usernotice::Error(messages::Text(messages::Id::ArrayEraseResizeFailed));
     if (!ReleaseValue(held.data(), m_elementType, GetTable()))
@@ -541,7 +545,10 @@ bool CArrayPage::SwapElements(int32_t i, int32_t j) {
     int32_t* a = ElementAt(i);
     int32_t* b = ElementAt(j);
     for (int32_t w = 0; w < m_slotsPerElement; ++w) std::swap(a[w], b[w]);
+    g_elementMoves.fetch_add(2, std::memory_order_relaxed);
     return true;
 }
+
+uint64_t CArrayPage::ElementMoves() { return g_elementMoves.load(std::memory_order_relaxed); }
 
 }  // namespace vant3vm

@@ -113,6 +113,10 @@ public:
     bool Erase(int32_t i) override;
     bool SwapElements(int32_t i, int32_t j) override;
 
+    // Elements moved by erasures and swaps of every array so far, the one
+    // erased counted: what the library's erasing calls cost.
+    static uint64_t ElementMoves();
+
 private:
     CObjType m_elementType;
     bool m_allocated = false;

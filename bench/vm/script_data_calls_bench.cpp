@@ -1,0 +1,255 @@
+// One library call given the largest arguments script data can hold: a
+// code file's string constant or a save's string of about a megabyte, a
+// save's array of a million elements. Each benchmark runs n and 2n side by
+// side; the growth of the call's work is the ratio of the two times (about
+// 2 for linear work, 4 for quadratic). Only the call is timed, by processor
+// time, on a machine whose heap holds the arguments.
+//
+// The shapes are the hostile ones: a search text that almost matches at
+// every place (a run of one letter, the needle that run and one other
+// letter), and erasing from the front of an array, an element at a time or
+// all at once.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/bench_clock.h"
+#include "bench/bench_peak.h"
+#include "bench_machine.h"
+#include "foundation/fast_buffers.h"
+#include "vm/array_library.h"
+#include "vm/heap/array_page.h"
+#include "vm/heap/page_table.h"
+#include "vm/hll_values.h"
+#include "vm/string_library.h"
+#include "vm/vant3vm_library.h"
+#include "vm/vm.h"
+
+namespace {
+
+using benchclock::ProcessorSeconds;
+
+// Function 1 holds for every element, function 2 for none.
+const char* const kCallsSource = R"(
+function int main()
+    Push 0
+    Return
+end
+function bool always(int a)
+    Push 1
+    Return
+end
+function bool never(int a)
+    Push 0
+    Return
+end
+)";
+constexpr int32_t kAlways = 1;
+constexpr int32_t kNever = 2;
+
+// A machine made the running one, so that the library's callbacks run on
+// it and its heap holds the arguments.
+class CCallsMachine {
+public:
+    CCallsMachine() : m_machine(kCallsSource, "script_data_calls_bench") {
+        if (m_machine.Error().empty()) vant3vm::SetRunningVM(&m_machine.Vm());
+    }
+    ~CCallsMachine() { vant3vm::SetRunningVM(nullptr); }
+    CCallsMachine(const CCallsMachine&) = delete;
+    CCallsMachine& operator=(const CCallsMachine&) = delete;
+
+    const std::string& Error() const { return m_machine.Error(); }
+    vant3vm::CPageTable& Table() { return m_machine.Vm().GetPageTable(); }
+
+    // An argument as the machine's stack would pass it; a page it names
+    // gains a reference the argument releases.
+    vant3vm::SHLLArg Pop(int32_t code, int32_t word) {
+        if (code == vant3vm::kTypeRefString || code == vant3vm::kTypeString || code == vant3vm::kTypeArray)
+            Table().AddRef(word);
+        memory::CFastIntVector stack;
+        (void)stack.PushBack(word);
+        vant3vm::SHLLArg arg;
+        (void)arg.PopFromStack(vant3vm::CObjType(code), stack);
+        return arg;
+    }
+    vant3vm::SHLLArg Method(int32_t function) {
+        vant3vm::SHLLArg arg;
+        arg.type = vant3vm::CObjType(vant3vm::kTypeMethod);
+        arg.page = -1;
+        arg.payload = function;
+        return arg;
+    }
+
+private:
+    benchvm::CBenchMachine m_machine;
+};
+
+// ---- strings
+
+enum class EStringCall { Find, FindLast, Replace };
+
+// A run of n 'a' searched for n/2 'a' and a 'b': every place but the last
+// n/2 compares n/2 bytes before it fails.
+void BM_StringSearchNearMissGrowth(benchmark::State& state, EStringCall call) {
+    CCallsMachine machine;
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
+    const auto n = static_cast<size_t>(state.range(0));
+    const int32_t text = machine.Table().CreateStringPage(std::string(n, 'a'));
+    const int32_t needle = machine.Table().CreateStringPage(std::string(n / 2, 'a') + "b");
+    const int32_t to = machine.Table().CreateStringPage("x");
+    for (auto _ : state) {
+        vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeRefString, text);
+        vant3vm::SHLLArg from = machine.Pop(vant3vm::kTypeString, needle);
+        vant3vm::SHLLArg with = machine.Pop(vant3vm::kTypeString, to);
+        vant3vm::SHLLArg* args[] = {&self, &from, &with};
+        vant3vm::SVMValue result;
+        const unsigned index = call == EStringCall::Find       ? vant3vm::kStringFind
+                               : call == EStringCall::FindLast ? vant3vm::kStringFindLast
+                                                               : vant3vm::kStringReplace;
+        const double start = ProcessorSeconds();
+        vant3vm::StringDispatch(&result, index, args);
+        state.SetIterationTime(ProcessorSeconds() - start);
+        if (call != EStringCall::Replace && (result.type != vant3vm::kTypeInt || result.payload != -1)) {
+            state.SkipWithError("the needle was found");
+            return;
+        }
+        if (result.type == vant3vm::kTypeString) machine.Table().Release(result.page);
+    }
+    state.counters["bytes"] = static_cast<double>(n);
+}
+
+BENCHMARK_CAPTURE(BM_StringSearchNearMissGrowth, Find, EStringCall::Find)
+    ->Arg(1 << 16)->Arg(1 << 17)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StringSearchNearMissGrowth, FindLast, EStringCall::FindLast)
+    ->Arg(1 << 16)->Arg(1 << 17)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StringSearchNearMissGrowth, Replace, EStringCall::Replace)
+    ->Arg(1 << 16)->Arg(1 << 17)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A text of separators only, split keeping the separators and the empty
+// items: two items a byte, each a string page of the array. The peak
+// resident bytes the call adds, beside the text's own. Past 1,048,576 items
+// the split is refused before any is made: the megabyte row shows the
+// refusal's cost.
+void BM_StringSplitOfSeparatorsGrowth(benchmark::State& state) {
+    CCallsMachine machine;
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
+    const auto n = static_cast<size_t>(state.range(0));
+    const int32_t text = machine.Table().CreateStringPage(std::string(n, ';'));
+    const int32_t separators = machine.Table().CreateStringPage(";");
+    double megabytes = 0;
+    for (auto _ : state) {
+        vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeRefString, text);
+        vant3vm::SHLLArg by = machine.Pop(vant3vm::kTypeString, separators);
+        vant3vm::SHLLArg flags = machine.Pop(vant3vm::kTypeInt, 3);
+        vant3vm::SHLLArg* args[] = {&self, &by, &flags};
+        vant3vm::SVMValue result;
+        const benchpeak::CPeakAbove peak;
+        const double start = ProcessorSeconds();
+        vant3vm::StringDispatch(&result, vant3vm::kStringSplit, args);
+        state.SetIterationTime(ProcessorSeconds() - start);
+        megabytes = peak.MegabytesAbove();
+        const vant3vm::CArrayPage* items = machine.Table().GetArrayPage(result.page);
+        if (result.type != vant3vm::kTypeArray || !items ||
+            const_cast<vant3vm::CArrayPage*>(items)->GetCount() != (2 * n <= (1u << 20) ? static_cast<int32_t>(2 * n) : 0)) {
+            state.SkipWithError("the items are not two a byte, or none past the bound");
+            return;
+        }
+        machine.Table().Release(result.page);
+    }
+    state.counters["bytes"] = static_cast<double>(n);
+    state.counters["peak_MB"] = megabytes;
+}
+
+BENCHMARK(BM_StringSplitOfSeparatorsGrowth)
+    ->Arg(1 << 18)->Arg(1 << 19)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- arrays
+
+enum class EArrayCall { EraseFront, EraseIfAll, KeepIfNone, UniqueOfEqual, DistinctOfEqual, EraseValuesOfEqual };
+
+// An int array of n elements, all 7, run through one call that removes at
+// least half of them from the front.
+void BM_ArrayEraseGrowth(benchmark::State& state, EArrayCall call) {
+    CCallsMachine machine;
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
+    const auto n = static_cast<int32_t>(state.range(0));
+    vant3vm::CPageTable& table = machine.Table();
+    const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
+    const int32_t values = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
+    vant3vm::CArrayPage* values7 = table.GetArrayPage(values);
+    if (!values7 || !values7->Alloc(n / 2, true)) {
+        state.SkipWithError("no array");
+        return;
+    }
+    for (int32_t i = 0; i < n / 2; ++i) (void)values7->SetInt(i, 7);
+    for (auto _ : state) {
+        vant3vm::CArrayPage* array = table.GetArrayPage(page);
+        if (!array || !array->Alloc(n)) {
+            state.SkipWithError("no array");
+            return;
+        }
+        for (int32_t i = 0; i < n; ++i) (void)array->SetInt(i, 7);
+        vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeArray, page);
+        vant3vm::SHLLArg a;
+        vant3vm::SHLLArg b;
+        unsigned index = 0;
+        switch (call) {
+        case EArrayCall::EraseFront:
+            index = vant3vm::kArrayErase;
+            a = machine.Pop(vant3vm::kTypeInt, 0);
+            b = machine.Pop(vant3vm::kTypeInt, n / 2);
+            break;
+        case EArrayCall::EraseIfAll:
+            index = vant3vm::kArrayEraseIf;
+            a = machine.Method(kAlways);
+            break;
+        case EArrayCall::KeepIfNone:
+            index = vant3vm::kArrayKeepIf;
+            a = machine.Method(kNever);
+            break;
+        case EArrayCall::UniqueOfEqual: index = vant3vm::kArrayUnique; break;
+        case EArrayCall::DistinctOfEqual: index = vant3vm::kArrayDistinct; break;
+        case EArrayCall::EraseValuesOfEqual:
+            index = vant3vm::kArrayEraseValues;
+            a = machine.Pop(vant3vm::kTypeArray, values);
+            break;
+        }
+        vant3vm::SHLLArg* args[] = {&self, &a, &b};
+        vant3vm::SVMValue result;
+        const double start = ProcessorSeconds();
+        vant3vm::ArrayDispatch(&result, index, args);
+        state.SetIterationTime(ProcessorSeconds() - start);
+        if (table.GetArrayPage(page)->GetCount() > n / 2) {
+            state.SkipWithError("the call left too many elements");
+            return;
+        }
+    }
+    state.counters["elements"] = static_cast<double>(n);
+}
+
+BENCHMARK_CAPTURE(BM_ArrayEraseGrowth, EraseFront, EArrayCall::EraseFront)
+    ->Arg(1 << 15)->Arg(1 << 16)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrayEraseGrowth, EraseIfAll, EArrayCall::EraseIfAll)
+    ->Arg(1 << 15)->Arg(1 << 16)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrayEraseGrowth, KeepIfNone, EArrayCall::KeepIfNone)
+    ->Arg(1 << 15)->Arg(1 << 16)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrayEraseGrowth, UniqueOfEqual, EArrayCall::UniqueOfEqual)
+    ->Arg(1 << 15)->Arg(1 << 16)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrayEraseGrowth, DistinctOfEqual, EArrayCall::DistinctOfEqual)
+    ->Arg(1 << 15)->Arg(1 << 16)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrayEraseGrowth, EraseValuesOfEqual, EArrayCall::EraseValuesOfEqual)
+    ->Arg(1 << 15)->Arg(1 << 16)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
