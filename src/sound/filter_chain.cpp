@@ -366,7 +366,7 @@ CFilterChain BuildLoggedChain(IEXTreeReader* chainTree, IWaveFormat* format, con
     if (work) *work = budget.exceeded.empty() ? budget.work : 0;
     if (budget.exceeded.empty()) return chain;
     WriteSoundLine(common::Format(platform::text::Utf8ToCodePageLossy("音声加工：エフェクト【%s】が%sを超えるため、使用しません"),
-                                named.c_str(), budget.exceeded.c_str()));
+                                  named.c_str(), budget.exceeded.c_str()));
     return {};
 }
 
