@@ -160,6 +160,8 @@ std::string LoadFailureKey(const std::string& key, ECGFailure what) { return Tag
 
 // The tag of an archive picture's key: its listed form.
 constexpr char kArchiveKeyTag = 'q';
+// The tag of a save picture's record key: its name and file version.
+constexpr char kSaveRecordKeyTag = 's';
 
 }  // namespace
 
@@ -434,10 +436,26 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCGAsync(const std::string& name)
 
 bool CCGManager::IsAnyLoadPending() const { return m_queue.IsBusy(); }
 
+std::string CCGManager::RecordKey(const std::string& name) const {
+    std::string path;
+    platform::fs::SFileStatus version;
+    if (!HasSavePrefix(name) || !MapSavePath(name, path) || !platform::fs::GetFileStatus(path, version) ||
+        version.isDirectory)
+        return PictureKey(name);
+    // The game writes its save pictures again: a record is kept for the file
+    // as it stands, and the records of versions gone age out of the cache.
+    std::string key = TaggedKey(kSaveRecordKeyTag, name);
+    key.push_back('\0');
+    for (const uint64_t part : {version.device, version.inode, static_cast<uint64_t>(version.size),
+                                static_cast<uint64_t>(version.modifiedNs), static_cast<uint64_t>(version.changedNs)})
+        key.append(reinterpret_cast<const char*>(&part), sizeof(part));
+    return key;
+}
+
 common::CInterfacePtr<ICGInfo> CCGManager::GetCGInfo(const std::string& name) {
     CCGCache* cache = Cache();
     if (!cache) return {};
-    const std::string key = PictureKey(name);
+    const std::string key = RecordKey(name);
     if (common::CInterfacePtr<ICGInfo> hit = cache->FindInfo(key); hit.IsValid()) return hit;
     const common::CInterfacePtr<ICGInfo> record = ReadCGInfo(name);
     if (!record.IsValid()) return {};

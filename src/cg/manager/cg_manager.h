@@ -105,6 +105,8 @@ private:
     // any other by the name as given (the debug folders' indexes tell their
     // files apart by case).
     std::string PictureKey(const std::string& name) const;
+    // The key a picture's record is cached under.
+    std::string RecordKey(const std::string& name) const;
     common::CInterfacePtr<ISurface> LoadCGAtDepth(const std::string& name, const std::string& key, int depth);
     common::CInterfacePtr<ISurface> LoadSaveCG(const std::string& name);
     SCGLoaded LoadFromArchive(const std::string& name, const std::string& key, int depth);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,37 @@ TEST_F(CGManagerLookupTest, SaveNamesAreReadAfreshAndMissingOnesStillGetDescribe
     // which no other place has.
     EXPECT_FALSE(manager->GetCGInfo("<save>nA").IsValid());
     EXPECT_FALSE(manager->IsExist("<save>nA"));
+}
+
+// A save thumbnail the game writes again at another size is described at
+// the size it has now, as a load of it gives; asked again unchanged, its
+// record is the one read before.
+TEST_F(CGManagerLookupTest, ASavePicturesRecordFollowsItsFile) {
+    WriteLookupGame();
+    ASSERT_TRUE(Start(false));
+    struct SStep {
+        int32_t width, height;
+    };
+    const SStep steps[] = {{kSaveWidth, 4}, {kSaveWidth + 2, 6}, {kSaveWidth, 4}, {kSaveWidth + 5, 3}};
+    for (const SStep& step : steps) {
+        const std::string what = std::to_string(step.width) + " x " + std::to_string(step.height);
+        WriteSaveCG("nS.png", PatternPNG(step.width, step.height, 4));
+        const CInterfacePtr<ICGInfo> record = manager->GetCGInfo("<save>nS.png");
+        ASSERT_TRUE(record.IsValid()) << what;
+        EXPECT_EQ(record->GetWidth(), step.width) << what;
+        EXPECT_EQ(record->GetHeight(), step.height) << what;
+        EXPECT_EQ(manager->GetCGInfo("<save>nS.png"), record) << what;
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(manager->GetCGSize("<save>nS.png", width, height)) << what;
+        EXPECT_EQ(width, step.width) << what;
+        EXPECT_EQ(height, step.height) << what;
+        const CInterfacePtr<ISurface> surface = manager->LoadCG("<save>nS.png");
+        ASSERT_TRUE(surface.IsValid()) << what;
+        EXPECT_EQ(surface->GetWidth(), step.width) << what;
+    }
+    // Gone, it is described no more.
+    ASSERT_TRUE(std::filesystem::remove(dir.Native("SaveData/nS.png")));
+    EXPECT_FALSE(manager->GetCGInfo("<save>nS.png").IsValid());
 }
 
 TEST_F(CGManagerTest, CacheHitsReturnTheSameSurfaceAndRecord) {
