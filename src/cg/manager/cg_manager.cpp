@@ -137,6 +137,10 @@ void CCGManager::Reset() {
         thread::CCriticalLock lock(m_toldLock);
         m_told.clear();
     }
+    {
+        thread::CCriticalLock lock(m_unsizedLock);
+        m_unsizedJPEGs.clear();
+    }
     m_decoder.Reset();
     m_archive.Reset();
     thread::CCriticalLock lock(m_ledgerLock);
@@ -509,10 +513,35 @@ bool CCGManager::ReadJPEGSize(const std::string& name, int32_t& width, int32_t& 
     } else {
         return false;
     }
+    platform::fs::SFileStatus version;
+    if (!platform::fs::GetFileStatus(path, version) || version.isDirectory) return false;
+    // Kept under what the path finds, which every spelling of the name shares.
+    const auto sameFile = [&](const platform::fs::SFileStatus& kept) {
+        return kept.device == version.device && kept.inode == version.inode;
+    };
+    {
+        thread::CCriticalLock lock(m_unsizedLock);
+        const auto kept = std::find_if(m_unsizedJPEGs.begin(), m_unsizedJPEGs.end(), sameFile);
+        if (kept != m_unsizedJPEGs.end() && platform::fs::SameFileVersion(*kept, version)) return false;
+        ++m_jpegWalks;
+    }
     filesystem::CFile file;
     if (!file.Open(path)) return false;
     const auto read = [&file](uint32_t at, uint8_t* out, uint32_t count) { return file.Seek(at) && file.Read(out, count); };
-    return WalkJPEGMarkers(file.GetSize(), read, width, height);
+    if (WalkJPEGMarkers(file.GetSize(), read, width, height)) return true;
+    // A file written again between its status and its read is walked again
+    // at the next ask rather than kept under a status it lost.
+    if (static_cast<int64_t>(file.GetSize()) != version.size) return false;
+    thread::CCriticalLock lock(m_unsizedLock);
+    std::erase_if(m_unsizedJPEGs, sameFile);
+    if (m_unsizedJPEGs.size() >= kUnsizedJPEGsKept) m_unsizedJPEGs.erase(m_unsizedJPEGs.begin());
+    m_unsizedJPEGs.push_back(version);
+    return false;
+}
+
+size_t CCGManager::GetJPEGWalks() {
+    thread::CCriticalLock lock(m_unsizedLock);
+    return m_jpegWalks;
 }
 
 bool CCGManager::IsExist(const std::string& name) {

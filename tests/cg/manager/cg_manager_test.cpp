@@ -127,6 +127,42 @@ TEST_F(CGManagerLookupTest, ASavePicturesRecordFollowsItsFile) {
     EXPECT_FALSE(manager->GetCGInfo("<save>nS.png").IsValid());
 }
 
+// A loose JPEG whose markers lead to no frame header has no size; asked
+// again, by any spelling, it is not walked again until its file changes.
+TEST_F(CGManagerTest, ALooseJPEGWithoutAFrameIsWalkedOnceUntilItChanges) {
+    PictureBytes noFrame = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00,
+                            0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
+    for (int i = 0; i < 64; ++i) noFrame.insert(noFrame.end(), {0xFF, 0xFE, 0x00, 0x02});
+    const PictureBytes framed = cgtools::WriteJPEG(cgtools::MakeGradient(40, 24));
+    struct SCase {
+        const char* name;
+        const char* spelling;  // another name of the same file
+        const char* file;      // below the game folder
+        bool again;            // written back without its frame, asked again
+    };
+    const SCase cases[] = {
+        {"walk", "walk.jpg", "DebugData/01_First/CG/walk.jpg", false},
+        {"<save>walk.jpg", "<save>WALK.JPG", "SaveData/walk.jpg", true},
+    };
+    for (const SCase& c : cases) {
+        dir.WriteFile(c.file, std::string(noFrame.begin(), noFrame.end()));
+        ASSERT_TRUE(Start(true));
+        int32_t width = 0, height = 0;
+        for (const char* name : {c.name, c.name, c.spelling, c.name})
+            EXPECT_FALSE(manager->GetCGSize(name, width, height)) << name;
+        EXPECT_EQ(manager->GetJPEGWalks(), 1u) << c.name;
+        dir.WriteFile(c.file, std::string(framed.begin(), framed.end()));
+        ASSERT_TRUE(manager->GetCGSize(c.name, width, height)) << c.name;
+        EXPECT_EQ(width, 40);
+        EXPECT_EQ(height, 24);
+        if (!c.again) continue;
+        dir.WriteFile(c.file, std::string(noFrame.begin(), noFrame.end()));
+        EXPECT_FALSE(manager->GetCGSize(c.name, width, height)) << c.name;
+        EXPECT_FALSE(manager->GetCGSize(c.spelling, width, height)) << c.name;
+        EXPECT_EQ(manager->GetJPEGWalks(), 3u) << c.name;
+    }
+}
+
 TEST_F(CGManagerTest, CacheHitsReturnTheSameSurfaceAndRecord) {
     WriteDebugCG("01_First", "loose.png", PatternPNG(6, 5, 1));
     WriteArchive({{"packed.png", PatternPNG(7, 5, 2)}});
