@@ -19,7 +19,9 @@
 //     lower-case `if`, asked at each statement: the ratio (goal: at most 1.5);
 //   - loading each function of a debug folder's text of n and of 2n
 //     functions in turn: the ratio (goal: at most 2.5, each load costing
-//     what its function holds).
+//     what its function holds);
+//   - a text's function names asked for once beside 8 times, for a megabyte
+//     of empty functions: 8 asks cost about one (the file read once).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -310,5 +312,33 @@ void BM_LoadEveryFunctionOfOneTextGrowth(benchmark::State& state) {
     std::filesystem::remove_all(base, ec);
 }
 BENCHMARK(BM_LoadEveryFunctionOfOneTextGrowth)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// A script asking a text's function names n times, as a menu of its scenes
+// shown every frame does: a megabyte of empty functions (`void a{}`, the
+// most names a megabyte holds). One ask beside 8.
+void BM_FunctionNamesOfManyFunctionsAskedAgain(benchmark::State& state) {
+    const std::filesystem::path base = std::filesystem::temp_directory_path() /
+        ("tovar-adv-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(base);
+    std::string text;
+    while (text.size() + 9 <= (1u << 20)) text += "void a{}\n";
+    {
+        std::ofstream file(base / "scene.txt", std::ios::binary);
+        file << text;
+    }
+    const std::string path = platform::fs::NativeToInternal((base / "scene.txt").string());
+    for (auto _ : state) {
+        advengine::CADVEngine engine;
+        const double cpu = benchclock::ProcessorSeconds();
+        size_t names = 0;
+        for (int64_t i = 0; i < state.range(0); ++i) names += engine.GetFunctionNameLists().Find(path)->size();
+        state.counters["cpu_s"] = benchclock::ProcessorSeconds() - cpu;
+        state.counters["names_each"] = static_cast<double>(names) / static_cast<double>(state.range(0));
+    }
+    state.SetLabel(std::to_string(text.size()) + " bytes");
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+}
+BENCHMARK(BM_FunctionNamesOfManyFunctionsAskedAgain)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

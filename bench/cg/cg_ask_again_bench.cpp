@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -173,6 +174,67 @@ void BM_CGAskedAgainEachFrame(benchmark::State& state) {
 BENCHMARK(BM_CGAskedAgainEachFrame)
     ->ArgNames({"case", "frames"})
     ->ArgsProduct({{kSmall, kPair, kCanvas, kWideCut, kChain, kLoop}, {8, 16}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A loose JPEG of a debug folder whose size a script asks every frame (a
+// part laid out by it): a megabyte of empty segments walked to find the
+// frame header, none at the end (`noframe`) or one (`frame`). One ask
+// beside 8.
+class CLooseJPEGFolder : public cgbench::CBenchFolder {
+public:
+    CLooseJPEGFolder() : CBenchFolder("tovar-cg-loosejpeg-bench-") {
+        const cgbench::stdfs::path folder = m_folder / "DebugData" / "01_First" / "CG";
+        cgbench::stdfs::create_directories(folder);
+        std::string walk("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+        while (walk.size() + 4 <= (1u << 20) - 32) walk += std::string("\xFF\xE0\x00\x02", 4);
+        WriteFile(folder / "noframe.jpg", walk);
+        // A baseline frame header of 640 x 480 after the walk.
+        WriteFile(folder / "frame.jpg", walk + std::string("\xFF\xC0\x00\x0B\x08\x01\xE0\x02\x80\x01\x01\x11\x00", 13));
+        fileBytes = walk.size();
+    }
+    size_t fileBytes = 0;
+
+private:
+    static void WriteFile(const cgbench::stdfs::path& path, const std::string& bytes) {
+        std::FILE* file = std::fopen(path.string().c_str(), "wb");
+        if (!file) return;
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+};
+
+// Args: asks, whether the walk ends at a frame header.
+void BM_LooseJPEGSizeAskedAgain(benchmark::State& state) {
+    const CLooseJPEGFolder& folder = cgbench::Entered<CLooseJPEGFolder>();
+    toolsupport::CRecordingOutputLog log;
+    toolsupport::CSettingsMainSystem system({}, &log);
+    IMainSystem* const oldSystem = mainsystem::GetMainSystem();
+    mainsystem::SetMainSystem(&system);
+    AcquireOutputLog();
+    const std::string name = state.range(1) != 0 ? "frame" : "noframe";
+    int64_t sized = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        cgmanager::CCGManager manager;
+        manager.Init({}, true);
+        sized = 0;
+        const std::clock_t start = std::clock();
+        for (int64_t i = 0; i < state.range(0); ++i) {
+            int32_t width = 0, height = 0;
+            if (manager.GetCGSize(name, width, height)) ++sized;
+        }
+        seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    }
+    state.SetLabel(name + ", " + std::to_string(folder.fileBytes) + " bytes");
+    state.counters["cpu_s"] = seconds;
+    state.counters["sized"] = double(sized);
+    ResetOutputLog();
+    mainsystem::SetMainSystem(oldSystem);
+}
+BENCHMARK(BM_LooseJPEGSizeAskedAgain)
+    ->ArgNames({"asks", "frame"})
+    ->ArgsProduct({{1, 8}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

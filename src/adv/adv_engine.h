@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "adv/function_name_lists.h"
 #include "adv/function_syntax.h"
 #include "adv/scenario_text_index.h"
 #include "foundation/interface.h"
@@ -57,6 +58,7 @@ public:
 
     bool IsDebugMode() const { return m_debugMode; }
     CFunctionSyntax& GetSyntax() { return m_syntax; }
+    CFunctionNameLists& GetFunctionNameLists() { return m_functionNames; }
 
     // For tests: the state Initialize would set from the main system.
     void SetDebugStateForTest(bool debugMode, const IDebugFile* debugFile) {
@@ -75,6 +77,8 @@ private:
     CFunctionSyntax m_syntax;
     // The places of the functions of the scenario texts loads looked through.
     CScenarioTextIndex m_textIndex;
+    // The function names of the texts scripts asked about.
+    CFunctionNameLists m_functionNames;
 };
 
 // The factory step: a new, empty engine in place of any earlier one.

@@ -23,11 +23,18 @@ bool CheckedScriptPath(const std::string& path, std::string& full) {
     return filesystem::CheckNamedPath(path, filesystem::ENamedPathForm::Any, full);
 }
 
-void StoreFunctionNames(const std::string& path, vant3vm::IVMArray* names) {
+void StoreFunctionNames(CADVEngine* engine, const std::string& path, vant3vm::IVMArray* names) {
     if (!names) return;
     std::string full;
-    const std::vector<std::string> found =
-        CheckedScriptPath(path, full) ? CFunctionSyntax::ListFunctionNames(full) : std::vector<std::string>();
+    CFunctionNameLists::Names kept;
+    std::vector<std::string> read;
+    if (CheckedScriptPath(path, full)) {
+        if (engine)
+            kept = engine->GetFunctionNameLists().Find(full);
+        else
+            read = CFunctionSyntax::ListFunctionNames(full);
+    }
+    const std::vector<std::string>& found = kept ? *kept : read;
     if (found.empty()) {
         (void)names->Free();
         return;
@@ -48,7 +55,7 @@ void ADVEngineDispatch(vant3vm::SVMValue* result, unsigned index, vant3vm::SHLLA
     CFunctionSyntax* syntax = engine ? &engine->GetSyntax() : nullptr;
     switch (index) {
         case kAdvGetFunctionNames:
-            StoreFunctionNames(StringArg(args, 0), vant3vm::ArrayArg(args, 1));
+            StoreFunctionNames(engine, StringArg(args, 0), vant3vm::ArrayArg(args, 1));
             result->SetType(vant3vm::kTypeVoid);
             return;
         case kAdvLoadFunction:

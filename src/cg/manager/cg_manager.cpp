@@ -137,6 +137,10 @@ void CCGManager::Reset() {
         thread::CCriticalLock lock(m_toldLock);
         m_told.clear();
     }
+    {
+        thread::CCriticalLock lock(m_unsizedLock);
+        m_unsizedJPEGs.clear();
+    }
     m_decoder.Reset();
     m_archive.Reset();
     thread::CCriticalLock lock(m_ledgerLock);
@@ -160,6 +164,8 @@ std::string LoadFailureKey(const std::string& key, ECGFailure what) { return Tag
 
 // The tag of an archive picture's key: its listed form.
 constexpr char kArchiveKeyTag = 'q';
+// The tag of a save picture's record key: its name and file version.
+constexpr char kSaveRecordKeyTag = 's';
 
 }  // namespace
 
@@ -434,10 +440,26 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCGAsync(const std::string& name)
 
 bool CCGManager::IsAnyLoadPending() const { return m_queue.IsBusy(); }
 
+std::string CCGManager::RecordKey(const std::string& name) const {
+    std::string path;
+    platform::fs::SFileStatus version;
+    if (!HasSavePrefix(name) || !MapSavePath(name, path) || !platform::fs::GetFileStatus(path, version) ||
+        version.isDirectory)
+        return PictureKey(name);
+    // The game writes its save pictures again: a record is kept for the file
+    // as it stands, and the records of versions gone age out of the cache.
+    std::string key = TaggedKey(kSaveRecordKeyTag, name);
+    key.push_back('\0');
+    for (const uint64_t part : {version.device, version.inode, static_cast<uint64_t>(version.size),
+                                static_cast<uint64_t>(version.modifiedNs), static_cast<uint64_t>(version.changedNs)})
+        key.append(reinterpret_cast<const char*>(&part), sizeof(part));
+    return key;
+}
+
 common::CInterfacePtr<ICGInfo> CCGManager::GetCGInfo(const std::string& name) {
     CCGCache* cache = Cache();
     if (!cache) return {};
-    const std::string key = PictureKey(name);
+    const std::string key = RecordKey(name);
     if (common::CInterfacePtr<ICGInfo> hit = cache->FindInfo(key); hit.IsValid()) return hit;
     const common::CInterfacePtr<ICGInfo> record = ReadCGInfo(name);
     if (!record.IsValid()) return {};
@@ -491,10 +513,35 @@ bool CCGManager::ReadJPEGSize(const std::string& name, int32_t& width, int32_t& 
     } else {
         return false;
     }
+    platform::fs::SFileStatus version;
+    if (!platform::fs::GetFileStatus(path, version) || version.isDirectory) return false;
+    // Kept under what the path finds, which every spelling of the name shares.
+    const auto sameFile = [&](const platform::fs::SFileStatus& kept) {
+        return kept.device == version.device && kept.inode == version.inode;
+    };
+    {
+        thread::CCriticalLock lock(m_unsizedLock);
+        const auto kept = std::find_if(m_unsizedJPEGs.begin(), m_unsizedJPEGs.end(), sameFile);
+        if (kept != m_unsizedJPEGs.end() && platform::fs::SameFileVersion(*kept, version)) return false;
+        ++m_jpegWalks;
+    }
     filesystem::CFile file;
     if (!file.Open(path)) return false;
     const auto read = [&file](uint32_t at, uint8_t* out, uint32_t count) { return file.Seek(at) && file.Read(out, count); };
-    return WalkJPEGMarkers(file.GetSize(), read, width, height);
+    if (WalkJPEGMarkers(file.GetSize(), read, width, height)) return true;
+    // A file written again between its status and its read is walked again
+    // at the next ask rather than kept under a status it lost.
+    if (static_cast<int64_t>(file.GetSize()) != version.size) return false;
+    thread::CCriticalLock lock(m_unsizedLock);
+    std::erase_if(m_unsizedJPEGs, sameFile);
+    if (m_unsizedJPEGs.size() >= kUnsizedJPEGsKept) m_unsizedJPEGs.erase(m_unsizedJPEGs.begin());
+    m_unsizedJPEGs.push_back(version);
+    return false;
+}
+
+size_t CCGManager::GetJPEGWalks() {
+    thread::CCriticalLock lock(m_unsizedLock);
+    return m_jpegWalks;
 }
 
 bool CCGManager::IsExist(const std::string& name) {

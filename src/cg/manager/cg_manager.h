@@ -31,6 +31,8 @@ namespace cgmanager {
 
 inline constexpr uint32_t kCGSurfaceBudget = 0x4000000;  // 64 MiB of pixels
 inline constexpr uint32_t kCGRecordLimit = 128;
+// How many loose JPEGs found without a size are remembered.
+inline constexpr size_t kUnsizedJPEGsKept = 32;
 
 // The copies that showing a CG with margins makes of its picture: the pixels
 // padded to whole fours inside the margins, or the whole canvas with the
@@ -92,6 +94,8 @@ public:
     // for one that would leave the save folder.
     bool MapSavePath(const std::string& name, std::string& path) const;
     const std::string& GetSaveFolder() const { return m_saveFolder; }
+    // How many times a loose JPEG's markers were walked for its size.
+    size_t GetJPEGWalks();
 
 private:
     common::CInterfacePtr<ISurface> LoadBaseCG(const std::string& name, int depth) override;
@@ -105,6 +109,8 @@ private:
     // any other by the name as given (the debug folders' indexes tell their
     // files apart by case).
     std::string PictureKey(const std::string& name) const;
+    // The key a picture's record is cached under.
+    std::string RecordKey(const std::string& name) const;
     common::CInterfacePtr<ISurface> LoadCGAtDepth(const std::string& name, const std::string& key, int depth);
     common::CInterfacePtr<ISurface> LoadSaveCG(const std::string& name);
     SCGLoaded LoadFromArchive(const std::string& name, const std::string& key, int depth);
@@ -170,6 +176,14 @@ private:
     // told of not loading.
     thread::CCriticalSection m_toldLock;
     common::NameSet m_told;
+    // Loose JPEGs (of a debug folder or the save folder) whose walk over a
+    // megabyte of markers found no frame header, each for its file as it
+    // stands (under its device and number, which every spelling of its name
+    // finds), the last kUnsizedJPEGsKept: a size asked of one every frame
+    // walked it at every ask (4 ms an ask). How many walks were made.
+    thread::CCriticalSection m_unsizedLock;
+    std::vector<platform::fs::SFileStatus> m_unsizedJPEGs;
+    size_t m_jpegWalks = 0;
 };
 
 // A name with the save prefix: its first six bytes are exactly "<save>".

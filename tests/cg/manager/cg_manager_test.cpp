@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,73 @@ TEST_F(CGManagerLookupTest, SaveNamesAreReadAfreshAndMissingOnesStillGetDescribe
     // which no other place has.
     EXPECT_FALSE(manager->GetCGInfo("<save>nA").IsValid());
     EXPECT_FALSE(manager->IsExist("<save>nA"));
+}
+
+// A save thumbnail the game writes again at another size is described at
+// the size it has now, as a load of it gives; asked again unchanged, its
+// record is the one read before.
+TEST_F(CGManagerLookupTest, ASavePicturesRecordFollowsItsFile) {
+    WriteLookupGame();
+    ASSERT_TRUE(Start(false));
+    struct SStep {
+        int32_t width, height;
+    };
+    const SStep steps[] = {{kSaveWidth, 4}, {kSaveWidth + 2, 6}, {kSaveWidth, 4}, {kSaveWidth + 5, 3}};
+    for (const SStep& step : steps) {
+        const std::string what = std::to_string(step.width) + " x " + std::to_string(step.height);
+        WriteSaveCG("nS.png", PatternPNG(step.width, step.height, 4));
+        const CInterfacePtr<ICGInfo> record = manager->GetCGInfo("<save>nS.png");
+        ASSERT_TRUE(record.IsValid()) << what;
+        EXPECT_EQ(record->GetWidth(), step.width) << what;
+        EXPECT_EQ(record->GetHeight(), step.height) << what;
+        EXPECT_EQ(manager->GetCGInfo("<save>nS.png"), record) << what;
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(manager->GetCGSize("<save>nS.png", width, height)) << what;
+        EXPECT_EQ(width, step.width) << what;
+        EXPECT_EQ(height, step.height) << what;
+        const CInterfacePtr<ISurface> surface = manager->LoadCG("<save>nS.png");
+        ASSERT_TRUE(surface.IsValid()) << what;
+        EXPECT_EQ(surface->GetWidth(), step.width) << what;
+    }
+    // Gone, it is described no more.
+    ASSERT_TRUE(std::filesystem::remove(dir.Native("SaveData/nS.png")));
+    EXPECT_FALSE(manager->GetCGInfo("<save>nS.png").IsValid());
+}
+
+// A loose JPEG whose markers lead to no frame header has no size; asked
+// again, by any spelling, it is not walked again until its file changes.
+TEST_F(CGManagerTest, ALooseJPEGWithoutAFrameIsWalkedOnceUntilItChanges) {
+    PictureBytes noFrame = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00,
+                            0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
+    for (int i = 0; i < 64; ++i) noFrame.insert(noFrame.end(), {0xFF, 0xFE, 0x00, 0x02});
+    const PictureBytes framed = cgtools::WriteJPEG(cgtools::MakeGradient(40, 24));
+    struct SCase {
+        const char* name;
+        const char* spelling;  // another name of the same file
+        const char* file;      // below the game folder
+        bool again;            // written back without its frame, asked again
+    };
+    const SCase cases[] = {
+        {"walk", "walk.jpg", "DebugData/01_First/CG/walk.jpg", false},
+        {"<save>walk.jpg", "<save>WALK.JPG", "SaveData/walk.jpg", true},
+    };
+    for (const SCase& c : cases) {
+        dir.WriteFile(c.file, std::string(noFrame.begin(), noFrame.end()));
+        ASSERT_TRUE(Start(true));
+        int32_t width = 0, height = 0;
+        for (const char* name : {c.name, c.name, c.spelling, c.name})
+            EXPECT_FALSE(manager->GetCGSize(name, width, height)) << name;
+        EXPECT_EQ(manager->GetJPEGWalks(), 1u) << c.name;
+        dir.WriteFile(c.file, std::string(framed.begin(), framed.end()));
+        ASSERT_TRUE(manager->GetCGSize(c.name, width, height)) << c.name;
+        EXPECT_EQ(width, 40);
+        EXPECT_EQ(height, 24);
+        if (!c.again) continue;
+        dir.WriteFile(c.file, std::string(noFrame.begin(), noFrame.end()));
+        EXPECT_FALSE(manager->GetCGSize(c.name, width, height)) << c.name;
+        EXPECT_FALSE(manager->GetCGSize(c.spelling, width, height)) << c.name;
+        EXPECT_EQ(manager->GetJPEGWalks(), 3u) << c.name;
+    }
 }
 
 TEST_F(CGManagerTest, CacheHitsReturnTheSameSurfaceAndRecord) {
