@@ -16,6 +16,7 @@
 #include "foundation/fast_buffers.h"
 #include "platform/window/dialog.h"
 #include "support/vm_fixture.h"
+#include "tools/sort/crafted_orders.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/heap_fixture.h"
 #include "vm/heap/page_table.h"
@@ -448,6 +449,65 @@ TEST_F(ArrayLibraryTest, SortsGiveWhatTheInsertionSortGives) {
         }
     }
     EXPECT_TRUE(Notices().empty());
+}
+
+// Floats with NaNs among them: a NaN is less and greater than nothing, and
+// the sorts still leave what the insertion sort leaves, without its steps
+// (reversed floats ending in a NaN took it n squared swaps).
+TEST_F(ArrayLibraryTest, FloatSortsWithNaNsGiveWhatTheInsertionSortGivesInFewMoves) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float picks[] = {-inf, -1.0f, -0.0f, 0.0f, 1.0f, 2.0f, inf, nan};
+    std::mt19937 random(13);
+    const auto less = [](float x, float y) { return x < y; };
+    const auto notLess = [](float x, float y) { return !(x < y); };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<float> floats(random() % 12);
+        // Every third round NaNs only where a run of them is likely.
+        for (float& v : floats) v = picks[random() % (round % 3 ? 7 : 8)];
+        for (unsigned k = round % 4; k > 0 && !floats.empty(); --k) floats[random() % floats.size()] = nan;
+        SCOPED_TRACE(testing::PrintToString(floats));
+        const int32_t up = MakeFloats(floats);
+        const int32_t down = MakeFloats(floats);
+        (void)Call(kArraySort, Arr(up));
+        (void)Call(kArraySortDescending, Arr(down));
+        EXPECT_EQ(Bits(FloatsOf(up)), Bits(InsertionSorted(floats, less)));
+        EXPECT_EQ(Bits(FloatsOf(down)), Bits(InsertionSorted(floats, notLess)));
+    }
+    constexpr int32_t kCount = 2000;
+    for (const unsigned index : {kArraySort, kArraySortDescending}) {
+        SCOPED_TRACE(index);
+        std::vector<float> floats;
+        for (int32_t i = kCount; i > 0; --i) floats.push_back(static_cast<float>(index == kArraySort ? i : -i));
+        floats.push_back(nan);
+        const int32_t a = MakeFloats(floats);
+        const uint64_t before = CArrayPage::ElementMoves();
+        (void)Call(index, Arr(a));
+        EXPECT_LE(CArrayPage::ElementMoves() - before, uint64_t(4) * kCount);
+        // Going down, the NaN moves to the front.
+        EXPECT_EQ(FloatsOf(a)[index == kArraySort ? 0 : 1], index == kArraySort ? 1.0f : -1.0f);
+    }
+    EXPECT_TRUE(Notices().empty());
+}
+
+// Orders crafted against the middle element's partition still sort: floats
+// and texts (the partitioning itself) as ints do.
+TEST_F(ArrayLibraryTest, QuickSortSortsAnOrderCraftedAgainstIt) {
+    const Ints ranks = sortorders::MiddlePivotKiller(3000);
+    std::vector<float> floats;
+    Texts texts;
+    for (const int32_t rank : ranks) {
+        floats.push_back(static_cast<float>(rank));
+        texts.push_back(std::to_string(10000 + rank));
+    }
+    const int32_t f = MakeFloats(floats);
+    const int32_t t = MakeTexts(texts);
+    (void)Call(kArrayQuickSort, Arr(f));
+    (void)Call(kArrayQuickSort, Arr(t));
+    std::sort(floats.begin(), floats.end());
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(FloatsOf(f), floats);
+    EXPECT_EQ(TextsOf(t), texts);
 }
 
 TEST_F(ArrayLibraryTest, QuickSortOrdersManyEqualElements) {
