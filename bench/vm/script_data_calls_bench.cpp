@@ -190,7 +190,15 @@ BENCHMARK(BM_StringSplitOfSeparatorsGrowth)
 
 // ---- arrays
 
-enum class EArrayCall { EraseFront, EraseIfAll, KeepIfNone, UniqueOfEqual, DistinctOfEqual, EraseValuesOfEqual };
+enum class EArrayCall {
+    EraseFront,
+    EraseIfAll,
+    KeepIfNone,
+    UniqueOfEqual,
+    DistinctOfEqual,
+    EraseValuesOfEqual,
+    EraseValuesOfItself
+};
 
 // An int array of n elements, all 7, run through one call that removes at
 // least half of them from the front.
@@ -241,6 +249,10 @@ void BM_ArrayEraseGrowth(benchmark::State& state, EArrayCall call) {
             index = vant3vm::kArrayEraseValues;
             a = machine.Pop(vant3vm::kTypeArray, values);
             break;
+        case EArrayCall::EraseValuesOfItself:
+            index = vant3vm::kArrayEraseValues;
+            a = machine.Pop(vant3vm::kTypeArray, page);
+            break;
         }
         vant3vm::SHLLArg* args[] = {&self, &a, &b};
         vant3vm::SVMValue result;
@@ -267,6 +279,9 @@ BENCHMARK_CAPTURE(BM_ArrayEraseGrowth, DistinctOfEqual, EArrayCall::DistinctOfEq
     ->Arg(1 << 15)->Arg(1 << 16)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ArrayEraseGrowth, EraseValuesOfEqual, EArrayCall::EraseValuesOfEqual)
     ->Arg(1 << 15)->Arg(1 << 16)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The array as both arguments: its own values, as each erasure leaves it.
+BENCHMARK_CAPTURE(BM_ArrayEraseGrowth, EraseValuesOfItself, EArrayCall::EraseValuesOfItself)
+    ->Arg(1 << 15)->Arg(1 << 16)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- sorts
 

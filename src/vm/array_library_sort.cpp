@@ -619,30 +619,77 @@ std::vector<SElementKey> KeysOf(IVMArray& a, EKind kind) {
     return keys;
 }
 
+// EraseValues with one array as both: for v = 0, 1, ... while the array
+// holds more than v elements, the first element equal to its element v as
+// it stands goes. Each erasure takes a key's first element, so every key
+// keeps its elements on a list in their order and loses the head; element
+// v as it stands is found by counting the ones left (a tree of counts),
+// not by moving the later ones down each time. The one-at-a-time form went
+// on past the array's end, reading (and reporting) a missing element for
+// every comparison; the values end with the array.
+bool EraseValuesOfItself(IVMArray& a, EKind kind) {
+    const int32_t n = a.GetCount();
+    const std::vector<SElementKey> keys = KeysOf(a, kind);
+    const std::vector<int32_t> order = ByKey(keys);
+    // The next element of the same key, -1 after the last; a key without
+    // a value (a NaN) equals nothing and has no list.
+    std::vector<int32_t> next(static_cast<size_t>(n), -1);
+    for (size_t k = 1; k < order.size(); ++k)
+        if (keys[size_t(order[k])] == keys[size_t(order[k - 1])]) next[size_t(order[k - 1])] = order[k];
+    std::vector<int32_t> head(static_cast<size_t>(n), -1);
+    for (size_t k = 0; k < order.size(); ++k)
+        if (k == 0 || !(keys[size_t(order[k])] == keys[size_t(order[k - 1])])) head[size_t(order[k])] = order[k];
+    // The head of element i's key is kept at the key's first element.
+    std::vector<int32_t> first(static_cast<size_t>(n), -1);
+    for (size_t k = 0; k < order.size(); ++k)
+        first[size_t(order[k])] = head[size_t(order[k])] >= 0 ? order[k] : first[size_t(order[k - 1])];
+    // Counts of the elements left, as a tree of partial sums.
+    std::vector<int32_t> tree(static_cast<size_t>(n) + 1, 0);
+    for (int32_t i = 1; i <= n; ++i) {
+        tree[size_t(i)] += 1;
+        const int32_t parent = i + (i & -i);
+        if (parent <= n) tree[size_t(parent)] += tree[size_t(i)];
+    }
+    const auto remove = [&](int32_t i) {
+        for (int32_t at = i + 1; at <= n; at += at & -at) tree[size_t(at)] -= 1;
+    };
+    // The place of the element with `rank` elements left before it.
+    const int32_t top = static_cast<int32_t>(std::bit_floor(static_cast<uint32_t>(std::max(n, 1))));
+    const auto select = [&](int32_t rank) {
+        int32_t at = 0;
+        for (int32_t step = top; step > 0; step >>= 1)
+            if (at + step <= n && tree[size_t(at + step)] <= rank) {
+                at += step;
+                rank -= tree[size_t(at)];
+            }
+        return at;
+    };
+    std::vector<bool> erase(static_cast<size_t>(n), false);
+    int32_t left = n;
+    for (int32_t v = 0; v < left; ++v) {
+        const int32_t element = select(v);
+        if (keys[size_t(element)].none) continue;
+        int32_t& listHead = head[size_t(first[size_t(element)])];
+        const int32_t gone = listHead;
+        listHead = next[size_t(gone)];
+        erase[size_t(gone)] = true;
+        remove(gone);
+        --left;
+    }
+    return EraseMarked(a, erase);
+}
+
 // For every value of B in turn, the first element of A equal to it that is
 // still there is erased: for every key, as many of A's first elements of
 // that key as B holds of it, found by sorting both (comparing each value of
-// B with every element of A was quadratic). The same array as both asks
-// what each erasure leaves of the values still to come, and takes the
-// values in turn.
+// B with every element of A was quadratic).
 bool EraseValues(IVMArray& a, IVMArray& b) {
     const int32_t values = b.GetCount();
     if (values == 0) return false;
-    const CPairTest equal = CPairTest::Make(a, b, messages::Id::ArrayCannotSearchType);
-    if (&a == &b) {
-        const int32_t n = a.GetCount();
-        bool erased = false;
-        for (int32_t v = 0; v < values; ++v) {
-            const int32_t stop = std::min(a.GetCount(), n);
-            int32_t found = -1;
-            for (int32_t i = 0; i < stop && found < 0; ++i)
-                if (equal(i, v)) found = i;
-            if (a.Erase(found)) erased = true;
-        }
-        return erased;
-    }
+    (void)CPairTest::Make(a, b, messages::Id::ArrayCannotSearchType);
     const EKind kind = BuiltInKind(a, true);
     if (kind == EKind::Never || a.GetCount() == 0) return false;
+    if (&a == &b) return EraseValuesOfItself(a, kind);
     const std::vector<SElementKey> keysA = KeysOf(a, kind);
     std::vector<SElementKey> keysB = KeysOf(b, kind);
     const std::vector<int32_t> orderA = ByKey(keysA);

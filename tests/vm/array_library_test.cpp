@@ -620,6 +620,17 @@ Ints EraseValuesInTurn(Ints a, const Ints& b) {
     }
     return a;
 }
+// One array as both: its element v as it stands, for every v it still
+// holds.
+template <class V>
+std::vector<V> EraseValuesOfItselfInTurn(std::vector<V> a) {
+    for (size_t v = 0; v < a.size(); ++v) {
+        const V value = a[v];
+        const auto found = std::find(a.begin(), a.end(), value);
+        if (found != a.end()) a.erase(found);
+    }
+    return a;
+}
 Ints DistinctInTurn(Ints a) {
     for (size_t kept = 0; kept < a.size(); ++kept)
         for (size_t i = kept + 1; i < a.size();) a[i] == a[kept] ? (void)a.erase(a.begin() + long(i)) : (void)++i;
@@ -736,6 +747,61 @@ TEST_F(ArrayLibraryTest, ErasingCallsLeaveWhatErasingInTurnLeaves) {
         (void)Call(kArrayUnique, Arr(u));
         EXPECT_EQ(IntsOf(u), UniqueInTurn(values));
     }
+    EXPECT_TRUE(Notices().empty());
+}
+
+// EraseValues(a, a): the values are the array's own as each erasure leaves
+// it, and end with the array (the one-at-a-time form read past its end,
+// reporting every comparison, and erased what equals a missing element).
+TEST_F(ArrayLibraryTest, EraseValuesOfAnArrayItselfTakesItsValuesAsTheyStand) {
+    const struct {
+        Ints a;
+        Ints left;
+    } ints[] = {
+        {{}, {}},
+        {{5}, {}},
+        {{1, 2, 3, 4, 5, 6}, {2, 4, 6}},
+        {{0, 1, 2, 0, 3}, {1, 0}},
+        {{7, 7, 7, 7}, {7, 7}},
+        {{3, 1, 4, 1, 5, 9, 2, 6}, {1, 1, 9, 6}},
+        {{2, 1, 2, 1, 3}, {1, 1}},
+    };
+    for (const auto& c : ints) {
+        SCOPED_TRACE(testing::PrintToString(c.a));
+        const int32_t a = MakeInts(c.a);
+        EXPECT_EQ(Call(kArrayEraseValues, Arr(a), Arr(a)).payload, c.a.empty() ? 0 : 1);
+        EXPECT_EQ(IntsOf(a), c.left);
+        EXPECT_EQ(IntsOf(a), EraseValuesOfItselfInTurn(c.a));
+    }
+    std::mt19937 random(17);
+    for (int round = 0; round < 300; ++round) {
+        Ints values(random() % 14);
+        for (int32_t& v : values) v = int32_t(random() % 4);
+        SCOPED_TRACE(testing::PrintToString(values));
+        const int32_t a = MakeInts(values);
+        (void)Call(kArrayEraseValues, Arr(a), Arr(a));
+        EXPECT_EQ(IntsOf(a), EraseValuesOfItselfInTurn(values));
+    }
+    // A NaN erases nothing and -0.0 erases the 0.0 before it; texts by their bytes.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int32_t f = MakeFloats({nan, 1.0f, 0.0f, -0.0f, nan, 2.0f});
+    (void)Call(kArrayEraseValues, Arr(f), Arr(f));
+    EXPECT_EQ(Bits(FloatsOf(f)), Bits({nan, -0.0f, nan}));
+    const Texts texts = {"b", "a", "b", "", "a", "\x82\xA0", "c"};
+    const int32_t t = MakeTexts(texts);
+    (void)Call(kArrayEraseValues, Arr(t), Arr(t));
+    EXPECT_EQ(TextsOf(t), EraseValuesOfItselfInTurn(texts));
+
+    // Distinct values none of them 0: each erasure moved every later one,
+    // and every value past the middle was read missing against each element.
+    constexpr int32_t kCount = 2000;
+    Ints distinct(kCount);
+    std::iota(distinct.begin(), distinct.end(), 1);
+    const int32_t d = MakeInts(distinct);
+    const uint64_t before = CArrayPage::ElementMoves();
+    (void)Call(kArrayEraseValues, Arr(d), Arr(d));
+    EXPECT_LE(CArrayPage::ElementMoves() - before, uint64_t(4) * kCount);
+    EXPECT_EQ(Page(d)->GetCount(), kCount / 2);
     EXPECT_TRUE(Notices().empty());
 }
 
