@@ -305,6 +305,19 @@ bool EraseMarked(IVMArray& a, const std::vector<bool>& erase) {
 
 namespace {
 
+// Copies of the elements, read once.
+std::vector<float> ElementFloats(IVMArray& a) {
+    std::vector<float> values(static_cast<size_t>(std::max(a.GetCount(), 0)));
+    for (size_t i = 0; i < values.size(); ++i) values[i] = GetElementFloat(a, static_cast<int32_t>(i));
+    return values;
+}
+
+std::vector<std::string> ElementTexts(IVMArray& a) {
+    std::vector<std::string> texts(static_cast<size_t>(std::max(a.GetCount(), 0)));
+    for (size_t i = 0; i < texts.size(); ++i) texts[i] = GetElementString(a, static_cast<int32_t>(i));
+    return texts;
+}
+
 // Where the insertion sorts leave a float, as a key of a strict weak
 // ordering; equal keys keep their order (the descending sort's the reversed
 // order). No element passes a NaN going up, nor does a NaN move: the runs
@@ -362,8 +375,7 @@ void SortBuiltIn(IVMArray& a, bool descending) {
         return;
     }
     case EKind::Float: {
-        std::vector<float> values(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) values[size_t(i)] = GetElementFloat(a, i);
+        std::vector<float> values = ElementFloats(a);
         const std::vector<SFloatSortKey> keys = FloatSortKeys(values, descending);
         std::vector<int32_t> order(static_cast<size_t>(n));
         std::iota(order.begin(), order.end(), 0);
@@ -382,8 +394,7 @@ void SortBuiltIn(IVMArray& a, bool descending) {
         return;
     }
     case EKind::String: {
-        std::vector<std::string> texts(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) texts[size_t(i)] = GetElementString(a, i);
+        const std::vector<std::string> texts = ElementTexts(a);
         std::vector<int32_t> order(static_cast<size_t>(n));
         std::iota(order.begin(), order.end(), 0);
         if (descending) std::reverse(order.begin(), order.end());
@@ -419,8 +430,7 @@ void QuickSortBuiltIn(IVMArray& a) {
         return;
     }
     case EKind::Float: {
-        std::vector<float> values(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) values[size_t(i)] = GetElementFloat(a, i);
+        std::vector<float> values = ElementFloats(a);
         QuickSortPlaces(
             n, [&](int32_t x, int32_t y) { return values[size_t(x)] < values[size_t(y)]; },
             [&](int32_t x, int32_t y) { std::swap(values[size_t(x)], values[size_t(y)]); });
@@ -428,8 +438,7 @@ void QuickSortBuiltIn(IVMArray& a) {
         return;
     }
     case EKind::String: {
-        std::vector<std::string> texts(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) texts[size_t(i)] = GetElementString(a, i);
+        const std::vector<std::string> texts = ElementTexts(a);
         std::vector<int32_t> byText(static_cast<size_t>(n));
         std::iota(byText.begin(), byText.end(), 0);
         std::sort(byText.begin(), byText.end(),
