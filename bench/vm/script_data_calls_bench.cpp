@@ -7,12 +7,15 @@
 //
 // The shapes are the hostile ones: a search text that almost matches at
 // every place (a run of one letter, the needle that run and one other
-// letter), and erasing from the front of an array, an element at a time or
-// all at once.
+// letter), erasing from the front of an array, an element at a time or
+// all at once, and sorting an order crafted against the sort.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,9 @@
 #include "bench/bench_peak.h"
 #include "bench_machine.h"
 #include "foundation/fast_buffers.h"
+#include "tools/sort/crafted_orders.h"
 #include "vm/array_library.h"
+#include "vm/array_sort.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/page_table.h"
 #include "vm/hll_values.h"
@@ -46,9 +51,20 @@ function bool never(int a)
     Push 0
     Return
 end
+function bool less(int a, int b)
+    PushLocalPage
+    Push 0
+    Ref 1
+    PushLocalPage
+    Push 1
+    Ref 1
+    IntLess
+    Return
+end
 )";
 constexpr int32_t kAlways = 1;
 constexpr int32_t kNever = 2;
+constexpr int32_t kLess = 3;
 
 // A machine made the running one, so that the library's callbacks run on
 // it and its heap holds the arguments.
@@ -174,7 +190,15 @@ BENCHMARK(BM_StringSplitOfSeparatorsGrowth)
 
 // ---- arrays
 
-enum class EArrayCall { EraseFront, EraseIfAll, KeepIfNone, UniqueOfEqual, DistinctOfEqual, EraseValuesOfEqual };
+enum class EArrayCall {
+    EraseFront,
+    EraseIfAll,
+    KeepIfNone,
+    UniqueOfEqual,
+    DistinctOfEqual,
+    EraseValuesOfEqual,
+    EraseValuesOfItself
+};
 
 // An int array of n elements, all 7, run through one call that removes at
 // least half of them from the front.
@@ -225,6 +249,10 @@ void BM_ArrayEraseGrowth(benchmark::State& state, EArrayCall call) {
             index = vant3vm::kArrayEraseValues;
             a = machine.Pop(vant3vm::kTypeArray, values);
             break;
+        case EArrayCall::EraseValuesOfItself:
+            index = vant3vm::kArrayEraseValues;
+            a = machine.Pop(vant3vm::kTypeArray, page);
+            break;
         }
         vant3vm::SHLLArg* args[] = {&self, &a, &b};
         vant3vm::SVMValue result;
@@ -251,5 +279,103 @@ BENCHMARK_CAPTURE(BM_ArrayEraseGrowth, DistinctOfEqual, EArrayCall::DistinctOfEq
     ->Arg(1 << 15)->Arg(1 << 16)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ArrayEraseGrowth, EraseValuesOfEqual, EArrayCall::EraseValuesOfEqual)
     ->Arg(1 << 15)->Arg(1 << 16)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The array as both arguments: its own values, as each erasure leaves it.
+BENCHMARK_CAPTURE(BM_ArrayEraseGrowth, EraseValuesOfItself, EArrayCall::EraseValuesOfItself)
+    ->Arg(1 << 15)->Arg(1 << 16)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- sorts
+
+enum class ESortCall { QuickSortFloats, QuickSortTexts, QuickSortBy, SortFloatsEndingInNaN, SortByReversed };
+
+// The tests the quick sort makes of an order of ranks, as the script
+// comparator `less` would be called.
+uint64_t QuickSortTests(const std::vector<int32_t>& ranks) {
+    std::vector<int32_t> values = ranks;
+    uint64_t tests = 0;
+    vant3vm::arraylib::QuickSortPlaces(
+        static_cast<int32_t>(values.size()),
+        [&](int32_t x, int32_t y) { return ++tests, values[size_t(x)] < values[size_t(y)]; },
+        [&](int32_t x, int32_t y) { std::swap(values[size_t(x)], values[size_t(y)]); });
+    return tests;
+}
+
+// n elements in the order the sort handles worst: for the quick sorts the
+// order that makes each pass meet the least element of its range in its
+// middle; for the float sort reversed floats ending in a NaN (a NaN made
+// it an insertion sort); SortBy, an insertion sort that keeps its
+// comparator's calls, reversed ints.
+void BM_ArraySortOfCraftedOrderGrowth(benchmark::State& state, ESortCall call) {
+    CCallsMachine machine;
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
+    const auto n = static_cast<int32_t>(state.range(0));
+    vant3vm::CPageTable& table = machine.Table();
+    std::vector<int32_t> ranks = sortorders::MiddlePivotKiller(n);
+    if (call == ESortCall::SortFloatsEndingInNaN || call == ESortCall::SortByReversed)
+        for (int32_t i = 0; i < n; ++i) ranks[size_t(i)] = n - 1 - i;
+    const bool floats = call == ESortCall::QuickSortFloats || call == ESortCall::SortFloatsEndingInNaN;
+    const bool texts = call == ESortCall::QuickSortTexts;
+    const int32_t page = table.CreateArrayPage(
+        vant3vm::CObjType(floats ? vant3vm::kTypeFloat : texts ? vant3vm::kTypeString : vant3vm::kTypeInt));
+    for (auto _ : state) {
+        vant3vm::CArrayPage* array = table.GetArrayPage(page);
+        if (!array || !array->Alloc(n, true)) {
+            state.SkipWithError("no array");
+            return;
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t rank = ranks[size_t(i)];
+            if (floats) {
+                (void)array->SetFloat(i, static_cast<float>(rank));
+            } else if (texts) {
+                char text[16];
+                (void)std::snprintf(text, sizeof text, "%08d", rank);
+                (void)array->SetString(i, text);
+            } else {
+                (void)array->SetInt(i, rank);
+            }
+        }
+        if (call == ESortCall::SortFloatsEndingInNaN) {
+            (void)array->Resize(n + 1);
+            (void)array->SetFloat(n, std::numeric_limits<float>::quiet_NaN());
+        }
+        vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeArray, page);
+        vant3vm::SHLLArg method = machine.Method(kLess);
+        vant3vm::SHLLArg* args[] = {&self, &method};
+        const unsigned index = call == ESortCall::QuickSortBy            ? vant3vm::kArrayQuickSortBy
+                               : call == ESortCall::SortByReversed        ? vant3vm::kArraySortBy
+                               : call == ESortCall::SortFloatsEndingInNaN ? vant3vm::kArraySort
+                                                                          : vant3vm::kArrayQuickSort;
+        vant3vm::SVMValue result;
+        const double start = ProcessorSeconds();
+        vant3vm::ArrayDispatch(&result, index, args);
+        state.SetIterationTime(ProcessorSeconds() - start);
+        array = table.GetArrayPage(page);
+        const bool first = floats ? *array->GetFloatPointer(0) == 0.0f
+                           : texts ? std::string(array->GetString(0)->GetString()) == "00000000"
+                                   : *array->GetIntPointer(0) == 0;
+        if (!first) {
+            state.SkipWithError("the array is not sorted");
+            return;
+        }
+    }
+    state.counters["elements"] = static_cast<double>(n);
+    if (call == ESortCall::QuickSortBy) state.counters["calls"] = static_cast<double>(QuickSortTests(ranks));
+    if (call == ESortCall::SortByReversed) state.counters["calls"] = static_cast<double>(n) * (n - 1) / 2;
+}
+
+BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, QuickSortFloats, ESortCall::QuickSortFloats)
+    ->Arg(1 << 17)->Arg(1 << 18)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, QuickSortTexts, ESortCall::QuickSortTexts)
+    ->Arg(1 << 17)->Arg(1 << 18)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, QuickSortBy, ESortCall::QuickSortBy)
+    ->Arg(1 << 17)->Arg(1 << 18)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, SortFloatsEndingInNaN, ESortCall::SortFloatsEndingInNaN)
+    ->Arg(1 << 17)->Arg(1 << 18)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// What stays quadratic: the comparator calls SortBy keeps.
+BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, SortByReversed, ESortCall::SortByReversed)
+    ->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

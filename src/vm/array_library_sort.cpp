@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "vm/array_library.h"
 #include "vm/array_library_elements.h"
+#include "vm/array_sort.h"
 #include "vm/heap/vm_views.h"
 #include "vm/hll_args.h"
 #include "vm/hll_values.h"
@@ -261,56 +263,9 @@ void InsertionSort(IVMArray& a, const Before& before) {
         for (int32_t j = i; j > 0 && before(j, j - 1); --j) (void)a.SwapElements(j - 1, j);
 }
 
-// One partition pass over [lo, hi); the split point. The scans stop at the
-// range's ends: a test that is not a strict ordering would otherwise run
-// them off the range, and with a strict one they never get there.
-template <class Before>
-int32_t Partition(IVMArray& a, const Before& before, int32_t lo, int32_t hi) {
-    int32_t i = lo;
-    int32_t j = hi - 1;
-    int32_t p = lo + (hi - lo) / 2;
-    for (;;) {
-        while (before(i, p)) {
-            if (i >= hi - 1) break;
-            ++i;
-        }
-        while (before(p, j)) {
-            if (j <= lo) break;
-            --j;
-        }
-        if (i >= j) break;
-        (void)a.SwapElements(i, j);
-        if (i == p) {
-            p = j;
-        } else if (j == p) {
-            p = i;
-        }
-        ++i;
-        --j;
-        if (i > j) break;
-    }
-    return i;
-}
-
-// Left part first, then the right one, as a recursive quick sort would go,
-// but with the pending right parts on a list of our own, so that no
-// ordering drives the machine's stack deep. A pass that splits off nothing
-// leaves its range as it is: only a test that is not a strict ordering
-// gets there, and going on would never end.
 template <class Before>
 void QuickSort(IVMArray& a, const Before& before) {
-    std::vector<std::pair<int32_t, int32_t>> pending;
-    pending.emplace_back(0, a.GetCount());
-    while (!pending.empty()) {
-        auto [lo, hi] = pending.back();
-        pending.pop_back();
-        while (hi - lo > 1) {
-            const int32_t split = Partition(a, before, lo, hi);
-            if (split <= lo || split >= hi) break;
-            pending.emplace_back(split, hi);
-            hi = split;
-        }
-    }
+    QuickSortPlaces(a.GetCount(), before, [&a](int32_t x, int32_t y) { (void)a.SwapElements(x, y); });
 }
 
 // Puts old element order[k] at k for every k, by swaps.
@@ -350,12 +305,59 @@ bool EraseMarked(IVMArray& a, const std::vector<bool>& erase) {
 
 namespace {
 
+// Copies of the elements, read once.
+std::vector<float> ElementFloats(IVMArray& a) {
+    std::vector<float> values(static_cast<size_t>(std::max(a.GetCount(), 0)));
+    for (size_t i = 0; i < values.size(); ++i) values[i] = GetElementFloat(a, static_cast<int32_t>(i));
+    return values;
+}
+
+std::vector<std::string> ElementTexts(IVMArray& a) {
+    std::vector<std::string> texts(static_cast<size_t>(std::max(a.GetCount(), 0)));
+    for (size_t i = 0; i < texts.size(); ++i) texts[i] = GetElementString(a, static_cast<int32_t>(i));
+    return texts;
+}
+
+// Where the insertion sorts leave a float, as a key of a strict weak
+// ordering; equal keys keep their order (the descending sort's the reversed
+// order). No element passes a NaN going up, nor does a NaN move: the runs
+// between NaNs sort apart, a NaN after its run. Going down, a NaN moves to
+// the front and every later element not below the greatest one before the
+// NaN passes it: it ends where an element of that greatest value would,
+// standing in the NaN's place (before every element of the array if none
+// stood before it).
+struct SFloatSortKey {
+    int32_t run = 0;
+    float value = 0.0f;
+
+    bool operator<(const SFloatSortKey& other) const {
+        return run != other.run ? run < other.run : value < other.value;
+    }
+};
+
+std::vector<SFloatSortKey> FloatSortKeys(const std::vector<float>& values, bool descending) {
+    std::vector<SFloatSortKey> keys(values.size());
+    int32_t nans = 0;
+    float greatest = -std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < values.size(); ++i) {
+        const float value = values[i];
+        if (!std::isnan(value)) {
+            keys[i] = descending ? SFloatSortKey{0, value} : SFloatSortKey{2 * nans, value};
+            greatest = std::max(greatest, value);
+        } else {
+            keys[i] = descending ? SFloatSortKey{0, greatest} : SFloatSortKey{2 * nans + 1, 0.0f};
+            ++nans;
+        }
+    }
+    return keys;
+}
+
 // The built-in sorts as insertion sorts would leave them, in O(n log n):
 // for a strict weak ordering a stable sort gives the same order, and the
 // descending insertion sort (an element moves before every predecessor it
 // is not smaller than) gives the descending stable sort of the reversed
-// array. Floats holding a NaN are no strict weak ordering and take the
-// insertion sort itself.
+// array. A float NaN is less and greater than nothing, and the insertion
+// sorts place it by where it stood (see FloatSortKeys).
 void SortBuiltIn(IVMArray& a, bool descending) {
     const COrdering ordering = COrdering::Make(a);
     const int32_t n = a.GetCount();
@@ -373,22 +375,26 @@ void SortBuiltIn(IVMArray& a, bool descending) {
         return;
     }
     case EKind::Float: {
-        std::vector<float> values(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) values[size_t(i)] = GetElementFloat(a, i);
-        if (std::any_of(values.begin(), values.end(), [](float v) { return std::isnan(v); })) break;
+        std::vector<float> values = ElementFloats(a);
+        const std::vector<SFloatSortKey> keys = FloatSortKeys(values, descending);
+        std::vector<int32_t> order(static_cast<size_t>(n));
+        std::iota(order.begin(), order.end(), 0);
         // Stable: 0.0 and -0.0 are equal but not the same.
         if (descending) {
-            std::reverse(values.begin(), values.end());
-            std::stable_sort(values.begin(), values.end(), std::greater<float>());
+            std::reverse(order.begin(), order.end());
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int32_t x, int32_t y) { return keys[size_t(y)] < keys[size_t(x)]; });
         } else {
-            std::stable_sort(values.begin(), values.end());
+            std::stable_sort(order.begin(), order.end(),
+                             [&](int32_t x, int32_t y) { return keys[size_t(x)] < keys[size_t(y)]; });
         }
-        for (int32_t i = 0; i < n; ++i) (void)a.SetFloat(i, values[size_t(i)]);
+        std::vector<float> sorted(values.size());
+        for (size_t i = 0; i < values.size(); ++i) sorted[i] = values[size_t(order[i])];
+        for (int32_t i = 0; i < n; ++i) (void)a.SetFloat(i, sorted[size_t(i)]);
         return;
     }
     case EKind::String: {
-        std::vector<std::string> texts(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) texts[size_t(i)] = GetElementString(a, i);
+        const std::vector<std::string> texts = ElementTexts(a);
         std::vector<int32_t> order(static_cast<size_t>(n));
         std::iota(order.begin(), order.end(), 0);
         if (descending) std::reverse(order.begin(), order.end());
@@ -408,14 +414,51 @@ void SortBuiltIn(IVMArray& a, bool descending) {
     }
 }
 
+// The quick sort's steps on copies, which test without reading the array
+// through its view each time: floats as they are (a NaN tests as it does in
+// the array), texts as their ranks among the texts, the texts' pages then
+// moved to where their ranks went.
 void QuickSortBuiltIn(IVMArray& a) {
     const COrdering ordering = COrdering::Make(a);
-    if (ordering.Kind() != EKind::Int) return QuickSort(a, ordering);
     const int32_t n = a.GetCount();
-    std::vector<int32_t> values(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) values[size_t(i)] = GetElementInt(a, i);
-    std::sort(values.begin(), values.end());
-    for (int32_t i = 0; i < n; ++i) (void)a.SetInt(i, values[size_t(i)]);
+    switch (ordering.Kind()) {
+    case EKind::Int: {
+        std::vector<int32_t> values(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) values[size_t(i)] = GetElementInt(a, i);
+        std::sort(values.begin(), values.end());
+        for (int32_t i = 0; i < n; ++i) (void)a.SetInt(i, values[size_t(i)]);
+        return;
+    }
+    case EKind::Float: {
+        std::vector<float> values = ElementFloats(a);
+        QuickSortPlaces(
+            n, [&](int32_t x, int32_t y) { return values[size_t(x)] < values[size_t(y)]; },
+            [&](int32_t x, int32_t y) { std::swap(values[size_t(x)], values[size_t(y)]); });
+        for (int32_t i = 0; i < n; ++i) (void)a.SetFloat(i, values[size_t(i)]);
+        return;
+    }
+    case EKind::String: {
+        const std::vector<std::string> texts = ElementTexts(a);
+        std::vector<int32_t> byText(static_cast<size_t>(n));
+        std::iota(byText.begin(), byText.end(), 0);
+        std::sort(byText.begin(), byText.end(),
+                  [&](int32_t x, int32_t y) { return CompareBytes(texts[size_t(x)], texts[size_t(y)]) < 0; });
+        // Element, rank: equal texts share a rank.
+        std::vector<std::pair<int32_t, int32_t>> ranked(static_cast<size_t>(n));
+        for (size_t k = 0; k < byText.size(); ++k) {
+            const bool same = k > 0 && texts[size_t(byText[k])] == texts[size_t(byText[k - 1])];
+            ranked[size_t(byText[k])] = {byText[k], same ? ranked[size_t(byText[k - 1])].second : int32_t(k)};
+        }
+        QuickSortPlaces(
+            n, [&](int32_t x, int32_t y) { return ranked[size_t(x)].second < ranked[size_t(y)].second; },
+            [&](int32_t x, int32_t y) { std::swap(ranked[size_t(x)], ranked[size_t(y)]); });
+        std::vector<int32_t> order(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) order[size_t(i)] = ranked[size_t(i)].first;
+        ApplyOrder(a, order);
+        return;
+    }
+    default: QuickSort(a, ordering); return;
+    }
 }
 
 // ---- searches
@@ -585,30 +628,77 @@ std::vector<SElementKey> KeysOf(IVMArray& a, EKind kind) {
     return keys;
 }
 
+// EraseValues with one array as both: for v = 0, 1, ... while the array
+// holds more than v elements, the first element equal to its element v as
+// it stands goes. Each erasure takes a key's first element, so every key
+// keeps its elements on a list in their order and loses the head; element
+// v as it stands is found by counting the ones left (a tree of counts),
+// not by moving the later ones down each time. The one-at-a-time form went
+// on past the array's end, reading (and reporting) a missing element for
+// every comparison; the values end with the array.
+bool EraseValuesOfItself(IVMArray& a, EKind kind) {
+    const int32_t n = a.GetCount();
+    const std::vector<SElementKey> keys = KeysOf(a, kind);
+    const std::vector<int32_t> order = ByKey(keys);
+    // The next element of the same key, -1 after the last; a key without
+    // a value (a NaN) equals nothing and has no list.
+    std::vector<int32_t> next(static_cast<size_t>(n), -1);
+    for (size_t k = 1; k < order.size(); ++k)
+        if (keys[size_t(order[k])] == keys[size_t(order[k - 1])]) next[size_t(order[k - 1])] = order[k];
+    std::vector<int32_t> head(static_cast<size_t>(n), -1);
+    for (size_t k = 0; k < order.size(); ++k)
+        if (k == 0 || !(keys[size_t(order[k])] == keys[size_t(order[k - 1])])) head[size_t(order[k])] = order[k];
+    // The head of element i's key is kept at the key's first element.
+    std::vector<int32_t> first(static_cast<size_t>(n), -1);
+    for (size_t k = 0; k < order.size(); ++k)
+        first[size_t(order[k])] = head[size_t(order[k])] >= 0 ? order[k] : first[size_t(order[k - 1])];
+    // Counts of the elements left, as a tree of partial sums.
+    std::vector<int32_t> tree(static_cast<size_t>(n) + 1, 0);
+    for (int32_t i = 1; i <= n; ++i) {
+        tree[size_t(i)] += 1;
+        const int32_t parent = i + (i & -i);
+        if (parent <= n) tree[size_t(parent)] += tree[size_t(i)];
+    }
+    const auto remove = [&](int32_t i) {
+        for (int32_t at = i + 1; at <= n; at += at & -at) tree[size_t(at)] -= 1;
+    };
+    // The place of the element with `rank` elements left before it.
+    const int32_t top = static_cast<int32_t>(std::bit_floor(static_cast<uint32_t>(std::max(n, 1))));
+    const auto select = [&](int32_t rank) {
+        int32_t at = 0;
+        for (int32_t step = top; step > 0; step >>= 1)
+            if (at + step <= n && tree[size_t(at + step)] <= rank) {
+                at += step;
+                rank -= tree[size_t(at)];
+            }
+        return at;
+    };
+    std::vector<bool> erase(static_cast<size_t>(n), false);
+    int32_t left = n;
+    for (int32_t v = 0; v < left; ++v) {
+        const int32_t element = select(v);
+        if (keys[size_t(element)].none) continue;
+        int32_t& listHead = head[size_t(first[size_t(element)])];
+        const int32_t gone = listHead;
+        listHead = next[size_t(gone)];
+        erase[size_t(gone)] = true;
+        remove(gone);
+        --left;
+    }
+    return EraseMarked(a, erase);
+}
+
 // For every value of B in turn, the first element of A equal to it that is
 // still there is erased: for every key, as many of A's first elements of
 // that key as B holds of it, found by sorting both (comparing each value of
-// B with every element of A was quadratic). The same array as both asks
-// what each erasure leaves of the values still to come, and takes the
-// values in turn.
+// B with every element of A was quadratic).
 bool EraseValues(IVMArray& a, IVMArray& b) {
     const int32_t values = b.GetCount();
     if (values == 0) return false;
-    const CPairTest equal = CPairTest::Make(a, b, messages::Id::ArrayCannotSearchType);
-    if (&a == &b) {
-        const int32_t n = a.GetCount();
-        bool erased = false;
-        for (int32_t v = 0; v < values; ++v) {
-            const int32_t stop = std::min(a.GetCount(), n);
-            int32_t found = -1;
-            for (int32_t i = 0; i < stop && found < 0; ++i)
-                if (equal(i, v)) found = i;
-            if (a.Erase(found)) erased = true;
-        }
-        return erased;
-    }
+    (void)CPairTest::Make(a, b, messages::Id::ArrayCannotSearchType);
     const EKind kind = BuiltInKind(a, true);
     if (kind == EKind::Never || a.GetCount() == 0) return false;
+    if (&a == &b) return EraseValuesOfItself(a, kind);
     const std::vector<SElementKey> keysA = KeysOf(a, kind);
     std::vector<SElementKey> keysB = KeysOf(b, kind);
     const std::vector<int32_t> orderA = ByKey(keysA);

@@ -16,6 +16,7 @@
 #include "foundation/fast_buffers.h"
 #include "platform/window/dialog.h"
 #include "support/vm_fixture.h"
+#include "tools/sort/crafted_orders.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/heap_fixture.h"
 #include "vm/heap/page_table.h"
@@ -450,6 +451,65 @@ TEST_F(ArrayLibraryTest, SortsGiveWhatTheInsertionSortGives) {
     EXPECT_TRUE(Notices().empty());
 }
 
+// Floats with NaNs among them: a NaN is less and greater than nothing, and
+// the sorts still leave what the insertion sort leaves, without its steps
+// (reversed floats ending in a NaN took it n squared swaps).
+TEST_F(ArrayLibraryTest, FloatSortsWithNaNsGiveWhatTheInsertionSortGivesInFewMoves) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float picks[] = {-inf, -1.0f, -0.0f, 0.0f, 1.0f, 2.0f, inf, nan};
+    std::mt19937 random(13);
+    const auto less = [](float x, float y) { return x < y; };
+    const auto notLess = [](float x, float y) { return !(x < y); };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<float> floats(random() % 12);
+        // Every third round NaNs only where a run of them is likely.
+        for (float& v : floats) v = picks[random() % (round % 3 ? 7 : 8)];
+        for (unsigned k = round % 4; k > 0 && !floats.empty(); --k) floats[random() % floats.size()] = nan;
+        SCOPED_TRACE(testing::PrintToString(floats));
+        const int32_t up = MakeFloats(floats);
+        const int32_t down = MakeFloats(floats);
+        (void)Call(kArraySort, Arr(up));
+        (void)Call(kArraySortDescending, Arr(down));
+        EXPECT_EQ(Bits(FloatsOf(up)), Bits(InsertionSorted(floats, less)));
+        EXPECT_EQ(Bits(FloatsOf(down)), Bits(InsertionSorted(floats, notLess)));
+    }
+    constexpr int32_t kCount = 2000;
+    for (const unsigned index : {kArraySort, kArraySortDescending}) {
+        SCOPED_TRACE(index);
+        std::vector<float> floats;
+        for (int32_t i = kCount; i > 0; --i) floats.push_back(static_cast<float>(index == kArraySort ? i : -i));
+        floats.push_back(nan);
+        const int32_t a = MakeFloats(floats);
+        const uint64_t before = CArrayPage::ElementMoves();
+        (void)Call(index, Arr(a));
+        EXPECT_LE(CArrayPage::ElementMoves() - before, uint64_t(4) * kCount);
+        // Going down, the NaN moves to the front.
+        EXPECT_EQ(FloatsOf(a)[index == kArraySort ? 0 : 1], index == kArraySort ? 1.0f : -1.0f);
+    }
+    EXPECT_TRUE(Notices().empty());
+}
+
+// Orders crafted against the middle element's partition still sort: floats
+// and texts (the partitioning itself) as ints do.
+TEST_F(ArrayLibraryTest, QuickSortSortsAnOrderCraftedAgainstIt) {
+    const Ints ranks = sortorders::MiddlePivotKiller(3000);
+    std::vector<float> floats;
+    Texts texts;
+    for (const int32_t rank : ranks) {
+        floats.push_back(static_cast<float>(rank));
+        texts.push_back(std::to_string(10000 + rank));
+    }
+    const int32_t f = MakeFloats(floats);
+    const int32_t t = MakeTexts(texts);
+    (void)Call(kArrayQuickSort, Arr(f));
+    (void)Call(kArrayQuickSort, Arr(t));
+    std::sort(floats.begin(), floats.end());
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(FloatsOf(f), floats);
+    EXPECT_EQ(TextsOf(t), texts);
+}
+
 TEST_F(ArrayLibraryTest, QuickSortOrdersManyEqualElements) {
     std::mt19937 random(3);
     Ints ints;
@@ -556,6 +616,17 @@ TEST_F(ArrayLibraryTest, ErasingRepeatsAndComparing) {
 Ints EraseValuesInTurn(Ints a, const Ints& b) {
     for (const int32_t v : b) {
         const auto found = std::find(a.begin(), a.end(), v);
+        if (found != a.end()) a.erase(found);
+    }
+    return a;
+}
+// One array as both: its element v as it stands, for every v it still
+// holds.
+template <class V>
+std::vector<V> EraseValuesOfItselfInTurn(std::vector<V> a) {
+    for (size_t v = 0; v < a.size(); ++v) {
+        const V value = a[v];
+        const auto found = std::find(a.begin(), a.end(), value);
         if (found != a.end()) a.erase(found);
     }
     return a;
@@ -676,6 +747,61 @@ TEST_F(ArrayLibraryTest, ErasingCallsLeaveWhatErasingInTurnLeaves) {
         (void)Call(kArrayUnique, Arr(u));
         EXPECT_EQ(IntsOf(u), UniqueInTurn(values));
     }
+    EXPECT_TRUE(Notices().empty());
+}
+
+// EraseValues(a, a): the values are the array's own as each erasure leaves
+// it, and end with the array (the one-at-a-time form read past its end,
+// reporting every comparison, and erased what equals a missing element).
+TEST_F(ArrayLibraryTest, EraseValuesOfAnArrayItselfTakesItsValuesAsTheyStand) {
+    const struct {
+        Ints a;
+        Ints left;
+    } ints[] = {
+        {{}, {}},
+        {{5}, {}},
+        {{1, 2, 3, 4, 5, 6}, {2, 4, 6}},
+        {{0, 1, 2, 0, 3}, {1, 0}},
+        {{7, 7, 7, 7}, {7, 7}},
+        {{3, 1, 4, 1, 5, 9, 2, 6}, {1, 1, 9, 6}},
+        {{2, 1, 2, 1, 3}, {1, 1}},
+    };
+    for (const auto& c : ints) {
+        SCOPED_TRACE(testing::PrintToString(c.a));
+        const int32_t a = MakeInts(c.a);
+        EXPECT_EQ(Call(kArrayEraseValues, Arr(a), Arr(a)).payload, c.a.empty() ? 0 : 1);
+        EXPECT_EQ(IntsOf(a), c.left);
+        EXPECT_EQ(IntsOf(a), EraseValuesOfItselfInTurn(c.a));
+    }
+    std::mt19937 random(17);
+    for (int round = 0; round < 300; ++round) {
+        Ints values(random() % 14);
+        for (int32_t& v : values) v = int32_t(random() % 4);
+        SCOPED_TRACE(testing::PrintToString(values));
+        const int32_t a = MakeInts(values);
+        (void)Call(kArrayEraseValues, Arr(a), Arr(a));
+        EXPECT_EQ(IntsOf(a), EraseValuesOfItselfInTurn(values));
+    }
+    // A NaN erases nothing and -0.0 erases the 0.0 before it; texts by their bytes.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int32_t f = MakeFloats({nan, 1.0f, 0.0f, -0.0f, nan, 2.0f});
+    (void)Call(kArrayEraseValues, Arr(f), Arr(f));
+    EXPECT_EQ(Bits(FloatsOf(f)), Bits({nan, -0.0f, nan}));
+    const Texts texts = {"b", "a", "b", "", "a", "\x82\xA0", "c"};
+    const int32_t t = MakeTexts(texts);
+    (void)Call(kArrayEraseValues, Arr(t), Arr(t));
+    EXPECT_EQ(TextsOf(t), EraseValuesOfItselfInTurn(texts));
+
+    // Distinct values none of them 0: each erasure moved every later one,
+    // and every value past the middle was read missing against each element.
+    constexpr int32_t kCount = 2000;
+    Ints distinct(kCount);
+    std::iota(distinct.begin(), distinct.end(), 1);
+    const int32_t d = MakeInts(distinct);
+    const uint64_t before = CArrayPage::ElementMoves();
+    (void)Call(kArrayEraseValues, Arr(d), Arr(d));
+    EXPECT_LE(CArrayPage::ElementMoves() - before, uint64_t(4) * kCount);
+    EXPECT_EQ(Page(d)->GetCount(), kCount / 2);
     EXPECT_TRUE(Notices().empty());
 }
 
