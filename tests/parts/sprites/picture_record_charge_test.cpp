@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "exdata/ex_create.h"
+#include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "foundation/interface.h"
 #include "parts/core/gui_state_charge.h"
@@ -261,6 +263,56 @@ TEST_F(PictureRecordCharge, PicturesShownAsTheyAreChargeEachDistinctCGOnceALoad)
             EXPECT_EQ(loaded, within);
             if (c.kind != EShown::Detection) EXPECT_EQ(last->HasSprite(), within);
             EXPECT_EQ(last->GetWidth() > 0, within);
+            if (within) EXPECT_EQ(scope.Total(), charge);
+            const std::string log = TakeLog();
+            if (within)
+                EXPECT_EQ(log, "");
+            else
+                EXPECT_EQ(log.rfind(c.line, 0), 0u) << log;
+        }
+    }
+}
+
+struct SShownTemplate {
+    const char* what;
+    // One part of that kind in a template's data.
+    const char* text;
+    EShown kind;
+    // The distinct pictures its build shows, each charged once before any
+    // is loaded, and the line refusing it one byte short.
+    int64_t distinct;
+    const char* line;
+};
+
+// A script's build of a template charges the game's CGs its parts show as a
+// load of their records does, a numeral's the 0 of its first build too: at
+// that figure the part shows them; one byte short it is refused with a
+// line naming the CG, none of them loaded.
+TEST_F(PictureRecordCharge, ATemplatesPicturesShownAsTheyAreChargeEachDistinctCGOnceBeforeAnyIsLoaded) {
+    const int64_t picture = int64_t(kWideWidth) * kWideHeight * 4;
+    const SShownTemplate kCases[] = {
+        {"a gauge", "S\n*\tＣＧ名 = \"pic1\"\n*\t分母 = 2\n*\t分子 = 1\n", EShown::Gauge, 1,
+         "gauge sprite data: pic1 refused: its picture passes what the template may make"},
+        {"a CG detection part", "S\n*\tＣＧ名 = \"pic2\"\n", EShown::Detection, 1,
+         "CG detection sprite data: pic2 refused: its picture passes what the template may make"},
+        // Its digits 2 and 1, and the 0 shown first.
+        {"a numeral by digit CG", "S\n*\tＣＧ名 = \"pic%d\"\n*\t显示类型 = 0\n*\t数值 = 21\n", EShown::DigitNumeral,
+         3, "numeral sprite data: pic0 refused: its picture passes what the template may make"},
+    };
+    for (const SShownTemplate& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const int64_t charge = c.distinct * picture;
+        for (const int64_t limit : {charge, charge - 1}) {
+            SCOPED_TRACE(limit);
+            const bool within = limit == charge;
+            const SShownRecords fresh{c.what, {}, c.kind, 0, 0, ""};
+            const common::CInterfacePtr<partsengine::CSprite> sprite = ShownSprite(fresh, 0, true);
+            const std::string cp = Cp(c.text);
+            const auto source = exfile::CreateTextEXReader(cp.data(), cp.size());
+            const CStateChargeScope scope(limit, true);
+            EXPECT_EQ(sprite->LoadEX(kRecordVersion, common::CEXTreeReader(common::FindEXData(source, "S")), false),
+                      within);
+            EXPECT_EQ(sprite->GetWidth() > 0, within);
             if (within) EXPECT_EQ(scope.Total(), charge);
             const std::string log = TakeLog();
             if (within)
