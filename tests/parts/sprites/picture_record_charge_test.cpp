@@ -43,6 +43,21 @@ protected:
                   {"pic1.png", cgtools::WritePNG(Solid(kWideWidth, kWideHeight, {4, 5, 6, 255}))},
                   {"pic2.png", cgtools::WritePNG(Solid(kWideWidth, kWideHeight, {7, 8, 9, 255}))}});
     }
+
+    // Within its charge a load shows its last part's picture, charges what
+    // the writer counted and logs nothing; one byte short it is refused, the
+    // part showing nothing, with a line starting so.
+    void ExpectShownWithin(bool loaded, partsengine::CSprite& last, const CStateChargeScope& scope, int64_t charge,
+                           bool within, const char* line) {
+        EXPECT_EQ(loaded, within);
+        EXPECT_EQ(last.GetWidth() > 0, within);
+        if (within) EXPECT_EQ(scope.Total(), charge);
+        const std::string log = TakeLog();
+        if (within)
+            EXPECT_EQ(log, "");
+        else
+            EXPECT_EQ(log.rfind(line, 0), 0u) << log;
+    }
 };
 
 enum class EKind { FontNumeral, StripNumeral, Picture };
@@ -260,15 +275,8 @@ TEST_F(PictureRecordCharge, PicturesShownAsTheyAreChargeEachDistinctCGOnceALoad)
                 fileimage::CFileImageAnalyser reader(written[i].data(), written[i].size());
                 loaded = last->Load(kRecordVersion, reader, false);
             }
-            EXPECT_EQ(loaded, within);
             if (c.kind != EShown::Detection) EXPECT_EQ(last->HasSprite(), within);
-            EXPECT_EQ(last->GetWidth() > 0, within);
-            if (within) EXPECT_EQ(scope.Total(), charge);
-            const std::string log = TakeLog();
-            if (within)
-                EXPECT_EQ(log, "");
-            else
-                EXPECT_EQ(log.rfind(c.line, 0), 0u) << log;
+            ExpectShownWithin(loaded, *last.Get(), scope, charge, within, c.line);
         }
     }
 }
@@ -310,15 +318,9 @@ TEST_F(PictureRecordCharge, ATemplatesPicturesShownAsTheyAreChargeEachDistinctCG
             const std::string cp = Cp(c.text);
             const auto source = exfile::CreateTextEXReader(cp.data(), cp.size());
             const CStateChargeScope scope(limit, true);
-            EXPECT_EQ(sprite->LoadEX(kRecordVersion, common::CEXTreeReader(common::FindEXData(source, "S")), false),
-                      within);
-            EXPECT_EQ(sprite->GetWidth() > 0, within);
-            if (within) EXPECT_EQ(scope.Total(), charge);
-            const std::string log = TakeLog();
-            if (within)
-                EXPECT_EQ(log, "");
-            else
-                EXPECT_EQ(log.rfind(c.line, 0), 0u) << log;
+            const bool loaded =
+                sprite->LoadEX(kRecordVersion, common::CEXTreeReader(common::FindEXData(source, "S")), false);
+            ExpectShownWithin(loaded, *sprite.Get(), scope, charge, within, c.line);
         }
     }
 }
