@@ -798,37 +798,63 @@ private:
 };
 
 // A saved GUI state naming k of the game's own distinct pictures, each shown
-// as it is: k parts of one picture each (a record of a few dozen bytes), or
-// one loop CG of k pictures named by one pattern (a record of 40 bytes).
-// Args: k, whether as one loop.
+// as it is: k parts of one picture each (a record of a few dozen bytes), one
+// loop CG of k pictures named by one pattern (a record of 40 bytes), k gauges
+// or k CG detection parts of one picture each (a few dozen bytes), or
+// numerals each showing ten of the pictures, one for each digit, named by a
+// pattern (a record of a hundred bytes).
+// Args: k, kind (0 parts, 1 one loop, 2 gauges, 3 CG detection parts, 4
+// numerals).
 void BM_LoadGUIStateOfDistinctGamePictures(benchmark::State& state) {
     static const CGamePictureFolder folder;
     const auto k = int32_t(state.range(0));
-    const bool loop = state.range(1) != 0;
+    const auto kind = int32_t(state.range(1));
     int32_t shown = 0;
     // The modules open the game's archive as they are made.
     folder.Enter();
     RunStateLoad(
         state,
         [&](partsengine::CGUIScene& scene) {
-            if (loop) {
+            if (kind == 1) {
                 AddStateParts(scene, 1, [&](partsengine::CGUIPartsView& view, int32_t, int32_t slot) {
                     if (slot == 0 && view.SetLoopCG(kGamePicturePattern, 0, k, 100, slot)) shown = k;
                 });
                 return;
             }
+            if (kind == 4) {
+                // Numeral n shows pictures 10n to 10n + 9 (ev0%d names ev00..:
+                // the first is ev%d itself).
+                AddStateParts(scene, (k / 10 + 3) / 4, [&](partsengine::CGUIPartsView& view, int32_t made,
+                                                           int32_t slot) {
+                    const int32_t n = made - 4;
+                    if (n >= k / 10) return;
+                    const std::string pattern = n == 0 ? std::string(kGamePicturePattern)
+                                                       : common::Format("ev%d", n) + "%d";
+                    view.SetNumeralCG(pattern, slot);
+                    view.SetNumeralValue(1234567890, slot);
+                    if (!view.GetNumeralCGName(slot).empty()) shown += 10;
+                });
+                return;
+            }
             AddStateParts(scene, (k + 3) / 4, [&](partsengine::CGUIPartsView& view, int32_t made, int32_t slot) {
-                if (made - 4 < k && view.SetCG(common::Format(kGamePicturePattern, made - 4), 0, slot)) ++shown;
+                const std::string name = common::Format(kGamePicturePattern, made - 4);
+                if (made - 4 >= k) return;
+                const bool set = kind == 2   ? view.SetHGaugeCG(name, slot)
+                                 : kind == 3 ? view.SetCGDetection(name, slot)
+                                             : view.SetCG(name, 0, slot);
+                if (set) ++shown;
             });
         });
     g_gameArchiveFile.clear();
     // Those the writer's parts showed, all of them in a game's own save.
-    if (shown != k) state.SkipWithError("the game's pictures were not shown");
+    if (shown != (kind == 4 ? k / 10 * 10 : k)) state.SkipWithError("the game's pictures were not shown");
     state.counters["pictures"] = double(k);
 }
 BENCHMARK(BM_LoadGUIStateOfDistinctGamePictures)
-    ->ArgNames({"k", "loop"})
-    ->ArgsProduct({{4, 16, 48}, {0, 1}})
+    ->ArgNames({"k", "kind"})
+    ->ArgsProduct({{4, 16, 48}, {0, 1, 2, 3}})
+    ->Args({20, 4})
+    ->Args({40, 4})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -30,8 +30,12 @@
 #include "foundation/main_system.h"
 #include "foundation/qpk/qpk_factory.h"
 #include "graphics/surface_factory.h"
+#include "foundation/fileimage.h"
+#include "parts/core/gui_state_charge.h"
+#include "parts/core/gui_state_image.h"
 #include "parts/flat/flat_file_manager.h"
 #include "parts/flat/flat_file_reader.h"
+#include "parts/flat/flat_sprite.h"
 #include "parts/flat/flat_texts.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/flat/flat_writer.h"
@@ -385,7 +389,69 @@ void BM_FlatInnerExtensionsManyWays(benchmark::State& state) {
 
 BENCHMARK(BM_FlatInnerExtensionsManyWays)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatSpelledManyWays)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+// A saved state of k parts, each showing a flat of its own of a game's flat
+// archive that holds 16 MiB beside them (so that the archive's own ledger,
+// 256 bytes a stored byte, holds them all, as a real game's archive of
+// hundreds of MB holds its flats): each flat two of the dense pictures above
+// (128 MiB decoded, about 32 KB stored). The records are written, then
+// loaded as a GUI state load loads them, within its scope of 256 MiB;
+// loaded counts the parts loaded, peak_MB is the resident peak of the load.
+void BM_LoadOfPartsShowingDistinctFlatsOfLargePictures(benchmark::State& state) {
+    if (!PictureModules()) return state.SkipWithError("no picture modules");
+    const int k = int(state.range(0));
+    std::vector<std::pair<std::string, std::string>> extra;
+    for (int i = 0; i < k; ++i) extra.emplace_back("big" + std::to_string(i), FlatOfPictures({DensePNG(), DensePNG()}));
+    std::mt19937 noise(7);
+    std::string other(size_t(16) << 20, '\0');
+    for (char& c : other) c = char(noise());
+    extra.emplace_back("other", other);
+    CBenchGame game(extra);
+    partsengine::CFlatFileManager manager;
+    if (!manager.Open()) return state.SkipWithError("open");
+    std::vector<std::vector<uint8_t>> records;
+    {
+        const partsengine::CStateChargeScope counting;
+        for (int i = 0; i < k; ++i) {
+            partsengine::CFlatSprite shown(nullptr, nullptr, &manager);
+            if (!shown.LoadFlat("big" + std::to_string(i))) return state.SkipWithError("the flat was not shown");
+            fileimage::CFileImageMaker maker;
+            (void)shown.Save(maker);
+            records.push_back(maker.GetVector());
+        }
+    }
+    int loaded = 0;
+    double peak = 0.0, seconds = 0.0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove meter;
+        const double start = benchclock::ProcessorSeconds();
+        {
+            const partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
+            std::vector<std::unique_ptr<partsengine::CFlatSprite>> parts;
+            loaded = 0;
+            for (const std::vector<uint8_t>& record : records) {
+                parts.push_back(std::make_unique<partsengine::CFlatSprite>(nullptr, nullptr, &manager));
+                fileimage::CFileImageAnalyser reader(record.data(), record.size());
+                if (!parts.back()->Load(48, reader, false)) break;
+                ++loaded;
+            }
+        }
+        seconds = benchclock::ProcessorSeconds() - start;
+        peak = meter.MegabytesAbove();
+    }
+    manager.Close();
+    state.counters["parts"] = double(k);
+    state.counters["loaded"] = double(loaded);
+    state.counters["cpu_s"] = seconds;
+    state.counters["peak_MB"] = peak;
+}
+
 BENCHMARK(BM_FlatOfDensePictures)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOfPartsShowingDistinctFlatsOfLargePictures)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatPartSizeAskedAgain)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatFailingAskedAgain)
     ->ArgNames({"asks", "companion"})

@@ -103,6 +103,7 @@ void CFlatData::Reset() {
     PartWidth = PartHeight = 0;
     Version = 0;
     NamesScrambled = false;
+    PictureBytes = 0;
     TimeLine.reset();
     m_atlasEntries.Clear();
     m_cgs.Clear();

@@ -268,6 +268,8 @@ public:
     int32_t PartHeight = 0;
     int32_t Version = 0;
     bool NamesScrambled = false;
+    // What its pictures hold decoded, as they were charged when it was read.
+    uint64_t PictureBytes = 0;
     // Null when the file had no main timeline.
     std::shared_ptr<CFlatTimeLineData> TimeLine;
 

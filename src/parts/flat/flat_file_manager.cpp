@@ -190,7 +190,9 @@ void CFlatFileManager::TellOnce(const std::string& name, const std::string& line
     if (m_told.First(CacheKey(name), line)) WriteLogLine(line);
 }
 
-std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name) {
+std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name, uint64_t allowance,
+                                                        bool* pastAllowance) {
+    if (pastAllowance) *pastAllowance = false;
     const std::string key = common::RemoveExtension(name);
     const std::string cacheKey = CacheKey(name);
     // Flats only the cache holds go now, after the lock is left.
@@ -206,7 +208,10 @@ std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name)
     common::CInterfacePtr<IMemory> sound;
     if (!FindCompanionSound(key, sound)) return nullptr;
     std::vector<std::string> refusals;
-    std::shared_ptr<CFlatData> flat = ReadFlat(key, refusals);
+    SFlatAsk ask;
+    ask.allowance = allowance;
+    std::shared_ptr<CFlatData> flat = ReadFlat(key, refusals, ask);
+    if (pastAllowance) *pastAllowance = ask.pastAllowance;
     for (const std::string& line : refusals)
         if (m_told.First(cacheKey, line)) WriteLogLine(line);
     if (!flat || (sound.IsValid() && !flat->AddSound(std::string(), std::move(sound)))) return nullptr;
@@ -217,16 +222,18 @@ std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name)
     return m_cache.emplace(cacheKey, std::move(flat)).first->second;
 }
 
-std::shared_ptr<CFlatData> CFlatFileManager::ReadFlat(const std::string& key, std::vector<std::string>& refusals) {
+std::shared_ptr<CFlatData> CFlatFileManager::ReadFlat(const std::string& key, std::vector<std::string>& refusals,
+                                                      SFlatAsk& ask) {
     if (m_development)
-        if (std::shared_ptr<CFlatData> flat = ReadLooseFlat(m_firstFolder, key, refusals)) return flat;
-    if (std::shared_ptr<CFlatData> flat = ReadArchiveFlat(key, refusals)) return flat;
-    if (m_development) return ReadLooseFlat(m_lastFolder, key, refusals);
+        if (std::shared_ptr<CFlatData> flat = ReadLooseFlat(m_firstFolder, key, refusals, ask)) return flat;
+    if (ask.pastAllowance) return nullptr;
+    if (std::shared_ptr<CFlatData> flat = ReadArchiveFlat(key, refusals, ask)) return flat;
+    if (m_development && !ask.pastAllowance) return ReadLooseFlat(m_lastFolder, key, refusals, ask);
     return nullptr;
 }
 
 std::shared_ptr<CFlatData> CFlatFileManager::ReadLooseFlat(const std::string& folder, const std::string& key,
-                                                           std::vector<std::string>& refusals) {
+                                                           std::vector<std::string>& refusals, SFlatAsk& ask) {
     std::string path;
     if (folder.empty() || !FindLooseFile(folder, key + kFlatExtension, path)) return nullptr;
     std::vector<uint8_t> bytes;
@@ -235,7 +242,10 @@ std::shared_ptr<CFlatData> CFlatFileManager::ReadLooseFlat(const std::string& fo
     SFlatPictureCharge pictures;
     if (filesystem::ReadFileAll(path, bytes)) {
         pictures = PictureCharge(path, bytes.size());
+        pictures.allowance = ask.allowance;
         if (Parse(*flat, key, bytes.data(), int64_t(bytes.size()), fault, pictures)) return flat;
+        ask.pastAllowance = fault == EFlatReadFault::Allowance;
+        if (ask.pastAllowance) return nullptr;
     }
     // Otherwise a broken loose flat would vanish silently behind the
     // archive's copy.
@@ -248,7 +258,7 @@ std::shared_ptr<CFlatData> CFlatFileManager::ReadLooseFlat(const std::string& fo
 // read whole (four pictures at the limit, 1.4 s) for every part naming it.
 // One refused for its file's room is read again, as room may be made.
 std::shared_ptr<CFlatData> CFlatFileManager::ReadArchiveFlat(const std::string& key,
-                                                             std::vector<std::string>& refusals) {
+                                                             std::vector<std::string>& refusals, SFlatAsk& ask) {
     IQPKFile* archive = Archive();
     if (!archive) return nullptr;
     const std::string entryFile = archive->GetEntryFile(key.c_str());
@@ -265,7 +275,10 @@ std::shared_ptr<CFlatData> CFlatFileManager::ReadArchiveFlat(const std::string& 
         // names over one flat count each reading of it while it is held.
         const std::string file = entryFile.empty() ? m_archiveName : entryFile;
         pictures = PictureCharge(file, filesystem::GetFileSize(filesystem::MakeFullPath(file)));
+        pictures.allowance = ask.allowance;
         if (Parse(*flat, key, entry->GetBuffer(), entry->GetSize(), fault, pictures)) return flat;
+        ask.pastAllowance = fault == EFlatReadFault::Allowance;
+        if (ask.pastAllowance) return nullptr;
         if (fault != EFlatReadFault::Pictures) m_failed.Remember(key, entryFile, bytes);
     }
     // A flat refused for what it would cost is named in every mode: the

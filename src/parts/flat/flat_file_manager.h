@@ -81,7 +81,12 @@ public:
     // place yields a readable flat or its companion sound is empty. Safe on
     // the main thread and the worker at once: the cache is touched only under
     // its lock, and reading and parsing run outside it.
-    std::shared_ptr<const CFlatData> Load(const std::string& name);
+    // A flat read afresh whose pictures would hold more than `allowance`
+    // together is refused before the picture past it is decoded, told by
+    // `pastAllowance` and left for a later ask; a cached one is given as it
+    // is.
+    std::shared_ptr<const CFlatData> Load(const std::string& name, uint64_t allowance = UINT64_MAX,
+                                          bool* pastAllowance = nullptr);
     // In development mode a loose file in either folder; otherwise, or when
     // there is none, the archive's answer. The cache is not asked.
     bool Exists(const std::string& name);
@@ -109,10 +114,17 @@ private:
     // What a flat is kept and told under.
     std::string CacheKey(const std::string& name) const;
     // Each adds the line of a refusal to refusals.
-    std::shared_ptr<CFlatData> ReadFlat(const std::string& key, std::vector<std::string>& refusals);
+    // A read past its allowance is no refusal of the flat: it adds no line
+    // and sets `pastAllowance`.
+    struct SFlatAsk {
+        uint64_t allowance = UINT64_MAX;
+        bool pastAllowance = false;
+    };
+    std::shared_ptr<CFlatData> ReadFlat(const std::string& key, std::vector<std::string>& refusals, SFlatAsk& ask);
     std::shared_ptr<CFlatData> ReadLooseFlat(const std::string& folder, const std::string& key,
-                                             std::vector<std::string>& refusals);
-    std::shared_ptr<CFlatData> ReadArchiveFlat(const std::string& key, std::vector<std::string>& refusals);
+                                             std::vector<std::string>& refusals, SFlatAsk& ask);
+    std::shared_ptr<CFlatData> ReadArchiveFlat(const std::string& key, std::vector<std::string>& refusals,
+                                               SFlatAsk& ask);
     bool Parse(CFlatData& flat, const std::string& key, uint8_t* data, int64_t size, EFlatReadFault& fault,
                SFlatPictureCharge& pictures);
     // The ledger of a file the flats' pictures come from, shared while any

@@ -497,6 +497,12 @@ common::CInterfacePtr<ICGSurface> CFlatFileReader::DecodePicture(const std::stri
     const uint64_t charge = size > 0 && cgmanager::ReadPictureSize(decoder, data, size_t(size), width, height)
                                 ? cgmanager::DecodedPictureBytes(width, height)
                                 : cgmanager::DecodedPictureBytesUnknown();
+    if (charge > m_pictures.allowance || m_pictures.taken > m_pictures.allowance - charge) {
+        m_fault = EFlatReadFault::Allowance;
+        m_pictures.refusedPicture = name;
+        m_pictures.refusedTotal = m_pictures.taken + charge;
+        return {};
+    }
     const auto makeRoom = [this] {
         if (m_pictures.makeRoom) m_pictures.makeRoom();
     };
@@ -507,6 +513,7 @@ common::CInterfacePtr<ICGSurface> CFlatFileReader::DecodePicture(const std::stri
         m_pictures.budget = ledger.GetBudget();
         return {};
     }
+    m_pictures.taken += charge;
     common::CInterfacePtr<ICGSurface> picture(decoder->Decode(data, size));
     if (!picture.IsValid()) {
         ledger.Give(charge);
@@ -615,6 +622,7 @@ bool ReadFlatFile(CFlatData& flat, uint8_t* data, int64_t size, EFlatReadFault* 
             std::string(), cgmanager::ArchivePictureBudget(size > 0 ? uint64_t(size) : 0));
     CFlatFileReader reader(flat, charge);
     const bool ok = data && size > 0 && reader.Read(data, size_t(size));
+    if (ok) flat.PictureBytes = charge.taken;
     if (fault && !ok) *fault = reader.Fault() == EFlatReadFault::None ? EFlatReadFault::Broken : reader.Fault();
     return ok;
 }

@@ -47,6 +47,9 @@ enum class EFlatReadFault {
     // A picture of its library or atlases would take the pictures of its
     // file past their budget.
     Pictures,
+    // Its pictures would pass what its reader was allowed (what a GUI state
+    // load has left): the flat is refused before that picture is decoded.
+    Allowance,
 };
 
 // A flat decodes every picture of its library and atlases as it is read, and
@@ -68,6 +71,11 @@ struct SFlatPictureCharge {
     std::string refusedPicture;
     uint64_t refusedTotal = 0;
     uint64_t budget = 0;
+    // What this flat's pictures may hold together, from their headers,
+    // before each is decoded (EFlatReadFault::Allowance past it), and what
+    // they were charged so far.
+    uint64_t allowance = UINT64_MAX;
+    uint64_t taken = 0;
 };
 
 // Resets the flat, then reads the whole file into it; false for a null or

@@ -30,6 +30,13 @@ constexpr int64_t kFlatLayerInstanceCharge = 9 * 1024;
 constexpr int64_t kFlatParticleSlotCharge = 2 * 1024;
 constexpr int64_t kFlatHistoryEntryCharge = 512;
 
+// What a GUI state load or a script's build of a template charges for the
+// pictures of the flat of that name: decoded as it is read, from their
+// headers before each is decoded, and shared by the parts showing it, so
+// charged once a load as a CG shown as it is is. A record of a few dozen
+// bytes names any flat of the game's archive, whose ledger holds them all.
+std::string FlatPicturesKey(const std::string& name) { return "flat|" + name; }
+
 }  // namespace
 
 int64_t FlatSpriteLoadCharge(const CFlatData& data) {
@@ -94,7 +101,19 @@ bool CFlatSprite::LoadFlatCharged(const std::string& name, bool charged) {
     if (name.empty()) {
         m_player.ClearData();
     } else {
-        std::shared_ptr<const CFlatData> data = m_fileManager ? m_fileManager->Load(name) : nullptr;
+        // A load charges the flat's pictures: a flat read afresh for it is
+        // refused before the picture past what the load has left is decoded.
+        bool pastAllowance = false;
+        std::shared_ptr<const CFlatData> data =
+            m_fileManager ? m_fileManager->Load(name, charged ? uint64_t(StateChargeLeft()) : UINT64_MAX,
+                                                &pastAllowance)
+                          : nullptr;
+        if (charged && (pastAllowance || (data && !ChargeStateOnce(FlatPicturesKey(name), int64_t(data->PictureBytes))))) {
+            WriteLogString(common::Format("flat sprite %s: %s refused: its pictures pass what the %s may make",
+                                          IsTemplateBuildCharging() ? "data" : "record", name,
+                                          IsTemplateBuildCharging() ? "template" : "image"));
+            return false;
+        }
         if (!data) {
             // Told once a name: a part or a script may set it at every frame.
             const std::string line = common::Format(FlatText(EFlatText::FlatNotLoaded), name);
@@ -277,8 +296,10 @@ void CFlatSprite::ReportFrameStepBudget() {
 
 bool CFlatSprite::Save(fileimage::CFileImageMaker& maker) {
     // The writer counts what loading the record will charge.
-    if (IsStateCharging() && !m_name.empty() && m_player.GetData())
+    if (IsStateCharging() && !m_name.empty() && m_player.GetData()) {
+        (void)ChargeStateOnce(FlatPicturesKey(m_name), int64_t(m_player.GetData()->PictureBytes));
         (void)ChargeState(FlatSpriteLoadCharge(*m_player.GetData()));
+    }
     maker.WriteString(m_name);
     maker.WriteInt32(m_surfaceArea.pos.x);
     maker.WriteInt32(m_surfaceArea.pos.y);

@@ -55,12 +55,7 @@ bool ChargeMirroredPicture(const std::string& name, int32_t mode, const char* wh
 // before either is made; past the scope's limit false, with a line naming
 // the CG.
 bool ChargePicture(const std::string& name, int32_t mode, const char* what, const char* made) {
-    if (!ChargeShownCG(name)) {
-        WriteLogString(common::Format("CG sprite %s: %s refused: its picture passes what the %s may make", what, name,
-                                      made));
-        return false;
-    }
-    return ChargeMirroredPicture(name, mode, what, made);
+    return ChargeShownCG(name, "CG sprite", what, made) && ChargeMirroredPicture(name, mode, what, made);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "parts/core/draw_state.h"
 #include "parts/core/frame_update.h"
 #include "parts/core/game_texts.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/parts_names.h"
 #include "parts/core/projection.h"
@@ -253,6 +254,8 @@ int32_t CCGDetectionSprite::GetHeight() {
 }
 
 bool CCGDetectionSprite::Save(fileimage::CFileImageMaker& maker) {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging()) (void)ChargeShownCG(m_name);
     maker.WriteString(m_name);
     WriteDetectionArea(maker, m_area);
     return true;
@@ -262,6 +265,9 @@ bool CCGDetectionSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader, bo
     std::string name;
     int32_t area[4] = {};
     if (!reader.ReadString(name) || !ReadDetectionArea(reader, area)) return false;
+    // A GUI state load charges the CG before it is loaded: a record of a
+    // few dozen bytes names any of the game's pictures.
+    if (!ChargeShownCG(name, "CG detection sprite", "record", "image")) return false;
     SetSurfaceArea(area[0], area[1], area[2], area[3]);
     (void)SetCG(name);
     return true;
@@ -277,7 +283,10 @@ bool CCGDetectionSprite::DumpText(const std::string& prefix, std::string& out) {
 bool CCGDetectionSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool) {
     const common::CRect area = ReadDetectionEXArea(tree);
     SetSurfaceArea(area.pos.x, area.pos.y, area.size.width, area.size.height);
-    (void)SetCG(tree.GetString(DetectionKey(kDetectionNameKey), std::string()));
+    const std::string name = tree.GetString(DetectionKey(kDetectionNameKey), std::string());
+    // A script's build of a template charges the CG before it is loaded.
+    if (IsTemplateBuildCharging() && !ChargeShownCG(name, "CG detection sprite", "data", "template")) return false;
+    (void)SetCG(name);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/format.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/game_texts.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
 #include "parts/sprites/parts_sprite_texts.h"
 #include "parts/sprites/text_sprite.h"
@@ -172,6 +173,8 @@ void CHGaugeSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t 
 // ---- records
 
 bool CHGaugeSprite::Save(fileimage::CFileImageMaker& maker) {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging()) (void)ChargeShownCG(m_name);
     maker.WriteString(m_name);
     WriteGaugeFloat(maker, m_numerator);
     WriteGaugeFloat(maker, m_denominator);
@@ -193,6 +196,9 @@ bool CHGaugeSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader, bool su
         !reader.ReadBool(reverse) || !reader.ReadInt32(x) || !reader.ReadInt32(y) || !reader.ReadInt32(w) ||
         !reader.ReadInt32(h))
         return false;
+    // A GUI state load charges the CG before it is loaded: a record of a
+    // few dozen bytes names any of the game's pictures.
+    if (!ChargeShownCG(name, "gauge sprite", "record", "image")) return false;
     m_reverse = reverse;
     SetSurfaceArea(x, y, w, h);
     if (!SetCG(name)) return false;
@@ -216,8 +222,11 @@ bool CHGaugeSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool susp
     StartLoad(suspended);
     const common::CEXArrayReader area(tree.GetArray(SpriteText(ESpriteText::SurfaceAreaKey).c_str()));
     SetSurfaceArea(area.GetInt(0, 0), area.GetInt(1, 0), area.GetInt(2, 0), area.GetInt(3, 0));
+    const std::string name = tree.GetString(SpriteText(ESpriteText::CGNameKey).c_str(), std::string());
+    // A script's build of a template charges the CG before it is loaded.
+    if (IsTemplateBuildCharging() && !ChargeShownCG(name, "gauge sprite", "data", "template")) return false;
     // A CG that cannot be shown does not stop the reading.
-    (void)SetCG(tree.GetString(SpriteText(ESpriteText::CGNameKey).c_str(), std::string()));
+    (void)SetCG(name);
     SetValue(tree.GetFloat(GaugeKey(EGaugeKey::Numerator).c_str(), 0.0f),
              tree.GetFloat(GaugeKey(EGaugeKey::Denominator).c_str(), 0.0f));
     m_reverse = tree.GetInt(GaugeKey(EGaugeKey::Reverse).c_str(), 0) != 0;

@@ -39,13 +39,8 @@ int64_t LoopPicturesCharge(int32_t count) {
 // A sequence that cannot be loaded is refused unmade and charges nothing.
 bool ChargeLoopCGs(const std::string& pattern, int32_t first, int32_t count, const char* what, const char* made) {
     if (count <= 0 || count > kMaxLoopCGPictures) return true;
-    for (int64_t n = first; n < int64_t(first) + count; ++n) {
-        const std::string name = common::Format(pattern, n);
-        if (ChargeShownCG(name)) continue;
-        WriteLogString(common::Format("loop CG sprite %s: %s refused: its picture passes what the %s may make", what,
-                                      name, made));
-        return false;
-    }
+    for (int64_t n = first; n < int64_t(first) + count; ++n)
+        if (!ChargeShownCG(common::Format(pattern, n), "loop CG sprite", what, made)) return false;
     return true;
 }
 

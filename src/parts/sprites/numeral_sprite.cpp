@@ -136,6 +136,23 @@ bool ChargeNumeralStrip(const std::string& name, const std::array<int32_t, kNume
     return false;
 }
 
+// Charges the game's CGs a numeral shows before it loads any, each once a
+// load as every picture shown as it is: a CG for each distinct digit,
+// comma and minus by its pattern, or the strip its digits are cut from
+// (with the 0 a template's first build shows before the value is set,
+// where `firstZero`); past the scope's limit false, with a line naming
+// the CG. A record of a hundred bytes names twelve CGs of any size.
+bool ChargeNumeralCGs(int32_t type, const std::string& name, const std::vector<int32_t>& codes, bool firstZero,
+                      const char* what, const char* made) {
+    if (type == 1) return ChargeShownCG(name, "numeral sprite", what, made);
+    if (type != 0 || name.empty()) return true;
+    std::vector<int32_t> shown = codes;
+    if (firstZero) shown.push_back(0);
+    for (const int32_t code : shown)
+        if (!ChargeShownCG(common::Format(name, code), "numeral sprite", what, made)) return false;
+    return true;
+}
+
 // Charges the glyphs a numeral in a font draws before it draws any; past the
 // scope's limit false, with a line naming the size.
 bool ChargeNumeralFont(const textsurface::CTextSurfaceProperty& font, const std::vector<int32_t>& codes,
@@ -349,6 +366,7 @@ bool CNumeralSprite::Save(fileimage::CFileImageMaker& maker) {
     if (IsStateCharging() && m_displayType == 1)
         (void)ChargeState(NumeralStripCharge(m_cgName, m_widths, GetDigitCodes()));
     if (IsStateCharging() && m_displayType == 2) (void)ChargeState(NumeralFontCharge(m_font, GetDigitCodes(), 0));
+    if (IsStateCharging()) (void)ChargeNumeralCGs(m_displayType, m_cgName, GetDigitCodes(), false, "record", "image");
     maker.WriteString(m_cgName);
     maker.WriteUInt8(m_displayType);
     maker.WriteInt32(int32_t(m_widths.size()));
@@ -418,6 +436,7 @@ bool CNumeralSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& re
         CapFontSize(textsurface::CTextSurfaceProperty(fontType, size, r, g, b, bold, edge, er, eg, eb));
     const std::array<int32_t, kNumeralGlyphCount> strip = StripWidths(widths);
     const std::vector<int32_t> codes = DigitCodes(value, digitCount, comma, m_commaCode, m_minusCode);
+    if (!ChargeNumeralCGs(type, name, codes, false, "record", "image")) return false;
     if (type == 1 && !ChargeNumeralStrip(name, strip, codes, false, "record", "image")) return false;
     if (type == 2 && !ChargeNumeralFont(font, codes, 0, "record", "image")) return false;
     m_area = common::CRect(x, y, w, h);
@@ -486,6 +505,10 @@ bool CNumeralSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool sus
         tree.GetInt(NumeralKey(ETextSpriteText::NumeralCommaKey), 0) == 1, m_commaCode, m_minusCode);
     switch (tree.GetInt(NumeralKey(ETextSpriteText::NumeralDisplayTypeKey), 0)) {
         case 0:
+            // A script's build of a template charges the CGs of the digits
+            // it shows, and of the 0 its first build shows, before any is
+            // loaded.
+            if (IsTemplateBuildCharging() && !ChargeNumeralCGs(0, name, codes, true, "data", "template")) return false;
             SetCGName(name);
             break;
         case 1: {
@@ -497,7 +520,8 @@ bool CNumeralSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool sus
             // the value is set: a few bytes name 86 copies of a CG of any
             // size.
             if (IsTemplateBuildCharging() &&
-                !ChargeNumeralStrip(name, StripWidths(widths), codes, true, "data", "template"))
+                (!ChargeNumeralCGs(1, name, codes, true, "data", "template") ||
+                 !ChargeNumeralStrip(name, StripWidths(widths), codes, true, "data", "template")))
                 return false;
             SetCGNameWithWidths(name, widths);
             break;

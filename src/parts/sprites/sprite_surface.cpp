@@ -8,6 +8,7 @@
 #include "cg/sprites/sprite.h"
 #include "cg/sprites/sprite_engine.h"
 #include "cg/text/text_surface_cache.h"
+#include "foundation/format.h"
 #include "foundation/logline.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/sprites/parts_sprite_texts.h"
@@ -76,6 +77,13 @@ int64_t ShownCGCharge(const std::string& name) {
 bool ChargeShownCG(const std::string& name) {
     // Looked up only while a scope counts: a script's own show is its own.
     return !IsStateCharging() || ChargeStateOnce(name, ShownCGCharge(name));
+}
+
+bool ChargeShownCG(const std::string& name, const char* kind, const char* what, const char* made) {
+    if (ChargeShownCG(name)) return true;
+    WriteLogString(
+        common::Format("%s %s: %s refused: its picture passes what the %s may make", kind, what, name, made));
+    return false;
 }
 
 bool CSpriteSurface::SetSurface(ISurface* surface) {

@@ -81,6 +81,11 @@ inline constexpr int64_t kCGCopyChargePerPixel = 12;
 int64_t ShownCGCharge(const std::string& name);
 // Charges the innermost scope for it, once a load; false past its limit.
 bool ChargeShownCG(const std::string& name);
+// The same for a record or template of that sprite kind ("gauge sprite",
+// what is "record" or "data", what it makes "image" or "template"): past
+// the limit false, with a line naming the CG, before it is loaded. Every
+// record kind that shows the game's CGs by name charges them so.
+bool ChargeShownCG(const std::string& name, const char* kind, const char* what, const char* made);
 
 // The corners of a width x height rectangle at (x, y), in the order top left,
 // top right, bottom left, bottom right; a flip exchanges the two x (y) values

@@ -19,6 +19,7 @@
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_list.h"
 #include "parts/flat/flat_emitter.h"
+#include "parts/flat/flat_file_reader.h"
 #include "parts/flat/flat_transform_chain.h"
 #include "parts/sprites/ll_parts.h"
 #include "platform/text/codepage.h"
@@ -62,7 +63,10 @@ protected:
                    {"sparks", flattools::LongEmitterFlat(4096, 2048, 2)},
                    {"chained", flattools::LongEmitterFlat(4096, 2048, 0)},
                    {"glow", flattools::LongEmitterFlat(120, 300, 2)},
-                   {"fast", FlatFile(40, {}, partsengine::kMaxFlatFps + 1)}});
+                   {"fast", FlatFile(40, {}, partsengine::kMaxFlatFps + 1)},
+                   {"pics0", FlatFile(2, {}, 30, {CGEntry("wide", 64, 32, 1)})},
+                   {"pics1", FlatFile(2, {}, 30, {CGEntry("wide", 64, 32, 2)})},
+                   {"pics2", FlatFile(2, {}, 30, {CGEntry("wide", 64, 32, 3)})}});
     }
     void Frame(CFlatSprite& sprite, int32_t ms) {
         sprite.Advance(ms);
@@ -397,7 +401,10 @@ TEST_F(FlatSpriteTest, ALoadIsChargedEachPlayerBeforeItIsBuiltAndTheWriterCounts
     // At least what the player holds: a layer instance and its sprite are
     // some 8 KB.
     const int64_t made = shown->Player().GetRoot()->GetLayerInstanceTotal();
-    EXPECT_EQ(charge, partsengine::FlatSpriteLoadCharge(*shown->Player().GetData()));
+    // And the flat's pictures, once a load.
+    const auto pictures = int64_t(shown->Player().GetData()->PictureBytes);
+    EXPECT_GT(pictures, 0);
+    EXPECT_EQ(charge, partsengine::FlatSpriteLoadCharge(*shown->Player().GetData()) + pictures);
     EXPECT_GE(charge, made * 8000);
     EXPECT_LE(charge, (made + 16) * 10000);
     const std::vector<uint8_t> bytes = record.GetVector();
@@ -419,12 +426,90 @@ TEST_F(FlatSpriteTest, ALoadIsChargedEachPlayerBeforeItIsBuiltAndTheWriterCounts
         [&](bool) {
             EXPECT_EQ(parts.back()->sprite->Player().GetRoot(), nullptr);
             EXPECT_EQ(parts.back()->sprite->GetFlatName(), "");
-        });
+        },
+        pictures);
     // A script's own load is no load's: nothing is counted.
     partsengine::CStateChargeScope none(charge - 1);
     SSprite own(NewSprite());
     EXPECT_TRUE(own->LoadFlat("fan"));
     EXPECT_EQ(none.Total(), 0);
+}
+
+// A flat's pictures are decoded as it is read and shared by the parts
+// showing it, and a record of a few dozen bytes names any flat of the
+// game's archive, whose own ledger holds them all: a load charges each
+// distinct flat's pictures once, from their headers, and the writer counts
+// the same. At its figure the parts show them all; short of the last
+// flat's pictures that flat is refused with a line naming it, before its
+// picture past what the load has left is decoded.
+TEST_F(FlatSpriteTest, ALoadChargesEachDistinctFlatsPicturesOnceBeforeTheyAreDecoded) {
+    const std::vector<std::string> names = {"pics0", "pics1", "pics0", "pics2"};
+    std::vector<std::vector<uint8_t>> records;
+    int64_t charge = 0;
+    int64_t lastPictures = 0, lastPlayer = 0;
+    {
+        partsengine::CStateChargeScope counting;
+        for (const std::string& name : names) {
+            SSprite shown(NewSprite());
+            ASSERT_TRUE(shown->LoadFlat(name));
+            fileimage::CFileImageMaker record;
+            ASSERT_TRUE(shown->Save(record));
+            records.push_back(record.GetVector());
+            lastPictures = int64_t(shown->Player().GetData()->PictureBytes);
+            lastPlayer = partsengine::FlatSpriteLoadCharge(*shown->Player().GetData());
+        }
+        charge = counting.Total();
+    }
+    // The library's 4 x 4 and 64 x 32 pictures, 16-byte rows.
+    EXPECT_EQ(lastPictures, 4 * 16 + 32 * 256);
+    EXPECT_EQ(charge, 3 * lastPictures + 4 * lastPlayer);
+    for (const int64_t limit : {charge, charge - lastPlayer - 1}) {
+        SCOPED_TRACE(limit);
+        const bool within = limit == charge;
+        TakeLog();
+        partsengine::CStateChargeScope scope(limit);
+        std::vector<std::unique_ptr<SSprite>> parts;
+        bool loaded = true;
+        for (size_t i = 0; i < records.size() && loaded; ++i) {
+            parts.push_back(std::make_unique<SSprite>(NewSprite()));
+            fileimage::CFileImageAnalyser reader(records[i].data(), records[i].size());
+            loaded = parts.back()->sprite->Load(0, reader, false);
+        }
+        EXPECT_EQ(parts.size(), records.size());
+        EXPECT_EQ(loaded, within);
+        EXPECT_EQ(parts.back()->sprite->GetFlatName(), within ? "pics2" : "");
+        if (within) EXPECT_EQ(scope.Total(), charge);
+        const std::string log = TakeLog();
+        if (within)
+            EXPECT_EQ(log, "");
+        else
+            EXPECT_EQ(log.rfind("flat sprite record: pics2 refused: its pictures pass what the image may make", 0), 0u)
+                << log;
+    }
+}
+
+// The reader refuses a flat whose pictures pass its allowance at the
+// picture past it, from its header, before decoding it.
+TEST_F(FlatSpriteTest, AReadPastItsAllowanceIsRefusedAtThePicturePastIt) {
+    std::string file = FlatFile(2, {}, 30, {CGEntry("wide", 64, 32, 1)});
+    std::vector<uint8_t> bytes(file.begin(), file.end());
+    const uint64_t all = 4 * 16 + 32 * 256;
+    for (const uint64_t allowance : {all, all - 1}) {
+        SCOPED_TRACE(allowance);
+        partsengine::CFlatData flat;
+        partsengine::SFlatPictureCharge pictures;
+        pictures.allowance = allowance;
+        partsengine::EFlatReadFault fault = partsengine::EFlatReadFault::None;
+        const bool read = partsengine::ReadFlatFile(flat, bytes.data(), int64_t(bytes.size()), &fault, &pictures);
+        EXPECT_EQ(read, allowance == all);
+        EXPECT_EQ(flat.PictureBytes, read ? all : 0u);
+        if (read) continue;
+        EXPECT_EQ(fault, partsengine::EFlatReadFault::Allowance);
+        EXPECT_EQ(pictures.refusedPicture, "wide");
+        EXPECT_EQ(pictures.refusedTotal, all);
+        // The first picture only, which the flat read still holds.
+        EXPECT_EQ(pictures.ledger->GetHeld(), uint64_t(4 * 16));
+    }
 }
 
 // A part's load plays its emitters through to the flat's end, which fills
@@ -449,7 +534,8 @@ TEST_F(FlatSpriteTest, ALoadIsChargedTheParticlesAndHistoryItsEmittersPlayThroug
             ASSERT_TRUE(shown->Save(record));
             charge = counting.Total();
         }
-        EXPECT_EQ(charge, partsengine::FlatSpriteLoadCharge(*shown->Player().GetData()));
+        const auto pictures = int64_t(shown->Player().GetData()->PictureBytes);
+        EXPECT_EQ(charge, partsengine::FlatSpriteLoadCharge(*shown->Player().GetData()) + pictures);
         const std::vector<uint8_t> bytes = record.GetVector();
         std::vector<std::unique_ptr<SSprite>> parts;
         spritestest::ExpectThreeChargedLoadsFitAndAFourthIsRefused(
@@ -459,7 +545,7 @@ TEST_F(FlatSpriteTest, ALoadIsChargedTheParticlesAndHistoryItsEmittersPlayThroug
                 fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
                 return parts.back()->sprite->Load(0, reader, false);
             },
-            [&](bool) { EXPECT_EQ(parts.back()->sprite->Player().GetRoot(), nullptr); });
+            [&](bool) { EXPECT_EQ(parts.back()->sprite->Player().GetRoot(), nullptr); }, pictures);
         // What a loaded part holds: every particle alive at the end has a
         // slot (about 1.7 KB), and the history an entry for every frame.
         const partsengine::CFlatTimeLineInstance* root = parts.front()->sprite->Player().GetRoot();

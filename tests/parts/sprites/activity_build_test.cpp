@@ -164,7 +164,8 @@ std::string MirroredPictureTemplate(int32_t parts, int64_t& charge) {
 // That many numerals of ten digits cut from the 512 x 512 picture as a
 // strip whose widths are all 0, and what a script's build of them charges:
 // the template, the parts, a copy of the whole CG for each digit and for
-// the 0 each numeral's first build cuts before its value is set.
+// the 0 each numeral's first build cuts before its value is set, and the
+// strip they share once.
 std::string StripNumeralTemplate(int32_t numerals, int64_t& charge) {
     partstools::SNumeralPartSpec numeral;
     numeral.digitCount = 10;
@@ -173,7 +174,7 @@ std::string StripNumeralTemplate(int32_t numerals, int64_t& charge) {
     const std::string text =
         partstools::WriteNumeralTemplate(std::vector<partstools::SNumeralPartSpec>(size_t(numerals), numeral));
     charge = ActivityEntryCharge(0, int64_t(text.size()), 0) + numerals * ComponentRecordCharge(kPartsViewType, 0) +
-             numerals * 11 * 512 * 512 * kCGCopyChargePerPixel;
+             numerals * 11 * 512 * 512 * kCGCopyChargePerPixel + 512 * 512 * 4;
     return text;
 }
 

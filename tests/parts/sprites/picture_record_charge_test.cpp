@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "exdata/ex_create.h"
+#include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "foundation/interface.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/sprites/cg_sprite.h"
+#include "parts/sprites/detection_sprites.h"
+#include "parts/sprites/gauge_sprite.h"
 #include "parts/sprites/loop_cg_sprite.h"
 #include "parts/sprites/numeral_sprite.h"
 #include "parts/sprites/text_line_sprite.h"
@@ -38,6 +42,21 @@ protected:
                   {"pic0.png", cgtools::WritePNG(Solid(kWideWidth, kWideHeight, {1, 2, 3, 255}))},
                   {"pic1.png", cgtools::WritePNG(Solid(kWideWidth, kWideHeight, {4, 5, 6, 255}))},
                   {"pic2.png", cgtools::WritePNG(Solid(kWideWidth, kWideHeight, {7, 8, 9, 255}))}});
+    }
+
+    // Within its charge a load shows its last part's picture, charges what
+    // the writer counted and logs nothing; one byte short it is refused, the
+    // part showing nothing, with a line starting so.
+    void ExpectShownWithin(bool loaded, partsengine::CSprite& last, const CStateChargeScope& scope, int64_t charge,
+                           bool within, const char* line) {
+        EXPECT_EQ(loaded, within);
+        EXPECT_EQ(last.GetWidth() > 0, within);
+        if (within) EXPECT_EQ(scope.Total(), charge);
+        const std::string log = TakeLog();
+        if (within)
+            EXPECT_EQ(log, "");
+        else
+            EXPECT_EQ(log.rfind(line, 0), 0u) << log;
     }
 };
 
@@ -135,28 +154,71 @@ TEST_F(PictureRecordCharge, ARecordLoadsWithinItsChargeAndIsRefusedOneByteShort)
     }
 }
 
+enum class EShown { Picture, Loop, DigitNumeral, StripNumeral, Gauge, Detection };
+
 struct SShownRecords {
     const char* what;
-    // Parts each showing one of these CGs as it is, or one loop of them
-    // all (a pattern naming each of them in turn).
+    // Parts each showing one of these CGs as it is (a numeral's digit
+    // pattern, a strip), or one loop of them all (a pattern naming each of
+    // them in turn), or one numeral showing a CG for each digit of `value`.
     std::vector<std::string> names;
-    bool loop;
+    EShown kind;
+    int32_t value;
     // The distinct pictures among them, each charged once, and the start of
     // the line refusing the last.
     int64_t distinct;
     const char* line;
 };
 
+common::CInterfacePtr<partsengine::CSprite> Shared(partsengine::CSprite* sprite) {
+    return common::CInterfacePtr<partsengine::CSprite>(sprite, common::kAddRef);
+}
+
 common::CInterfacePtr<partsengine::CSprite> ShownSprite(const SShownRecords& c, size_t i, bool fresh) {
-    if (c.loop) {
-        const common::CInterfacePtr<partsengine::CLoopCGSprite> loop{new partsengine::CLoopCGSprite};
-        const std::string pattern = c.names[0] == "wide" ? "wide" : "pic%d";
-        if (!fresh) EXPECT_TRUE(loop->SetLoopCG(pattern, 0, int32_t(c.names.size()), 100));
-        return common::CInterfacePtr<partsengine::CSprite>(loop.Get(), common::kAddRef);
+    switch (c.kind) {
+        case EShown::Loop: {
+            const common::CInterfacePtr<partsengine::CLoopCGSprite> loop{new partsengine::CLoopCGSprite};
+            const std::string pattern = c.names[0] == "wide" ? "wide" : "pic%d";
+            if (!fresh) EXPECT_TRUE(loop->SetLoopCG(pattern, 0, int32_t(c.names.size()), 100));
+            return Shared(loop.Get());
+        }
+        case EShown::DigitNumeral:
+        case EShown::StripNumeral: {
+            const common::CInterfacePtr<partsengine::CNumeralSprite> numeral{new partsengine::CNumeralSprite};
+            if (fresh) return Shared(numeral.Get());
+            if (c.kind == EShown::StripNumeral)
+                numeral->SetCGNameWithWidths(c.names[i], std::vector<int32_t>(12, 0));
+            else
+                numeral->SetCGName(c.names[i]);
+            numeral->SetValue(c.value);
+            return Shared(numeral.Get());
+        }
+        case EShown::Gauge: {
+            const common::CInterfacePtr<partsengine::CHGaugeSprite> gauge{new partsengine::CHGaugeSprite};
+            if (!fresh) EXPECT_TRUE(gauge->SetCG(c.names[i]));
+            return Shared(gauge.Get());
+        }
+        case EShown::Detection: {
+            const common::CInterfacePtr<partsengine::CCGDetectionSprite> detection{
+                new partsengine::CCGDetectionSprite};
+            if (!fresh) EXPECT_TRUE(detection->SetCG(c.names[i]));
+            return Shared(detection.Get());
+        }
+        case EShown::Picture:
+            break;
     }
     const common::CInterfacePtr<partsengine::CCGSprite> picture{new partsengine::CCGSprite};
     if (!fresh) EXPECT_TRUE(picture->SetCG(c.names[i], 0));
-    return common::CInterfacePtr<partsengine::CSprite>(picture.Get(), common::kAddRef);
+    return Shared(picture.Get());
+}
+
+// What a record charges beside the CGs it shows: a loop's own pictures, a
+// strip numeral's digits each a copy of the whole strip (its widths 0).
+int64_t OwnCharge(const SShownRecords& c, size_t records) {
+    if (c.kind == EShown::Loop) return int64_t(c.names.size()) * partsengine::kLoopCGPictureCharge;
+    if (c.kind != EShown::StripNumeral) return 0;
+    const int64_t digits = int64_t(std::to_string(c.value).size());
+    return int64_t(records) * digits * kWideWidth * kWideHeight * partsengine::kCGCopyChargePerPixel;
 }
 
 // The records of one load name the game's pictures: each distinct one is
@@ -167,17 +229,29 @@ common::CInterfacePtr<partsengine::CSprite> ShownSprite(const SShownRecords& c, 
 TEST_F(PictureRecordCharge, PicturesShownAsTheyAreChargeEachDistinctCGOnceALoad) {
     const int64_t picture = int64_t(kWideWidth) * kWideHeight * 4;
     const SShownRecords kCases[] = {
-        {"parts showing three CGs", {"pic0", "pic1", "pic2"}, false, 3,
+        {"parts showing three CGs", {"pic0", "pic1", "pic2"}, EShown::Picture, 0, 3,
          "CG sprite record: pic2 refused: its picture passes what the image may make"},
-        {"parts showing one CG and another", {"pic0", "pic0", "pic0", "pic1"}, false, 2,
+        {"parts showing one CG and another", {"pic0", "pic0", "pic0", "pic1"}, EShown::Picture, 0, 2,
          "CG sprite record: pic1 refused"},
-        {"a loop of three CGs", {"pic0", "pic1", "pic2"}, true, 3,
+        {"a loop of three CGs", {"pic0", "pic1", "pic2"}, EShown::Loop, 0, 3,
          "loop CG sprite record: pic2 refused: its picture passes what the image may make"},
-        {"a loop of one CG three times", {"wide", "wide", "wide"}, true, 1, "loop CG sprite record: wide refused"},
+        {"a loop of one CG three times", {"wide", "wide", "wide"}, EShown::Loop, 0, 1,
+         "loop CG sprite record: wide refused"},
+        {"a numeral of three digits each its own CG", {"pic%d"}, EShown::DigitNumeral, 210, 3,
+         "numeral sprite record: pic0 refused: its picture passes what the image may make"},
+        {"numerals of digits sharing their CGs", {"pic%d", "pic%d"}, EShown::DigitNumeral, 1101, 2,
+         "numeral sprite record: pic0 refused"},
+        // The strip first, then its digits' copies.
+        {"numerals cut from one strip and another", {"wide", "wide", "pic1"}, EShown::StripNumeral, 22, 2,
+         "numeral sprite record: 2 digits cut from pic1 refused"},
+        {"gauges showing two CGs, one twice", {"pic0", "pic1", "pic0"}, EShown::Gauge, 0, 2,
+         "gauge sprite record: pic1 refused: its picture passes what the image may make"},
+        {"CG detection parts showing three CGs", {"pic2", "pic1", "pic0"}, EShown::Detection, 0, 3,
+         "CG detection sprite record: pic0 refused: its picture passes what the image may make"},
     };
     for (const SShownRecords& c : kCases) {
         SCOPED_TRACE(c.what);
-        const size_t records = c.loop ? 1 : c.names.size();
+        const size_t records = c.kind == EShown::Loop ? 1 : c.names.size();
         std::vector<std::vector<uint8_t>> written;
         int64_t charge = 0;
         {
@@ -189,9 +263,7 @@ TEST_F(PictureRecordCharge, PicturesShownAsTheyAreChargeEachDistinctCGOnceALoad)
             }
             charge = counting.Total();
         }
-        // The loop's own pictures beside the CGs.
-        const int64_t own = c.loop ? int64_t(c.names.size()) * partsengine::kLoopCGPictureCharge : 0;
-        EXPECT_EQ(charge, c.distinct * picture + own);
+        EXPECT_EQ(charge, c.distinct * picture + OwnCharge(c, records));
         for (const int64_t limit : {charge, charge - 1}) {
             SCOPED_TRACE(limit);
             const bool within = limit == charge;
@@ -203,14 +275,52 @@ TEST_F(PictureRecordCharge, PicturesShownAsTheyAreChargeEachDistinctCGOnceALoad)
                 fileimage::CFileImageAnalyser reader(written[i].data(), written[i].size());
                 loaded = last->Load(kRecordVersion, reader, false);
             }
-            EXPECT_EQ(loaded, within);
-            EXPECT_EQ(last->HasSprite(), within);
-            if (within) EXPECT_EQ(scope.Total(), charge);
-            const std::string log = TakeLog();
-            if (within)
-                EXPECT_EQ(log, "");
-            else
-                EXPECT_EQ(log.rfind(c.line, 0), 0u) << log;
+            if (c.kind != EShown::Detection) EXPECT_EQ(last->HasSprite(), within);
+            ExpectShownWithin(loaded, *last.Get(), scope, charge, within, c.line);
+        }
+    }
+}
+
+struct SShownTemplate {
+    const char* what;
+    // One part of that kind in a template's data.
+    const char* text;
+    EShown kind;
+    // The distinct pictures its build shows, each charged once before any
+    // is loaded, and the line refusing it one byte short.
+    int64_t distinct;
+    const char* line;
+};
+
+// A script's build of a template charges the game's CGs its parts show as a
+// load of their records does, a numeral's the 0 of its first build too: at
+// that figure the part shows them; one byte short it is refused with a
+// line naming the CG, none of them loaded.
+TEST_F(PictureRecordCharge, ATemplatesPicturesShownAsTheyAreChargeEachDistinctCGOnceBeforeAnyIsLoaded) {
+    const int64_t picture = int64_t(kWideWidth) * kWideHeight * 4;
+    const SShownTemplate kCases[] = {
+        {"a gauge", "S\n*\tＣＧ名 = \"pic1\"\n*\t分母 = 2\n*\t分子 = 1\n", EShown::Gauge, 1,
+         "gauge sprite data: pic1 refused: its picture passes what the template may make"},
+        {"a CG detection part", "S\n*\tＣＧ名 = \"pic2\"\n", EShown::Detection, 1,
+         "CG detection sprite data: pic2 refused: its picture passes what the template may make"},
+        // Its digits 2 and 1, and the 0 shown first.
+        {"a numeral by digit CG", "S\n*\tＣＧ名 = \"pic%d\"\n*\t显示类型 = 0\n*\t数值 = 21\n", EShown::DigitNumeral,
+         3, "numeral sprite data: pic0 refused: its picture passes what the template may make"},
+    };
+    for (const SShownTemplate& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const int64_t charge = c.distinct * picture;
+        for (const int64_t limit : {charge, charge - 1}) {
+            SCOPED_TRACE(limit);
+            const bool within = limit == charge;
+            const SShownRecords fresh{c.what, {}, c.kind, 0, 0, ""};
+            const common::CInterfacePtr<partsengine::CSprite> sprite = ShownSprite(fresh, 0, true);
+            const std::string cp = Cp(c.text);
+            const auto source = exfile::CreateTextEXReader(cp.data(), cp.size());
+            const CStateChargeScope scope(limit, true);
+            const bool loaded =
+                sprite->LoadEX(kRecordVersion, common::CEXTreeReader(common::FindEXData(source, "S")), false);
+            ExpectShownWithin(loaded, *sprite.Get(), scope, charge, within, c.line);
         }
     }
 }

@@ -53,14 +53,17 @@ cgtools::SPixels MakePixels(int32_t width, int32_t height, F f) {
 // A load's scope with room for three loads' charge, for a saved record and
 // for a template's build: three loads fit and are charged it, and a fourth
 // is refused past it. load(templateBuild) makes a part and loads it;
-// refused(templateBuild) looks at what the refused one holds.
+// refused(templateBuild) looks at what the refused one holds. `shared` of
+// the charge is what the parts share, charged once a load.
 template <class TLoad, class TRefused>
-void ExpectThreeChargedLoadsFitAndAFourthIsRefused(int64_t charge, TLoad&& load, TRefused&& refused) {
+void ExpectThreeChargedLoadsFitAndAFourthIsRefused(int64_t charge, TLoad&& load, TRefused&& refused,
+                                                   int64_t shared = 0) {
     for (const bool templateBuild : {false, true}) {
         SCOPED_TRACE(templateBuild ? "template" : "saved record");
-        partsengine::CStateChargeScope scope(3 * charge, templateBuild);
+        const int64_t three = 3 * charge - 2 * shared;
+        partsengine::CStateChargeScope scope(three, templateBuild);
         for (int i = 0; i < 3; ++i) ASSERT_TRUE(load(templateBuild)) << i;
-        EXPECT_EQ(scope.Total(), 3 * charge);
+        EXPECT_EQ(scope.Total(), three);
         EXPECT_FALSE(load(templateBuild));
         EXPECT_TRUE(scope.Exceeded());
         refused(templateBuild);
