@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench_machine.h"
+#include "bench_scripts.h"
 #include "repetitions.h"
 #include "bench/bench_clock.h"
 #include "foundation/filesystem.h"
@@ -93,22 +94,12 @@ CSortSummary g_sortSummary;
 std::string RowName(const char* what, int64_t n) { return std::string(what) + " " + std::to_string(n); }
 
 // The comparator is function 1.
-const char* const kSortSource = R"(
+const std::string kSortSource = std::string(R"(
 function int main()
     Push 0
     Return
 end
-function bool less(int a, int b)
-    PushLocalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 1
-    Ref 1
-    IntLess
-    Return
-end
-)";
+)") + benchscripts::kLessFunction;
 constexpr int32_t kLessFunction = 1;
 
 // A machine made the running one, so that the library's callbacks run on it,

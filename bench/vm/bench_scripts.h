@@ -36,6 +36,20 @@ recurse:
 end
 )";
 
+// less(a, b) = a < b: the comparator of the sorting rows.
+inline constexpr const char* kLessFunction = R"(
+function bool less(int a, int b)
+    PushLocalPage
+    Push 0
+    Ref 1
+    PushLocalPage
+    Push 1
+    Ref 1
+    IntLess
+    Return
+end
+)";
+
 // The argument the fib rows call with, and the native answers to check
 // the scripts' results and count their calls against.
 inline constexpr int32_t kFibN = 27;  // 635,621 calls per run

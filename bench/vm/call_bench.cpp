@@ -176,17 +176,7 @@ function int zero(int value)
     Push 0
     Return
 end
-function bool less(int a, int b)
-    PushLocalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 1
-    Ref 1
-    IntLess
-    Return
-end
-)" + LoopFunction("nativeLoop", "    CallHll InstallInfo.Identity, 0") +
+)" + benchscripts::kLessFunction + LoopFunction("nativeLoop", "    CallHll InstallInfo.Identity, 0") +
                             LoopFunction("scriptLoop", "    CallFunc zero") + LoopFunction("emptyLoop", "") + R"(
 function int main()
     Push 0

@@ -22,6 +22,7 @@
 #include "bench/bench_clock.h"
 #include "bench/bench_peak.h"
 #include "bench_machine.h"
+#include "bench_scripts.h"
 #include "foundation/fast_buffers.h"
 #include "tools/sort/crafted_orders.h"
 #include "vm/array_library.h"
@@ -38,7 +39,7 @@ namespace {
 using benchclock::ProcessorSeconds;
 
 // Function 1 holds for every element, function 2 for none.
-const char* const kCallsSource = R"(
+const std::string kCallsSource = std::string(R"(
 function int main()
     Push 0
     Return
@@ -51,17 +52,7 @@ function bool never(int a)
     Push 0
     Return
 end
-function bool less(int a, int b)
-    PushLocalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 1
-    Ref 1
-    IntLess
-    Return
-end
-)";
+)") + benchscripts::kLessFunction;
 constexpr int32_t kAlways = 1;
 constexpr int32_t kNever = 2;
 constexpr int32_t kLess = 3;
