@@ -133,10 +133,7 @@ void CCGManager::Reset() {
         m_savePictures.clear();
     }
     m_failed.Clear();
-    {
-        thread::CCriticalLock lock(m_toldLock);
-        m_told.clear();
-    }
+    m_told.Clear();
     {
         thread::CCriticalLock lock(m_unsizedLock);
         m_unsizedJPEGs.clear();
@@ -160,8 +157,6 @@ namespace {
 // the tags tell the kinds apart.
 std::string TaggedKey(char tag, const std::string& name) { return std::string(1, '\0') + tag + name; }
 
-std::string LoadFailureKey(const std::string& key, ECGFailure what) { return TaggedKey(char(what), key); }
-
 // The tag of an archive picture's key: its listed form.
 constexpr char kArchiveKeyTag = 'q';
 // The tag of a save picture's record key: its name and file version.
@@ -180,19 +175,12 @@ std::string CCGManager::PictureKey(const std::string& name) const {
 common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) {
     const std::string key = PictureKey(name);
     common::CInterfacePtr<ISurface> surface = LoadCGAtDepth(name, key, 0);
-    if (surface.IsValid()) {
-        thread::CCriticalLock lock(m_toldLock);
-        if (!m_told.empty()) {
-            m_told.erase(key);
-            m_told.erase(LoadFailureKey(key, ECGFailure::NotRead));
-            m_told.erase(LoadFailureKey(key, ECGFailure::NotFound));
-        }
-    }
+    if (surface.IsValid()) m_told.Forget(key);
     return surface;
 }
 
 bool CCGManager::IsFirstLoadFailure(const std::string& name, ECGFailure what) {
-    return FirstTold(LoadFailureKey(PictureKey(name), what));
+    return m_told.First(PictureKey(name), std::string(1, char(what)));
 }
 
 common::CInterfacePtr<ISurface> CCGManager::LoadBaseCG(const std::string& name, int depth) {
@@ -382,19 +370,13 @@ bool CCGManager::TakePictureCharge(const std::string& name, const std::string& k
     return false;
 }
 
-bool CCGManager::FirstTold(const std::string& key) {
-    thread::CCriticalLock lock(m_toldLock);
-    return m_told.insert(key).second;
-}
-
 void CCGManager::TellOnce(const std::string& key, const std::string& line) {
-    if (FirstTold(key)) WriteLogLine(line);
+    // One line a key, whatever it says: a refusal's figures change from ask
+    // to ask.
+    if (m_told.First(key, std::string())) WriteLogLine(line);
 }
 
-void CCGManager::ForgetTold(const std::string& key) {
-    thread::CCriticalLock lock(m_toldLock);
-    m_told.erase(key);
-}
+void CCGManager::ForgetTold(const std::string& key) { m_told.Forget(key); }
 
 common::CInterfacePtr<ISurface> CCGManager::StoreInCaches(const std::string& key, const SCGLoaded& loaded) {
     CCGCache* cache = Cache();

@@ -24,6 +24,7 @@
 #include "foundation/qpk/qpk_interfaces.h"
 #include "foundation/surface.h"
 #include "foundation/thread.h"
+#include "foundation/told_lines.h"
 #include "foundation/worker_queue.h"
 #include "platform/fs/file_ops.h"
 
@@ -129,8 +130,6 @@ private:
     // frame wrote a line at every frame, the log growing while the game
     // runs. What is refused is still asked again, each refusal being cheap.
     void TellOnce(const std::string& key, const std::string& line);
-    // Marks the key told; true when it was not yet.
-    bool FirstTold(const std::string& key);
     // A key loaded: its next refusal is told again.
     void ForgetTold(const std::string& key);
     common::CInterfacePtr<IMemory> ReadCGHead(const std::string& name);
@@ -172,10 +171,9 @@ private:
     // (with the base's name and file); not a picture refused for its
     // archive's room, nor a cut-out, whose source may load later.
     qpkfactory::CFailedEntries m_failed;
-    // The keys TellOnce wrote a line for, and those of the names callers
-    // told of not loading.
-    thread::CCriticalSection m_toldLock;
-    common::NameSet m_told;
+    // The keys TellOnce wrote a line for, and the failures callers told of
+    // for the names that did not load.
+    common::CToldLines m_told;
     // Loose JPEGs (of a debug folder or the save folder) whose walk over a
     // megabyte of markers found no frame header, each for its file as it
     // stands (under its device and number, which every spelling of its name
