@@ -165,8 +165,9 @@ void BM_StringSplitOfSeparatorsGrowth(benchmark::State& state) {
         state.SetIterationTime(ProcessorSeconds() - start);
         megabytes = peak.MegabytesAbove();
         const vant3vm::CArrayPage* items = machine.Table().GetArrayPage(result.page);
+        const int32_t expected = 2 * n <= (1u << 20) ? static_cast<int32_t>(2 * n) : 0;
         if (result.type != vant3vm::kTypeArray || !items ||
-            const_cast<vant3vm::CArrayPage*>(items)->GetCount() != (2 * n <= (1u << 20) ? static_cast<int32_t>(2 * n) : 0)) {
+            const_cast<vant3vm::CArrayPage*>(items)->GetCount() != expected) {
             state.SkipWithError("the items are not two a byte, or none past the bound");
             return;
         }

@@ -160,7 +160,8 @@ TEST(SoundEngine, ASoundsLengthIsReadOnceForTheSoundAsItStands) {
     CSoundEngineFixture f;
     std::vector<std::pair<std::string, std::string>> members = {{"BGM\\Title", AsText(ToneWav(1500))},
                                                                 {"se", AsText(ToneWav(300))}};
-    for (size_t i = 0; i < murrin::kKeptSoundLengths; ++i) members.emplace_back("v" + std::to_string(i), AsText(ToneWav(10)));
+    for (size_t i = 0; i < murrin::kKeptSoundLengths; ++i)
+        members.emplace_back("v" + std::to_string(i), AsText(ToneWav(10)));
     f.WriteArchive("codeSound.qpk", members);
     f.dir.WriteFile("DebugData/01_First/Sound/voice.wav", AsText(ToneWav(200)));
     ASSERT_TRUE(f.Start(soundenginetest::kGroupTableText, true));
@@ -193,7 +194,8 @@ TEST(SoundEngine, ASoundsLengthIsReadOnceForTheSoundAsItStands) {
 // at every ask, and told again once it is written again.
 TEST(SoundEngine, ARefusedLooseSoundsLengthIsToldOnceUntilItChanges) {
     CSoundEngineFixture f;
-    const auto refused = soundtools::MakeOggOfBooks({soundtools::SVorbisBook{}, soundtools::SVorbisBook{1, 65537, true, 0}});
+    const auto refused =
+        soundtools::MakeOggOfBooks({soundtools::SVorbisBook{}, soundtools::SVorbisBook{1, 65537, true, 0}});
     f.dir.WriteFile("DebugData/02_Last/Sound/huge.ogg", AsText(refused));
     ASSERT_TRUE(f.Start(soundenginetest::kGroupTableText, true));
     const auto told = [&] {

@@ -108,7 +108,8 @@ bool CFlatSprite::LoadFlatCharged(const std::string& name, bool charged) {
             m_fileManager ? m_fileManager->Load(name, charged ? uint64_t(StateChargeLeft()) : UINT64_MAX,
                                                 &pastAllowance)
                           : nullptr;
-        if (charged && (pastAllowance || (data && !ChargeStateOnce(FlatPicturesKey(name), int64_t(data->PictureBytes))))) {
+        if (charged &&
+            (pastAllowance || (data && !ChargeStateOnce(FlatPicturesKey(name), int64_t(data->PictureBytes))))) {
             WriteLogString(common::Format("flat sprite %s: %s refused: its pictures pass what the %s may make",
                                           IsTemplateBuildCharging() ? "data" : "record", name,
                                           IsTemplateBuildCharging() ? "template" : "image"));
