@@ -322,6 +322,11 @@ bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionPolygon
         }
         const CGameTexture* past = CountModelTextures(*model.Get(), countedTextures, textureBytes, mostBytes - modelBytes);
         floorBatch.mostBytes = mostBytes - modelBytes - textureBytes;
+        // The textures counted before may be what this model's units pass.
+        if (!past && floorBatch.mostBytes < 0) {
+            const std::vector<const CGameTexture*> own = model->GetTextures();
+            if (!own.empty()) past = own.front();
+        }
         if (past) {
             ReportError(texts::StateTexturesTooLarge(model->GetFilePath(), past->GetName(), modelBytes + textureBytes,
                                                      mostBytes));
