@@ -23,8 +23,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "bench/bench_peak.h"
 #include "bench/bench_spelling.h"
 #include "cg/codecs/cg_decoder.h"
@@ -39,6 +41,8 @@
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/data/zlb_container.h"
 #include "scene3d/scene/light_param_list.h"
+#include "scene3d/scene/plugin_scene.h"
+#include "foundation/fileimage.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/qpk/memory_archive.h"
 #include "tools/scene3d/litp_writer.h"
@@ -570,6 +574,104 @@ void BM_ModelOrTextureSpelledManyWays(benchmark::State& state) {
 BENCHMARK(BM_ModelOrTextureSpelledManyWays)
     ->ArgNames({"spellings", "texture"})
     ->ArgsProduct({{1, 16, 64}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+class CBenchTimer final : public ITimer {
+public:
+    uint32_t GetTime() override { return now += 16; }
+    uint32_t now = 1000;
+};
+
+// A scene's saved state of n instances, each naming a model of its own of
+// the game's 3D archive (one mesh) whose material shows a picture of its
+// own, the densest the decoders take (16384 x 1024 grey, about 16 KB
+// stored, 64 MiB decoded); with `one`, the n instances name one model. The
+// archive is stated at 400 MB, as a real game's is, so its ledger (256
+// bytes a byte of it) bounds nothing here. The state is loaded into a new
+// scene within a GUI state load's 256 MiB, as a 3D layer's would be.
+// Printed: the state's size, the instances whose models loaded, what the
+// load was charged, the resident peak above the row's start and the
+// processor time of the load.
+void BM_SceneStateOfDistinctTexturedModels(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const bool one = state.range(1) != 0;
+    const std::vector<uint8_t> png = DenseGreyPNG();
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    scene3dtools::SPolModel model;
+    model.version = 5;
+    model.materials.push_back({"skin", 0, {{"skin", 1}}, {}, {}, {}});
+    scene3dtools::SPolObject mesh;
+    mesh.name = "body";
+    for (const auto& [x, z] : {std::pair{0.0f, 0.0f}, std::pair{1.0f, 0.0f}, std::pair{0.0f, 1.0f}}) {
+        mesh.vertices.push_back({x, 0.0f, z, {}, {}});
+        mesh.uv1.push_back({0.0f, 0.0f});
+    }
+    mesh.triangles.resize(1);
+    model.objects.push_back(mesh);
+    const std::string pol = scene3dtools::WrapZlb(scene3dtools::WritePol(model));
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        archive->Add(name + "\\" + name + ".pol.zlb", std::vector<uint8_t>(pol.begin(), pol.end()));
+        archive->Add(name + "\\skin.qnt", png);
+    }
+    constexpr size_t kArchiveBytes = size_t{400} << 20;
+    constexpr int64_t kGuiStateBytes = int64_t{256} << 20;
+    const SPictureModules modules;
+    CBenchTimer clock;
+    double peak = 0, cpu = 0, charged = 0;
+    int loaded = 0;
+    size_t stateBytes = 0;
+    for (auto _ : state) {
+        std::string image;
+        {
+            varrowengine::CResourceManager manager(archive.Get(), modules.factory.Get(), modules.graph.Get(),
+                                                   modules.decoder.Get(), false, kArchiveBytes);
+            manager.Open("bench");
+            varrowengine::CGameTextureCache textures(manager);
+            varrowengine::CPluginScene scene(&clock, nullptr, &textures, &manager, nullptr);
+            scene.SetThreadLoading(false);
+            for (int i = 0; i < n; ++i) {
+                const int32_t index = scene.AddInstance();
+                scene.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
+                (void)scene.LoadInstance(index, "m" + std::to_string(one ? 0 : i));
+            }
+            fileimage::CFileImageMaker maker;
+            scene.SaveState(maker);
+            image.assign(reinterpret_cast<const char*>(maker.GetData()), maker.GetSize());
+        }
+        stateBytes = image.size();
+        const benchpeak::CPeakAbove meter;
+        const double cpu0 = benchclock::ProcessorSeconds();
+        varrowengine::CResourceManager manager(archive.Get(), modules.factory.Get(), modules.graph.Get(),
+                                               modules.decoder.Get(), false, kArchiveBytes);
+        manager.Open("bench");
+        varrowengine::CGameTextureCache textures(manager);
+        varrowengine::CPluginScene scene(&clock, nullptr, &textures, &manager, nullptr);
+        fileimage::CFileImageAnalyser reader(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+        const bool ok = scene.LoadState(reader, kGuiStateBytes);
+        loaded = 0;
+        for (int32_t i = 0; i < scene.GetInstances().GetCount(); ++i) {
+            const std::shared_ptr<varrowengine::CInstance> instance = scene.GetInstances().GetAt(i);
+            loaded += instance && instance->GetPolyData().IsValid() ? 1 : 0;
+        }
+        charged = ok ? double(scene.StateBytes()) / (1024.0 * 1024.0) : -1.0;
+        cpu = benchclock::ProcessorSeconds() - cpu0;
+        peak = meter.MegabytesAbove();
+    }
+    state.counters["state_bytes"] = double(stateBytes);
+    state.counters["models_loaded"] = double(loaded);
+    state.counters["charged_mb"] = charged;
+    state.counters["peak_mb"] = peak;
+    state.counters["cpu_s"] = cpu;
+}
+BENCHMARK(BM_SceneStateOfDistinctTexturedModels)
+    ->ArgNames({"n", "one"})
+    ->ArgsProduct({{4, 8}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

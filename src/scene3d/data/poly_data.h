@@ -40,6 +40,7 @@ class ISurfaceFactory;
 
 namespace varrowengine {
 
+class CGameTexture;
 class CGameTextureCache;
 class CPOLReader;
 class CPolyMaterial;
@@ -150,6 +151,9 @@ public:
     std::string GetMaterialsText() const;
     // 1.5 × width × height × 4 of every distinct texture, saturated.
     int32_t GetTextureMemory() const;
+    // Every distinct texture the materials hold (their frames, light and
+    // normal maps), each once.
+    std::vector<const CGameTexture*> GetTextures() const;
 
     // ---- settings
 

@@ -45,13 +45,19 @@ void AppendMaterialText(std::string& text, const CPolyMaterial& material, int de
         if (child) AppendMaterialText(text, *child, depth + 1);
 }
 
-void CollectMaterialTextures(const CPolyMaterial& material, std::unordered_set<const CGameTexture*>& textures) {
+// In the materials' order, each once: the first a load refuses is the one
+// its line names, whatever the set's order.
+void CollectMaterialTextures(const CPolyMaterial& material, std::unordered_set<const CGameTexture*>& seen,
+                             std::vector<const CGameTexture*>& textures) {
+    const auto add = [&](const CGameTexture* texture) {
+        if (texture && seen.insert(texture).second) textures.push_back(texture);
+    };
     const CTextureFrameList& frames = material.GetColourTextures();
-    for (size_t i = 0; i < frames.GetCount(); ++i) textures.insert(frames.GetFrame(static_cast<int32_t>(i)).get());
-    if (material.GetLightMap()) textures.insert(material.GetLightMap().get());
-    if (material.GetNormalMap()) textures.insert(material.GetNormalMap().get());
+    for (size_t i = 0; i < frames.GetCount(); ++i) add(frames.GetFrame(static_cast<int32_t>(i)).get());
+    add(material.GetLightMap().get());
+    add(material.GetNormalMap().get());
     for (const auto& child : material.GetChildren())
-        if (child) CollectMaterialTextures(*child, textures);
+        if (child) CollectMaterialTextures(*child, seen, textures);
 }
 
 }  // namespace
@@ -214,10 +220,16 @@ std::string CPolyData::GetMaterialsText() const {
     return text;
 }
 
-int32_t CPolyData::GetTextureMemory() const {
-    std::unordered_set<const CGameTexture*> textures;
+std::vector<const CGameTexture*> CPolyData::GetTextures() const {
+    std::unordered_set<const CGameTexture*> seen;
+    std::vector<const CGameTexture*> textures;
     for (const auto& [key, material] : m_materials)
-        if (material) CollectMaterialTextures(*material, textures);
+        if (material) CollectMaterialTextures(*material, seen, textures);
+    return textures;
+}
+
+int32_t CPolyData::GetTextureMemory() const {
+    const std::vector<const CGameTexture*> textures = GetTextures();
     constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
     int64_t total = 0;
     for (const CGameTexture* texture : textures) {

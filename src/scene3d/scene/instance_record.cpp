@@ -3,9 +3,12 @@
 // remain before anything is sized.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
+#include "cg/manager/cg_archive_budget.h"
 #include "foundation/fileimage.h"
 #include "foundation/worker_queue.h"
+#include "scene3d/data/game_texture.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/error_report.h"
 #include "scene3d/scene/collision_polygon_set.h"
@@ -235,6 +238,31 @@ int64_t ModelUnitsOf(const CPolyData& model) {
 
 }  // namespace
 
+// Adds each texture of the model not yet counted; the first that takes the
+// total past `most` is returned (null while none does).
+const CGameTexture* CountModelTextures(const CPolyData& model, std::unordered_set<const CGameTexture*>& counted,
+                                       int64_t& bytes, int64_t most) {
+    for (const CGameTexture* texture : model.GetTextures()) {
+        if (!counted.insert(texture).second) continue;
+        ISurface* source = texture->GetSource();
+        if (!source) continue;
+        bytes += static_cast<int64_t>(cgmanager::DecodedPictureBytes(source->GetWidth(), source->GetHeight()));
+        if (bytes > most) return texture;
+    }
+    return nullptr;
+}
+
+int64_t CInstanceList::TextureBytes() const {
+    std::unordered_set<const CGameTexture*> counted;
+    int64_t bytes = 0;
+    for (const auto& slot : m_slots) {
+        if (!slot) continue;
+        const common::CInterfacePtr<CPolyData> model = slot->GetPolyData();
+        if (model.IsValid()) (void)CountModelTextures(*model.Get(), counted, bytes, INT64_MAX);
+    }
+    return bytes;
+}
+
 int64_t CInstanceList::ModelUnits() const {
     int64_t units = 0;
     for (const auto& slot : m_slots) {
@@ -273,6 +301,8 @@ bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionPolygon
     } floorBatch(collision, mostBytes);
     m_slots.resize(static_cast<size_t>(count));
     int64_t modelUnits = 0;
+    std::unordered_set<const CGameTexture*> countedTextures;
+    int64_t textureBytes = 0;
     for (auto& slot : m_slots) {
         uint8_t present = 0;
         if (!image.ReadUInt8(present)) return false;
@@ -285,9 +315,21 @@ bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionPolygon
         const common::CInterfacePtr<CPolyData> model = slot->GetPolyData();
         if (!model.IsValid()) continue;
         modelUnits += ModelUnitsOf(*model.Get());
-        floorBatch.mostBytes = mostBytes - std::min(modelUnits, mostModelUnits) * kStateModelUnitBytes;
+        const int64_t modelBytes = std::min(modelUnits, mostModelUnits) * kStateModelUnitBytes;
         if (modelUnits > mostModelUnits) {
             ReportError(texts::StateModelsTooLarge(model->GetFilePath(), modelUnits, mostModelUnits));
+            return false;
+        }
+        const CGameTexture* past = CountModelTextures(*model.Get(), countedTextures, textureBytes, mostBytes - modelBytes);
+        floorBatch.mostBytes = mostBytes - modelBytes - textureBytes;
+        // The textures counted before may be what this model's units pass.
+        if (!past && floorBatch.mostBytes < 0) {
+            const std::vector<const CGameTexture*> own = model->GetTextures();
+            if (!own.empty()) past = own.front();
+        }
+        if (past) {
+            ReportError(texts::StateTexturesTooLarge(model->GetFilePath(), past->GetName(), modelBytes + textureBytes,
+                                                     mostBytes));
             return false;
         }
     }

@@ -113,7 +113,8 @@ void CPluginScene::SaveState(fileimage::CFileImageMaker& image) {
 }
 
 int64_t CPluginScene::StateBytes() const {
-    return m_instances.ModelUnits() * CInstanceList::kStateModelUnitBytes + m_collision.GetCharge();
+    return m_instances.ModelUnits() * CInstanceList::kStateModelUnitBytes + m_instances.TextureBytes() +
+           m_collision.GetCharge();
 }
 
 bool CPluginScene::LoadState(fileimage::CFileImageAnalyser& image, int64_t mostBytes) {

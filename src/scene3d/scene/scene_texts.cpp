@@ -31,6 +31,7 @@ enum ESceneText : size_t {
     kArchiveOpenFailed,
     kStateModelsTooLarge,
     kScenePoseWork,
+    kStateTexturesTooLarge,
     kSceneTextCount,
 };
 
@@ -58,6 +59,9 @@ constexpr const char* kSceneTextsUtf8[] = {
     "シーンのモデルのボーンとメッシュが上限( %lld )を超えたため、シーンを读取できません\n【 %s 】( %lld )",
     // The scenes' instances pose within one budget of bones a frame.
     "インスタンス【 %s 】から後は、シーンのボーンが１フレームの上限を超えるため（上限 %lld）、そのフレームではポーズを更新しません",
+    // A saved scene whose models and their textures pass what its load may
+    // make is not loaded further.
+    "シーンのモデルとテクスチャが上限( %lld バイト)を超えたため、シーンを读取できません\n【 %s 】のテクスチャ【 %s 】( %lld バイト)",
 };
 static_assert(std::size(kSceneTextsUtf8) == kSceneTextCount);
 
@@ -106,6 +110,11 @@ const std::string& DrawModeSwitchFailed() { return Text(kDrawModeSwitchFailed); 
 const std::string& ArchiveOpenFailed() { return Text(kArchiveOpenFailed); }
 std::string ScenePoseWork(const std::string& model, int64_t limit) {
     return common::Format(Text(kScenePoseWork).c_str(), model.c_str(), static_cast<long long>(limit));
+}
+
+std::string StateTexturesTooLarge(const std::string& model, const std::string& texture, int64_t bytes, int64_t limit) {
+    return common::Format(Text(kStateTexturesTooLarge).c_str(), static_cast<long long>(limit), model.c_str(),
+                          texture.c_str(), static_cast<long long>(bytes));
 }
 
 std::string StateModelsTooLarge(const std::string& model, int64_t units, int64_t limit) {

@@ -29,6 +29,9 @@ const std::string& ArchiveOpenFailed();
 // The model whose bones and meshes took a scene state's models past the
 // limit, what they came to with it, and the limit.
 std::string StateModelsTooLarge(const std::string& model, int64_t units, int64_t limit);
+// The model and texture that took a scene state's models and their textures
+// past what its load may make, what they came to with it, and that limit.
+std::string StateTexturesTooLarge(const std::string& model, const std::string& texture, int64_t bytes, int64_t limit);
 // The first instance left unposed for a frame past the bones the scenes
 // pose together, and the limit.
 std::string ScenePoseWork(const std::string& model, int64_t limit);

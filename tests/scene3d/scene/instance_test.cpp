@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cg/manager/cg_archive_budget.h"
 #include "foundation/fileimage.h"
 #include "scene3d/data/poly_fixture.h"
 #include "scene3d/engine/engine_fixture.h"
@@ -588,6 +589,59 @@ TEST_F(Instances, APluginsStateMakesItsModelsWithinWhatItIsGivenAndTellsTheirCha
         }
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_NE(notices[0].find("chara\\heavy\\heavy.pol"), std::string::npos) << notices[0];
+    }
+}
+
+// A model of one mesh may show a large texture, which only the 3D archive's
+// ledger counted: a state of a few instances naming distinct such models
+// held their textures whole. The plug-in's load counts each distinct
+// texture's decoded size once, however many instances show it, with the
+// models, and refuses the state past the bytes it is given naming the model
+// and the texture.
+TEST_F(Instances, APluginsStateChargesEachDistinctTextureOfItsModelsOnce) {
+    WriteWorld();
+    for (const char* name : {"t0", "t1"}) {
+        scene3dtools::SPolModel model = PlainModel(1, {StripObject("body", 0, 1)});
+        model.materials[0].textures.push_back({"skin", 1});
+        AddPacked(std::string("chara\\") + name + "\\" + name + ".pol", scene3dtools::WritePol(model));
+        AddEntry(std::string("chara\\") + name + "\\skin.qnt", PngPicture(Solid(64, 32, 9, 9, 9, 255)));
+    }
+    WriteArchive();
+    ASSERT_EQ(StartEngine(), 0);
+    const int32_t savedPlugin = App().CreatePlugin();
+    ASSERT_GE(savedPlugin, 0);
+    varrowengine::CPluginScene& saved = Scene(savedPlugin);
+    saved.SetThreadLoading(false);
+    for (const char* name : {"chara\\t0", "chara\\t1", "chara\\t1"}) {
+        const int32_t index = saved.AddInstance();
+        saved.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
+        ASSERT_TRUE(saved.LoadInstance(index, name)) << name;
+    }
+    const int64_t texture = int64_t(cgmanager::DecodedPictureBytes(64, 32));
+    const int64_t charge = App().PluginStateBytes(savedPlugin);
+    EXPECT_EQ(charge, 3 * varrowengine::CInstanceList::kStateModelUnitBytes + 2 * texture);
+    fileimage::CFileImageMaker image;
+    ASSERT_TRUE(App().SavePluginState(savedPlugin, image));
+    TakeNotices();
+    struct SCase {
+        int64_t given;
+        bool loads;
+    };
+    for (const SCase& c : {SCase{charge, true}, SCase{charge - 1, false}}) {
+        SCOPED_TRACE(c.given);
+        const int32_t plugin = App().CreatePlugin();
+        ASSERT_GE(plugin, 0);
+        fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+        EXPECT_EQ(App().LoadPluginState(plugin, reader, c.given), c.loads);
+        const std::vector<std::string> notices = TakeNotices();
+        if (c.loads) {
+            EXPECT_TRUE(notices.empty());
+            EXPECT_EQ(App().PluginStateBytes(plugin), charge);
+            continue;
+        }
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("chara\\t1\\t1.pol"), std::string::npos) << notices[0];
+        EXPECT_NE(notices[0].find("chara\\t1\\skin"), std::string::npos) << notices[0];
     }
 }
 
