@@ -308,7 +308,12 @@ public:
     // of its saved state counts them.
     int64_t ModelUnits() const;
     // The decoded bytes of the distinct textures of those models, each once
-    // however many models and instances show it, as a load counts them.
+    // however many models and instances show it, as a load counts them. A
+    // model's textures go to the 3D archive's ledger, which a real game's
+    // archive of hundreds of MB leaves far above any state's share: a state
+    // of a few KB naming eight models of one mesh and one 64 MiB texture
+    // each held 512 MB. A state's load is charged them as well, refused past
+    // its bytes naming the model and the texture.
     int64_t TextureBytes() const;
     // Every model instance holds a skeleton of its own, and its view a
     // drawable, about 350 bytes a bone and a mesh, each posed every frame: a
@@ -321,12 +326,6 @@ public:
     // a saved GUI state is charged this to that image's load, so that many
     // scenes' states in one small image stay within its share.
     static constexpr int64_t kStateModelUnitBytes = 256;
-    // A model's textures go to the 3D archive's ledger, which a real game's
-    // archive of hundreds of MB leaves far above any state's share: a state
-    // of a few KB naming eight models of one mesh and one 64 MiB texture
-    // each held 512 MB. A state's load is charged each distinct texture's
-    // decoded size as well, refused past its bytes naming the model and
-    // the texture.
     // Every instance poses its bones from its motion each frame, drawn or
     // not, and a scene's models may hold kMaxStateModelUnits bones: a scene
     // at that bound poses in about 23 ms a frame, and each 3D layer of a

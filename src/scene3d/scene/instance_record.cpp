@@ -236,8 +236,6 @@ int64_t ModelUnitsOf(const CPolyData& model) {
     return std::max<int64_t>(static_cast<int64_t>(model.GetBones().size() + model.GetMeshes().size()), 1);
 }
 
-}  // namespace
-
 // Adds each texture of the model not yet counted; the first that takes the
 // total past `most` is returned (null while none does).
 const CGameTexture* CountModelTextures(const CPolyData& model, std::unordered_set<const CGameTexture*>& counted,
@@ -251,6 +249,8 @@ const CGameTexture* CountModelTextures(const CPolyData& model, std::unordered_se
     }
     return nullptr;
 }
+
+}  // namespace
 
 int64_t CInstanceList::TextureBytes() const {
     std::unordered_set<const CGameTexture*> counted;
@@ -320,7 +320,8 @@ bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionPolygon
             ReportError(texts::StateModelsTooLarge(model->GetFilePath(), modelUnits, mostModelUnits));
             return false;
         }
-        const CGameTexture* past = CountModelTextures(*model.Get(), countedTextures, textureBytes, mostBytes - modelBytes);
+        const CGameTexture* past =
+            CountModelTextures(*model.Get(), countedTextures, textureBytes, mostBytes - modelBytes);
         floorBatch.mostBytes = mostBytes - modelBytes - textureBytes;
         // The textures counted before may be what this model's units pass.
         if (!past && floorBatch.mostBytes < 0) {
