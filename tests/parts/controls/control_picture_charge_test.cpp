@@ -1,0 +1,170 @@
+// What the records of controls naming the game's CGs charge a GUI state load
+// before their views load them (only once the load is over): each distinct
+// CG a state shows, once a load, however many controls show it; the writer
+// counts the same. At its figure the load takes them all; one byte short the
+// last CG new to the load is refused with a line naming it. A script's
+// build of a template charges them as a load of the record does.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "exdata/ex_create.h"
+#include "exdata/ex_shells.h"
+#include "foundation/fileimage.h"
+#include "parts/controls/button_model.h"
+#include "parts/controls/check_box_model.h"
+#include "parts/core/gui_state_charge.h"
+#include "parts/sprites/sprites_fixture.h"
+#include "support/fake_main_system.h"
+
+namespace controlstest {
+namespace {
+
+using partsengine::CStateChargeScope;
+using testsupport::Cp;
+
+constexpr int32_t kRecordVersion = 48;
+constexpr int32_t kWidth = 40;
+constexpr int32_t kHeight = 30;
+constexpr int64_t kPicture = int64_t(kWidth) * kHeight * 4;
+
+class ControlPictureCharge : public spritestest::CSpritesFixture {
+protected:
+    void SetUp() override {
+        CSpritesFixture::SetUp();
+        if (HasFatalFailure()) return;
+        std::vector<std::pair<std::string, spritestest::Bytes>> cgs;
+        for (const char* name : {"a／通常", "a／オン", "a／下降", "a／无效", "b／通常", "b／オン", "b／下降",
+                                 "a／检查／通常", "a／检查／オン", "a／检查／下降"})
+            cgs.emplace_back(Cp(name) + ".png",
+                             cgtools::WritePNG(spritestest::Solid(kWidth, kHeight, {10, 20, 30, 255})));
+        StartCGs(cgs);
+    }
+
+    // Within its charge the load is taken, charges what the writer counted
+    // and logs nothing; one byte short it is refused with a line starting
+    // so.
+    void ExpectWithin(bool loaded, const CStateChargeScope& scope, int64_t charge, bool within, const char* line) {
+        EXPECT_EQ(loaded, within);
+        if (within) EXPECT_EQ(scope.Total(), charge);
+        const std::string log = TakeLog();
+        if (within)
+            EXPECT_EQ(log, "");
+        else
+            EXPECT_EQ(log.rfind(line, 0), 0u) << log;
+    }
+};
+
+enum class EControl { Button, CheckBox };
+
+struct SShownControl {
+    const char* base;
+    bool enabled;
+    bool checked;
+};
+
+struct SShownControls {
+    const char* what;
+    EControl kind;
+    std::vector<SShownControl> controls;
+    // The distinct CGs they show, each charged once, and the start of the
+    // line refusing the last.
+    int64_t distinct;
+    const char* line;
+};
+
+std::vector<uint8_t> Written(EControl kind, const SShownControl& c) {
+    fileimage::CFileImageMaker maker;
+    if (kind == EControl::Button) {
+        partsengine::CGUIButtonModel button;
+        button.SetCGName(Cp(c.base));
+        button.SetEnabled(c.enabled);
+        EXPECT_TRUE(button.Save(maker));
+    } else {
+        partsengine::CGUICheckBoxModel box;
+        box.SetCGName(Cp(c.base));
+        box.SetEnabled(c.enabled);
+        box.checked = c.checked;
+        EXPECT_TRUE(box.Save(maker));
+    }
+    return maker.GetVector();
+}
+
+bool Loaded(EControl kind, const std::vector<uint8_t>& record) {
+    fileimage::CFileImageAnalyser reader(record.data(), record.size());
+    if (kind == EControl::Button) return partsengine::CGUIButtonModel().Load(kRecordVersion, reader);
+    return partsengine::CGUICheckBoxModel().Load(kRecordVersion, reader);
+}
+
+TEST_F(ControlPictureCharge, ControlsChargeEachDistinctCGTheirStatesShowOnceALoad) {
+    const SShownControls kCases[] = {
+        {"buttons of two bases, one twice: three states each",
+         EControl::Button,
+         {{"a", true, false}, {"a", true, false}, {"b", true, false}},
+         6,
+         "button record: b／下降 refused: its picture passes what the image may make"},
+        {"a disabled button shows its disabled CG only", EControl::Button, {{"a", false, false}}, 1,
+         "button record: a／无效 refused"},
+        {"check boxes show their box, a checked one its check",
+         EControl::CheckBox,
+         {{"a", true, false}, {"a", true, true}, {"a", true, false}},
+         6,
+         "check box record: a／检查／下降 refused: its picture passes what the image may make"},
+        {"a disabled check box shows its disabled CG only", EControl::CheckBox, {{"a", false, false}}, 1,
+         "check box record: a／无效 refused"},
+    };
+    for (const SShownControls& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<uint8_t>> written;
+        int64_t charge = 0;
+        {
+            const CStateChargeScope counting;
+            for (const SShownControl& control : c.controls) written.push_back(Written(c.kind, control));
+            charge = counting.Total();
+        }
+        EXPECT_EQ(charge, c.distinct * kPicture);
+        for (const int64_t limit : {charge, charge - 1}) {
+            SCOPED_TRACE(limit);
+            const CStateChargeScope scope(limit);
+            bool loaded = true;
+            for (size_t i = 0; i < written.size() && loaded; ++i) loaded = Loaded(c.kind, written[i]);
+            ExpectWithin(loaded, scope, charge, limit == charge, c.line);
+        }
+    }
+}
+
+struct SShownTemplate {
+    const char* what;
+    EControl kind;
+    const char* text;
+    int64_t distinct;
+    const char* line;
+};
+
+TEST_F(ControlPictureCharge, ATemplatesControlsChargeTheirStatesCGsBeforeAnyIsLoaded) {
+    const SShownTemplate kCases[] = {
+        {"a button", EControl::Button, "S\n*\tＣＧ名 = \"b\"\n*\t生效 = 1\n", 3,
+         "button data: b／下降 refused: its picture passes what the template may make"},
+        {"a checked check box", EControl::CheckBox, "S\n*\tＣＧ名 = \"a\"\n*\t检查状态 = 1\n", 3,
+         "check box data: a／检查／下降 refused: its picture passes what the template may make"},
+    };
+    for (const SShownTemplate& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const int64_t charge = c.distinct * kPicture;
+        for (const int64_t limit : {charge, charge - 1}) {
+            SCOPED_TRACE(limit);
+            const std::string cp = Cp(c.text);
+            const auto source = exfile::CreateTextEXReader(cp.data(), cp.size());
+            const common::CEXTreeReader tree(common::FindEXData(source, "S"));
+            const CStateChargeScope scope(limit, true);
+            const bool loaded = c.kind == EControl::Button ? partsengine::CGUIButtonModel().ReadEX(tree)
+                                                           : partsengine::CGUICheckBoxModel().ReadEX(tree);
+            ExpectWithin(loaded, scope, charge, limit == charge, c.line);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace controlstest
