@@ -15,6 +15,7 @@
 #include "foundation/fileimage.h"
 #include "parts/controls/button_model.h"
 #include "parts/controls/check_box_model.h"
+#include "parts/controls/message_window_model.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/sprites/sprites_fixture.h"
 #include "support/fake_main_system.h"
@@ -37,7 +38,7 @@ protected:
         if (HasFatalFailure()) return;
         std::vector<std::pair<std::string, spritestest::Bytes>> cgs;
         for (const char* name : {"a／通常", "a／オン", "a／下降", "a／无效", "b／通常", "b／オン", "b／下降",
-                                 "a／检查／通常", "a／检查／オン", "a／检查／下降"})
+                                 "a／检查／通常", "a／检查／オン", "a／检查／下降", "w", "m0", "m1", "m2"})
             cgs.emplace_back(Cp(name) + ".png",
                              cgtools::WritePNG(spritestest::Solid(kWidth, kHeight, {10, 20, 30, 255})));
         StartCGs(cgs);
@@ -57,12 +58,17 @@ protected:
     }
 };
 
-enum class EControl { Button, CheckBox };
+enum class EControl { Button, CheckBox, MessageWindow };
 
 struct SShownControl {
+    // A button's or check box's base name, a message window's picture.
     const char* base;
     bool enabled;
     bool checked;
+    // A message window's key-wait mark: a CG, or a pattern looping over
+    // that many.
+    const char* mark = "";
+    int32_t loop = 0;
 };
 
 struct SShownControls {
@@ -82,6 +88,11 @@ std::vector<uint8_t> Written(EControl kind, const SShownControl& c) {
         button.SetCGName(Cp(c.base));
         button.SetEnabled(c.enabled);
         EXPECT_TRUE(button.Save(maker));
+    } else if (kind == EControl::MessageWindow) {
+        partsengine::CGUIMessageWindowModel window;
+        window.SetCGName(Cp(c.base));
+        window.SetKeyWaitMarkLoopCG(c.mark, 0, c.loop, c.loop == 0 ? 0 : 100);
+        EXPECT_TRUE(window.Save(maker));
     } else {
         partsengine::CGUICheckBoxModel box;
         box.SetCGName(Cp(c.base));
@@ -95,6 +106,7 @@ std::vector<uint8_t> Written(EControl kind, const SShownControl& c) {
 bool Loaded(EControl kind, const std::vector<uint8_t>& record) {
     fileimage::CFileImageAnalyser reader(record.data(), record.size());
     if (kind == EControl::Button) return partsengine::CGUIButtonModel().Load(kRecordVersion, reader);
+    if (kind == EControl::MessageWindow) return partsengine::CGUIMessageWindowModel().Load(kRecordVersion, reader);
     return partsengine::CGUICheckBoxModel().Load(kRecordVersion, reader);
 }
 
@@ -114,6 +126,14 @@ TEST_F(ControlPictureCharge, ControlsChargeEachDistinctCGTheirStatesShowOnceALoa
          "check box record: a／检查／下降 refused: its picture passes what the image may make"},
         {"a disabled check box shows its disabled CG only", EControl::CheckBox, {{"a", false, false}}, 1,
          "check box record: a／无效 refused"},
+        // The window's picture, then each of its mark's.
+        {"message windows of one picture, a mark looping over three CGs and one of them",
+         EControl::MessageWindow,
+         {{"w", true, false, "m%d", 3}, {"w", true, false, "m0", 0}},
+         4,
+         "message window record: m2 refused: its picture passes what the image may make"},
+        {"a message window's mark shown as it is", EControl::MessageWindow, {{"", true, false, "m1", 0}}, 1,
+         "message window record: m1 refused"},
     };
     for (const SShownControls& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -149,6 +169,9 @@ TEST_F(ControlPictureCharge, ATemplatesControlsChargeTheirStatesCGsBeforeAnyIsLo
          "button data: b／下降 refused: its picture passes what the template may make"},
         {"a checked check box", EControl::CheckBox, "S\n*\tＣＧ名 = \"a\"\n*\t检查状态 = 1\n", 3,
          "check box data: a／检查／下降 refused: its picture passes what the template may make"},
+        {"a message window with a looping mark", EControl::MessageWindow,
+         "S\n*\tＣＧ名 = \"w\"\n*\tキー等待マーク\n**\tＣＧ名 = \"m%d\"\n**\t循环ＣＧ张数 = 2\n", 3,
+         "message window data: m1 refused: its picture passes what the template may make"},
     };
     for (const SShownTemplate& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -159,8 +182,9 @@ TEST_F(ControlPictureCharge, ATemplatesControlsChargeTheirStatesCGsBeforeAnyIsLo
             const auto source = exfile::CreateTextEXReader(cp.data(), cp.size());
             const common::CEXTreeReader tree(common::FindEXData(source, "S"));
             const CStateChargeScope scope(limit, true);
-            const bool loaded = c.kind == EControl::Button ? partsengine::CGUIButtonModel().ReadEX(tree)
-                                                           : partsengine::CGUICheckBoxModel().ReadEX(tree);
+            const bool loaded = c.kind == EControl::Button          ? partsengine::CGUIButtonModel().ReadEX(tree)
+                                : c.kind == EControl::MessageWindow ? partsengine::CGUIMessageWindowModel().ReadEX(tree)
+                                                                    : partsengine::CGUICheckBoxModel().ReadEX(tree);
             ExpectWithin(loaded, scope, charge, limit == charge, c.line);
         }
     }
