@@ -39,6 +39,10 @@ bool ChargeStateCGs(const std::string& base, bool enabled, const char* kind, con
     return true;
 }
 
+bool ChargeEveryStateCG(const std::string& base, const char* kind, const char* what, const char* made) {
+    return ChargeStateCGs(base, true, kind, what, made) && ChargeStateCGs(base, false, kind, what, made);
+}
+
 bool FlatPictureExists(const SPartsContext* context, const std::string& name) {
     if (name.empty() || !context) return false;
     auto* manager = dynamic_cast<CFlatFileManager*>(context->flatFiles);

@@ -34,6 +34,9 @@ enum class EStatePicture { Flat, CG, PlainFrame };
 // dozen bytes names any of the game's pictures. Past the scope's limit
 // false, with a line naming the CG; without a scope nothing is counted.
 bool ChargeStateCGs(const std::string& base, bool enabled, const char* kind, const char* what, const char* made);
+// The same for a part whose enabled look follows values read after the
+// load (a bar's range from its links): both looks.
+bool ChargeEveryStateCG(const std::string& base, const char* kind, const char* what, const char* made);
 
 // Whether the engine's flat files hold a flat of that name; false for an
 // empty name or without flat files.

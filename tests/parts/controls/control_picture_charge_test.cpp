@@ -16,6 +16,8 @@
 #include "parts/controls/button_model.h"
 #include "parts/controls/check_box_model.h"
 #include "parts/controls/message_window_model.h"
+#include "parts/controls/scrollbar_model.h"
+#include "parts/controls/slider_bar_model.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/sprites/sprites_fixture.h"
 #include "support/fake_main_system.h"
@@ -38,7 +40,7 @@ protected:
         if (HasFatalFailure()) return;
         std::vector<std::pair<std::string, spritestest::Bytes>> cgs;
         for (const char* name : {"a／通常", "a／オン", "a／下降", "a／无效", "b／通常", "b／オン", "b／下降",
-                                 "a／检查／通常", "a／检查／オン", "a／检查／下降", "w", "m0", "m1", "m2"})
+                                 "a／检查／通常", "a／检查／オン", "a／检查／下降", "w", "m0", "m1", "m2", "b／无效"})
             cgs.emplace_back(Cp(name) + ".png",
                              cgtools::WritePNG(spritestest::Solid(kWidth, kHeight, {10, 20, 30, 255})));
         StartCGs(cgs);
@@ -58,10 +60,12 @@ protected:
     }
 };
 
-enum class EControl { Button, CheckBox, MessageWindow };
+enum class EControl { Button, CheckBox, MessageWindow, Scrollbar, SliderBar };
 
 struct SShownControl {
-    // A button's or check box's base name, a message window's picture.
+    // A button's or check box's base name, a message window's picture, a
+    // bar's bar (a scroll bar's buttons that and its bar the mark) over
+    // the track `mark`.
     const char* base;
     bool enabled;
     bool checked;
@@ -88,6 +92,20 @@ std::vector<uint8_t> Written(EControl kind, const SShownControl& c) {
         button.SetCGName(Cp(c.base));
         button.SetEnabled(c.enabled);
         EXPECT_TRUE(button.Save(maker));
+    } else if (kind == EControl::Scrollbar) {
+        partsengine::CGUIScrollbarModel bar;
+        bar.SetCGName("x");
+        bar.SetPrevButtonCGName(Cp(c.base));
+        bar.SetNextButtonCGName(Cp(c.base));
+        bar.SetBarCGName(Cp(c.mark));
+        bar.SetBackgroundCGName("w");
+        EXPECT_TRUE(bar.Save(maker));
+    } else if (kind == EControl::SliderBar) {
+        partsengine::CGUISliderBarModel bar;
+        bar.SetCGName("x");
+        bar.SetBarCGName(Cp(c.base));
+        bar.SetBackgroundCGName(Cp(c.mark));
+        EXPECT_TRUE(bar.Save(maker));
     } else if (kind == EControl::MessageWindow) {
         partsengine::CGUIMessageWindowModel window;
         window.SetCGName(Cp(c.base));
@@ -107,6 +125,8 @@ bool Loaded(EControl kind, const std::vector<uint8_t>& record) {
     fileimage::CFileImageAnalyser reader(record.data(), record.size());
     if (kind == EControl::Button) return partsengine::CGUIButtonModel().Load(kRecordVersion, reader);
     if (kind == EControl::MessageWindow) return partsengine::CGUIMessageWindowModel().Load(kRecordVersion, reader);
+    if (kind == EControl::Scrollbar) return partsengine::CGUIScrollbarModel().Load(kRecordVersion, reader);
+    if (kind == EControl::SliderBar) return partsengine::CGUISliderBarModel().Load(kRecordVersion, reader);
     return partsengine::CGUICheckBoxModel().Load(kRecordVersion, reader);
 }
 
@@ -134,6 +154,15 @@ TEST_F(ControlPictureCharge, ControlsChargeEachDistinctCGTheirStatesShowOnceALoa
          "message window record: m2 refused: its picture passes what the image may make"},
         {"a message window's mark shown as it is", EControl::MessageWindow, {{"", true, false, "m1", 0}}, 1,
          "message window record: m1 refused"},
+        // Its buttons' states enabled and disabled (its range is read
+        // through its links once loaded), its bar's enabled, its track.
+        {"a scroll bar whose buttons share their CGs", EControl::Scrollbar, {{"a", true, false, "b"}}, 8,
+         "scroll bar record: w refused: its picture passes what the image may make"},
+        {"slider bars of one bar, enabled and disabled, over two tracks",
+         EControl::SliderBar,
+         {{"b", true, false, "w"}, {"b", true, false, "m0"}},
+         6,
+         "slider bar record: m0 refused: its picture passes what the image may make"},
     };
     for (const SShownControls& c : kCases) {
         SCOPED_TRACE(c.what);
