@@ -18,6 +18,8 @@
 #include "parts/controls/message_window_model.h"
 #include "parts/controls/scrollbar_model.h"
 #include "parts/controls/slider_bar_model.h"
+#include "parts/controls/spin_box_model.h"
+#include "parts/controls/text_box_model.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/sprites/sprites_fixture.h"
 #include "support/fake_main_system.h"
@@ -40,7 +42,8 @@ protected:
         if (HasFatalFailure()) return;
         std::vector<std::pair<std::string, spritestest::Bytes>> cgs;
         for (const char* name : {"a／通常", "a／オン", "a／下降", "a／无效", "b／通常", "b／オン", "b／下降",
-                                 "a／检查／通常", "a／检查／オン", "a／检查／下降", "w", "m0", "m1", "m2", "b／无效"})
+                                 "a／检查／通常", "a／检查／オン", "a／检查／下降", "w", "m0", "m1", "m2", "b／无效", "s／上按钮／通常", "s／上按钮／オン",
+                                 "s／上按钮／下降", "s／下按钮／通常", "s／下按钮／オン", "s／下按钮／下降", "s／背景"})
             cgs.emplace_back(Cp(name) + ".png",
                              cgtools::WritePNG(spritestest::Solid(kWidth, kHeight, {10, 20, 30, 255})));
         StartCGs(cgs);
@@ -60,7 +63,7 @@ protected:
     }
 };
 
-enum class EControl { Button, CheckBox, MessageWindow, Scrollbar, SliderBar };
+enum class EControl { Button, CheckBox, MessageWindow, Scrollbar, SliderBar, SpinBox, TextBox };
 
 struct SShownControl {
     // A button's or check box's base name, a message window's picture, a
@@ -106,6 +109,14 @@ std::vector<uint8_t> Written(EControl kind, const SShownControl& c) {
         bar.SetBarCGName(Cp(c.base));
         bar.SetBackgroundCGName(Cp(c.mark));
         EXPECT_TRUE(bar.Save(maker));
+    } else if (kind == EControl::SpinBox) {
+        partsengine::CGUISpinBoxModel box;
+        box.SetCGName(Cp(c.base));
+        EXPECT_TRUE(box.Save(maker));
+    } else if (kind == EControl::TextBox) {
+        partsengine::CGUITextBoxModel box;
+        box.SetCGName(Cp(c.base));
+        EXPECT_TRUE(box.Save(maker));
     } else if (kind == EControl::MessageWindow) {
         partsengine::CGUIMessageWindowModel window;
         window.SetCGName(Cp(c.base));
@@ -127,6 +138,8 @@ bool Loaded(EControl kind, const std::vector<uint8_t>& record) {
     if (kind == EControl::MessageWindow) return partsengine::CGUIMessageWindowModel().Load(kRecordVersion, reader);
     if (kind == EControl::Scrollbar) return partsengine::CGUIScrollbarModel().Load(kRecordVersion, reader);
     if (kind == EControl::SliderBar) return partsengine::CGUISliderBarModel().Load(kRecordVersion, reader);
+    if (kind == EControl::SpinBox) return partsengine::CGUISpinBoxModel().Load(kRecordVersion, reader);
+    if (kind == EControl::TextBox) return partsengine::CGUITextBoxModel().Load(reader);
     return partsengine::CGUICheckBoxModel().Load(kRecordVersion, reader);
 }
 
@@ -163,6 +176,11 @@ TEST_F(ControlPictureCharge, ControlsChargeEachDistinctCGTheirStatesShowOnceALoa
          {{"b", true, false, "w"}, {"b", true, false, "m0"}},
          6,
          "slider bar record: m0 refused: its picture passes what the image may make"},
+        // Its buttons' states, then its text box's background.
+        {"a spin box", EControl::SpinBox, {{"s", true, false}}, 7,
+         "spin box record: s／背景 refused: its picture passes what the image may make"},
+        {"text boxes over one CG and another", EControl::TextBox, {{"w", true, false}, {"w", true, false}, {"m2", true, false}},
+         2, "text box record: m2 refused: its picture passes what the image may make"},
     };
     for (const SShownControls& c : kCases) {
         SCOPED_TRACE(c.what);
