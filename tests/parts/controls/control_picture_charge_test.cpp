@@ -179,8 +179,11 @@ TEST_F(ControlPictureCharge, ControlsChargeEachDistinctCGTheirStatesShowOnceALoa
         // Its buttons' states, then its text box's background.
         {"a spin box", EControl::SpinBox, {{"s", true, false}}, 7,
          "spin box record: s／背景 refused: its picture passes what the image may make"},
-        {"text boxes over one CG and another", EControl::TextBox, {{"w", true, false}, {"w", true, false}, {"m2", true, false}},
-         2, "text box record: m2 refused: its picture passes what the image may make"},
+        {"text boxes over one CG and another",
+         EControl::TextBox,
+         {{"w", true, false}, {"w", true, false}, {"m2", true, false}},
+         2,
+         "text box record: m2 refused: its picture passes what the image may make"},
     };
     for (const SShownControls& c : kCases) {
         SCOPED_TRACE(c.what);
