@@ -15,6 +15,7 @@
 #include "foundation/fileimage.h"
 #include "parts/controls/button_model.h"
 #include "parts/controls/check_box_model.h"
+#include "parts/controls/form_model.h"
 #include "parts/controls/message_window_model.h"
 #include "parts/controls/scrollbar_model.h"
 #include "parts/controls/slider_bar_model.h"
@@ -63,7 +64,7 @@ protected:
     }
 };
 
-enum class EControl { Button, CheckBox, MessageWindow, Scrollbar, SliderBar, SpinBox, TextBox };
+enum class EControl { Button, CheckBox, MessageWindow, Scrollbar, SliderBar, SpinBox, TextBox, Form };
 
 struct SShownControl {
     // A button's or check box's base name, a message window's picture, a
@@ -113,6 +114,10 @@ std::vector<uint8_t> Written(EControl kind, const SShownControl& c) {
         partsengine::CGUISpinBoxModel box;
         box.SetCGName(Cp(c.base));
         EXPECT_TRUE(box.Save(maker));
+    } else if (kind == EControl::Form) {
+        partsengine::CGUIFormModel form;
+        form.SetIcon(Cp(c.base));
+        EXPECT_TRUE(form.Save(maker));
     } else if (kind == EControl::TextBox) {
         partsengine::CGUITextBoxModel box;
         box.SetCGName(Cp(c.base));
@@ -140,6 +145,7 @@ bool Loaded(EControl kind, const std::vector<uint8_t>& record) {
     if (kind == EControl::SliderBar) return partsengine::CGUISliderBarModel().Load(kRecordVersion, reader);
     if (kind == EControl::SpinBox) return partsengine::CGUISpinBoxModel().Load(kRecordVersion, reader);
     if (kind == EControl::TextBox) return partsengine::CGUITextBoxModel().Load(reader);
+    if (kind == EControl::Form) return partsengine::CGUIFormModel().Load(kRecordVersion, reader);
     return partsengine::CGUICheckBoxModel().Load(kRecordVersion, reader);
 }
 
@@ -184,6 +190,8 @@ TEST_F(ControlPictureCharge, ControlsChargeEachDistinctCGTheirStatesShowOnceALoa
          {{"w", true, false}, {"w", true, false}, {"m2", true, false}},
          2,
          "text box record: m2 refused: its picture passes what the image may make"},
+        {"forms of two icons", EControl::Form, {{"m1", true, false}, {"m0", true, false}}, 2,
+         "form record: m0 refused: its picture passes what the image may make"},
     };
     for (const SShownControls& c : kCases) {
         SCOPED_TRACE(c.what);
