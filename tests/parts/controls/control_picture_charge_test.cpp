@@ -42,26 +42,17 @@ protected:
         CSpritesFixture::SetUp();
         if (HasFatalFailure()) return;
         std::vector<std::pair<std::string, spritestest::Bytes>> cgs;
-        for (const char* name : {"a／通常", "a／オン", "a／下降", "a／无效", "b／通常", "b／オン", "b／下降",
-                                 "a／检查／通常", "a／检查／オン", "a／检查／下降", "w", "m0", "m1", "m2", "b／无效", "s／上按钮／通常", "s／上按钮／オン",
-                                 "s／上按钮／下降", "s／下按钮／通常", "s／下按钮／オン", "s／下按钮／下降", "s／背景"})
+        // The state pictures of bases a, b and s's buttons, a's check, and
+        // pictures shown as they are.
+        for (const char* name :
+             {"a／通常", "a／オン", "a／下降", "a／无效", "b／通常", "b／オン", "b／下降", "b／无效", "a／检查／通常",
+              "a／检查／オン", "a／检查／下降", "s／上按钮／通常", "s／上按钮／オン", "s／上按钮／下降",
+              "s／下按钮／通常", "s／下按钮／オン", "s／下按钮／下降", "s／背景", "w", "m0", "m1", "m2"})
             cgs.emplace_back(Cp(name) + ".png",
                              cgtools::WritePNG(spritestest::Solid(kWidth, kHeight, {10, 20, 30, 255})));
         StartCGs(cgs);
     }
 
-    // Within its charge the load is taken, charges what the writer counted
-    // and logs nothing; one byte short it is refused with a line starting
-    // so.
-    void ExpectWithin(bool loaded, const CStateChargeScope& scope, int64_t charge, bool within, const char* line) {
-        EXPECT_EQ(loaded, within);
-        if (within) EXPECT_EQ(scope.Total(), charge);
-        const std::string log = TakeLog();
-        if (within)
-            EXPECT_EQ(log, "");
-        else
-            EXPECT_EQ(log.rfind(line, 0), 0u) << log;
-    }
 };
 
 enum class EControl { Button, CheckBox, MessageWindow, Scrollbar, SliderBar, SpinBox, TextBox, Form };
@@ -208,7 +199,7 @@ TEST_F(ControlPictureCharge, ControlsChargeEachDistinctCGTheirStatesShowOnceALoa
             const CStateChargeScope scope(limit);
             bool loaded = true;
             for (size_t i = 0; i < written.size() && loaded; ++i) loaded = Loaded(c.kind, written[i]);
-            ExpectWithin(loaded, scope, charge, limit == charge, c.line);
+            ExpectLoadWithin(loaded, scope, charge, limit == charge, c.line);
         }
     }
 }
@@ -243,7 +234,7 @@ TEST_F(ControlPictureCharge, ATemplatesControlsChargeTheirStatesCGsBeforeAnyIsLo
             const bool loaded = c.kind == EControl::Button          ? partsengine::CGUIButtonModel().ReadEX(tree)
                                 : c.kind == EControl::MessageWindow ? partsengine::CGUIMessageWindowModel().ReadEX(tree)
                                                                     : partsengine::CGUICheckBoxModel().ReadEX(tree);
-            ExpectWithin(loaded, scope, charge, limit == charge, c.line);
+            ExpectLoadWithin(loaded, scope, charge, limit == charge, c.line);
         }
     }
 }
