@@ -51,8 +51,11 @@
 #include "graphics/surface_factory.h"
 #include "parts/construction/construction_cache.h"
 #include "parts/construction/construction_handlers.h"
+#include "parts/controls/control_views.h"
+#include "parts/controls/message_window_view.h"
 #include "parts/sprites/parts_view.h"
 #include "parts/core/game_texts.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/parts_names.h"
@@ -802,9 +805,12 @@ private:
 // loop CG of k pictures named by one pattern (a record of 40 bytes), k gauges
 // or k CG detection parts of one picture each (a few dozen bytes), or
 // numerals each showing ten of the pictures, one for each digit, named by a
-// pattern (a record of a hundred bytes).
+// pattern (a record of a hundred bytes), or one message window whose
+// key-wait mark loops over k pictures named by one pattern (a control's
+// record of a few hundred bytes, whose view loads them only once the load is
+// over).
 // Args: k, kind (0 parts, 1 one loop, 2 gauges, 3 CG detection parts, 4
-// numerals).
+// numerals, 5 a message window's mark).
 void BM_LoadGUIStateOfDistinctGamePictures(benchmark::State& state) {
     static const CGamePictureFolder folder;
     const auto k = int32_t(state.range(0));
@@ -815,6 +821,15 @@ void BM_LoadGUIStateOfDistinctGamePictures(benchmark::State& state) {
     RunStateLoad(
         state,
         [&](partsengine::CGUIScene& scene) {
+            if (kind == 5) {
+                const auto window = scene.GetComponent(1);
+                window->CreateView(partsengine::viewtype::kMessageWindow, 1);
+                if (auto* view = window->ViewAs<partsengine::CGUIMessageWindowView>()) {
+                    view->Model().SetKeyWaitMarkLoopCG(kGamePicturePattern, 0, k, 100);
+                    shown = k;
+                }
+                return;
+            }
             if (kind == 1) {
                 AddStateParts(scene, 1, [&](partsengine::CGUIPartsView& view, int32_t, int32_t slot) {
                     if (slot == 0 && view.SetLoopCG(kGamePicturePattern, 0, k, 100, slot)) shown = k;
@@ -844,6 +859,9 @@ void BM_LoadGUIStateOfDistinctGamePictures(benchmark::State& state) {
                                              : view.SetCG(name, 0, slot);
                 if (set) ++shown;
             });
+        },
+        [&] {
+            if (kind == 5) partsengine::RegisterControlViews();
         });
     g_gameArchiveFile.clear();
     // Those the writer's parts showed, all of them in a game's own save.
@@ -855,6 +873,9 @@ BENCHMARK(BM_LoadGUIStateOfDistinctGamePictures)
     ->ArgsProduct({{4, 16, 48}, {0, 1, 2, 3}})
     ->Args({20, 4})
     ->Args({40, 4})
+    ->Args({4, 5})
+    ->Args({16, 5})
+    ->Args({48, 5})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

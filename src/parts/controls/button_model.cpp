@@ -7,6 +7,7 @@
 #include "foundation/format.h"
 #include "parts/controls/control_model_io.h"
 #include "parts/controls/control_texts.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
 
 namespace partsengine {
@@ -134,6 +135,8 @@ void CGUIButtonModel::SetLineSpace(int32_t space) {
 }
 
 bool CGUIButtonModel::Save(fileimage::CFileImageMaker& maker) const {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging()) (void)ChargeStateCGs(cgName, enabled, "button", "record", "image");
     maker.WriteInt32(width);
     maker.WriteInt32(height);
     maker.WriteBool(enabled);
@@ -155,6 +158,7 @@ bool CGUIButtonModel::Load(int32_t version, fileimage::CFileImageAnalyser& reade
     if (!LoadFont(reader, textProperty)) return false;
     std::string name;
     if (!reader.ReadString(name)) return false;
+    if (!ChargeStateCGs(name, enabled, "button", "record", "image")) return false;
     SetCGName(name);
     name.clear();
     if (!reader.ReadString(name)) return false;
@@ -192,7 +196,10 @@ bool CGUIButtonModel::ReadEX(const common::CEXTreeReader& tree) {
     for (int32_t i = 0; i < 3; ++i) buttonColor[i] = colour.GetInt(i, 0);
     ReadFontEX(tree, textProperty);
     enabled = tree.GetInt(key(EControlText::EnabledKey), 0) == 1;
-    SetCGName(tree.GetString(key(EControlText::CGNameKey), std::string()));
+    const std::string cgBase = tree.GetString(key(EControlText::CGNameKey), std::string());
+    // A script's build of a template charges them as a load of the record.
+    if (IsTemplateBuildCharging() && !ChargeStateCGs(cgBase, enabled, "button", "data", "template")) return false;
+    SetCGName(cgBase);
     SetFlatName(tree.GetString(key(EControlText::FlatNameKey), std::string()));
     text = tree.GetString(key(EControlText::TextKey), std::string());
     textPosition = uint8_t(tree.GetInt(key(EControlText::TextPositionKey), 0));

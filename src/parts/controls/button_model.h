@@ -56,11 +56,13 @@ public:
 
     // Always true.
     bool Save(fileimage::CFileImageMaker& maker) const;
-    // False at the first short read, with what was read kept; below data
-    // version 39 the caption placement is an int32.
+    // False at the first short read, with what was read kept, or once the
+    // CGs its states show pass what the load has left; below data version
+    // 39 the caption placement is an int32.
     bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
     bool DumpText(const std::string& indent, std::string& out) const;
-    // Missing values read as 0 (a button without "生效" is disabled).
+    // Missing values read as 0 (a button without "生效" is disabled). False
+    // in a script's build of a template once its CGs pass what it may make.
     bool ReadEX(const common::CEXTreeReader& tree);
 
     int32_t width = 200;

@@ -8,6 +8,7 @@
 #include "parts/controls/control_model_io.h"
 #include "parts/controls/control_texts.h"
 #include "parts/core/game_texts.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
 
 namespace partsengine {
@@ -54,6 +55,12 @@ std::string CheckBoxBoxName(const std::string& base, const std::string& override
 std::string CheckBoxCheckName(const std::string& base, const std::string& override, const std::string& suffix) {
     if (base.empty()) return std::string();
     return (override.empty() ? base + CheckBoxText(kCheckBoxCheckInfix) : override) + suffix;
+}
+
+// The base of the state CGs a check box shows: its check's when checked,
+// else its box's.
+std::string ShownCheckBoxCGs(const CGUICheckBoxModel& model) {
+    return model.checked ? model.GetCheckCGName(std::string()) : model.GetBoxCGName(std::string());
 }
 
 common::SColor CheckBoxColorEX(const common::CEXTreeReader& tree, EControlText key, int32_t missing) {
@@ -143,6 +150,8 @@ std::string CGUICheckBoxModel::GetCheckFlatName(const std::string& suffix) const
 }
 
 bool CGUICheckBoxModel::Save(fileimage::CFileImageMaker& maker) const {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging()) (void)ChargeStateCGs(ShownCheckBoxCGs(*this), enabled, "check box", "record", "image");
     maker.WriteInt32(width);
     maker.WriteInt32(height);
     maker.WriteBool(enabled);
@@ -181,7 +190,8 @@ bool CGUICheckBoxModel::Load(int32_t version, fileimage::CFileImageAnalyser& rea
         return false;
     if (!reader.ReadString(text)) return false;
     if (!ReadPlacement(version, reader, textPosition)) return false;
-    return reader.ReadBool(buttonMode) && reader.ReadInt32(charSpace) && reader.ReadInt32(lineSpace);
+    return reader.ReadBool(buttonMode) && reader.ReadInt32(charSpace) && reader.ReadInt32(lineSpace) &&
+           ChargeStateCGs(ShownCheckBoxCGs(*this), enabled, "check box", "record", "image");
 }
 
 bool CGUICheckBoxModel::DumpText(const std::string& indent, std::string& out) const {
@@ -238,7 +248,9 @@ bool CGUICheckBoxModel::ReadEX(const common::CEXTreeReader& tree) {
     charSpace = tree.GetInt(shared(EControlText::CharSpaceKey), 0);
     lineSpace = tree.GetInt(shared(EControlText::LineSpaceKey), 0);
     changed = true;
-    return true;
+    // A script's build of a template charges them as a load of the record.
+    return !IsTemplateBuildCharging() ||
+           ChargeStateCGs(ShownCheckBoxCGs(*this), enabled, "check box", "data", "template");
 }
 
 }  // namespace partsengine

@@ -58,12 +58,14 @@ public:
 
     // Always the current layout: all seven names, a one-byte placement.
     bool Save(fileimage::CFileImageMaker& maker) const;
-    // False at the first short read, with what was read kept; below data
-    // version 37 the override names stay as they were, below 39 the
-    // placement is an int32.
+    // False at the first short read, with what was read kept, or once the
+    // CGs its states show (its check's when checked) pass what the load has
+    // left; below data version 37 the override names stay as they were,
+    // below 39 the placement is an int32.
     bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
     bool DumpText(const std::string& indent, std::string& out) const;
-    // Missing values take the new box's defaults.
+    // Missing values take the new box's defaults. False in a script's build
+    // of a template once its CGs pass what it may make.
     bool ReadEX(const common::CEXTreeReader& tree);
 
     int32_t width = 16;

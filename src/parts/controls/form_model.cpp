@@ -7,7 +7,9 @@
 #include "foundation/format.h"
 #include "parts/controls/control_texts.h"
 #include "parts/controls/form_texts.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
+#include "parts/sprites/sprite_surface.h"
 
 namespace partsengine {
 
@@ -103,6 +105,8 @@ void CGUIFormModel::SetFolded(bool on) {
 }
 
 bool CGUIFormModel::Save(fileimage::CFileImageMaker& maker) const {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging()) (void)ChargeShownCG(icon);
     for (const int32_t v : {closeStep, width, height, minWidth, minHeight, maxWidth, maxHeight}) maker.WriteInt32(v);
     maker.WriteBool(resizable);
     maker.WriteInt32(titleBarIncrease);
@@ -129,7 +133,8 @@ bool CGUIFormModel::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
     if (!reader.ReadBool(folded) || !reader.ReadInt32(foldHeight) || !reader.ReadBool(closeButtonEnabled))
         return false;
     changed = true;
-    return true;
+    // Its view loads its icon's CG once the load is over.
+    return ChargeShownCG(icon, "form", "record", "image");
 }
 
 bool CGUIFormModel::DumpText(const std::string& indent, std::string& out) const {
@@ -177,7 +182,8 @@ bool CGUIFormModel::ReadEX(const common::CEXTreeReader& tree) {
     foldHeight = tree.GetInt(key(EFormText::FoldHeightKey), 0);
     closeButtonEnabled = tree.GetInt(key(EFormText::CloseButtonEnabledKey), 1) == 1;
     changed = true;
-    return true;
+    // A script's build of a template charges it as a load of the record.
+    return !IsTemplateBuildCharging() || ChargeShownCG(icon, "form", "data", "template");
 }
 
 }  // namespace partsengine

@@ -57,13 +57,15 @@ public:
 
     // Always true.
     bool Save(fileimage::CFileImageMaker& maker) const;
-    // False at the first short read, with what was read kept; the version is
-    // not consulted. A complete read sets changed.
+    // False at the first short read, with what was read kept, or once its
+    // icon's CG passes what the load has left; the version is not
+    // consulted. A complete read sets changed.
     bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
     // The strings as they are, unescaped.
     bool DumpText(const std::string& indent, std::string& out) const;
     // Stored as read, not clamped: the view's next update brings the size
-    // within the limits. Always true.
+    // within the limits. False only in a script's build of a template, once
+    // its icon's CG passes what it may make.
     bool ReadEX(const common::CEXTreeReader& tree);
 
     int32_t closeStep = kOpen;

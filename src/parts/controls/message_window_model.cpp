@@ -5,8 +5,11 @@
 #include "foundation/format.h"
 #include "parts/controls/control_model_io.h"
 #include "parts/controls/control_texts.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/parts_names.h"
+#include "parts/sprites/loop_cg_sprite.h"
+#include "parts/sprites/sprite_surface.h"
 
 namespace partsengine {
 
@@ -15,6 +18,19 @@ namespace {
 const char* Key(EControlText id) { return ControlText(id).c_str(); }
 
 std::string Quoted(const std::string& text) { return " = \"" + EscapeDumpText(text) + "\""; }
+
+// Charges the game's CGs a window shows, its picture's and its key-wait
+// mark's (each of a looping mark's), each once a load, before its view
+// loads any once the load is over; past the scope's limit false, with a
+// line naming the CG.
+bool ChargeWindowCGs(const CGUIMessageWindowModel& model, const char* what, const char* made) {
+    const SKeyWaitMark& m = model.keyWaitMark;
+    const char* const kind = "message window";
+    if (!ChargeShownCG(model.cgName, kind, what, made)) return false;
+    if (m.loopStart != 0 || m.loopCount != 0 || m.loopTime != 0)
+        return ChargeLoopCGs(m.cgName, m.loopStart, m.loopCount, kind, what, made);
+    return ChargeShownCG(m.cgName, kind, what, made);
+}
 
 }  // namespace
 
@@ -75,6 +91,8 @@ void CGUIMessageWindowModel::SetMessage(const std::string& message, int32_t numb
 }
 
 bool CGUIMessageWindowModel::Save(fileimage::CFileImageMaker& maker) const {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging()) (void)ChargeWindowCGs(*this, "record", "image");
     maker.WriteBool(active);
     for (const int32_t c : inactiveColor) maker.WriteInt32(c);
     maker.WriteString(cgName);
@@ -126,7 +144,7 @@ bool CGUIMessageWindowModel::Load(int32_t version, fileimage::CFileImageAnalyser
     if (version >= kWrapVersion && !reader.ReadBool(wrap)) return false;
     if (!reader.ReadBool(read) || !reader.ReadInt32(contentNumber)) return false;
     changed = true;
-    return true;
+    return ChargeWindowCGs(*this, "record", "image");
 }
 
 bool CGUIMessageWindowModel::DumpText(const std::string& indent, std::string& out) const {
@@ -207,7 +225,8 @@ bool CGUIMessageWindowModel::ReadEX(const common::CEXTreeReader& tree) {
     read = tree.GetInt(Key(EControlText::ReadKey), 0) == 1;
     contentNumber = tree.GetInt(Key(EControlText::ContentNumberKey), -1);
     changed = true;
-    return true;
+    // A script's build of a template charges them as a load of the record.
+    return !IsTemplateBuildCharging() || ChargeWindowCGs(*this, "data", "template");
 }
 
 }  // namespace partsengine

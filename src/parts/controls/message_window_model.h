@@ -62,11 +62,13 @@ public:
     // Always true.
     bool Save(fileimage::CFileImageMaker& maker) const;
     // Fields an older image lacks keep their values; false at the first
-    // short read, with what was read kept. Hides the mark.
+    // short read, with what was read kept, or once the CGs it shows (its
+    // picture, its mark's) pass what the load has left. Hides the mark.
     bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
     bool DumpText(const std::string& indent, std::string& out) const;
     // Missing values read as 0 for most fields; without "ルビ" the ruby
-    // font is the text font at size 10. Always true.
+    // font is the text font at size 10. False only in a script's build of
+    // a template, once its CGs pass what it may make.
     bool ReadEX(const common::CEXTreeReader& tree);
 
     bool active = false;

@@ -9,8 +9,11 @@
 #include "parts/controls/control_texts.h"
 #include "parts/controls/scroll_amounts.h"
 #include "parts/controls/slider_bar_model.h"
+#include "parts/controls/state_pictures.h"
 #include "parts/core/gui_model.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
+#include "parts/sprites/sprite_surface.h"
 
 namespace partsengine {
 
@@ -58,7 +61,25 @@ std::string CGUIScrollbarModel::GetBackgroundFlatName() const {
     return ElementName(flatName, backgroundFlatName, BarText(EBarText::BackgroundSuffix));
 }
 
+namespace {
+
+// Charges the game's CGs a scroll bar shows, each once a load, before its
+// view loads any once the load is over: its buttons' states, enabled or not
+// as its range (read through its links after the load) decides, its bar's
+// and its track's; past the scope's limit false, with a line naming the CG.
+bool ChargeBarCGs(const CGUIScrollbarModel& m, const char* what, const char* made) {
+    const char* const kind = "scroll bar";
+    return ChargeEveryStateCG(m.GetPrevButtonCGName(), kind, what, made) &&
+           ChargeEveryStateCG(m.GetNextButtonCGName(), kind, what, made) &&
+           ChargeStateCGs(m.GetBarCGName(), true, kind, what, made) &&
+           ChargeShownCG(m.GetBackgroundCGName(), kind, what, made);
+}
+
+}  // namespace
+
 bool CGUIScrollbarModel::Save(fileimage::CFileImageMaker& maker) const {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging()) (void)ChargeBarCGs(*this, "record", "image");
     for (const int32_t v : {length, width, prevSize, nextSize, total, display, position}) maker.WriteInt32(v);
     maker.WriteInt32(std::bit_cast<int32_t>(rate));
     maker.WriteInt32(step);
@@ -83,7 +104,7 @@ bool CGUIScrollbarModel::Load(int32_t version, fileimage::CFileImageAnalyser& re
     }
     if (!reader.ReadInt32(totalLink) || !reader.ReadInt32(displayLink)) return false;
     changed = true;
-    return true;
+    return ChargeBarCGs(*this, "record", "image");
 }
 
 bool CGUIScrollbarModel::DumpText(const std::string& indent, std::string& out, const SDumpContext& context) const {
@@ -141,7 +162,8 @@ bool CGUIScrollbarModel::ReadEX(const common::CEXTreeReader& tree, const SEXRead
     totalLink = LinkNumber(context, tree, BarText(EBarText::ScrollTotalLinkKey));
     displayLink = LinkNumber(context, tree, BarText(EBarText::DisplayLinkKey));
     changed = true;
-    return true;
+    // A script's build of a template charges them as a load of the record.
+    return !IsTemplateBuildCharging() || ChargeBarCGs(*this, "data", "template");
 }
 
 }  // namespace partsengine

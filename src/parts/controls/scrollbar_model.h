@@ -63,11 +63,14 @@ public:
 
     // Always true.
     bool Save(fileimage::CFileImageMaker& maker) const;
-    // False at the first short read, with what was read kept. Below version
-    // 37 the overrides are not in the image and keep their values.
+    // False at the first short read, with what was read kept, or once the
+    // CGs it shows pass what the load has left. Below version 37 the
+    // overrides are not in the image and keep their values.
     bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
     bool DumpText(const std::string& indent, std::string& out, const SDumpContext& context) const;
     // Missing values read as 0 (not the defaults) and are stored unclamped.
+    // False in a script's build of a template once its CGs pass what it may
+    // make.
     bool ReadEX(const common::CEXTreeReader& tree, const SEXReadContext& context);
 
     int32_t prevSize = 24;

@@ -44,11 +44,14 @@ public:
 
     // Always true.
     bool Save(fileimage::CFileImageMaker& maker) const;
-    // False at the first short read, with what was read kept; the version
-    // is not consulted.
+    // False at the first short read, with what was read kept, or once the
+    // CGs it shows pass what the load has left; the version is not
+    // consulted.
     bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
     bool DumpText(const std::string& indent, std::string& out, const SDumpContext& context) const;
     // Missing values read as 0 (not the defaults) and are stored unclamped.
+    // False in a script's build of a template once its CGs pass what it may
+    // make.
     bool ReadEX(const common::CEXTreeReader& tree, const SEXReadContext& context);
 
     std::string cgName;

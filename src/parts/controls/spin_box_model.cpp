@@ -14,8 +14,11 @@
 #include "parts/controls/control_model_io.h"
 #include "parts/controls/control_texts.h"
 #include "parts/controls/spin_box_texts.h"
+#include "parts/controls/state_pictures.h"
 #include "parts/controls/text_box_texts.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
+#include "parts/sprites/sprite_surface.h"
 
 namespace partsengine {
 
@@ -238,7 +241,23 @@ void CGUISpinBoxModel::ApplyLimits() {
     value = Clamp(value);
 }
 
+namespace {
+
+// Charges the game's CGs a spin box shows, each once a load, before its view
+// loads any once the load is over: its buttons' states and its text box's
+// background; past the scope's limit false, with a line naming the CG.
+bool ChargeSpinCGs(const CGUISpinBoxModel& m, const char* what, const char* made) {
+    const char* const kind = "spin box";
+    return ChargeStateCGs(m.GetUpButtonCGName(), true, kind, what, made) &&
+           ChargeStateCGs(m.GetDownButtonCGName(), true, kind, what, made) &&
+           ChargeShownCG(m.GetBackgroundCGName(), kind, what, made);
+}
+
+}  // namespace
+
 bool CGUISpinBoxModel::Save(fileimage::CFileImageMaker& maker) const {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging()) (void)ChargeSpinCGs(*this, "record", "image");
     maker.WriteInt32(width);
     maker.WriteInt32(height);
     SaveFont(maker, textProperty);
@@ -264,7 +283,7 @@ bool CGUISpinBoxModel::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
     if (!reader.ReadString(cgName) || !reader.ReadInt32(charSpace)) return false;
     ApplyLimits();
     changed = true;
-    return true;
+    return ChargeSpinCGs(*this, "record", "image");
 }
 
 bool CGUISpinBoxModel::DumpText(const std::string& indent, std::string& out) const {
@@ -314,7 +333,8 @@ bool CGUISpinBoxModel::ReadEX(const common::CEXTreeReader& tree) {
     charSpace = tree.GetInt(ControlText(EControlText::CharSpaceKey).c_str(), defaults.charSpace);
     ApplyLimits();
     changed = true;
-    return true;
+    // A script's build of a template charges them as a load of the record.
+    return !IsTemplateBuildCharging() || ChargeSpinCGs(*this, "data", "template");
 }
 
 }  // namespace partsengine

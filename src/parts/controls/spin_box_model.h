@@ -76,11 +76,13 @@ public:
 
     // Always true.
     bool Save(fileimage::CFileImageMaker& maker) const;
-    // False at the first short read, with what was read kept; a complete
-    // read applies the limits and sets changed. The version is not consulted.
+    // False at the first short read, with what was read kept, or once the
+    // CGs it shows pass what the load has left; a complete read applies the
+    // limits and sets changed. The version is not consulted.
     bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
     bool DumpText(const std::string& indent, std::string& out) const;
-    // Missing values take the defaults of a new model. Always true.
+    // Missing values take the defaults of a new model. False only in a
+    // script's build of a template, once its CGs pass what it may make.
     bool ReadEX(const common::CEXTreeReader& tree);
 
     int32_t width = 200;

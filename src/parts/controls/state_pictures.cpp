@@ -4,6 +4,7 @@
 #include "parts/controls/control_texts.h"
 #include "parts/core/parts_context.h"
 #include "parts/flat/flat_file_manager.h"
+#include "parts/sprites/sprite_surface.h"
 
 namespace partsengine {
 
@@ -26,6 +27,20 @@ const std::string& SStatePictureNames::ForState(int32_t state, bool enabled) con
     if (state == 2) return cursorOn;
     if (state == 3) return pressed;
     return normal;
+}
+
+bool ChargeStateCGs(const std::string& base, bool enabled, const char* kind, const char* what, const char* made) {
+    if (base.empty()) return true;
+    SStatePictureNames names;
+    names.Derive(base);
+    if (!enabled) return ChargeShownCG(names.disabled, kind, what, made);
+    for (const std::string* name : {&names.normal, &names.cursorOn, &names.pressed})
+        if (!ChargeShownCG(*name, kind, what, made)) return false;
+    return true;
+}
+
+bool ChargeEveryStateCG(const std::string& base, const char* kind, const char* what, const char* made) {
+    return ChargeStateCGs(base, true, kind, what, made) && ChargeStateCGs(base, false, kind, what, made);
 }
 
 bool FlatPictureExists(const SPartsContext* context, const std::string& name) {

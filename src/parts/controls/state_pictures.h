@@ -27,6 +27,17 @@ struct SStatePictureNames {
 
 enum class EStatePicture { Flat, CG, PlainFrame };
 
+// Charges the game's CGs a control of that kind shows for a base name (the
+// normal, cursor on and pressed ones while enabled, else the disabled one),
+// each once a load as every picture shown as it is, before any is loaded:
+// its view loads them only once the load is over, and a record of a few
+// dozen bytes names any of the game's pictures. Past the scope's limit
+// false, with a line naming the CG; without a scope nothing is counted.
+bool ChargeStateCGs(const std::string& base, bool enabled, const char* kind, const char* what, const char* made);
+// The same for a part whose enabled look follows values read after the
+// load (a bar's range from its links): both looks.
+bool ChargeEveryStateCG(const std::string& base, const char* kind, const char* what, const char* made);
+
 // Whether the engine's flat files hold a flat of that name; false for an
 // empty name or without flat files.
 bool FlatPictureExists(const SPartsContext* context, const std::string& name);

@@ -12,8 +12,10 @@
 #include "parts/controls/control_texts.h"
 #include "parts/controls/text_box_texts.h"
 #include "parts/controls/text_edit.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
 #include "parts/sprites/construction_limits.h"
+#include "parts/sprites/sprite_surface.h"
 #include "parts/sprites/text_decoration.h"
 #include "parts/sprites/text_line_sprite.h"
 
@@ -138,6 +140,8 @@ textsurface::CTextSurfaceProperty CGUITextBoxModel::DrawnProperty(int64_t boxHei
 }
 
 bool CGUITextBoxModel::Save(fileimage::CFileImageMaker& maker) const {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging()) (void)ChargeShownCG(cgName);
     SaveShared(maker);
     maker.WriteString(cgName);
     maker.WriteInt32(charSpace);
@@ -151,7 +155,8 @@ bool CGUITextBoxModel::Load(fileimage::CFileImageAnalyser& reader) {
         return false;
     TruncateToCharCount(text, maxChars);
     changed = true;
-    return true;
+    // Its view copies its background out of the CG once the load is over.
+    return ChargeShownCG(cgName, "text box", "record", "image");
 }
 
 bool CGUITextBoxModel::Dump(const std::string& indent, std::string& out) const {
@@ -170,7 +175,8 @@ bool CGUITextBoxModel::LoadEX(const common::CEXTreeReader& tree) {
     inputState = FlagEX(tree, ETextBoxText::InputStateKey, 1);
     TruncateToCharCount(text, maxChars);
     changed = true;
-    return true;
+    // A script's build of a template charges it as a load of the record.
+    return !IsTemplateBuildCharging() || ChargeShownCG(cgName, "text box", "data", "template");
 }
 
 // ---- the multi-line box

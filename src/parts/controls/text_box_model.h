@@ -83,11 +83,13 @@ public:
 
     // 30 fields; always true.
     bool Save(fileimage::CFileImageMaker& maker) const;
-    // False at the first short read (what was read before kept); a complete
-    // read cuts the text to the maximum and sets changed.
+    // False at the first short read (what was read before kept) or once its
+    // CG passes what the load has left; a complete read cuts the text to the
+    // maximum and sets changed.
     bool Load(fileimage::CFileImageAnalyser& reader);
     bool Dump(const std::string& indent, std::string& out) const;
-    // Always true.
+    // False only in a script's build of a template, once its CG passes what
+    // it may make.
     bool LoadEX(const common::CEXTreeReader& tree);
 
     // The font the text is drawn with in a box of that height: the model's,

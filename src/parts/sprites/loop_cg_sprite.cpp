@@ -34,17 +34,15 @@ int64_t LoopPicturesCharge(int32_t count) {
     return count > 0 && count <= kMaxLoopCGPictures ? int64_t(count) * kLoopCGPictureCharge : 0;
 }
 
-// Charges the distinct CGs a sequence shows, each once a load, before any
-// is loaded; the first past the scope's limit false, with a line naming it.
-// A sequence that cannot be loaded is refused unmade and charges nothing.
-bool ChargeLoopCGs(const std::string& pattern, int32_t first, int32_t count, const char* what, const char* made) {
+}  // namespace
+
+bool ChargeLoopCGs(const std::string& pattern, int32_t first, int32_t count, const char* kind, const char* what,
+                   const char* made) {
     if (count <= 0 || count > kMaxLoopCGPictures) return true;
     for (int64_t n = first; n < int64_t(first) + count; ++n)
-        if (!ChargeShownCG(common::Format(pattern, n), "loop CG sprite", what, made)) return false;
+        if (!ChargeShownCG(common::Format(pattern, n), kind, what, made)) return false;
     return true;
 }
-
-}  // namespace
 
 CLoopCGSprite::CLoopCGSprite() = default;
 CLoopCGSprite::~CLoopCGSprite() = default;
@@ -193,7 +191,7 @@ bool CLoopCGSprite::Save(fileimage::CFileImageMaker& maker) {
     // The writer counts what loading the record will charge.
     if (IsStateCharging()) {
         (void)ChargeState(LoopPicturesCharge(m_count));
-        (void)ChargeLoopCGs(m_pattern, m_first, m_count, "record", "image");
+        (void)ChargeLoopCGs(m_pattern, m_first, m_count, "loop CG sprite", "record", "image");
     }
     maker.WriteString(m_pattern);
     maker.WriteInt32(m_first);
@@ -223,7 +221,7 @@ bool CLoopCGSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader, bool su
                                       count));
         return false;
     }
-    if (!ChargeLoopCGs(pattern, first, count, "record", "image")) return false;
+    if (!ChargeLoopCGs(pattern, first, count, "loop CG sprite", "record", "image")) return false;
     SetSurfaceArea(x, y, w, h);
     return SetLoopCG(pattern, first, count, milliseconds);
 }
@@ -256,7 +254,8 @@ bool CLoopCGSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool susp
                                       count));
         return false;
     }
-    if (IsTemplateBuildCharging() && !ChargeLoopCGs(pattern, first, count, "data", "template")) return false;
+    if (IsTemplateBuildCharging() && !ChargeLoopCGs(pattern, first, count, "loop CG sprite", "data", "template"))
+        return false;
     // A sequence that cannot be loaded does not stop the reading.
     (void)SetLoopCG(pattern, first, count, milliseconds);
     return true;

@@ -49,14 +49,8 @@ protected:
     // part showing nothing, with a line starting so.
     void ExpectShownWithin(bool loaded, partsengine::CSprite& last, const CStateChargeScope& scope, int64_t charge,
                            bool within, const char* line) {
-        EXPECT_EQ(loaded, within);
         EXPECT_EQ(last.GetWidth() > 0, within);
-        if (within) EXPECT_EQ(scope.Total(), charge);
-        const std::string log = TakeLog();
-        if (within)
-            EXPECT_EQ(log, "");
-        else
-            EXPECT_EQ(log.rfind(line, 0), 0u) << log;
+        ExpectLoadWithin(loaded, scope, charge, within, line);
     }
 };
 

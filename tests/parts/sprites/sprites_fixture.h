@@ -153,6 +153,20 @@ protected:
         return platform::text::CodePageToUtf8(joined, utf8) ? utf8 : joined;
     }
 
+    // A load within its charge (`within`) is taken, charges what the writer
+    // counted and logs nothing; one byte short it is refused with a line
+    // starting so.
+    void ExpectLoadWithin(bool loaded, const partsengine::CStateChargeScope& scope, int64_t charge, bool within,
+                          const char* line) {
+        EXPECT_EQ(loaded, within);
+        if (within) EXPECT_EQ(scope.Total(), charge);
+        const std::string taken = TakeLog();
+        if (within)
+            EXPECT_EQ(taken, "");
+        else
+            EXPECT_EQ(taken.rfind(line, 0), 0u) << taken;
+    }
+
     partstest::CPartsTestHost host;
     testsupport::CTempDir dir;
     testsupport::CFakeMainSystem system;
