@@ -275,7 +275,7 @@ TEST_F(Loading, ABatchNamingAnInstanceAgainLoadsItsLastNameAlone) {
     EXPECT_FALSE(first->GetPolyData().IsValid());
     EXPECT_FALSE(second->GetPolyData().IsValid());
     ASSERT_TRUE(scene.BuildModel());
-    EXPECT_TRUE(TakeNotices().empty());
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{});
 
     EXPECT_FALSE(scene.LoadInstances(list));
     App().GetWorkerQueue().WaitIdle();
