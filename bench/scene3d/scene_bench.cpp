@@ -22,6 +22,7 @@
 #include "foundation/fileimage.h"
 #include "exdata/ex_create.h"
 #include "foundation/main_system.h"
+#include "foundation/worker_queue.h"
 #include "graphics/graph_engine.h"
 #include "graphics/surface_factory.h"
 #include "platform/window/window.h"
@@ -402,6 +403,61 @@ void BM_SceneStateBillboardFramesGrowth(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SceneStateBillboardFramesGrowth)->Arg(1024)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
+
+// One LoadInstances call of a save's arrays: n pairs naming the same model
+// instance, its name alternating between two models of an archive, on a
+// running worker. The call and the worker's jobs are timed together
+// (processor time of the process); n and 2n side by side.
+void BM_LoadInstancesOfOneInstanceNamedAgainGrowth(benchmark::State& state) {
+    SBenchWorld& world = SceneWorld();
+    const auto count = static_cast<size_t>(state.range(0));
+    const std::string container =
+        scene3dtools::WrapZlb(scene3dtools::WritePol(scene3dtools::MakeLargePolModel({20, 10, 0, 1})));
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    for (const char* entry : {"m\\a\\a.pol.zlb", "m\\b\\b.pol.zlb"})
+        archive->Add(entry, std::vector<uint8_t>(container.begin(), container.end()));
+    varrowengine::CResourceManager manager(archive.Get(), world.factory.Get(), world.graph.Get(), nullptr, false);
+    manager.Open("bench");
+    varrowengine::CGameTextureCache textures(manager);
+    thread::CWorkerThreadQueue queue;
+    if (!queue.Start()) {
+        state.SkipWithError("the worker does not start");
+        return;
+    }
+    double seconds[2] = {};
+    double peakMb = 0.0;
+    for (auto _ : state) {
+        for (size_t round = 0; round < 2; ++round) {
+            auto scene = std::make_unique<varrowengine::CPluginScene>(&world.clock, nullptr, &textures, &manager,
+                                                                      &queue);
+            scene->SetThreadLoading(true);
+            const int32_t index = scene->AddInstance();
+            scene->GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
+            std::vector<std::pair<int32_t, std::string>> list;
+            for (size_t i = 0; i < count << round; ++i) list.emplace_back(index, i % 2 ? "m\\b" : "m\\a");
+            benchpeak::CPeakAbove peak;
+            const double start = benchclock::ProcessorSeconds();
+            (void)scene->LoadInstances(list);
+            queue.WaitIdle();
+            seconds[round] = benchclock::ProcessorSeconds() - start;
+            peakMb = std::max(peakMb, peak.MegabytesAbove());
+            const varrowengine::CInstance& instance = *scene->GetInstances().GetAt(index);
+            if (instance.GetName() != list.back().second) state.SkipWithError("the last name is not the one held");
+            if (!instance.GetPolyData().IsValid()) state.SkipWithError("the model did not load");
+        }
+    }
+    queue.Stop();
+    state.counters["n_ms"] = seconds[0] * 1000.0;
+    state.counters["2n_ms"] = seconds[1] * 1000.0;
+    state.counters["ratio"] = seconds[0] > 0.0 ? seconds[1] / seconds[0] : 0.0;
+    state.counters["peak_mb"] = peakMb;
+}
+BENCHMARK(BM_LoadInstancesOfOneInstanceNamedAgainGrowth)
+    ->Arg(1 << 10)
+    ->Arg(1 << 14)
+    ->Arg(1 << 19)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // n small floors inside 128 stacked ones, listed first: the stack keeps
 // the grid, and each small floor that went rebuilt the floor of the stack,

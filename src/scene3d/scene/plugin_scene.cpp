@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "foundation/main_system.h"
 #include "foundation/worker_queue.h"
@@ -158,8 +159,17 @@ bool CPluginScene::LoadInstances(const std::vector<std::pair<int32_t, std::strin
         if (!instance) return false;
         instances.push_back(std::move(instance));
     }
+    // An instance named again takes only its last name: each earlier load
+    // would be unloaded by the next, yet its job, made before any is posted,
+    // ran all the same (a save's arrays may name one instance a million
+    // times). The last namings keep their order in the list.
+    std::unordered_set<int32_t> namedLater;
+    std::vector<size_t> lastNamings;
+    for (size_t i = list.size(); i-- > 0;)
+        if (namedLater.insert(list[i].first).second) lastNamings.push_back(i);
+    std::reverse(lastNamings.begin(), lastNamings.end());
     std::vector<IWorkerThread*> jobs;
-    for (size_t i = 0; i < list.size(); ++i)
+    for (const size_t i : lastNamings)
         if (IWorkerThread* job = instances[i]->PrepareLoadJob(list[i].second, *m_textures, *m_manager))
             jobs.push_back(job);
     if (!jobs.empty()) {

@@ -246,6 +246,48 @@ TEST_F(Loading, UnloadingWaitsForAQueuedMotionJobAndCancelsAQueuedModel) {
     EXPECT_FALSE(hero->GetPolyData().IsValid());
 }
 
+// A batch naming an instance more than once loads its last name only: an
+// earlier name's job, made before the batch posts any, is no job of the
+// instance's any more, so unloading cannot drop it, and it would still run.
+TEST_F(Loading, ABatchNamingAnInstanceAgainLoadsItsLastNameAlone) {
+    WriteWorld();
+    ASSERT_EQ(StartEngine(), 0);
+    varrowengine::CPluginScene& scene = Scene(0);
+    const int32_t a = scene.AddInstance();
+    const int32_t b = scene.AddInstance();
+    std::shared_ptr<CInstance> first = scene.GetInstances().GetAt(a);
+    std::shared_ptr<CInstance> second = scene.GetInstances().GetAt(b);
+    first->SetKind(varrowengine::kInstanceSkinnedModel);
+    second->SetKind(varrowengine::kInstanceModel);
+    const std::vector<std::pair<int32_t, std::string>> list = {
+        {a, "chara\\hero"}, {b, "chara\\hero"}, {a, "map\\ground"}, {b, "map\\ground"}, {a, "chara\\hero"}};
+    {
+        CGate gate(App().GetWorkerQueue());
+        EXPECT_FALSE(scene.LoadInstances(list));
+        EXPECT_EQ(first->GetName(), "chara\\hero");
+        EXPECT_EQ(second->GetName(), "map\\ground");
+        // Each instance's one queued job goes unrun.
+        first->Unload();
+        second->Unload();
+        gate.Open();
+    }
+    App().GetWorkerQueue().WaitIdle();
+    EXPECT_FALSE(first->GetPolyData().IsValid());
+    EXPECT_FALSE(second->GetPolyData().IsValid());
+    ASSERT_TRUE(scene.BuildModel());
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{});
+
+    EXPECT_FALSE(scene.LoadInstances(list));
+    App().GetWorkerQueue().WaitIdle();
+    EXPECT_EQ(first->GetName(), "chara\\hero");
+    EXPECT_EQ(second->GetName(), "map\\ground");
+    EXPECT_TRUE(first->GetPolyData().IsValid());
+    EXPECT_TRUE(second->GetPolyData().IsValid());
+    EXPECT_EQ(first->GetBoneCount(), 3);
+    ASSERT_TRUE(scene.BuildModel());
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
 TEST_F(Loading, TeardownWhileModelsLoadStopsTheWorkerFirst) {
     WriteWorld();
     ASSERT_EQ(StartEngine(), 0);
