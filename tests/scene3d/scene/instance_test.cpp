@@ -87,6 +87,30 @@ TEST(InstanceTransform, RotationIsYThenXThenZAndEqualAnglesChangeNothing) {
 
 class Instances : public EngineFixture {
 protected:
+    // Loads the saved state into a new plug-in given each figure of bytes:
+    // those of at least its charge load it whole without a notice, telling
+    // the same charge, and the rest are refused with one notice naming each
+    // of the texts.
+    void ExpectStateLoadsWithinItsCharge(const fileimage::CFileImageMaker& image, int64_t charge,
+                                         const std::vector<int64_t>& given, const std::vector<std::string>& named) {
+        for (const int64_t bytes : given) {
+            SCOPED_TRACE(bytes);
+            const int32_t plugin = App().CreatePlugin();
+            ASSERT_GE(plugin, 0);
+            fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+            const bool loads = bytes >= charge;
+            EXPECT_EQ(App().LoadPluginState(plugin, reader, bytes), loads);
+            const std::vector<std::string> notices = TakeNotices();
+            if (loads) {
+                EXPECT_TRUE(notices.empty());
+                EXPECT_EQ(App().PluginStateBytes(plugin), charge);
+                continue;
+            }
+            ASSERT_EQ(notices.size(), 1u);
+            for (const std::string& text : named) EXPECT_NE(notices[0].find(text), std::string::npos) << notices[0];
+        }
+    }
+
     // One mesh on 4,095 bones, the model of the states' bounds, in a world of
     // its own with the engine started.
     void StartWithHeavyModel() {
@@ -570,26 +594,9 @@ TEST_F(Instances, APluginsStateMakesItsModelsWithinWhatItIsGivenAndTellsTheirCha
     fileimage::CFileImageMaker image;
     ASSERT_TRUE(App().SavePluginState(savedPlugin, image));
     TakeNotices();
-    struct SCase {
-        int64_t given;
-        bool loads;
-    };
-    for (const SCase& c : {SCase{INT64_MAX, true}, SCase{charge, true},
-                           SCase{charge - varrowengine::CInstanceList::kStateModelUnitBytes, false}, SCase{0, false}}) {
-        SCOPED_TRACE(c.given);
-        const int32_t plugin = App().CreatePlugin();
-        ASSERT_GE(plugin, 0);
-        fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
-        EXPECT_EQ(App().LoadPluginState(plugin, reader, c.given), c.loads);
-        const std::vector<std::string> notices = TakeNotices();
-        if (c.loads) {
-            EXPECT_TRUE(notices.empty());
-            EXPECT_EQ(App().PluginStateBytes(plugin), charge);
-            continue;
-        }
-        ASSERT_EQ(notices.size(), 1u);
-        EXPECT_NE(notices[0].find("chara\\heavy\\heavy.pol"), std::string::npos) << notices[0];
-    }
+    ExpectStateLoadsWithinItsCharge(
+        image, charge, {INT64_MAX, charge, charge - varrowengine::CInstanceList::kStateModelUnitBytes, 0},
+        {"chara\\heavy\\heavy.pol"});
 }
 
 // A model of one mesh may show a large texture, which only the 3D archive's
@@ -623,26 +630,7 @@ TEST_F(Instances, APluginsStateChargesEachDistinctTextureOfItsModelsOnce) {
     fileimage::CFileImageMaker image;
     ASSERT_TRUE(App().SavePluginState(savedPlugin, image));
     TakeNotices();
-    struct SCase {
-        int64_t given;
-        bool loads;
-    };
-    for (const SCase& c : {SCase{charge, true}, SCase{charge - 1, false}}) {
-        SCOPED_TRACE(c.given);
-        const int32_t plugin = App().CreatePlugin();
-        ASSERT_GE(plugin, 0);
-        fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
-        EXPECT_EQ(App().LoadPluginState(plugin, reader, c.given), c.loads);
-        const std::vector<std::string> notices = TakeNotices();
-        if (c.loads) {
-            EXPECT_TRUE(notices.empty());
-            EXPECT_EQ(App().PluginStateBytes(plugin), charge);
-            continue;
-        }
-        ASSERT_EQ(notices.size(), 1u);
-        EXPECT_NE(notices[0].find("chara\\t1\\t1.pol"), std::string::npos) << notices[0];
-        EXPECT_NE(notices[0].find("chara\\t1\\skin"), std::string::npos) << notices[0];
-    }
+    ExpectStateLoadsWithinItsCharge(image, charge, {charge, charge - 1}, {"chara\\t1\\t1.pol", "chara\\t1\\skin"});
 }
 
 // A state of a few records of a model whose floor spans the grid (1.6 KB)
