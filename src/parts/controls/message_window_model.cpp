@@ -27,7 +27,7 @@ bool ChargeWindowCGs(const CGUIMessageWindowModel& model, const char* what, cons
     const SKeyWaitMark& m = model.keyWaitMark;
     const char* const kind = "message window";
     if (!ChargeShownCG(model.cgName, kind, what, made)) return false;
-    if (m.loopStart != 0 || m.loopCount != 0 || m.loopTime != 0)
+    if (m.Loops())
         return ChargeLoopCGs(m.cgName, m.loopStart, m.loopCount, kind, what, made);
     return ChargeShownCG(m.cgName, kind, what, made);
 }

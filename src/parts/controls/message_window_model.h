@@ -34,6 +34,9 @@ struct SKeyWaitMark {
     int32_t z = 0;
     // Switched by the script; not saved.
     bool visible = false;
+
+    // Whether the mark is a looping sequence rather than a plain CG.
+    bool Loops() const { return loopStart != 0 || loopCount != 0 || loopTime != 0; }
 };
 
 class CGUIMessageWindowModel {

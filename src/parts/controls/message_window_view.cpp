@@ -188,7 +188,7 @@ void CGUIMessageWindowView::BuildMark() {
     const SKeyWaitMark& mark = m_model.keyWaitMark;
     if (FlatPictureExists(Context(), mark.flatName)) {
         ShowFlat(*view, mark.flatName);
-    } else if (mark.loopStart != 0 || mark.loopCount != 0 || mark.loopTime != 0) {
+    } else if (mark.Loops()) {
         view->SetLoopCG(mark.cgName, mark.loopStart, mark.loopCount, mark.loopTime, 1);
     } else if (CGPictureExists(mark.cgName)) {
         view->SetCG(mark.cgName, 0, 1);
