@@ -18,7 +18,8 @@
 // refused past the image's limit. Pictures padded inside their margins are
 // not yet charged: their rows say what they cost. A saved state showing the
 // game's own distinct pictures, as parts or as one loop CG, from an archive
-// whose own ledger holds them all: the same goals.
+// whose own ledger holds them all: the same goals, and so has a build of
+// one-pixel pieces going round k of those pictures.
 // Step lists are written as step lines for the step-list writer.
 #include <benchmark/benchmark.h>
 
@@ -876,6 +877,38 @@ BENCHMARK(BM_LoadGUIStateOfDistinctGamePictures)
     ->Args({4, 5})
     ->Args({16, 5})
     ->Args({48, 5})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A build of one small surface and a one-pixel piece of the game's own
+// pictures at every step, the steps going round k distinct pictures (a step
+// line of about 80 bytes: the most steps a list holds make a record of about
+// 330 KB). Each piece counts one pixel of work; the picture it comes from is
+// decoded whole unless the CG manager still holds it.
+void BM_ConstructionBudgetGamePictures(benchmark::State& state) {
+    static const CGamePictureFolder folder;
+    const auto k = int32_t(state.range(0));
+    folder.Enter();
+    {
+        CConstructionBenchModules modules;
+        if (!modules.ok) {
+            g_gameArchiveFile.clear();
+            return state.SkipWithError("modules");
+        }
+        std::string lines = "CreateSurface W=16 H=16\n";
+        for (int32_t i = 1; i < partsengine::kMaxConstructionSteps; ++i)
+            lines += "CGPartialCopy CGName=" + common::Format(kGamePicturePattern, i % k) +
+                     " X=0 Y=0 W=1 H=1 SX=0 SY=0 SW=1 SH=1 Interpolation=0\n";
+        RunBudgetBuild(state, ConstructionBenchSteps(lines));
+    }
+    g_gameArchiveFile.clear();
+    state.counters["pictures"] = double(k);
+}
+BENCHMARK(BM_ConstructionBudgetGamePictures)
+    ->ArgName("k")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

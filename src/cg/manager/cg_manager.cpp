@@ -548,9 +548,9 @@ bool CCGManager::GetCGSize(const std::string& name, int32_t& width, int32_t& hei
 
 // ---- the process-wide manager
 
-bool CreateCGManager() {
+bool CreateCGManager(uint32_t surfaceBudget) {
     InstalledCGManager().reset();
-    InstalledCGManager() = std::make_unique<CCGManager>();
+    InstalledCGManager() = std::make_unique<CCGManager>(surfaceBudget);
     return true;
 }
 

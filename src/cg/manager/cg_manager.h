@@ -189,7 +189,7 @@ bool HasSavePrefix(const std::string& name);
 
 // The process-wide manager: created by Boot's factory step, started by the
 // module initialisation, used on the main thread.
-bool CreateCGManager();
+bool CreateCGManager(uint32_t surfaceBudget = kCGSurfaceBudget);
 void DestroyCGManager();
 // Null before creation and after teardown.
 CCGManager* GetCGManager();

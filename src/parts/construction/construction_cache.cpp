@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "cg/manager/cg_manager.h"
 #include "parts/construction/construction_handlers.h"
 #include "parts/construction/rasteriser.h"
 #include "parts/sprites/construction_limits.h"
@@ -60,10 +61,11 @@ const std::array<ConstructionHandler, kConstructionCommandCount>& HandlerTable()
 constexpr int32_t kCreateSurfaceCode = 0;
 constexpr int32_t kCreatePixelOnlySurfaceCode = 1;
 
-// Refuses, before it runs, a step no list may hold or one that would take
-// the build past its work budget; `work` gathers what the steps cost.
+// Refuses, before it runs, a step no list may hold, one that would take the
+// build past its work budget or one whose CG would take its pictures past
+// theirs; `work` gathers what the steps cost.
 bool FitsTheBuild(const CConstructionProcess& step, int32_t index, const CSpriteSurface& target, int64_t& work,
-                  SConstructionStorage& made) {
+                  SConstructionStorage& made, CBuildPictures& pictures) {
     std::string why;
     // A surface step past the bounds is refused by its handler, which gives
     // its own failure text too.
@@ -71,10 +73,12 @@ bool FitsTheBuild(const CConstructionProcess& step, int32_t index, const CSprite
     if (surface || ConstructionStepFits(step, &why)) {
         const int64_t cost = ConstructionStepWork(step, target.GetWidth(), target.GetHeight(), &made);
         work += cost;
-        if (index < kMaxConstructionSteps && work <= kMaxConstructionWork) return true;
-        why = index < kMaxConstructionSteps
-                  ? common::Format("the build's work past %lld", static_cast<long long>(kMaxConstructionWork))
-                  : common::Format("more than %d steps", kMaxConstructionSteps);
+        if (index >= kMaxConstructionSteps)
+            why = common::Format("more than %d steps", kMaxConstructionSteps);
+        else if (work > kMaxConstructionWork)
+            why = common::Format("the build's work past %lld", static_cast<long long>(kMaxConstructionWork));
+        else if (pictures.Hold(step, why))
+            return true;
     }
     WriteLogString(common::Format("construction: step %d (command %d) refused: %s", index + 1, step.command,
                                   why.c_str()));
@@ -82,6 +86,25 @@ bool FitsTheBuild(const CConstructionProcess& step, int32_t index, const CSprite
 }
 
 }  // namespace
+
+bool CBuildPictures::Hold(const CConstructionProcess& step, std::string& why) {
+    const auto fields = GetConstructionCommandFields(step.command);
+    if (step.cgName.empty() || std::find(fields.begin(), fields.end(), EStepField::CGName) == fields.end() ||
+        m_held.contains(step.cgName)) {
+        return true;
+    }
+    const int64_t bytes = ShownCGCharge(step.cgName);
+    if (bytes > kMaxConstructionPictureBytes - m_bytes) {
+        why = common::Format("CG %s takes the build's pictures past %lld bytes", step.cgName.c_str(),
+                             static_cast<long long>(kMaxConstructionPictureBytes));
+        return false;
+    }
+    m_bytes += bytes;
+    // Kept empty when it does not load: the step's own load fails and the
+    // build stops there.
+    m_held.emplace(step.cgName, cgmanager::LoadCG(step.cgName));
+    return true;
+}
 
 ConstructionHandler GetConstructionHandler(int32_t code) {
     if (code < 0 || code > kLastConstructionCommand) return nullptr;
@@ -111,11 +134,12 @@ common::CInterfacePtr<ISurface> CConstructionSurfaceCache::ExecuteConstruction(c
         CSpriteSurface target;
         int64_t work = 0;
         SConstructionStorage made;
+        CBuildPictures pictures;
         for (int32_t i = 0; i < steps.GetCount() && !failed; ++i) {
             const CConstructionProcess& step = steps.Get(i);
             const ConstructionHandler handler = GetConstructionHandler(step.command);
             if (!handler) continue;
-            if (!FitsTheBuild(step, i, target, work, made) || !handler(target, step)) failed = true;
+            if (!FitsTheBuild(step, i, target, work, made, pictures) || !handler(target, step)) failed = true;
         }
         built = target.GetSurface();
     }

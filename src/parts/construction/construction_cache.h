@@ -4,10 +4,13 @@
 // surface. The parts engine owns one for its life.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/interface.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/surface.h"
 #include "foundation/thread.h"
 #include "foundation/worker_queue.h"
@@ -15,6 +18,26 @@
 #include "parts/sprites/construction_process.h"
 
 namespace partsengine {
+
+// The CGs a build's steps read, each loaded by the first step that names it
+// and held until the build ends. A step's piece of a CG counts only the
+// pixels it writes, but the whole picture is decoded unless the CG manager
+// still holds it, and its budget lets go of pictures larger than a few
+// screens: 4,095 one-pixel pieces going round eight pictures of 16 MiB
+// decoded one at every step (60 s). Their decoded sizes together, known
+// from their headers, are held to kMaxConstructionPictureBytes before any
+// is loaded.
+class CBuildPictures {
+public:
+    // Holds the step's CG when it reads one; false, with why, when its
+    // picture would pass what the build's pictures may hold.
+    bool Hold(const CConstructionProcess& step, std::string& why);
+    int64_t HeldBytes() const { return m_bytes; }
+
+private:
+    common::NameMap<common::CInterfacePtr<ISurface>> m_held;
+    int64_t m_bytes = 0;
+};
 
 class CConstructionSurfaceCache final : public IConstructionService {
 public:

@@ -26,6 +26,10 @@ inline constexpr int32_t kMaxShapeVertices = 4096;
 // The work of one build, in pixels written or edge crossings tested (see
 // ConstructionStepWork): about 2 s of one core at the slowest of them.
 inline constexpr int64_t kMaxConstructionWork = int64_t{1} << 30;
+// The decoded pictures one build holds together, each distinct CG its steps
+// read kept until the build ends, so that it is decoded once however often
+// they name it: a game's richest surfaces read a few screens' worth.
+inline constexpr int64_t kMaxConstructionPictureBytes = int64_t{128} << 20;
 
 // Whether a surface of this size may be made; the text says why not.
 bool ConstructionSurfaceFits(int64_t width, int64_t height, std::string* why = nullptr);

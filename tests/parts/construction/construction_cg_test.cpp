@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "construction_fixture.h"
+#include "parts/sprites/construction_limits.h"
+#include "tools/qpk/counting_archive.h"
 
 namespace constructiontest {
 
@@ -249,6 +255,89 @@ TEST_F(CGSteps, EveryFailureTextByteForByte) {
     Build({CGStep(12, "grad", 0, 0, 1, 1, 0, 0, 1, 1), CGStep(128, "tile", 0, 0, 1, 1)});
     EXPECT_TRUE(failed);
     EXPECT_EQ(TakeLog(), "");
+}
+
+// A build holds each CG its steps read until it ends, so that a picture the
+// CG manager's budget lets go of is decoded once however often the steps
+// name it; what it holds together is bounded from the pictures' headers.
+class CGBuildPictures : public CConstructionFixture {
+protected:
+    // The archive behind a manager whose budget holds one 64 x 64 picture,
+    // its reads counted.
+    void Start(const std::vector<std::pair<std::string, spritestest::Bytes>>& members) {
+        qpktools::CQPKWriter writer;
+        for (const auto& [name, bytes] : members) writer.Add(name, std::string(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(writer.WriteFile(dir.Native("codeCG.qpk")));
+        ASSERT_TRUE(cgmanager::CreateCGManager(64 * 64 * 4));
+        counted = common::CInterfacePtr<qpktools::CCountingArchive>(
+            new qpktools::CCountingArchive(qpkfactory::OpenArchive(2, "CG.qpk").Get()));
+        ASSERT_TRUE(cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(counted.Get(), common::kAddRef),
+                                                    false));
+    }
+
+    // A bitmap whose header states the size and whose pixels are one.
+    static spritestest::Bytes StatedBitmap(int32_t width, int32_t height) {
+        spritestest::Bytes bytes = cgtools::WriteBMP(spritestest::Solid(1, 1, {1, 2, 3, 255}));
+        std::memcpy(bytes.data() + 18, &width, 4);
+        std::memcpy(bytes.data() + 22, &height, 4);
+        return bytes;
+    }
+
+    common::CInterfacePtr<qpktools::CCountingArchive> counted;
+};
+
+TEST_F(CGBuildPictures, EachCGIsDecodedOnceABuildHoweverOftenItsStepsNameIt) {
+    Start({{"p0.png", cgtools::WritePNG(spritestest::Solid(64, 64, {10, 0, 0, 255}))},
+           {"p1.png", cgtools::WritePNG(spritestest::Solid(64, 64, {20, 0, 0, 255}))},
+           {"p2.png", cgtools::WritePNG(spritestest::Solid(64, 64, {30, 0, 0, 255}))}});
+    CConstructionProcessList steps;
+    steps.Add(Create(4, 4));
+    // Going round the three, which the manager's budget cannot hold together.
+    for (int32_t i = 0; i < 30; ++i)
+        steps.Add(CGStep(12, "p" + std::to_string(i % 3), i % 4, 0, 1, 1, 0, 0, 1, 1));
+    const common::CInterfacePtr<ISurface> built = Build(steps);
+    ASSERT_TRUE(built.IsValid());
+    EXPECT_FALSE(failed);
+    // Each place holds the last piece copied there.
+    EXPECT_EQ(At(built.Get(), 0, 0), (Pixel{20, 0, 0, 255}));
+    EXPECT_EQ(At(built.Get(), 1, 0), (Pixel{30, 0, 0, 255}));
+    EXPECT_EQ(At(built.Get(), 3, 0), (Pixel{10, 0, 0, 255}));
+    // Each read for its description and once for its pixels.
+    EXPECT_LE(counted->AllLoads(), 6);
+}
+
+TEST_F(CGBuildPictures, WhatABuildHoldsIsBoundedFromThePicturesHeadersBeforeAnyIsLoaded) {
+    // Two of the largest pictures a decoder takes fill the bound; their
+    // pixels are missing, so they fail to decode if they are loaded.
+    Start({{"a.bmp", StatedBitmap(4096, 4096)},
+           {"b.bmp", StatedBitmap(4096, 4096)},
+           {"c.png", cgtools::WritePNG(spritestest::Solid(1, 1, {1, 2, 3, 255}))}});
+    partsengine::CBuildPictures pictures;
+    std::string why;
+    const auto fill = [] {
+        CConstructionProcess step = Fill(0, 0, 1, 1, 1, 2, 3);
+        step.cgName = "c";
+        return step;
+    }();
+    const struct {
+        CConstructionProcess step;
+        bool held;
+        int64_t bytes;  // held after the step
+    } steps[] = {
+        {CGStep(12, "a", 0, 0, 1, 1, 0, 0, 1, 1), true, int64_t{64} << 20},
+        {CGStep(128, "a", 0, 0, 1, 1), true, int64_t{64} << 20},
+        {fill, true, int64_t{64} << 20},
+        {CreateCG("b"), true, partsengine::kMaxConstructionPictureBytes},
+        {CGStep(29, "c", 0, 0, 0, 0), false, partsengine::kMaxConstructionPictureBytes},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step.cgName);
+        EXPECT_EQ(pictures.Hold(s.step, why), s.held);
+        EXPECT_EQ(pictures.HeldBytes(), s.bytes);
+    }
+    EXPECT_EQ(why, "CG c takes the build's pictures past 134217728 bytes");
+    // The refused picture was not read for its pixels: its description alone.
+    EXPECT_EQ(counted->Loads("c"), 1);
 }
 
 }  // namespace constructiontest
