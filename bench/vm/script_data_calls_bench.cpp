@@ -275,6 +275,73 @@ BENCHMARK_CAPTURE(BM_ArrayEraseGrowth, EraseValuesOfEqual, EArrayCall::EraseValu
 BENCHMARK_CAPTURE(BM_ArrayEraseGrowth, EraseValuesOfItself, EArrayCall::EraseValuesOfItself)
     ->Arg(1 << 15)->Arg(1 << 16)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// ---- one text in every element
+
+enum class ETextCall { IndexOf, Min, Unique, Distinct, Sort, QuickSort };
+
+// A string array of n elements all naming one text of a megabyte, as a
+// resume image may hold it: each element read for a test is a megabyte,
+// unless the test reads only what it compares (a search for "b" stops at
+// the length, and equal texts on one page are equal without a byte read).
+void BM_ArrayOfOneTextInEveryElementGrowth(benchmark::State& state, ETextCall call) {
+    CCallsMachine machine;
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
+    const auto n = static_cast<int32_t>(state.range(0));
+    vant3vm::CPageTable& table = machine.Table();
+    const int32_t text = table.CreateStringPage(std::string(size_t{1} << 20, 'a'));
+    const int32_t wanted = table.CreateStringPage("b");
+    const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeString));
+    for (auto _ : state) {
+        vant3vm::CArrayPage* array = table.GetArrayPage(page);
+        if (!array || !array->Reserve(n)) {
+            state.SkipWithError("no array");
+            return;
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            *array->ElementAt(i) = text;
+            (void)table.AddRef(text);
+        }
+        vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeArray, page);
+        vant3vm::SHLLArg value = machine.Pop(vant3vm::kTypeString, wanted);
+        vant3vm::SHLLArg* args[] = {&self, &value};
+        const unsigned index = call == ETextCall::IndexOf    ? vant3vm::kArrayIndexOf
+                               : call == ETextCall::Min      ? vant3vm::kArrayMin
+                               : call == ETextCall::Unique   ? vant3vm::kArrayUnique
+                               : call == ETextCall::Distinct ? vant3vm::kArrayDistinct
+                               : call == ETextCall::Sort     ? vant3vm::kArraySort
+                                                             : vant3vm::kArrayQuickSort;
+        vant3vm::SVMValue result;
+        const benchpeak::CPeakAbove peak;
+        const double start = ProcessorSeconds();
+        vant3vm::ArrayDispatch(&result, index, args);
+        state.SetIterationTime(ProcessorSeconds() - start);
+        state.counters["peak_MB"] = peak.MegabytesAbove();
+        const int32_t left = table.GetArrayPage(page)->GetCount();
+        const bool erases = call == ETextCall::Unique || call == ETextCall::Distinct;
+        if (left != (erases ? 1 : n) || (call == ETextCall::IndexOf && result.payload != -1)) {
+            state.SkipWithError("the call did not leave what equal texts leave");
+            return;
+        }
+    }
+    state.counters["elements"] = static_cast<double>(n);
+}
+
+BENCHMARK_CAPTURE(BM_ArrayOfOneTextInEveryElementGrowth, IndexOf, ETextCall::IndexOf)
+    ->Arg(64)->Arg(128)->Arg(1 << 18)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrayOfOneTextInEveryElementGrowth, Min, ETextCall::Min)
+    ->Arg(64)->Arg(128)->Arg(1 << 18)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrayOfOneTextInEveryElementGrowth, Unique, ETextCall::Unique)
+    ->Arg(64)->Arg(128)->Arg(1 << 18)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrayOfOneTextInEveryElementGrowth, Distinct, ETextCall::Distinct)
+    ->Arg(64)->Arg(128)->Arg(1 << 18)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrayOfOneTextInEveryElementGrowth, Sort, ETextCall::Sort)
+    ->Arg(64)->Arg(128)->Arg(1 << 18)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrayOfOneTextInEveryElementGrowth, QuickSort, ETextCall::QuickSort)
+    ->Arg(64)->Arg(128)->Arg(1 << 18)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // ---- sorts
 
 enum class ESortCall { QuickSortFloats, QuickSortTexts, QuickSortBy, SortFloatsEndingInNaN, SortByReversed };

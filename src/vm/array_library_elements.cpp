@@ -117,11 +117,13 @@ float GetElementFloat(IVMArray& array, int32_t i) {
     return *element;
 }
 
-std::string GetElementString(IVMArray& array, int32_t i) {
+std::string GetElementString(IVMArray& array, int32_t i) { return std::string(ElementText(array, i)); }
+
+const char* ElementText(IVMArray& array, int32_t i) {
     IString* element = array.GetString(i);
-    if (element == nullptr) return ReportElementRefused(array, i), std::string();
+    if (element == nullptr) return ReportElementRefused(array, i), "";
     const char* text = element->GetString();
-    return text != nullptr ? std::string(text) : std::string();
+    return text != nullptr ? text : "";
 }
 
 int32_t EffectiveCode(const CObjType& type) {

@@ -26,6 +26,11 @@ int32_t GetElementInt(IVMArray& array, int32_t i);
 bool GetElementBool(IVMArray& array, int32_t i);
 float GetElementFloat(IVMArray& array, int32_t i);
 std::string GetElementString(IVMArray& array, int32_t i);
+// Element i's text where it lies, up to its 0 byte ("" when refused), valid
+// until the array or the page changes: for tests that read no more of it
+// than they compare, since one text may be held by every element of an
+// array (its length alone is a walk of the whole text).
+const char* ElementText(IVMArray& array, int32_t i);
 
 // The type's code with a generic reference replaced by its reference code.
 int32_t EffectiveCode(const CObjType& type);

@@ -27,13 +27,16 @@ namespace vant3vm::arraylib {
 
 namespace {
 
-// Unsigned bytes over the shorter length, then the shorter text first.
-int CompareBytes(const std::string& x, const std::string& y) {
-    const size_t shorter = std::min(x.size(), y.size());
-    const int bytes = shorter > 0 ? std::memcmp(x.data(), y.data(), shorter) : 0;
-    if (bytes != 0) return bytes < 0 ? -1 : 1;
-    if (x.size() == y.size()) return 0;
-    return x.size() < y.size() ? -1 : 1;
+// Unsigned bytes, a text that ends first before the longer, read only up
+// to the first byte that differs: one page's text held by many elements is
+// equal to itself without a byte read.
+int CompareTexts(const char* x, const char* y) {
+    if (x == y) return 0;
+    const auto* a = reinterpret_cast<const unsigned char*>(x);
+    const auto* b = reinterpret_cast<const unsigned char*>(y);
+    for (; *a != 0 && *a == *b; ++a, ++b) {
+    }
+    return *a == *b ? 0 : (*a < *b ? -1 : 1);
 }
 
 // ---- script callbacks
@@ -124,7 +127,7 @@ public:
         switch (m_kind) {
         case EKind::Int: return GetElementInt(*m_array, x) < GetElementInt(*m_array, y);
         case EKind::Float: return GetElementFloat(*m_array, x) < GetElementFloat(*m_array, y);
-        case EKind::String: return CompareBytes(GetElementString(*m_array, x), GetElementString(*m_array, y)) < 0;
+        case EKind::String: return CompareTexts(ElementText(*m_array, x), ElementText(*m_array, y)) < 0;
         case EKind::Script: return CallBool(m_method, *m_array, x, m_array, y);
         default: return false;
         }
@@ -179,7 +182,7 @@ public:
         case EKind::Int: return GetElementInt(*m_array, i) == m_int;
         case EKind::Bool: return GetElementBool(*m_array, i) == (m_int != 0);
         case EKind::Float: return GetElementFloat(*m_array, i) == m_float;
-        case EKind::String: return GetElementString(*m_array, i) == m_string;
+        case EKind::String: return CompareTexts(ElementText(*m_array, i), m_string.c_str()) == 0;
         case EKind::Script: return CallBool(m_method, *m_array, i);
         default: return false;
         }
@@ -212,7 +215,7 @@ public:
             if (m_float > element) return -1;
             return element > m_float ? 1 : 0;
         }
-        case EKind::String: return CompareBytes(GetElementString(*m_array, i), m_string);
+        case EKind::String: return CompareTexts(ElementText(*m_array, i), m_string.c_str());
         case EKind::Script: return CallInt(m_method, *m_array, i);
         default: return 0;
         }
@@ -237,7 +240,7 @@ public:
         case EKind::Int: return GetElementInt(*m_a, x) == GetElementInt(*m_b, y);
         case EKind::Bool: return GetElementBool(*m_a, x) == GetElementBool(*m_b, y);
         case EKind::Float: return GetElementFloat(*m_a, x) == GetElementFloat(*m_b, y);
-        case EKind::String: return GetElementString(*m_a, x) == GetElementString(*m_b, y);
+        case EKind::String: return CompareTexts(ElementText(*m_a, x), ElementText(*m_b, y)) == 0;
         case EKind::Script: return CallBool(m_method, *m_a, x, m_b, y);
         default: return false;
         }
@@ -312,9 +315,10 @@ std::vector<float> ElementFloats(IVMArray& a) {
     return values;
 }
 
-std::vector<std::string> ElementTexts(IVMArray& a) {
-    std::vector<std::string> texts(static_cast<size_t>(std::max(a.GetCount(), 0)));
-    for (size_t i = 0; i < texts.size(); ++i) texts[i] = GetElementString(a, static_cast<int32_t>(i));
+// Where they lie, not copies: the array is not changed while they are read.
+std::vector<const char*> ElementTexts(IVMArray& a) {
+    std::vector<const char*> texts(static_cast<size_t>(std::max(a.GetCount(), 0)));
+    for (size_t i = 0; i < texts.size(); ++i) texts[i] = ElementText(a, static_cast<int32_t>(i));
     return texts;
 }
 
@@ -394,12 +398,12 @@ void SortBuiltIn(IVMArray& a, bool descending) {
         return;
     }
     case EKind::String: {
-        const std::vector<std::string> texts = ElementTexts(a);
+        const std::vector<const char*> texts = ElementTexts(a);
         std::vector<int32_t> order(static_cast<size_t>(n));
         std::iota(order.begin(), order.end(), 0);
         if (descending) std::reverse(order.begin(), order.end());
         std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
-            const int sign = CompareBytes(texts[size_t(x)], texts[size_t(y)]);
+            const int sign = CompareTexts(texts[size_t(x)], texts[size_t(y)]);
             return descending ? sign > 0 : sign < 0;
         });
         ApplyOrder(a, order);
@@ -438,15 +442,15 @@ void QuickSortBuiltIn(IVMArray& a) {
         return;
     }
     case EKind::String: {
-        const std::vector<std::string> texts = ElementTexts(a);
+        const std::vector<const char*> texts = ElementTexts(a);
         std::vector<int32_t> byText(static_cast<size_t>(n));
         std::iota(byText.begin(), byText.end(), 0);
         std::sort(byText.begin(), byText.end(),
-                  [&](int32_t x, int32_t y) { return CompareBytes(texts[size_t(x)], texts[size_t(y)]) < 0; });
+                  [&](int32_t x, int32_t y) { return CompareTexts(texts[size_t(x)], texts[size_t(y)]) < 0; });
         // Element, rank: equal texts share a rank.
         std::vector<std::pair<int32_t, int32_t>> ranked(static_cast<size_t>(n));
         for (size_t k = 0; k < byText.size(); ++k) {
-            const bool same = k > 0 && texts[size_t(byText[k])] == texts[size_t(byText[k - 1])];
+            const bool same = k > 0 && CompareTexts(texts[size_t(byText[k])], texts[size_t(byText[k - 1])]) == 0;
             ranked[size_t(byText[k])] = {byText[k], same ? ranked[size_t(byText[k - 1])].second : int32_t(k)};
         }
         QuickSortPlaces(
@@ -580,16 +584,19 @@ void Where(SVMValue& result, IVMArray& a, const CMatcher& test) {
 
 // What the built-in test of a kind finds equal, as a key: two elements
 // are equal exactly when their keys are. A float NaN equals nothing, itself
-// included, and has no key; -0.0 is 0.0.
+// included, and has no key; -0.0 is 0.0. A text is the element's own, read
+// before the array changes.
 struct SElementKey {
     int32_t number = 0;
-    std::string text;
+    const char* text = "";
     bool none = false;
 
     bool operator<(const SElementKey& other) const {
-        return number != other.number ? number < other.number : CompareBytes(text, other.text) < 0;
+        return number != other.number ? number < other.number : CompareTexts(text, other.text) < 0;
     }
-    bool operator==(const SElementKey& other) const { return number == other.number && text == other.text; }
+    bool operator==(const SElementKey& other) const {
+        return number == other.number && CompareTexts(text, other.text) == 0;
+    }
 };
 
 SElementKey KeyOf(IVMArray& a, int32_t i, EKind kind) {
@@ -603,7 +610,7 @@ SElementKey KeyOf(IVMArray& a, int32_t i, EKind kind) {
         key.number = value == 0.0f ? 0 : std::bit_cast<int32_t>(value);
         break;
     }
-    case EKind::String: key.text = GetElementString(a, i); break;
+    case EKind::String: key.text = ElementText(a, i); break;
     default: key.none = true; break;
     }
     return key;

@@ -10,10 +10,12 @@ namespace {
 
 std::atomic<size_t> g_meterInUse{0};
 std::atomic<size_t> g_meterPeak{0};
+std::atomic<size_t> g_meterAllocated{0};
 
 void* MeteredAllocate(size_t size) {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (!p) return nullptr;
+    g_meterAllocated.fetch_add(malloc_usable_size(p));
     const size_t now = g_meterInUse.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
     size_t peak = g_meterPeak.load();
     while (now > peak && !g_meterPeak.compare_exchange_weak(peak, now)) {
@@ -54,5 +56,9 @@ size_t CPeakMeter::PeakBytes() const {
     const size_t peak = g_meterPeak.load();
     return peak > m_base ? peak - m_base : 0;
 }
+
+CAllocatedMeter::CAllocatedMeter() : m_base(g_meterAllocated.load()) {}
+
+size_t CAllocatedMeter::AllocatedBytes() const { return g_meterAllocated.load() - m_base; }
 
 }  // namespace allocmeter

@@ -26,4 +26,19 @@ private:
     size_t m_base;
 };
 
+// Counts every byte allocated while it lives, whether or not it was freed:
+// what a call copied, even one piece at a time. One meter at a time.
+class CAllocatedMeter {
+public:
+    CAllocatedMeter();
+    ~CAllocatedMeter() = default;
+    CAllocatedMeter(const CAllocatedMeter&) = delete;
+    CAllocatedMeter& operator=(const CAllocatedMeter&) = delete;
+
+    size_t AllocatedBytes() const;
+
+private:
+    size_t m_base;
+};
+
 }  // namespace allocmeter
