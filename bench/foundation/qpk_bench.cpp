@@ -25,6 +25,14 @@ namespace stdfs = std::filesystem;
 constexpr int kEntryCount = 100000;
 constexpr char kArchiveName[] = "bench.qpk";
 constexpr char kCapArchiveName[] = "cap.qpk";
+constexpr char kFailingArchiveName[] = "failing.qpk";
+
+std::string RandomBytes(size_t size) {
+    std::mt19937 random(7);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    return bytes;
+}
 
 std::string EntryName(int i) {
     char name[48];
@@ -52,6 +60,16 @@ public:
             qpktools::DistinctNamesTableV2(static_cast<size_t>(qpkfactory::kMaxTableSize), count);
         cap.Options().entryCountOverride = count;
         cap.WriteFile((m_folder / kCapArchiveName).string());
+
+        // A file within the rule whose table, 16 times its size, fails at
+        // its last entry: every entry before it is read at each open.
+        qpktools::CQPKWriter failing;
+        failing.Options().version = 2;
+        failing.Add("pad", RandomBytes(1u << 19));
+        const std::string table = qpktools::DistinctNamesTableV2(size_t(16) << 19, count);
+        failing.Options().tableOverride = table;
+        failing.Options().entryCountOverride = count + 1;
+        failing.WriteFile((m_folder / kFailingArchiveName).string());
     }
     ~CArchiveFolder() {
         std::error_code ec;
@@ -101,6 +119,25 @@ void BM_QPKExists(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(archive->Exists(names[i++ & 1023].c_str()));
 }
 BENCHMARK(BM_QPKExists)->Unit(benchmark::kNanosecond);
+
+// A script calling the open of a failing archive every frame: the first
+// open (a new archive object each time) beside the opens after it.
+void BM_QPKFailingArchiveOpenedAgain(benchmark::State& state) {
+    EnsureArchive();
+    common::CInterfacePtr<qpkfactory::CQPKFile> again(new qpkfactory::CQPKFile());
+    (void)again->Open(kFailingArchiveName);
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            common::CInterfacePtr<qpkfactory::CQPKFile> archive(new qpkfactory::CQPKFile());
+            if (archive->Open(kFailingArchiveName)) state.SkipWithError("the archive opened");
+        } else if (again->Open(kFailingArchiveName)) {
+            state.SkipWithError("the archive opened");
+        }
+    }
+    state.counters["entries"] = again->GetEntryCount();
+    state.SetLabel(state.range(0) == 0 ? "first open" : "opened again");
+}
+BENCHMARK(BM_QPKFailingArchiveOpenedAgain)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Reference: the plain cost of building a name map of the same size.
 void BM_Reference_HashMapInsert100kShortStrings(benchmark::State& state) {

@@ -19,7 +19,9 @@
 #include <malloc.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -32,6 +34,9 @@
 #include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
 #include "foundation/compression.h"
+#include "foundation/filesystem.h"
+#include "foundation/main_system.h"
+#include "foundation/qpk/qpk_file.h"
 #include "foundation/imemory.h"
 #include "graphics/surface_factory.h"
 #include "scene3d/data/game_texture.h"
@@ -45,6 +50,8 @@
 #include "foundation/fileimage.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/qpk/memory_archive.h"
+#include "tools/qpk/qpk_limit_tables.h"
+#include "tools/qpk/qpk_writer.h"
 #include "tools/scene3d/litp_writer.h"
 #include "tools/scene3d/mot_writer.h"
 #include "tools/scene3d/pol_writer.h"
@@ -674,5 +681,55 @@ BENCHMARK(BM_SceneStateOfDistinctTexturedModels)
     ->ArgsProduct({{4, 8}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A model's motions asked every frame of a 3D archive of many names (a
+// version-2 table of distinct short names at 16 times the file's size, as a
+// 1 MB file may hold), the model's own two motions among them: the first ask
+// (a new manager each time) beside the asks after it.
+void BM_MotionNamesOfALargeArchiveAskedAgain(benchmark::State& state) {
+    static const std::string folder = [] {
+        const std::string made = (std::filesystem::temp_directory_path() /
+                                  ("tovar-motions-bench-" + std::to_string(std::random_device()()))).string();
+        std::filesystem::create_directories(made);
+        int32_t count = 0;
+        qpktools::CQPKWriter writer;
+        writer.Options().version = 2;
+        writer.Add("pad", std::string(size_t(1) << 19, 'p'));
+        const std::string table = qpktools::DistinctNamesTableV2(size_t(15) << 19, count);
+        qpktools::CQPKWriter two;
+        two.Options().version = 2;
+        two.Add("hero\\walk.mot.zlb", "x");
+        two.Add("hero\\run.mot.zlb", "x");
+        writer.Options().tableOverride = table;
+        writer.Options().entryCountOverride = count;
+        writer.WriteFile(made + "/many.qpk");
+        two.WriteFile(made + "/two.qpk");
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
+        return made;
+    }();
+    mainsystem::SetGameFolder(filesystem::NativeToInternalPath(folder));
+    common::CInterfacePtr<qpkfactory::CQPKFile> archive(new qpkfactory::CQPKFile());
+    if (!archive->Open("many") || !archive->Open("two")) state.SkipWithError("the archive did not open");
+    auto again = std::make_unique<varrowengine::CResourceManager>(archive.Get(), nullptr, nullptr, nullptr, false);
+    (void)again->ListMotions("hero");
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            varrowengine::CResourceManager manager(archive.Get(), nullptr, nullptr, nullptr, false);
+            if (manager.ListMotions("hero").size() != 2) state.SkipWithError("the motions are not listed");
+        } else if (again->ListMotions("Hero").size() != 2) {
+            state.SkipWithError("the motions are not listed");
+        }
+    }
+    state.counters["entries"] = archive->GetEntryCount();
+    state.SetLabel(state.range(0) == 0 ? "first ask" : "asked again");
+}
+BENCHMARK(BM_MotionNamesOfALargeArchiveAskedAgain)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -26,6 +26,19 @@ bool CCountingArchive::Exists(const char* name) {
     return m_real->Exists(name);
 }
 
+int CCountingArchive::SearchPrefix(const char* pattern) {
+    {
+        std::lock_guard lock(m_lock);
+        ++m_prefixSearches;
+    }
+    return m_real->SearchPrefix(pattern);
+}
+
+int CCountingArchive::PrefixSearches() {
+    std::lock_guard lock(m_lock);
+    return m_prefixSearches;
+}
+
 int CCountingArchive::Loads(const std::string& name) {
     std::lock_guard lock(m_lock);
     return m_loads[name];

@@ -24,22 +24,26 @@ public:
     int GetEntryCount() override { return m_real->GetEntryCount(); }
     void GetEntryName(IString* out, int n) override { m_real->GetEntryName(out, n); }
     int Search(const char* pattern) override { return m_real->Search(pattern); }
-    int SearchPrefix(const char* pattern) override { return m_real->SearchPrefix(pattern); }
+    int SearchPrefix(const char* pattern) override;
     int SearchSuffix(const char* pattern) override { return m_real->SearchSuffix(pattern); }
     int GetResultCount() override { return m_real->GetResultCount(); }
     void GetResultName(IString* out, int n) override { m_real->GetResultName(out, n); }
     void CopyResultsToArray(vant3vm::IVMArray* array) override { m_real->CopyResultsToArray(array); }
+    uint64_t GetChangeCount() override { return m_real->GetChangeCount(); }
 
     int Loads(const std::string& name);
     // Of every name.
     int AllLoads();
     int Tests(const std::string& name);
+    // Searches by prefix of every pattern.
+    int PrefixSearches();
 
 private:
     common::CInterfacePtr<IQPKFile> m_real;
     std::mutex m_lock;
     std::map<std::string, int> m_loads;
     std::map<std::string, int> m_tests;
+    int m_prefixSearches = 0;
 };
 
 }  // namespace qpktools

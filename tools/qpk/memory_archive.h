@@ -24,12 +24,19 @@ public:
     int GetResultCount() override { return 0; }
     void GetResultName(IString*, int) override {}
     void CopyResultsToArray(vant3vm::IVMArray*) override {}
+    uint64_t GetChangeCount() override { return m_changes; }
+
+protected:
+    uint64_t m_changes = 0;
 };
 
 // Members by exact name; a load with a limit gives at most that many bytes.
 class CMemoryArchive final : public CArchiveStandIn {
 public:
-    void Add(const std::string& name, std::vector<uint8_t> bytes) { m_members[name] = std::move(bytes); }
+    void Add(const std::string& name, std::vector<uint8_t> bytes) {
+        m_members[name] = std::move(bytes);
+        ++m_changes;
+    }
 
     IMemory* LoadEx(const char* name, uint32_t limit) override;
     IMemory* Load(const char* name) override { return LoadEx(name, 0); }

@@ -136,7 +136,7 @@ void CCGManager::Reset() {
     m_told.Clear();
     {
         thread::CCriticalLock lock(m_unsizedLock);
-        m_unsizedJPEGs.clear();
+        m_unsizedJPEGs.Clear();
     }
     m_decoder.Reset();
     m_archive.Reset();
@@ -497,14 +497,9 @@ bool CCGManager::ReadJPEGSize(const std::string& name, int32_t& width, int32_t& 
     }
     platform::fs::SFileStatus version;
     if (!platform::fs::GetFileStatus(path, version) || version.isDirectory) return false;
-    // Kept under what the path finds, which every spelling of the name shares.
-    const auto sameFile = [&](const platform::fs::SFileStatus& kept) {
-        return kept.device == version.device && kept.inode == version.inode;
-    };
     {
         thread::CCriticalLock lock(m_unsizedLock);
-        const auto kept = std::find_if(m_unsizedJPEGs.begin(), m_unsizedJPEGs.end(), sameFile);
-        if (kept != m_unsizedJPEGs.end() && platform::fs::SameFileVersion(*kept, version)) return false;
+        if (m_unsizedJPEGs.Find(version)) return false;
         ++m_jpegWalks;
     }
     filesystem::CFile file;
@@ -515,9 +510,7 @@ bool CCGManager::ReadJPEGSize(const std::string& name, int32_t& width, int32_t& 
     // at the next ask rather than kept under a status it lost.
     if (static_cast<int64_t>(file.GetSize()) != version.size) return false;
     thread::CCriticalLock lock(m_unsizedLock);
-    std::erase_if(m_unsizedJPEGs, sameFile);
-    if (m_unsizedJPEGs.size() >= kUnsizedJPEGsKept) m_unsizedJPEGs.erase(m_unsizedJPEGs.begin());
-    m_unsizedJPEGs.push_back(version);
+    m_unsizedJPEGs.Keep(version, true);
     return false;
 }
 

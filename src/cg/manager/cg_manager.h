@@ -20,6 +20,7 @@
 #include "cg/manager/cg_info.h"
 #include "foundation/interface.h"
 #include "foundation/keyed_hash.h"
+#include "foundation/kept_for_file.h"
 #include "foundation/qpk/qpk_failures.h"
 #include "foundation/qpk/qpk_interfaces.h"
 #include "foundation/surface.h"
@@ -180,7 +181,7 @@ private:
     // finds), the last kUnsizedJPEGsKept: a size asked of one every frame
     // walked it at every ask (4 ms an ask). How many walks were made.
     thread::CCriticalSection m_unsizedLock;
-    std::vector<platform::fs::SFileStatus> m_unsizedJPEGs;
+    filesystem::CKeptForFile<bool> m_unsizedJPEGs{kUnsizedJPEGsKept};
     size_t m_jpegWalks = 0;
 };
 

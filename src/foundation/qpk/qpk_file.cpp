@@ -18,6 +18,7 @@
 #include "foundation/qpk/qpk_names.h"
 #include "foundation/strings.h"
 #include "foundation/vm_array_view.h"
+#include "platform/fs/file_ops.h"
 
 namespace qpkfactory {
 namespace {
@@ -131,10 +132,25 @@ IMemory* ReadEntryData(const SQPKEntry& entry, uint32_t limit, std::string* why)
 
 bool CQPKFile::Open(const std::string& name) {
     if (std::find(m_openedFiles.begin(), m_openedFiles.end(), name) != m_openedFiles.end()) return true;
+    const std::string path = filesystem::MakeFullPath(MakeArchivePath(name));
+    platform::fs::SFileStatus before;
+    const bool stands = platform::fs::GetFileStatus(path, before) && !before.isDirectory;
+    if (stands) {
+        const uint64_t* failedAt = m_failedFiles.Find(before);
+        if (failedAt && *failedAt == m_changes) return false;
+    }
+    ++m_filesRead;
     const bool ok = ParseFile(name);
     CompactNames();
-    if (ok) m_openedFiles.push_back(name);
-    return ok;
+    if (ok) {
+        m_openedFiles.push_back(name);
+        return true;
+    }
+    // Kept only for a file that stood still while it was read.
+    platform::fs::SFileStatus after;
+    if (stands && platform::fs::GetFileStatus(path, after) && platform::fs::SameFileVersion(before, after))
+        m_failedFiles.Keep(before, m_changes);
+    return false;
 }
 
 bool CQPKFile::ParseFile(const std::string& name) {
@@ -269,6 +285,7 @@ void CQPKFile::ReserveEntries(int64_t count, int64_t tableSize, int64_t minimumE
 }
 
 void CQPKFile::AddEntry(const std::string& name, SQPKEntry entry) {
+    ++m_changes;
     auto [it, inserted] = m_entries.try_emplace(MirrorNameBytes(NormalizeEntryName(name)));
     if (!inserted) {
         m_replaced[it->second.listIndex] = true;

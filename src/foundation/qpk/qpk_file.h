@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/kept_for_file.h"
 #include "foundation/keyed_hash.h"
 #include "foundation/qpk/qpk_interfaces.h"
 
@@ -39,6 +40,8 @@ inline constexpr int64_t kMinTableLimit = int64_t(1) << 20;
 // archives keep to a few dozen bytes and the system to a few hundred; a
 // longer name refuses the archive when it is opened.
 inline constexpr int32_t kMaxEntryNameLength = 4096;
+// How many archive files that failed to open an archive object remembers.
+inline constexpr size_t kFailedArchiveFilesKept = 8;
 
 // The largest unpacked table an archive file of this size may declare.
 int64_t MaxTableSizeForFile(uint64_t fileSize);
@@ -67,7 +70,10 @@ public:
     // Reads the archive file "<name without extension>.qpk" of the game
     // folder; true at once when this exact name was read before. A failure is
     // written to the log; the entries read before it stay, and the name is
-    // not recorded, so a later Open reads the file again.
+    // not recorded, so a later Open reads the file again, unless neither the
+    // file nor the entries changed since it failed: that read would add the
+    // same entries in the same order and fail the same way, so it fails at
+    // once, its line already told.
     bool Open(const std::string& name);
 
     IMemory* LoadEx(const char* name, uint32_t limit) override;
@@ -82,6 +88,9 @@ public:
     int GetResultCount() override;
     void GetResultName(IString* out, int n) override;
     void CopyResultsToArray(vant3vm::IVMArray* array) override;
+    uint64_t GetChangeCount() override { return m_changes; }
+    // How many times an archive file was read.
+    size_t GetFilesRead() const { return m_filesRead; }
 
     // Taken from each archive file's header; nothing here depends on it.
     bool GetArchiveFlag() const { return m_archiveFlag; }
@@ -120,6 +129,12 @@ private:
     std::vector<bool> m_replaced;
     bool m_hasReplaced = false;
     std::vector<std::string> m_openedFiles;
+    uint64_t m_changes = 0;
+    size_t m_filesRead = 0;
+    // Archive files that failed, each with the change count its failure left:
+    // a script may call the open every frame, and a 1 MB file whose table
+    // unpacks to 16 MiB and fails at its last entry took 0.1 s a call.
+    filesystem::CKeptForFile<uint64_t> m_failedFiles{kFailedArchiveFilesKept};
     std::vector<const std::string*> m_results;
 };
 

@@ -50,6 +50,9 @@ public:
     // With results: the array is allocated to their count and filled with
     // their listed forms. Without results (or for a null array): nothing.
     virtual void CopyResultsToArray(vant3vm::IVMArray* array) = 0;
+    // Grows whenever an entry is added or replaced: what was found by
+    // listing or searching the entries stands while it is the same.
+    virtual uint64_t GetChangeCount() = 0;
 
 protected:
     ~IQPKFile() = default;

@@ -4,6 +4,7 @@
 // object with its own reader. The first load of a key decides the object
 // every later request gets, until a purge drops it.
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
@@ -222,6 +223,20 @@ std::vector<std::string> CResourceManager::ListMotions(const std::string& model)
     // The results are in the archive's listed form, and so is the folder
     // they are compared with.
     const std::string folder = ArchiveListedForm(model);
+    const uint64_t changes = archive->GetChangeCount();
+    {
+        thread::CCriticalLock lock(m_motionListLock);
+        const auto kept = std::find_if(m_motionLists.begin(), m_motionLists.end(),
+                                       [&](const SKeptMotions& k) { return k.folder == folder; });
+        if (kept != m_motionLists.end() && kept->changes == changes) {
+            std::rotate(m_motionLists.begin(), kept, kept + 1);
+            const std::vector<std::string>& found = m_motionLists.front().names;
+            names.insert(names.end(), found.begin(), found.end());
+            return names;
+        }
+    }
+    ++m_motionListsSearched;
+    SKeptMotions found{folder, changes, {}, sizeof(SKeptMotions) + folder.size()};
     const int count = archive->SearchPrefix(folder.c_str());
     for (int i = 0; i < count; ++i) {
         common::CStringWrapper result;
@@ -232,8 +247,23 @@ std::vector<std::string> CResourceManager::ListMotions(const std::string& model)
             static_cast<size_t>(separator) != folder.size())
             continue;
         if (common::GetLowerExtension(entry) != kMotionExtension) continue;
-        names.push_back(common::RemoveExtension(entry.substr(static_cast<size_t>(separator) + 1)));
+        found.names.push_back(common::RemoveExtension(entry.substr(static_cast<size_t>(separator) + 1)));
+        found.cost += sizeof(std::string) + found.names.back().size();
     }
+    names.insert(names.end(), found.names.begin(), found.names.end());
+    if (found.cost > kMaxMotionListsCost) return names;
+    thread::CCriticalLock lock(m_motionListLock);
+    const auto forget = [&](std::vector<SKeptMotions>::iterator kept) {
+        m_motionListsCost -= kept->cost;
+        return m_motionLists.erase(kept);
+    };
+    for (auto kept = m_motionLists.begin(); kept != m_motionLists.end();)
+        kept = kept->folder == folder ? forget(kept) : kept + 1;
+    while (!m_motionLists.empty() &&
+           (m_motionLists.size() >= kKeptMotionLists || m_motionListsCost + found.cost > kMaxMotionListsCost))
+        forget(std::prev(m_motionLists.end()));
+    m_motionListsCost += found.cost;
+    m_motionLists.insert(m_motionLists.begin(), std::move(found));
     return names;
 }
 

@@ -49,6 +49,12 @@ class ISurfaceFactory;
 
 namespace varrowengine {
 
+// How many models' archive motions are kept, and what their names may cost
+// together (each at its bytes and a string's own size); a model whose names
+// cost more alone is looked for at every ask, as before.
+inline constexpr size_t kKeptMotionLists = 16;
+inline constexpr size_t kMaxMotionListsCost = 32u << 20;
+
 class CConstMeshList;
 class CDefinitionStore;
 class CGameTextureCache;
@@ -223,6 +229,8 @@ public:
     // in archive order, each without its extension. A motion in both is
     // listed twice; motions in sub-folders are not listed.
     std::vector<std::string> ListMotions(const std::string& model);
+    // How many model folders the archive was searched for.
+    size_t GetMotionListsSearched() const { return m_motionListsSearched; }
     // The mesh list of the poly data, cached under its cache name (built anew
     // each time for a model without one); empty when it does not build.
     common::CInterfacePtr<CConstMeshList> GetConstMeshList(const CPolyData& polyData, bool skinned,
@@ -378,6 +386,21 @@ private:
     common::NameMap<std::pair<std::shared_ptr<const SBoneFile>, bool>> m_boneFiles;
     // Under m_lock.
     common::NameMap<int32_t> m_billboardFrames;
+    // The archive's motions of the models last listed, most recent first,
+    // each under the folder's listed form with the archive's change count
+    // it was found at: a listing walks every name of the archive (a 3D
+    // archive of 300,000 names took 60 ms an ask), and a script may ask
+    // every frame. Under m_motionListLock.
+    struct SKeptMotions {
+        std::string folder;
+        uint64_t changes = 0;
+        std::vector<std::string> names;
+        size_t cost = 0;
+    };
+    thread::CCriticalSection m_motionListLock;
+    std::vector<SKeptMotions> m_motionLists;
+    size_t m_motionListsCost = 0;
+    std::atomic<size_t> m_motionListsSearched{0};
     // Archive pictures that failed from their own bytes (0.1 s a decode for
     // a 17 KB PNG read to its last row), asked again by every material,
     // billboard frame or emitter naming them; until the caches are cleared.

@@ -244,6 +244,51 @@ TEST_F(QPKBrokenTest, AFailedOpenIsTriedAgainAndKeepsWhatItRead) {
     EXPECT_EQ(TakeLog(), (Names{qpktest::EntryInfoFailedLine(kFile)}));
 }
 
+// A script may call the open of a failing archive every frame: the file is
+// read again only when a read could give something else, the file or the
+// entries having changed since it failed, and its line is told once then.
+TEST_F(QPKBrokenTest, AFailedOpenIsReadAgainOnlyWhenTheFileOrTheEntriesChanged) {
+    CQPKWriter broken = FourEntries(2);
+    broken.Entries()[2].nameLengthOverride = 99;
+    WriteRaw(kFile, broken.Build());
+    CQPKWriter other;
+    other.Options().version = 2;
+    other.Add("keep1", "o1");
+    WriteArchive("other.qpk", other);
+
+    struct SStep {
+        const char* label;
+        std::function<void(CQPKFile&)> before;
+        const char* name;
+        bool opens;
+        size_t filesRead;
+        Names entries;
+        bool told;
+    };
+    const std::vector<SStep> steps = {
+        {"first open", [](CQPKFile&) {}, kFile, false, 1, kFirstTwo, true},
+        {"again", [](CQPKFile&) {}, kFile, false, 1, kFirstTwo, false},
+        {"another spelling of the file", [](CQPKFile&) {}, "case.dat", false, 1, kFirstTwo, false},
+        // The other archive's entry replaces keep1; the read puts the failing
+        // file's two back, in its order.
+        {"after another archive changed the entries", [](CQPKFile& a) { EXPECT_TRUE(a.Open("other.qpk")); },
+         kFile, false, 3, kFirstTwo, true},
+        {"again after that", [](CQPKFile&) {}, kFile, false, 3, kFirstTwo, false},
+        {"written again", [&](CQPKFile&) { WriteRaw(kFile, FourEntries(2).Build() + "pad"); }, kFile, true, 4, kAll,
+         false},
+    };
+    common::CInterfacePtr<CQPKFile> archive(new CQPKFile());
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.before(*archive.Get());
+        const bool opened = archive->Open(step.name);
+        EXPECT_EQ(opened, step.opens);
+        EXPECT_EQ(archive->GetFilesRead(), step.filesRead);
+        EXPECT_EQ(EntryNames(*archive.Get()), step.entries);
+        EXPECT_EQ(TakeLog(), step.told ? Names{qpktest::EntryInfoFailedLine(kFile)} : Names{});
+    }
+}
+
 // Data positions are a base plus an offset from the file; their sum must not
 // wrap onto the start of the file.
 TEST_F(QPKBrokenTest, DataPositionsDoNotWrap) {

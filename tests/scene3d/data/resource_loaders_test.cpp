@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/qpk/qpk_factory.h"
 #include "scene3d/data/bone_hierarchy.h"
 #include "scene3d/data/definition_store.h"
 #include "scene3d/data/const_mesh_list.h"
@@ -20,6 +21,7 @@
 #include "scene3d/data/poly_fixture.h"
 #include "scene3d/scene/light_param_list.h"
 #include "tools/qpk/memory_archive.h"
+#include "tools/qpk/qpk_writer.h"
 #include "tools/scene3d/bon_writer.h"
 #include "tools/scene3d/litp_writer.h"
 #include "tools/scene3d/mot_writer.h"
@@ -176,6 +178,43 @@ TEST_F(ResourceLoaders, ReleaseModeCountsOnlyTheMarkerAndTheArchive) {
     EXPECT_FALSE(manager->HasMotion("chara\\hero"));
     EXPECT_TRUE(manager->HasMotion("chara\\villain"));
     EXPECT_EQ(Motions("chara\\hero"), std::vector<std::string>{"walk"});
+}
+
+// A script may ask a model's motions every frame, and each ask walked every
+// name of the archive: a model's archive motions are looked for once until
+// another archive file changes the entries, whatever the model's spelling.
+TEST_F(ResourceLoaders, AModelsArchiveMotionsAreLookedForOnceUntilTheEntriesChange) {
+    AddPacked("chara\\hero\\walk.mot", "x");
+    AddPacked("chara\\hero\\run.mot", "x");
+    AddPacked("chara\\villain\\sit.mot", "x");
+    OpenStore(false);
+    qpktools::CQPKWriter more;
+    more.Add("chara\\hero\\jump.mot.zlb", "x");
+    ASSERT_TRUE(more.WriteFile(dir.Native("more.qpk")));
+
+    const std::vector<std::string> twoOfHero = {"walk", "run"};
+    const std::vector<std::string> threeOfHero = {"walk", "run", "jump"};
+    struct SAsk {
+        const char* model;
+        bool openMoreFirst;
+        std::vector<std::string> motions;
+        int searches;
+    };
+    const std::vector<SAsk> asks = {
+        {"chara\\hero", false, twoOfHero, 1},
+        {"chara\\hero", false, twoOfHero, 1},
+        {"CHARA/Hero", false, twoOfHero, 1},
+        {"chara\\villain", false, {"sit"}, 2},
+        {"chara\\hero", false, twoOfHero, 2},
+        {"chara\\hero", true, threeOfHero, 3},
+        {"Chara\\hero", false, threeOfHero, 3},
+    };
+    for (const SAsk& ask : asks) {
+        SCOPED_TRACE(ask.model);
+        if (ask.openMoreFirst) ASSERT_TRUE(qpkfactory::GetQPKFactory()->Open(qpkfactory::kSlot3D, "more"));
+        EXPECT_EQ(Motions(ask.model), ask.motions);
+        EXPECT_EQ(counted->PrefixSearches(), ask.searches);
+    }
 }
 
 TEST_F(ResourceLoaders, ScriptTrianglesMakeUncachedModelsWithListsBuiltAnew) {
