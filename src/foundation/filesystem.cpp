@@ -463,13 +463,38 @@ std::vector<std::string> ListFilesFolderFirst(const std::string& folder) {
 
 // ---- folder trees ----
 
+namespace {
+
+bool RefuseFolderTree(const std::string& path) {
+    // A path of any length is named by its start.
+    constexpr size_t kNamedBytes = 256;
+    std::string named = PrintablePath(path.substr(0, kNamedBytes));
+    if (path.size() > kNamedBytes) named += "...";
+    WriteLogLine(common::Format(messages::Text(messages::Id::FolderTreeTooDeep), named,
+                                static_cast<int>(kMaxPathBytes), kMaxTreeDepth));
+    return false;
+}
+
+}  // namespace
+
 bool CreateFolderTree(const std::string& path) {
-    if (IsDriveFolder(path) || IsFolder(path)) return true;
-    const std::string parent = common::GetParentFolder(path);
-    if (!parent.empty() && !CreateFolderTree(parent)) return false;
-    // Another thread or process may have made it meanwhile; a path with a
-    // trailing backslash names the parent just made.
-    return platform::fs::MakeDirectory(path) || IsFolder(path);
+    if (path.size() > kMaxPathBytes) return RefuseFolderTree(path);
+    // The missing folders, deepest first, found walking up to one that
+    // stands; then made from the top down.
+    std::vector<std::string> missing;
+    for (std::string at = path; !IsDriveFolder(at) && !IsFolder(at);) {
+        if (missing.size() == static_cast<size_t>(kMaxTreeDepth)) return RefuseFolderTree(path);
+        std::string parent = common::GetParentFolder(at);
+        missing.push_back(std::move(at));
+        if (parent.empty()) break;
+        at = std::move(parent);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        // Another thread or process may have made it meanwhile; a path with
+        // a trailing backslash names the parent just made.
+        if (!platform::fs::MakeDirectory(*it) && !IsFolder(*it)) return false;
+    }
+    return true;
 }
 
 bool DeleteFolderTree(const std::string& path) {

@@ -159,6 +159,13 @@ std::vector<std::string> ListFoldersRecursive(const std::string& folder);
 // folder's own last.
 std::vector<std::string> ListFilesRecursive(const std::string& folder);
 
+// Makes the folder and every missing folder above it. A path longer than
+// kMaxPathBytes (no system call takes one) or missing more than
+// kMaxTreeDepth folders (more than a walk goes down) is refused before
+// anything is made, with a line naming it: a script's path of a few hundred
+// thousand levels, under 1 MB, went up a level at a time, converting the
+// whole path at each, and ran for minutes before the stack gave out.
+inline constexpr size_t kMaxPathBytes = 4096;
 bool CreateFolderTree(const std::string& path);
 // True when the path is not a folder (a plain file of that name stays).
 bool DeleteFolderTree(const std::string& path);

@@ -313,6 +313,7 @@ constexpr Entry kEntries[] = {
     // Paths named by scripts and data files
     {Id::NamedPathOutsideFolders, "ゲームフォルダとユーザーデータフォルダの外を指すパスは使えません【%s】"},
     {Id::FolderTreeCut, "フォルダ【 %s 】の一覧を打ち切りました（%d 項目、深さ %d まで）"},
+    {Id::FolderTreeTooDeep, "フォルダ【 %s 】を作りませんでした（パスは %d バイト、新しく作る深さは %d まで）"},
     // HTTP downloads
     {Id::HTTPRequestFailed, "HTTP通信に失敗しました【 %s 】\n%s"},
     {Id::HTTPErrorStatus, "HTTP応答のステータスが【 %d 】でした【 %s 】"},

@@ -332,6 +332,7 @@ enum class Id {
     // Paths named by scripts and data files
     NamedPathOutsideFolders,
     FolderTreeCut,
+    FolderTreeTooDeep,
     // HTTP downloads
     HTTPRequestFailed,
     HTTPErrorStatus,

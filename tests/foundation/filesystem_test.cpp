@@ -459,6 +459,48 @@ TEST_F(FileTest, CreateFolderTree) {
     ASSERT_TRUE(filesystem::SetCurrentFolder(before));
 }
 
+TEST_F(FileTest, AFolderTreeOfMoreLevelsThanAWalkTakesIsRefusedWithALine) {
+    // A script names the folder it wants made: a path of a few hundred
+    // thousand levels fits in well under 1 MB.
+    const auto levels = [](int count, char separator) {
+        std::string path = "made";
+        for (int level = 1; level < count; ++level) path += std::string(1, separator) + "d";
+        return path;
+    };
+    struct SCase {
+        int levels;
+        size_t lastName;  // bytes of the deepest folder's name
+        bool made;
+    };
+    const SCase cases[] = {
+        {filesystem::kMaxTreeDepth, 1, true},
+        {filesystem::kMaxTreeDepth + 1, 1, false},
+        // Longer than any system call takes, in a few levels.
+        {3, filesystem::kMaxPathBytes, false},
+        {300000, 1, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.levels);
+        CLogLines log;
+        const std::string path = m_dir.Internal(levels(c.levels, '\\') + std::string(c.lastName - 1, 'd'));
+        EXPECT_EQ(filesystem::CreateFolderTree(path), c.made);
+        EXPECT_EQ(m_dir.Exists("made"), c.made) << "nothing made when refused";
+        if (c.made) {
+            EXPECT_TRUE(std::filesystem::is_directory(m_dir.Native(levels(c.levels, '/') + std::string(c.lastName - 1, 'd'))));
+            EXPECT_TRUE(log.Lines().empty());
+            // Once it stands, the folders below it are levels of their own.
+            EXPECT_TRUE(filesystem::CreateFolderTree(path + "\\e\\f"));
+        } else {
+            EXPECT_EQ(log.Lines().size(), 1u);
+            for (const std::string& line : log.Lines()) {
+                EXPECT_NE(line.find(m_dir.Native("made/d/d")), std::string::npos) << line;
+                EXPECT_LT(line.size(), 1024u) << "a long path is named by its start";
+            }
+        }
+        EXPECT_TRUE(filesystem::DeleteFolderTree(m_dir.Internal("made")));
+    }
+}
+
 TEST_F(FileTest, DeleteFolderTree) {
     m_dir.WriteFile("t/a.txt", "");
     m_dir.WriteFile("t/s/b.txt", "");

@@ -85,11 +85,16 @@ std::string InternalNameToNative(std::string_view name) {
     return std::string(name);
 }
 
+// In place: a path is built a name at a time, and a copy at each name made
+// a script's path of 300,000 levels (600 KB) cost minutes to convert.
+void AppendNative(std::string& folder, std::string_view name) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    folder.append(name);
+}
+
 std::string JoinNative(const std::string& folder, std::string_view name) {
-    if (folder.empty()) return std::string(name);
     std::string out = folder;
-    if (out.back() != '/') out += '/';
-    out.append(name);
+    AppendNative(out, name);
     return out;
 }
 
@@ -293,7 +298,7 @@ std::string ToNativePath(std::string_view internal) {
     };
 
     std::string exact = root;
-    for (const std::string& name : converted) exact = JoinNative(exact, name);
+    for (const std::string& name : converted) AppendNative(exact, name);
     if (converted.empty() || EntryExists(exact)) return finish(exact);
 
     std::string path = root;
@@ -301,7 +306,7 @@ std::string ToNativePath(std::string_view internal) {
     for (size_t i = 0; i < converted.size(); ++i) {
         const std::string& name = converted[i];
         if (!resolving || name == "." || name == "..") {
-            path = JoinNative(path, name);
+            AppendNative(path, name);
             continue;
         }
         std::string candidate = JoinNative(path, name);
@@ -311,7 +316,7 @@ std::string ToNativePath(std::string_view internal) {
         }
         std::string found;
         if (Cache().Lookup(path.empty() ? "." : path, split.names[i], found)) {
-            path = JoinNative(path, found);
+            AppendNative(path, found);
             continue;
         }
         // Nothing of that name: the rest of the path cannot exist either.

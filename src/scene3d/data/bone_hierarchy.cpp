@@ -122,20 +122,27 @@ bool CBoneHierarchy::Load(const CPolyData* polyData, CResourceManager& manager) 
     Clear();
     if (!polyData) return false;
     std::vector<int32_t> parents;
+    std::vector<int32_t> order;
     std::string polFile;
+    bool ordered = false;
     {
         // The model may be re-applied on the main thread meanwhile.
         std::shared_lock lock(polyData->GetLock());
         for (const SPolyBone& bone : polyData->GetBones()) parents.push_back(bone.parentIndex);
         polFile = polyData->GetFilePath();
+        ordered = parents.empty() || polyData->GetBoneOrder(order);
     }
     if (parents.empty()) return true;
+    if (!ordered) {
+        Clear();
+        return false;
+    }
     m_fileName = common::ChangeExtension(polFile, kBoneExtension);
     // A bone file that cannot be read counts as none, like a missing one;
     // one refused was told when it was read.
     bool refused = false;
     std::shared_ptr<const SBoneFile> file = manager.ReadBoneFile(m_fileName, refused);
-    if (!refused && Build(parents, std::move(file))) return true;
+    if (!refused && Build(parents, order, std::move(file))) return true;
     Clear();
     return false;
 }
@@ -164,13 +171,28 @@ bool CBoneHierarchy::Build(std::span<const int32_t> parents, const void* boneFil
 }
 
 bool CBoneHierarchy::Build(std::span<const int32_t> parents, std::shared_ptr<const SBoneFile> boneFile) {
+    // Parents that are no bones or that come back to a bone fail: no order
+    // would put every bone after its ancestors.
+    std::vector<int32_t> order;
+    if (!OrderBoneIndexes(parents, order)) {
+        m_initialPoseTaken = false;
+        DropColliders();
+        m_matrices.clear();
+        m_hasDynamicBones = false;
+        m_order.clear();
+        m_bones.clear();
+        return false;
+    }
+    return Build(parents, order, std::move(boneFile));
+}
+
+bool CBoneHierarchy::Build(std::span<const int32_t> parents, std::span<const int32_t> order,
+                           std::shared_ptr<const SBoneFile> boneFile) {
     m_initialPoseTaken = false;
     DropColliders();
     m_matrices.clear();
     m_hasDynamicBones = false;
-    // Parents that are no bones or that come back to a bone fail: no order
-    // would put every bone after its ancestors.
-    if (!OrderBoneNodes(parents, m_bones, m_order)) return false;
+    MakeBoneNodes(parents, order, m_bones, m_order);
     for (CBone& bone : m_bones) bone.previousPosition = WorldPosition(bone.world);
     if (!boneFile) return true;
     // A file for other bones than the model has is no file of this model.

@@ -142,6 +142,9 @@ public:
     bool Build(std::span<const int32_t> parents, const void* boneFile, size_t size);
     // The same with a bone file already read (none when null), shared.
     bool Build(std::span<const int32_t> parents, std::shared_ptr<const SBoneFile> boneFile);
+    // With the evaluation order OrderBoneIndexes gave for those parents.
+    bool Build(std::span<const int32_t> parents, std::span<const int32_t> order,
+               std::shared_ptr<const SBoneFile> boneFile);
 
     // The bone file's bytes read; null when they do not parse or pass
     // kMaxColliders or kMaxColliderIds (what it counted then in refused, 0

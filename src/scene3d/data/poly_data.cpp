@@ -10,6 +10,7 @@
 #include "scene3d/data/pol_reader.h"
 #include "scene3d/data/poly_material.h"
 #include "scene3d/data/resource_texts.h"
+#include "scene3d/draw/bone_nodes.h"
 #include "scene3d/error_report.h"
 #include "scene3d/vector_math.h"
 
@@ -54,6 +55,11 @@ void CPolyData::Clear() {
     m_tangents.clear();
     m_heightGrid.Clear();
     m_bones.clear();
+    {
+        const std::lock_guard lock(m_boneOrderLock);
+        m_boneOrder.clear();
+        m_boneOrderState = -1;
+    }
     m_meshes.clear();
     m_vertices.clear();
     m_normals.clear();
@@ -460,6 +466,18 @@ std::vector<int32_t> CPolyData::GetPolygonVertexIndices() const {
         }
     }
     return out;
+}
+
+bool CPolyData::GetBoneOrder(std::vector<int32_t>& order) const {
+    const std::lock_guard lock(m_boneOrderLock);
+    if (m_boneOrderState < 0) {
+        std::vector<int32_t> parents;
+        parents.reserve(m_bones.size());
+        for (const SPolyBone& bone : m_bones) parents.push_back(bone.parentIndex);
+        m_boneOrderState = OrderBoneIndexes(parents, m_boneOrder) ? 1 : 0;
+    }
+    order = m_boneOrder;
+    return m_boneOrderState == 1;
 }
 
 }  // namespace varrowengine

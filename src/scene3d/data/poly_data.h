@@ -187,6 +187,10 @@ public:
     const std::map<int32_t, std::unique_ptr<CPolyMaterial>>& GetMaterials() const { return m_materials; }
     int32_t GetCombinedMaterialBase() const { return kCombinedMaterialBase; }
     const std::vector<SPolyBone>& GetBones() const { return m_bones; }
+    // The bones' evaluation order (OrderBoneIndexes), worked out once for
+    // every instance of the model until its bones change; false when the
+    // parents form no forest. Asked with GetLock() held.
+    bool GetBoneOrder(std::vector<int32_t>& order) const;
     const std::vector<std::unique_ptr<CPolyMesh>>& GetMeshes() const { return m_meshes; }
     const std::vector<SPolyVertex>& GetVertices() const { return m_vertices; }
     const std::vector<SPolyNormal>& GetNormals() const { return m_normals; }
@@ -228,6 +232,10 @@ private:
     mutable std::vector<const CPolyMaterial*> m_materialOrder;
     mutable bool m_materialOrderStale = true;
     std::vector<SPolyBone> m_bones;
+    mutable std::mutex m_boneOrderLock;
+    mutable std::vector<int32_t> m_boneOrder;
+    // -1 not worked out since the bones last changed, 0 no order, 1 made.
+    mutable int m_boneOrderState = -1;
     std::vector<std::unique_ptr<CPolyMesh>> m_meshes;
     std::vector<SPolyVertex> m_vertices;
     std::vector<SPolyNormal> m_normals;

@@ -1,5 +1,6 @@
 #include "scene3d/draw/bone_nodes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <numeric>
 #include <utility>
@@ -7,6 +8,8 @@
 namespace varrowengine {
 
 namespace {
+
+std::atomic<uint64_t> g_orderSteps{0};
 
 // Whether the parent table is a forest: every parent a bone or -1, and every
 // bone reached by a depth-first walk from the roots (a bone the walk never
@@ -45,9 +48,10 @@ bool IsBoneForest(std::span<const int32_t> parents) {
 
 }  // namespace
 
-bool OrderBoneNodes(std::span<const int32_t> parentIndices, std::vector<CBone>& bones, std::vector<CBone*>& order) {
-    bones.clear();
-    order.clear();
+uint64_t BoneOrderSteps() { return g_orderSteps.load(std::memory_order_relaxed); }
+
+bool OrderBoneIndexes(std::span<const int32_t> parentIndices, std::vector<int32_t>& nodes) {
+    nodes.clear();
     if (!IsBoneForest(parentIndices)) return false;
 
     // Bone order, then for each position from the first: every ancestor
@@ -61,8 +65,10 @@ bool OrderBoneNodes(std::span<const int32_t> parentIndices, std::vector<CBone>& 
     // the root, each at a position before all above it. Each takes the place
     // of the next one up, the highest taking position k.
     const size_t count = parentIndices.size();
-    std::vector<int32_t> nodes(count), positions(count);
+    std::vector<int32_t> positions(count);
+    nodes.resize(count);
     std::iota(nodes.begin(), nodes.end(), 0);
+    uint64_t steps = 0;
     std::iota(positions.begin(), positions.end(), 0);
     std::vector<int32_t> path, swapped;
     for (size_t k = 0; k < count; ++k) {
@@ -71,6 +77,7 @@ bool OrderBoneNodes(std::span<const int32_t> parentIndices, std::vector<CBone>& 
         for (int32_t a = nodes[k]; a != -1 && positions[static_cast<size_t>(a)] >= placed;
              a = parentIndices[static_cast<size_t>(a)])
             path.push_back(a);
+        steps += path.size();
         swapped.clear();
         int32_t least = INT32_MAX;
         for (auto it = path.rbegin(); it != path.rend(); ++it) {
@@ -83,11 +90,26 @@ bool OrderBoneNodes(std::span<const int32_t> parentIndices, std::vector<CBone>& 
         positions[static_cast<size_t>(swapped[0])] = placed;
         for (const int32_t node : swapped) nodes[static_cast<size_t>(positions[static_cast<size_t>(node)])] = node;
     }
+    g_orderSteps.fetch_add(steps, std::memory_order_relaxed);
+    return true;
+}
 
-    bones.reserve(count);
-    for (size_t i = 0; i < count; ++i) bones.emplace_back(int32_t(i), parentIndices[i]);
-    order.reserve(count);
+void MakeBoneNodes(std::span<const int32_t> parentIndices, std::span<const int32_t> nodes, std::vector<CBone>& bones,
+                   std::vector<CBone*>& order) {
+    bones.clear();
+    order.clear();
+    bones.reserve(parentIndices.size());
+    for (size_t i = 0; i < parentIndices.size(); ++i) bones.emplace_back(int32_t(i), parentIndices[i]);
+    order.reserve(nodes.size());
     for (const int32_t node : nodes) order.push_back(&bones[static_cast<size_t>(node)]);
+}
+
+bool OrderBoneNodes(std::span<const int32_t> parentIndices, std::vector<CBone>& bones, std::vector<CBone*>& order) {
+    bones.clear();
+    order.clear();
+    std::vector<int32_t> nodes;
+    if (!OrderBoneIndexes(parentIndices, nodes)) return false;
+    MakeBoneNodes(parentIndices, nodes, bones, order);
     return true;
 }
 

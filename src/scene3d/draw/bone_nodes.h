@@ -20,6 +20,15 @@ namespace varrowengine {
 // comes back to a bone already walked, fails with both vectors empty: the
 // order could not put the bone after its ancestors.
 bool OrderBoneNodes(std::span<const int32_t> parentIndices, std::vector<CBone>& bones, std::vector<CBone*>& order);
+// The same order as bone indexes, false for the same tables. A chain listed
+// leaf first costs the square of its length (about 0.5 s at a model's most
+// bones), so a model keeps its order for every instance of it.
+bool OrderBoneIndexes(std::span<const int32_t> parentIndices, std::vector<int32_t>& nodes);
+// The bones and the order from indexes OrderBoneIndexes gave for that table.
+void MakeBoneNodes(std::span<const int32_t> parentIndices, std::span<const int32_t> nodes, std::vector<CBone>& bones,
+                   std::vector<CBone*>& order);
+// The ancestors OrderBoneIndexes has stepped over in all (for tests).
+uint64_t BoneOrderSteps();
 
 // Every bone's world matrix (CBone::UpdateMatrix) in the evaluation order, so
 // that each parent is current before its children. A parent index that names

@@ -17,6 +17,7 @@
 #include "scene3d/data/bone_hierarchy.h"
 #include "scene3d/data/motion_data.h"
 #include "scene3d/data/poly_fixture.h"
+#include "scene3d/draw/bone_nodes.h"
 #include "tools/scene3d/bon_writer.h"
 #include "tools/scene3d/mot_writer.h"
 
@@ -133,6 +134,32 @@ TEST_F(BoneHierarchy, WithoutABoneFileTheBonesFollowTheMotion) {
     CBoneHierarchy again;
     EXPECT_TRUE(again.Load(model.Get(), *manager));
     EXPECT_FALSE(again.Load(nullptr, *manager));
+}
+
+TEST_F(BoneHierarchy, EveryInstanceOfAModelTakesTheOrderItsModelWorkedOutOnce) {
+    // A chain listed leaf first: the order's walk costs the square of its
+    // length, and a saved scene may name one model in many records.
+    constexpr int32_t kChain = 64;
+    std::vector<int32_t> parents(kChain);
+    for (int32_t i = 0; i + 1 < kChain; ++i) parents[size_t(i)] = i + 1;
+    parents.back() = -1;
+    const uint64_t before = varrowengine::BoneOrderSteps();
+    CBoneHierarchy first;
+    ASSERT_TRUE(Load(parents, "", first));
+    const uint64_t once = varrowengine::BoneOrderSteps() - before;
+    EXPECT_GE(once, uint64_t(kChain) * kChain / 2);
+    for (int instance = 0; instance < 3; ++instance) {
+        CBoneHierarchy again;
+        ASSERT_TRUE(again.Load(model.Get(), *manager));
+        ASSERT_EQ(again.GetBones().size(), first.GetBones().size());
+    }
+    EXPECT_EQ(varrowengine::BoneOrderSteps() - before, once);
+    // The same table built on its own walks it again, to the same bones.
+    CBoneHierarchy built;
+    ASSERT_TRUE(built.Build(parents, nullptr));
+    EXPECT_EQ(varrowengine::BoneOrderSteps() - before, 2 * once);
+    for (size_t i = 0; i < built.GetBones().size(); ++i)
+        EXPECT_EQ(built.GetBones()[i].parentIndex, first.GetBones()[i].parentIndex);
 }
 
 TEST_F(BoneHierarchy, RefusedBoneFilesAndParentCycles) {
