@@ -145,4 +145,27 @@ void BM_ChainOfUnknownEffectsBuildGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainOfUnknownEffectsBuildGrowth)->Arg(32768)->Arg(65536)->Unit(benchmark::kMillisecond);
 
+// The definition of 65,536 such effects (1.2 MB as text) newly read, then
+// built n times, as a script preparing n channels with it does: one build
+// beside 8.
+void BM_ChainOfUnknownEffectsBuiltAgain(benchmark::State& state) {
+    std::string text = "C\n";
+    for (int64_t i = 0; i < 65536; ++i) text += "* e" + std::to_string(i) + "\n** k = 1\n";
+    const auto format = FilterBenchFormat();
+    common::CInterfacePtr<IEXReader> reader;
+    for (auto _ : state) {
+        // The last definition let go and the next read outside the time.
+        state.PauseTiming();
+        reader.Reset();
+        reader = exfile::CreateTextEXReader(text.data(), text.size());
+        IEXTreeReader* chain = reader->Find("C");
+        state.ResumeTiming();
+        size_t effects = 0;
+        for (int64_t i = 0; i < state.range(0); ++i) effects += murrin::BuildFilterChain(chain, format.Get()).size();
+        benchmark::DoNotOptimize(effects);
+    }
+    state.SetLabel(std::to_string(text.size()) + " bytes");
+}
+BENCHMARK(BM_ChainOfUnknownEffectsBuiltAgain)->Arg(1)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 }  // namespace
