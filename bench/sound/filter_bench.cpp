@@ -133,8 +133,8 @@ BENCHMARK(BM_CombOfTenSecondsInReadsGrowth)->Arg(4096)->Arg(1024)->Arg(256)->Arg
 namespace {
 
 // A chain definition of n effects of no kind this runtime makes (about 12
-// bytes each as text), built once as every Prepare naming it builds it:
-// they cost the chain nothing, but each is looked at.
+// bytes each as text), built again as every Prepare naming it builds it:
+// they cost the chain nothing, and are looked at by the first build only.
 void BM_ChainOfUnknownEffectsBuildGrowth(benchmark::State& state) {
     std::string text = "C\n";
     for (int64_t i = 0; i < state.range(0); ++i) text += "* e" + std::to_string(i) + "\n** k = 1\n";
