@@ -133,8 +133,8 @@ BENCHMARK(BM_CombOfTenSecondsInReadsGrowth)->Arg(4096)->Arg(1024)->Arg(256)->Arg
 namespace {
 
 // A chain definition of n effects of no kind this runtime makes (about 12
-// bytes each as text), built once as every Prepare naming it builds it:
-// they cost the chain nothing, but each is looked at.
+// bytes each as text), built again as every Prepare naming it builds it:
+// they cost the chain nothing, and are looked at by the first build only.
 void BM_ChainOfUnknownEffectsBuildGrowth(benchmark::State& state) {
     std::string text = "C\n";
     for (int64_t i = 0; i < state.range(0); ++i) text += "* e" + std::to_string(i) + "\n** k = 1\n";
@@ -144,5 +144,28 @@ void BM_ChainOfUnknownEffectsBuildGrowth(benchmark::State& state) {
     state.SetLabel(std::to_string(text.size()) + " bytes");
 }
 BENCHMARK(BM_ChainOfUnknownEffectsBuildGrowth)->Arg(32768)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+// The definition of 65,536 such effects (1.2 MB as text) newly read, then
+// built n times, as a script preparing n channels with it does: one build
+// beside 8.
+void BM_ChainOfUnknownEffectsBuiltAgain(benchmark::State& state) {
+    std::string text = "C\n";
+    for (int64_t i = 0; i < 65536; ++i) text += "* e" + std::to_string(i) + "\n** k = 1\n";
+    const auto format = FilterBenchFormat();
+    common::CInterfacePtr<IEXReader> reader;
+    for (auto _ : state) {
+        // The last definition let go and the next read outside the time.
+        state.PauseTiming();
+        reader.Reset();
+        reader = exfile::CreateTextEXReader(text.data(), text.size());
+        IEXTreeReader* chain = reader->Find("C");
+        state.ResumeTiming();
+        size_t effects = 0;
+        for (int64_t i = 0; i < state.range(0); ++i) effects += murrin::BuildFilterChain(chain, format.Get()).size();
+        benchmark::DoNotOptimize(effects);
+    }
+    state.SetLabel(std::to_string(text.size()) + " bytes");
+}
+BENCHMARK(BM_ChainOfUnknownEffectsBuiltAgain)->Arg(1)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

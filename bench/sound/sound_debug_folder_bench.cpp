@@ -84,8 +84,8 @@ void BM_DebugFolderOfResidueTablesOggsGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_DebugFolderOfResidueTablesOggsGrowth)->Arg(8)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// An Ogg of n links of a few hundred bytes each, opened once, as every
-// Prepare and every ask for a sound's length opens it: the decoder walks the
+// An Ogg of n links of a few hundred bytes each, opened once, as the first
+// Prepare of a sound or ask for its length opens it: the decoder walks the
 // chain to find each link's headers and end.
 void BM_OggOfManyLinksOpenGrowth(benchmark::State& state) {
     const soundtools::SVorbisBook small;

@@ -298,3 +298,36 @@ void BM_SoundLengthOfManyLinksAskedAgain(benchmark::State& state) {
 BENCHMARK(BM_SoundLengthOfManyLinksAskedAgain)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// A script preparing the same sound n times, as one doing it each frame
+// does: the Ogg of 5,000 links of 193 bytes (965 KB), whose open walks
+// every link for its headers and end, on a streamed channel (arg 1) or one
+// holding it whole (arg 0), which decodes every link as it fills. One
+// Prepare beside 8.
+void BM_OggOfManyLinksPreparedAgain(benchmark::State& state) {
+    const soundtools::SVorbisBook small;
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    const std::vector<uint8_t> ogg = soundtools::MakeOggOfBooks({small}, 5000, 2);
+    archive->Add("music", ogg);
+    const bool streaming = state.range(1) != 0;
+    for (auto _ : state) {
+        SHolderBench bench;
+        murrin::CSoundPlayer player(nullptr);
+        player.Index().SetArchive(common::CInterfacePtr<IQPKFile>(archive.Get(), common::kAddRef));
+        player.Channels().Bind(common::CInterfacePtr<murrin::ISoundBufferFactory>(bench.factory.Get(), common::kAddRef),
+                               &bench.timer);
+        const double cpu = benchclock::ProcessorSeconds();
+        int64_t prepared = 0;
+        for (int64_t i = 0; i < state.range(0); ++i) prepared += player.PrepareByName(1, "music", "", streaming) ? 1 : 0;
+        SettleThreads(1);
+        state.counters["cpu_s"] = benchclock::ProcessorSeconds() - cpu;
+        state.counters["prepared"] = static_cast<double>(prepared);
+    }
+    state.SetLabel(std::to_string(ogg.size()) + " bytes");
+}
+BENCHMARK(BM_OggOfManyLinksPreparedAgain)
+    ->Args({1, 1})->Args({8, 1})->Args({1, 0})->Args({8, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -16,6 +16,7 @@ CDefineData::CDefineData(std::string_view name, int32_t line)
     : m_name(MaskString(name)), m_intValue(MaskInt(0)), m_floatValue(MaskFloatBits(0.0f)), m_line(line) {}
 
 CDefineData::~CDefineData() {
+    CountDefinitionChange();
     m_tree.reset();
     m_array.reset();
     m_table.reset();
@@ -26,6 +27,7 @@ std::string CDefineData::GetSourceName() const { return MaskString(m_sourceName)
 void CDefineData::SetSourceName(std::string_view name) { m_sourceName = MaskString(name); }
 
 void CDefineData::ChangeType(int32_t type) {
+    CountDefinitionChange();
     const int32_t tree = TypeCode(EDefineType::Tree);
     const bool changed = (m_type == tree) != (type == tree);
     m_type = type;
@@ -47,7 +49,10 @@ void CDefineData::SetStringValue(std::string_view text) {
     m_stringValue = MaskString(text);
 }
 
-void CDefineData::SetString(std::string_view text) { m_stringValue = MaskString(text); }
+void CDefineData::SetString(std::string_view text) {
+    CountDefinitionChange();
+    m_stringValue = MaskString(text);
+}
 
 CDefineDataTable* CDefineData::CreateTable() {
     ChangeType(TypeCode(EDefineType::Table));

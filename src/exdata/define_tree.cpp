@@ -18,12 +18,14 @@ namespace exfile {
 namespace {
 
 std::atomic<uint64_t> g_ordinalVisits{0};
+std::atomic<uint64_t> g_definitionChanges{0};
 
 }  // namespace
 
 CDefineDataTree::CDefineDataTree(std::string_view name) : m_name(MaskString(name)) {}
 
 CDefineDataTree::~CDefineDataTree() {
+    CountDefinitionChange();
     // Straight to the members: the parent, if any, is dropping this node
     // and has already let its own index go.
     m_value.reset();
@@ -36,9 +38,17 @@ uint64_t OrdinalVisits() { return g_ordinalVisits.load(std::memory_order_relaxed
 
 void CountOrdinalVisits(uint64_t visits) { g_ordinalVisits.fetch_add(visits, std::memory_order_relaxed); }
 
-void CDefineDataTree::ChildrenChanged() { delete m_ordinals.exchange(nullptr, std::memory_order_acq_rel); }
+uint64_t DefinitionChanges() { return g_definitionChanges.load(std::memory_order_acquire); }
+
+void CountDefinitionChange() { g_definitionChanges.fetch_add(1, std::memory_order_acq_rel); }
+
+void CDefineDataTree::ChildrenChanged() {
+    CountDefinitionChange();
+    delete m_ordinals.exchange(nullptr, std::memory_order_acq_rel);
+}
 
 void CDefineDataTree::ValueChanged() {
+    CountDefinitionChange();
     if (m_parent) m_parent->ChildrenChanged();
 }
 

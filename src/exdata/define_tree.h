@@ -110,6 +110,14 @@ private:
 uint64_t OrdinalVisits();
 void CountOrdinalVisits(uint64_t visits);
 
+// Changes to the definitions of every source of the process (a value or
+// kind set, a node's children or value changed, a definition or node let go),
+// counted: what a reader works out from a tree it found holds for that tree
+// while the count stands, for no tree it found can be let go, and no other
+// made where it was, without the count moving.
+uint64_t DefinitionChanges();
+void CountDefinitionChange();
+
 // The index held in `slot`, or `made` published there: readers on several
 // threads may build one at once, and the first to publish wins.
 template <class T>

@@ -1,13 +1,16 @@
 #include "sound/filter_chain.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <unordered_map>
 
+#include "exdata/define_tree.h"
 #include "exdata/main_ex_file.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "foundation/strings.h"
+#include "foundation/thread.h"
 #include "platform/text/codepage.h"
 #include "sound/filter_biquad.h"
 #include "sound/filter_pitch.h"
@@ -345,17 +348,68 @@ const std::string& FilterKindKey() {
 
 namespace {
 
+// The maker of the effect's kind, the kind's name into kind; null for an
+// effect of no kind this runtime makes.
+FilterMaker MakerOf(IEXTreeReader* effect, std::string& kind) {
+    common::CStringWrapper name;
+    effect->GetString(&name, FilterKindKey().c_str(), "");
+    kind = name.GetString();
+    const auto& kinds = FilterKinds();
+    const auto found = kinds.find(kind);
+    return found == kinds.end() ? nullptr : found->second;
+}
+
 EffectPtr CreateBudgetedFilter(IEXTreeReader* effect, IWaveFormat* format, SFilterBudget& budget, int32_t depth) {
     if (!effect || !format) return {};
-    common::CStringWrapper kind;
-    effect->GetString(&kind, FilterKindKey().c_str(), "");
-    const std::string name = kind.GetString();
-    const auto& kinds = FilterKinds();
-    const auto found = kinds.find(name);
-    if (found == kinds.end()) return {};
+    std::string name;
+    const FilterMaker maker = MakerOf(effect, name);
+    if (!maker) return {};
     // Whatever else it costs, an effect is a step of every sample.
     if (!budget.Charge(0, 1)) return {};
-    return found->second(SFilterBuild{effect, format, name, budget, depth});
+    return maker(SFilterBuild{effect, format, name, budget, depth});
+}
+
+// A chain is built for every channel a script prepares with it, and a
+// definition may list a million children of no kind this runtime makes
+// (which make nothing): the positions of those of a kind it makes are
+// looked for once for the tree as it stands. No build reaches past the
+// effect its budget refuses, so no more of them are kept.
+constexpr size_t kKeptChainTrees = 16;
+constexpr size_t kKeptEffectsATree = kMaxChainWork + 1;
+
+struct SKeptEffects {
+    IEXTreeReader* tree = nullptr;
+    uint64_t changes = 0;
+    std::vector<int> known;
+};
+
+thread::CCriticalSection g_keptLock;
+std::vector<SKeptEffects> g_kept;  // oldest first
+std::atomic<uint64_t> g_childrenLookedAt{0};
+
+std::vector<int> KnownEffects(IEXTreeReader* chainTree) {
+    const uint64_t changes = exfile::DefinitionChanges();
+    {
+        thread::CCriticalLock lock(g_keptLock);
+        for (const SKeptEffects& k : g_kept)
+            if (k.tree == chainTree && k.changes == changes) return k.known;
+    }
+    std::vector<int> known;
+    const int count = chainTree->GetTreeCount();
+    int i = 0;
+    for (; i < count && known.size() < kKeptEffectsATree; ++i) {
+        common::CStringWrapper name;
+        std::string kind;
+        if (!chainTree->GetTreeName(&name, i)) continue;
+        IEXTreeReader* effect = chainTree->Find(name.GetString());
+        if (effect && MakerOf(effect, kind)) known.push_back(i);
+    }
+    g_childrenLookedAt.fetch_add(static_cast<uint64_t>(i), std::memory_order_relaxed);
+    thread::CCriticalLock lock(g_keptLock);
+    std::erase_if(g_kept, [&](const SKeptEffects& k) { return k.tree == chainTree || k.changes != changes; });
+    if (g_kept.size() >= kKeptChainTrees) g_kept.erase(g_kept.begin());
+    g_kept.push_back(SKeptEffects{chainTree, changes, known});
+    return known;
 }
 
 // The chain, or nothing with a line naming what the definition passed.
@@ -384,8 +438,7 @@ CFilterChain BuildFilterChain(IEXTreeReader* chainTree, IWaveFormat* format, SFi
         budget.exceeded = common::Format(platform::text::Utf8ToCodePageLossy("入れ子の深さ（上限 %d）"), kMaxChainDepth);
         return chain;
     }
-    const int count = chainTree->GetTreeCount();
-    for (int i = 0; i < count; ++i) {
+    for (const int i : KnownEffects(chainTree)) {
         common::CStringWrapper name;
         if (!chainTree->GetTreeName(&name, i)) continue;
         auto effect = CreateBudgetedFilter(chainTree->Find(name.GetString()), format, budget, depth);
@@ -394,6 +447,8 @@ CFilterChain BuildFilterChain(IEXTreeReader* chainTree, IWaveFormat* format, SFi
     }
     return chain;
 }
+
+uint64_t ChainChildrenLookedAt() { return g_childrenLookedAt.load(std::memory_order_relaxed); }
 
 CFilterChain BuildFilterChain(IEXTreeReader* chainTree, IWaveFormat* format) {
     return BuildLoggedChain(chainTree, format, std::string(), nullptr);

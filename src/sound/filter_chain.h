@@ -90,6 +90,10 @@ CFilterChain BuildFilterChain(IEXTreeReader* chainTree, IWaveFormat* format);
 // down: empty once the budget is passed (budget.exceeded says how).
 CFilterChain BuildFilterChain(IEXTreeReader* chainTree, IWaveFormat* format, SFilterBudget& budget, int32_t depth);
 
+// The children of chain definitions looked at for their kind since the
+// process started.
+uint64_t ChainChildrenLookedAt();
+
 // Appends silence for the tail, but never past the requested count.
 void ExtendForTail(std::vector<float>& block, uint32_t tail, uint32_t requested);
 // The longest tail of the chain's effects.

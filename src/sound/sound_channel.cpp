@@ -61,7 +61,7 @@ CSoundChannel::~CSoundChannel() {
 }
 
 bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& filter, const std::string& name,
-                         uint64_t room) {
+                         uint64_t room, SOggOpening* opening) {
     m_heldBytes = 0;
     m_refusedForRoom = false;
     StopFade();
@@ -72,7 +72,7 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
     common::CInterfacePtr<CWaveFormat> format(new CWaveFormat());
     const std::string shown = name.empty() ? platform::text::Utf8ToCodePageLossy("（メモリ上のデータ）") : name;
     CSoundLoadLines lines(m_told, shown);
-    common::CInterfacePtr<ISoundData> source = CreateSoundData(data, size, format.Get(), shown);
+    common::CInterfacePtr<ISoundData> source = CreateSoundData(data, size, format.Get(), shown, opening);
     if (!source.IsValid()) return false;
     // A format no buffer plays is refused before an effect chain is made for it.
     if (!IsBufferFormat(*format.Get())) {
@@ -131,9 +131,10 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
     return true;
 }
 
-bool CSoundChannel::LoadNamed(const std::string& name, IMemory* file, const std::string& filter, uint64_t room) {
+bool CSoundChannel::LoadNamed(const std::string& name, IMemory* file, const std::string& filter, uint64_t room,
+                              SOggOpening* opening) {
     if (!file) return false;
-    if (!Load(file->GetBuffer(), static_cast<uint32_t>(file->GetSize()), filter, name, room)) return false;
+    if (!Load(file->GetBuffer(), static_cast<uint32_t>(file->GetSize()), filter, name, room, opening)) return false;
     m_name = name;
     return true;
 }

@@ -25,7 +25,7 @@ uint64_t SoundDecoderBytes(const void* data, uint32_t bytes) {
 }
 
 common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t bytes, IWaveFormat* format,
-                                                  const std::string& name) {
+                                                  const std::string& name, SOggOpening* opening) {
     if (!format) return {};
     common::CInterfacePtr<ISoundData> source;
     CSoundDataOgg* ogg = nullptr;
@@ -34,7 +34,10 @@ common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t byt
         case 1: source.Attach(ogg = new CSoundDataOgg()); break;
         default: return {};
     }
-    if (!source->OpenMemory(data, bytes)) {
+    const bool opened =
+        ogg && opening ? ogg->OpenMemoryKnown(data, bytes, *opening) : source->OpenMemory(data, bytes);
+    if (opening) *opening = ogg ? ogg->Opening() : SOggOpening{};
+    if (!opened) {
         const SVorbisBookCost refused = ogg ? ogg->RefusedCodebooks() : SVorbisBookCost{};
         const std::string shown = name.empty() ? platform::text::Utf8ToCodePageLossy("（メモリ上のデータ）") : name;
         if (refused.largestBook > kVorbisBookEntries)

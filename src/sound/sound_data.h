@@ -55,12 +55,17 @@ int DetectSoundFormat(const void* data, uint32_t bytes);
 // holder that is charged before it opens one.
 uint64_t SoundDecoderBytes(const void* data, uint32_t bytes);
 
+struct SOggOpening;
+
 // A WAV or Ogg source over a copy of the bytes, its format written into
 // format; empty when the format record is missing, the kind unknown or the
 // source cannot open. An Ogg refused for what its codebooks would cost is
-// logged with the name given.
+// logged with the name given. opening, when given, is what an earlier open
+// of the same bytes found (an Ogg opens from it), and receives what this
+// open found.
 common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t bytes, IWaveFormat* format,
-                                                  const std::string& name = std::string());
+                                                  const std::string& name = std::string(),
+                                                  SOggOpening* opening = nullptr);
 
 // The source itself for an empty effect name; otherwise the source through
 // the named effect chain, which then owns and adjusts the format record. A

@@ -3,6 +3,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +22,8 @@ struct CSoundDataOgg::SDecoder {
 namespace {
 
 constexpr uint32_t kOggDecodeStep = 4096;
+
+std::atomic<uint64_t> g_streamsWalked{0};
 
 // The packets that end on a page whose checksum holds: the decoder reads no
 // others. The last page's granule states the stream's length, but a packet
@@ -373,6 +376,34 @@ bool CSoundDataOgg::OpenMemory(const void* data, uint32_t bytes) {
     return StartDecoder();
 }
 
+uint64_t OggStreamsWalked() { return g_streamsWalked.load(std::memory_order_relaxed); }
+
+bool CSoundDataOgg::OpenDecoder(bool seekable) {
+    if (seekable) g_streamsWalked.fetch_add(1, std::memory_order_relaxed);
+    m_decoder = std::make_unique<SDecoder>();
+    m_readPointer = 0;
+    // Without a seek hook the library reads the first link's headers only.
+    const ov_callbacks hooks = seekable ? ov_callbacks{&OggReadHook, &OggSeekHook, &OggCloseHook, &OggTellHook}
+                                        : ov_callbacks{&OggReadHook, nullptr, &OggCloseHook, nullptr};
+    if (ov_open_callbacks(this, &m_decoder->file, nullptr, 0, hooks) != 0) {
+        m_decoder.reset();
+        return false;
+    }
+    m_decoder->open = true;
+    m_seekable = seekable;
+    m_link = m_decoder->file.current_link;
+    return true;
+}
+
+void CSoundDataOgg::SetFormat(int32_t channels, int32_t rate) {
+    m_format.SetFormatTag(1);
+    m_format.SetChannels(channels);
+    m_format.SetSamplesPerSec(rate);
+    m_format.SetBitsPerSample(16);
+    m_format.SetBlockAlign(channels * 16 / 8);
+    m_format.SetAvgBytesPerSec(channels * 2 * rate);
+}
+
 bool CSoundDataOgg::StartDecoder() {
     // The library decodes every codebook a setup header states as it opens
     // the stream, and sorts a book's entries on the stack.
@@ -384,14 +415,7 @@ bool CSoundDataOgg::StartDecoder() {
         return false;
     }
     m_bookBytes = books.bytes;
-    m_decoder = std::make_unique<SDecoder>();
-    m_readPointer = 0;
-    const ov_callbacks hooks{&OggReadHook, &OggSeekHook, &OggCloseHook, &OggTellHook};
-    if (ov_open_callbacks(this, &m_decoder->file, nullptr, 0, hooks) != 0) {
-        m_decoder.reset();
-        return false;
-    }
-    m_decoder->open = true;
+    if (!OpenDecoder(true)) return false;
     const ogg_int64_t total = ov_pcm_total(&m_decoder->file, -1);
     const vorbis_info* info = ov_info(&m_decoder->file, -1);
     if (total < 0 || !info || info->channels < 1) {
@@ -399,13 +423,7 @@ bool CSoundDataOgg::StartDecoder() {
         return false;
     }
     const int32_t channels = info->channels;
-    const int32_t rate = static_cast<int32_t>(info->rate);
-    m_format.SetFormatTag(1);
-    m_format.SetChannels(channels);
-    m_format.SetSamplesPerSec(rate);
-    m_format.SetBitsPerSample(16);
-    m_format.SetBlockAlign(channels * 16 / 8);
-    m_format.SetAvgBytesPerSec(channels * 2 * rate);
+    SetFormat(channels, static_cast<int32_t>(info->rate));
     m_totalSamples = static_cast<uint64_t>(total);
     // Positions are 32-bit: a longer stream is delivered up to that limit.
     const uint64_t frameBytes = static_cast<uint64_t>(channels) * 2;
@@ -432,12 +450,53 @@ bool CSoundDataOgg::StartDecoder() {
     return true;
 }
 
+bool CSoundDataOgg::OpenMemoryKnown(const void* data, uint32_t bytes, const SOggOpening& known) {
+    Close();
+    if (!data || bytes == 0) return false;
+    if (known.channels < 1) return OpenMemory(data, bytes);
+    const auto* p = static_cast<const uint8_t*>(data);
+    m_compressed.assign(p, p + bytes);
+    const vorbis_info* info = OpenDecoder(false) ? ov_info(&m_decoder->file, -1) : nullptr;
+    // Bytes that are not those it was known for open as new.
+    if (!info || info->channels != known.channels || info->rate != known.rate) {
+        m_decoder.reset();
+        return StartDecoder();
+    }
+    SetFormat(known.channels, known.rate);
+    m_bookBytes = known.bookBytes;
+    m_totalSamples = known.totalSamples;
+    m_totalBytes = known.totalBytes;
+    m_heldBytes = known.heldBytes;
+    m_delivered = 0;
+    m_opened = true;
+    m_exhausted = false;
+    return true;
+}
+
+SOggOpening CSoundDataOgg::Opening() {
+    if (!m_opened) return {};
+    return SOggOpening{m_format.GetChannels(), m_format.GetSamplesPerSec(), m_totalSamples, m_totalBytes, m_heldBytes,
+                       m_bookBytes};
+}
+
+bool CSoundDataOgg::MakeSeekable() {
+    m_decoder.reset();
+    return OpenDecoder(true);
+}
+
 void CSoundDataOgg::DecodeAhead(uint32_t bytes) {
     while (!m_exhausted && m_queuedBytes < bytes) {
         std::vector<uint8_t> chunk(kOggDecodeStep);
         int section = 0;
         const long got = ov_read(&m_decoder->file, reinterpret_cast<char*>(chunk.data()), kOggDecodeStep, 0, 2, 1,
                                  &section);
+        // A decoder without seeks tells a hole as it enters each new link,
+        // where one that seeks steps from link to link: only that one is
+        // passed over.
+        if (got == OV_HOLE && !m_seekable && m_decoder->file.current_link != m_link) {
+            m_link = m_decoder->file.current_link;
+            continue;
+        }
         if (got < 1) {
             m_exhausted = true;
             break;
@@ -491,6 +550,20 @@ bool CSoundDataOgg::Read(void* destination, uint32_t bytes, uint32_t* delivered)
 
 bool CSoundDataOgg::Seek(uint32_t position) {
     if (!m_opened) return false;
+    if (!m_seekable) {
+        // Nothing read yet: the decoder stands where a seek of it to the
+        // start would leave it.
+        if (position == 0 && m_delivered == 0 && m_queue.empty()) {
+            m_anchored = true;
+            m_anchor = 0;
+            m_replay.clear();
+            return true;
+        }
+        if (!MakeSeekable()) {
+            m_opened = false;
+            return false;
+        }
+    }
     // Back to the place of the last seek: the bytes read since are what a
     // seek of the decoder would decode again.
     if (m_anchored && position == m_anchor) {
@@ -536,6 +609,7 @@ bool CSoundDataOgg::Close() {
     m_compressed.shrink_to_fit();
     m_decoder.reset();
     m_opened = false;
+    m_seekable = false;
     m_exhausted = false;
     m_queue.clear();
     m_headOffset = 0;

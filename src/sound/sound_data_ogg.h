@@ -36,6 +36,23 @@ constexpr uint32_t kVorbisBookEntries = 65536;
 // a pass, as before.
 constexpr uint32_t kOggReplayBytes = 64 * 1024;
 
+// What opening a whole stream finds, which its bytes alone decide: the
+// decoder walks every link of a chain for its headers and end as it opens
+// (half a second for a megabyte of small links), so a holder that opens the
+// same bytes again gives this back and the walk is not made again.
+struct SOggOpening {
+    int32_t channels = 0;  // 0: nothing found yet
+    int32_t rate = 0;
+    uint64_t totalSamples = 0;
+    uint32_t totalBytes = 0;
+    uint32_t heldBytes = 0;
+    uint64_t bookBytes = 0;
+};
+
+// How many times decoders opened a whole stream, walking its chain, since
+// the process started.
+uint64_t OggStreamsWalked();
+
 class CSoundDataOgg : public common::SuicideRefCounter<ISoundData> {
 public:
     CSoundDataOgg();
@@ -43,6 +60,13 @@ public:
 
     bool Open(const char* fileName, uint32_t offset, uint32_t size) override;
     bool OpenMemory(const void* data, uint32_t bytes) override;
+    // The same bytes as an earlier open that found known: the decoder reads
+    // the first link's headers only, and the others as it meets them; it
+    // walks the chain only if the stream is sought somewhere else than its
+    // start. What it plays is what a fresh open plays.
+    bool OpenMemoryKnown(const void* data, uint32_t bytes, const SOggOpening& known);
+    // What the last open found (channels 0 when it failed).
+    SOggOpening Opening();
     bool Close() override;
     bool Read(void* destination, uint32_t bytes, uint32_t* delivered) override;
     bool Seek(uint32_t position) override;
@@ -67,6 +91,11 @@ public:
 private:
     struct SDecoder;
     bool StartDecoder();
+    // The decoder over the copy; seekable walks the whole chain.
+    bool OpenDecoder(bool seekable);
+    // A decoder opened from what was known, made able to seek.
+    bool MakeSeekable();
+    void SetFormat(int32_t channels, int32_t rate);
     // Decodes until at least bytes are queued or the stream ends.
     void DecodeAhead(uint32_t bytes);
 
@@ -77,6 +106,9 @@ private:
     uint64_t m_queuedBytes = 0;
     std::unique_ptr<SDecoder> m_decoder;
     bool m_opened = false;
+    bool m_seekable = false;
+    // The link a decoder without seeks last read in.
+    int m_link = 0;
     // The decoder gave out before the stream's stated end: that is the
     // sound's end until a seek.
     bool m_exhausted = false;

@@ -126,8 +126,24 @@ int32_t CSoundPlayer::GetFreeChannelNumber(int32_t from, int32_t to) {
 
 bool CSoundPlayer::Prepare(CSoundChannel* channel, const std::string& name, const std::string& filter, uint64_t room) {
     if (!channel) return false;
+    const SSoundPlace place = m_index.Locate(name);
+    SOggOpening opening;
+    if (!place.key.empty()) {
+        thread::CCriticalLock lock(m_keptLock);
+        if (const SKeptSound* kept = FindKept(place)) opening = kept->opening;
+    }
     const common::CInterfacePtr<IMemory> file = m_index.Find(name);
-    if (!file.IsValid() || !channel->LoadNamed(name, file.Get(), filter, room)) return false;
+    if (!file.IsValid()) return false;
+    // A loose file written again between its status and its read opens as
+    // new and is not kept under a status it lost.
+    const bool stands = !place.key.empty() && (!place.loose || file->GetSize() == place.version.size);
+    if (!stands) opening = SOggOpening{};
+    const bool loaded = channel->LoadNamed(name, file.Get(), filter, room, &opening);
+    if (stands && opening.channels > 0) {
+        thread::CCriticalLock lock(m_keptLock);
+        KeepFor(place).opening = opening;
+    }
+    if (!loaded) return false;
     const int32_t group = m_index.GetGroup(name);
     channel->SetGroup(group >= 0 ? group : (channel->IsStreaming() ? 1 : 2));
     const int32_t start = m_index.GetLoopStart(name);
@@ -287,20 +303,31 @@ int32_t CSoundPlayer::GetFreeSetNumber(int32_t from, int32_t to) {
     return FindFreeSoundNumber(from, to, [this](int32_t n) { return m_sets.count(n) != 0; });
 }
 
+CSoundPlayer::SKeptSound* CSoundPlayer::FindKept(const SSoundPlace& place) const {
+    const auto kept =
+        std::find_if(m_kept.begin(), m_kept.end(), [&](const SKeptSound& k) { return k.place.key == place.key; });
+    if (kept == m_kept.end()) return nullptr;
+    if (!SameSoundVersion(kept->place, place)) {
+        m_kept.erase(kept);
+        return nullptr;
+    }
+    std::rotate(m_kept.begin(), kept, kept + 1);
+    return &m_kept.front();
+}
+
+CSoundPlayer::SKeptSound& CSoundPlayer::KeepFor(const SSoundPlace& place) const {
+    if (SKeptSound* kept = FindKept(place)) return *kept;
+    if (m_kept.size() >= kKeptSounds) m_kept.pop_back();
+    m_kept.insert(m_kept.begin(), SKeptSound{place});
+    return m_kept.front();
+}
+
 int32_t CSoundPlayer::GetSoundLength(const std::string& name) const {
     const SSoundPlace place = m_index.Locate(name);
     if (place.key.empty()) return 0;
     {
-        thread::CCriticalLock lock(m_lengthLock);
-        const auto kept = std::find_if(m_lengths.begin(), m_lengths.end(),
-                                       [&](const SKeptLength& k) { return k.place.key == place.key; });
-        if (kept != m_lengths.end()) {
-            if (SameSoundVersion(kept->place, place)) {
-                std::rotate(m_lengths.begin(), kept, kept + 1);
-                return m_lengths.front().ms;
-            }
-            m_lengths.erase(kept);
-        }
+        thread::CCriticalLock lock(m_keptLock);
+        if (const SKeptSound* kept = FindKept(place); kept && kept->ms >= 0) return kept->ms;
     }
     const common::CInterfacePtr<IMemory> file = m_index.Find(name);
     if (!file.IsValid()) return 0;
@@ -316,10 +343,8 @@ int32_t CSoundPlayer::GetSoundLength(const std::string& name) const {
     // A loose file written again between its status and its read is read
     // again at the next ask rather than kept under a status it lost.
     if (place.loose && file->GetSize() != place.version.size) return length;
-    thread::CCriticalLock lock(m_lengthLock);
-    std::erase_if(m_lengths, [&](const SKeptLength& k) { return k.place.key == place.key; });
-    if (m_lengths.size() >= kKeptSoundLengths) m_lengths.pop_back();
-    m_lengths.insert(m_lengths.begin(), SKeptLength{place, length});
+    thread::CCriticalLock lock(m_keptLock);
+    KeepFor(place).ms = length;
     return length;
 }
 

@@ -11,6 +11,7 @@
 
 #include "foundation/thread.h"
 #include "sound/channel_list.h"
+#include "sound/sound_data_ogg.h"
 #include "sound/sound_index.h"
 #include "sound/volume_settings.h"
 
@@ -19,8 +20,8 @@ class ITimer;
 
 namespace murrin {
 
-// How many sounds' lengths a player keeps.
-inline constexpr size_t kKeptSoundLengths = 32;
+// How many sounds' lengths and openings a player keeps.
+inline constexpr size_t kKeptSounds = 32;
 
 class CSoundPlayer {
 public:
@@ -85,16 +86,23 @@ private:
     void ApplyVolume(CSoundChannel& channel);
 
     CSoundIndex m_index;
-    // The lengths last asked for, most recent first, each for its sound as
-    // it stands: an ask opens the sound, and an Ogg of many small links
-    // opens by walking every link (half a second for a megabyte), which a
-    // game asking each frame paid every frame.
-    struct SKeptLength {
+    // What the sounds last asked for gave, most recent first, each for its
+    // sound as it stands: its length and what opening it found. An Ogg of
+    // many small links opens by walking every link (half a second for a
+    // megabyte), which a game asking a length, or preparing the sound,
+    // each frame paid every frame.
+    struct SKeptSound {
         SSoundPlace place;
-        int32_t ms = 0;
+        int32_t ms = -1;  // -1: not asked yet
+        SOggOpening opening;
     };
-    mutable thread::CCriticalSection m_lengthLock;
-    mutable std::vector<SKeptLength> m_lengths;
+    // The sound's record while it stands as kept; null otherwise (a record
+    // of another version forgotten). Under m_keptLock.
+    SKeptSound* FindKept(const SSoundPlace& place) const;
+    // Its record, made in front, the oldest past kKeptSounds forgotten.
+    SKeptSound& KeepFor(const SSoundPlace& place) const;
+    mutable thread::CCriticalSection m_keptLock;
+    mutable std::vector<SKeptSound> m_kept;
     CSoundChannelList m_channels;
     thread::CCriticalSection m_numberedLock;
     std::unordered_map<int32_t, CSoundChannel*> m_numbered;

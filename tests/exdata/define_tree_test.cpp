@@ -207,7 +207,13 @@ TEST(DefineTree, NamesByPositionFollowEveryChangeToTheChildren) {
              EXPECT_TRUE(r.Merge(piece, nullptr));
          },
          {"a", "c", "f"}, {"b", "e"}},
+        {"a value set", [](CDefineDataTree& r, CDefineDataTree&) { r.FindChild("b")->GetValue()->SetInt(7); },
+         {"a", "c"}, {"b"}},
+        {"a text set", [](CDefineDataTree& r, CDefineDataTree&) { r.FindChild("b")->GetValue()->SetString("t"); },
+         {"a", "c"}, {"b"}},
     };
+    // Every change but none moves the count of changes readers keep what
+    // they worked out from a tree by.
     for (const Case& c : cases) {
         CDefineDataTree root("R");
         root.AddChild("a");
@@ -217,7 +223,9 @@ TEST(DefineTree, NamesByPositionFollowEveryChangeToTheChildren) {
         other.AddChild("z")->GetOrCreateValue(2);
         NamesByPosition(root);
         NamesByPosition(other);
+        const uint64_t changes = exfile::DefinitionChanges();
         c.change(root, other);
+        EXPECT_EQ(exfile::DefinitionChanges() != changes, std::string(c.what) != "nothing") << c.what;
         EXPECT_EQ(NamesByPosition(root), std::make_pair(c.trees, c.values)) << c.what;
     }
 }

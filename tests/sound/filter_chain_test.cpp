@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "exdata/define_data.h"
+#include "exdata/define_tree.h"
 #include "exdata/main_ex_file.h"
 #include "filter_test_support.h"
 #include "sound/filter_biquad.h"
@@ -111,6 +115,59 @@ TEST(FilterChain, UnknownChildrenAreSkipped) {
     EXPECT_EQ(block, (std::vector<float>{6.0f, -12.0f}));
     EXPECT_TRUE(murrin::BuildFilterChain(nullptr, format.Get()).empty());
     EXPECT_TRUE(murrin::BuildFilterChain(reader->Find("C"), nullptr).empty());
+}
+
+// A chain is built for every channel a script prepares with it, and a
+// definition may list a million children that make nothing: its children,
+// and those of its sub-chains, are looked at for their kind once while the
+// definitions stand, and looked at again once one changed.
+TEST(FilterChain, ADefinitionsChildrenAreLookedAtOnceWhileItStands) {
+    auto reader = EffectText(
+        "C\n* a\n** 种类 = \"ゲイン\"\n** ratio = 2.0\n* b\n** 种类 = \"エコー\"\n** ratio = 5.0\n"
+        "* c\n** 种类 = \"エコー\"\n* d\n** 种类 = \"リバーブ（軽量）\"\n** reverbSignalRatio = 0.5\n"
+        "** reverb\n*** g\n**** 种类 = \"ゲイン\"\n**** ratio = 3.0\n*** h\n**** 种类 = \"エコー\"\n");
+    auto format = FormatOf(44100);
+    IEXTreeReader* definition = reader->Find("C");
+    ASSERT_NE(definition, nullptr);
+    // What the chain makes of a short block.
+    const auto heard = [&](const murrin::CFilterChain& chain) {
+        std::vector<float> block{1.0f, -2.0f, 0.5f, 0.0f};
+        murrin::RunFilterChain(chain, block, 4);
+        return block;
+    };
+    const auto makeBAGain = [&] {
+        auto* tree = dynamic_cast<exfile::CDefineDataTree*>(definition);
+        ASSERT_NE(tree, nullptr);
+        exfile::CDefineDataTree* kind =
+            tree->FindChild("b")->FindChild(platform::text::Utf8ToCodePageLossy("种类"));
+        ASSERT_NE(kind, nullptr);
+        kind->GetValue()->SetStringValue(platform::text::Utf8ToCodePageLossy("ゲイン"));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        uint64_t looked;  // children looked at by the build
+        size_t effects;
+        float gain;  // what the block's first sample comes to, beside the first build's
+    } builds[] = {
+        {"first", [] {}, 6, 2, 1.0f},
+        {"again", [] {}, 0, 2, 1.0f},
+        {"b made a gain", makeBAGain, 6, 3, 5.0f},
+        {"after it", [] {}, 0, 3, 5.0f},
+    };
+    std::vector<float> first;
+    for (const auto& b : builds) {
+        SCOPED_TRACE(b.what);
+        b.before();
+        const uint64_t looked = murrin::ChainChildrenLookedAt();
+        const auto chain = murrin::BuildFilterChain(definition, format.Get());
+        EXPECT_EQ(murrin::ChainChildrenLookedAt() - looked, b.looked);
+        EXPECT_EQ(chain.size(), b.effects);
+        const auto out = heard(chain);
+        if (first.empty()) first = out;
+        ASSERT_EQ(out.size(), first.size());
+        for (size_t i = 0; i < out.size(); ++i) EXPECT_FLOAT_EQ(out[i], first[i] * b.gain) << i;
+    }
 }
 
 TEST(FilterChain, FirstRatioOfAChain) {

@@ -513,6 +513,73 @@ TEST(SoundOgg, PassesOfALoopGiveWhatASeekOfTheDecoderGives) {
     }
 }
 
+// A stream opened again from what its first open found walks no chain, and
+// plays what a fresh open plays: from its start, after a seek into it, and
+// back at its start, read in odd pieces. A chain whose first link fits one
+// page is where the decoder's own open left its start behind.
+TEST(SoundOgg, AnOpenFromWhatAnEarlierOpenFoundPlaysWhatAFreshOpenPlays) {
+    const auto link = [](uint32_t frames, uint32_t channels) {
+        return soundtools::MakeOgg(OggTestSignal(frames, channels), channels, 44100);
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> ogg;
+    } cases[] = {
+        {"one link", link(30000, 2)},
+        {"a chain whose first link fits a page", soundtools::OggChain({link(300, 2), link(20000, 2), link(9000, 2)})},
+        {"links of one and two channels", soundtools::OggChain({link(8000, 1), link(12000, 2)})},
+        {"many small links", soundtools::MakeOggOfBooks({soundtools::SVorbisBook{}}, 64, 2)},
+    };
+    // What the source gives from where it stands, then from each place sought.
+    const auto play = [](ISoundData& source) {
+        std::vector<std::vector<uint8_t>> heard;
+        const uint32_t size = source.GetSize();
+        for (const uint32_t at : {UINT32_MAX, 0u, size / 2 / 4 * 4}) {
+            if (at != UINT32_MAX) EXPECT_TRUE(source.Seek(at));
+            std::vector<uint8_t> out, chunk(777 * 4);
+            uint32_t got = 0;
+            while (source.Read(chunk.data(), static_cast<uint32_t>(chunk.size()), &got) && got > 0)
+                out.insert(out.end(), chunk.begin(), chunk.begin() + got);
+            heard.push_back(std::move(out));
+        }
+        return heard;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.ogg.empty());
+        const auto size = static_cast<uint32_t>(c.ogg.size());
+        CInterfacePtr<CSoundDataOgg> fresh(new CSoundDataOgg());
+        ASSERT_TRUE(fresh->OpenMemory(c.ogg.data(), size));
+        const murrin::SOggOpening found = fresh->Opening();
+        ASSERT_GT(found.channels, 0);
+        CInterfacePtr<CSoundDataOgg> again(new CSoundDataOgg());
+        const uint64_t walked = murrin::OggStreamsWalked();
+        ASSERT_TRUE(again->OpenMemoryKnown(c.ogg.data(), size, found));
+        EXPECT_EQ(murrin::OggStreamsWalked(), walked);
+        CWaveFormat a, b;
+        fresh->GetFormat(&a);
+        again->GetFormat(&b);
+        EXPECT_EQ(a.GetChannels(), b.GetChannels());
+        EXPECT_EQ(a.GetSamplesPerSec(), b.GetSamplesPerSec());
+        EXPECT_EQ(again->GetSize(), fresh->GetSize());
+        EXPECT_EQ(again->GetHeldSize(), fresh->GetHeldSize());
+        EXPECT_EQ(again->GetDecoderBytes(), fresh->GetDecoderBytes());
+        const auto expected = play(*fresh.Get());
+        const auto heard = play(*again.Get());
+        ASSERT_EQ(heard.size(), expected.size());
+        for (size_t i = 0; i < heard.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_GT(expected[i].size(), 0u);
+            EXPECT_TRUE(heard[i] == expected[i]) << heard[i].size() << " bytes beside " << expected[i].size();
+        }
+        // A seek to the start before any read stands where the decoder does.
+        CInterfacePtr<CSoundDataOgg> started(new CSoundDataOgg());
+        ASSERT_TRUE(started->OpenMemoryKnown(c.ogg.data(), size, found));
+        EXPECT_TRUE(started->Seek(0));
+        EXPECT_TRUE(play(*started.Get()) == expected);
+    }
+}
+
 TEST(SoundOgg, OpensFromAFileRange) {
     const auto ogg = soundtools::MakeOgg(OggTestSignal(8000, 1), 1, 22050);
     testsupport::CTempDir dir;

@@ -1,4 +1,5 @@
 #include "sound/sound_engine.h"
+#include "sound/sound_data_ogg.h"
 #include "sound/sound_engine_fixtures.h"
 #include "tools/qpk/counting_archive.h"
 
@@ -160,7 +161,7 @@ TEST(SoundEngine, ASoundsLengthIsReadOnceForTheSoundAsItStands) {
     CSoundEngineFixture f;
     std::vector<std::pair<std::string, std::string>> members = {{"BGM\\Title", AsText(ToneWav(1500))},
                                                                 {"se", AsText(ToneWav(300))}};
-    for (size_t i = 0; i < murrin::kKeptSoundLengths; ++i)
+    for (size_t i = 0; i < murrin::kKeptSounds; ++i)
         members.emplace_back("v" + std::to_string(i), AsText(ToneWav(10)));
     f.WriteArchive("codeSound.qpk", members);
     f.dir.WriteFile("DebugData/01_First/Sound/voice.wav", AsText(ToneWav(200)));
@@ -183,11 +184,52 @@ TEST(SoundEngine, ASoundsLengthIsReadOnceForTheSoundAsItStands) {
     f.dir.WriteFile("DebugData/01_First/Sound/voice.wav", AsText(ToneWav(700)));
     EXPECT_EQ(f.Player().GetSoundLength("voice"), 700);
     // What is kept is bounded: past as many other sounds the first is read again.
-    for (size_t i = 0; i < murrin::kKeptSoundLengths; ++i)
+    for (size_t i = 0; i < murrin::kKeptSounds; ++i)
         EXPECT_EQ(f.Player().GetSoundLength("v" + std::to_string(i)), 10);
     const int loads = archive->AllLoads();
     EXPECT_EQ(f.Player().GetSoundLength("bgm\\title"), 1500);
     EXPECT_EQ(archive->AllLoads(), loads + 1);
+}
+
+// Opening an Ogg of many small links walks every link (half a second for a
+// megabyte), and a game may prepare it each frame: what the open finds is
+// kept for the sound as it stands, under whatever spelling finds it, held
+// whole or streamed, and a loose file written again is opened anew.
+TEST(SoundEngine, ASoundPreparedAgainWalksItsLinksOnceForTheSoundAsItStands) {
+    CSoundEngineFixture f;
+    const auto link = [](uint32_t frames) {
+        const auto tone = soundtools::Pcm16Of(soundtools::MakeTonePcm(440, 9000, frames, 44100, 2, 16));
+        return soundtools::MakeOgg(tone, 2, 44100);
+    };
+    f.WriteArchive("codeSound.qpk", {{"BGM\\Title", AsText(soundtools::OggChain({link(300), link(44100), link(4410)}))}});
+    f.dir.WriteFile("DebugData/01_First/Sound/voice.ogg", AsText(soundtools::OggChain({link(300), link(22050)})));
+    ASSERT_TRUE(f.Start(soundenginetest::kGroupTableText, true));
+    auto& player = f.Player();
+    const struct {
+        const char* name;
+        bool streaming;
+        int32_t ms;
+        uint64_t walks;  // chains walked by this Prepare (a loose sound's first also reads its loop range)
+    } prepares[] = {{"bgm\\title", false, 1106, 1}, {"BGM/Title.ogg", false, 1106, 0}, {"bgm/title", true, 1106, 0},
+                    {"voice", true, 506, 2},          {"voice", false, 506, 0}};
+    int32_t number = 0;
+    for (const auto& p : prepares) {
+        SCOPED_TRACE(p.name);
+        const uint64_t walked = murrin::OggStreamsWalked();
+        ASSERT_TRUE(player.PrepareByName(++number, p.name, "", p.streaming));
+        EXPECT_EQ(murrin::OggStreamsWalked() - walked, p.walks);
+        ASSERT_TRUE(player.Play(number));
+        EXPECT_EQ(player.GetLength(number), p.ms);
+    }
+    // Written again, of another length: opened anew and heard as it now is.
+    f.dir.WriteFile("DebugData/01_First/Sound/voice.ogg", AsText(soundtools::OggChain({link(300), link(44100)})));
+    for (const bool streaming : {true, false}) {
+        const uint64_t walked = murrin::OggStreamsWalked();
+        ASSERT_TRUE(player.PrepareByName(++number, "voice", "", streaming));
+        EXPECT_EQ(murrin::OggStreamsWalked() - walked, streaming ? 1u : 0u);
+        ASSERT_TRUE(player.Play(number));
+        EXPECT_EQ(player.GetLength(number), 1006);
+    }
 }
 
 // A loose Ogg refused for what its codebooks would make is told once, not
