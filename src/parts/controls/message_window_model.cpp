@@ -20,7 +20,8 @@ const char* Key(EControlText id) { return ControlText(id).c_str(); }
 std::string Quoted(const std::string& text) { return " = \"" + EscapeDumpText(text) + "\""; }
 
 // Charges the game's CGs a window shows, its picture's and its key-wait
-// mark's (each of a looping mark's), each once a load, before its view
+// mark's (each of a looping mark's, with each picture of its sequence as a
+// loop part's), each once a load, before its view
 // loads any once the load is over; past the scope's limit false, with a
 // line naming the CG.
 bool ChargeWindowCGs(const CGUIMessageWindowModel& model, const char* what, const char* made) {

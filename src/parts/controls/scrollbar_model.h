@@ -49,6 +49,9 @@ public:
     void SetBackgroundFlatName(const std::string& name);
     void SetPrevButtonName(const std::string& name);
     void SetNextButtonName(const std::string& name);
+    // The buttons' element names of a vertical (up, down) or horizontal
+    // (left, right) bar.
+    void SetButtonNames(bool vertical);
 
     // The override, else the base name, "／" and the element's name; empty
     // whenever the base name is empty.
@@ -90,5 +93,12 @@ public:
     std::string prevButtonName;
     std::string nextButtonName;
 };
+
+// Charges the game's CGs a scroll bar of that model shows, each once a load,
+// before its view loads any once the load is over, for a record or template
+// of that kind (as ChargeShownCG): its buttons' states, enabled or not as
+// its range (read through its links after the load) decides, its bar's and
+// its track's. Past the scope's limit false, with a line naming the CG.
+bool ChargeScrollbarCGs(const CGUIScrollbarModel& model, const char* kind, const char* what, const char* made);
 
 }  // namespace partsengine
