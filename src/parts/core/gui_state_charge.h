@@ -41,6 +41,7 @@ public:
 private:
     friend bool ChargeState(int64_t bytes);
     friend bool ChargeStateOnce(const std::string& key, int64_t bytes);
+    friend bool IsStateChargedOnce(const std::string& key);
     friend bool StateChargeRoom(int64_t bytes);
     friend int64_t StateChargeLeft();
 
@@ -105,6 +106,9 @@ bool ChargeState(int64_t bytes);
 // parts show it) is charged once a load. False once the scope is past its
 // limit, the key then left uncharged.
 bool ChargeStateOnce(const std::string& key, int64_t bytes);
+// Whether ChargeStateOnce charged the innermost scope for that key already:
+// what is read only to be charged is then not read again.
+bool IsStateChargedOnce(const std::string& key);
 // Whether that much more still fits, adding nothing: a count read inside a
 // record is checked so before anything is made for it, as the record is
 // charged whole once read.
