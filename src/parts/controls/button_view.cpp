@@ -81,6 +81,7 @@ SButtonFace PlanButtonFace(const CGUIButtonModel& model, int32_t state, const SP
 }
 
 CGUIButtonView::CGUIButtonView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kButton) {
+    m_model.partsContext = Context();
     m_face = AddChild();
 }
 

@@ -70,6 +70,7 @@ SCheckBoxPaint PlanCheckBoxPaint(const CGUICheckBoxModel& model, int32_t state) 
 void SetCheckBoxPainterMaker(CheckBoxPainterMaker maker) { g_checkBoxPainterMaker = maker; }
 
 CGUICheckBoxView::CGUICheckBoxView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kCheckBox) {
+    m_model.partsContext = Context();
     m_changedFlg.SetDefaultSender(Subject().GetDefaultSender());
     m_box = AddChild();
     m_caption = AddChild();

@@ -50,6 +50,7 @@ int32_t MessageCharTime(int32_t charSpeed, float rate) {
 }
 
 CGUIMessageWindowView::CGUIMessageWindowView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kMessageWindow) {
+    m_model.partsContext = Context();
     m_window = AddChild();
     m_textPart = AddChild();
     m_mark = AddChild();

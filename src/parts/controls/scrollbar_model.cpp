@@ -13,6 +13,7 @@
 #include "parts/core/gui_model.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
+#include "parts/flat/flat_sprite.h"
 #include "parts/sprites/sprite_surface.h"
 
 namespace partsengine {
@@ -65,16 +66,20 @@ std::string CGUIScrollbarModel::GetBackgroundFlatName() const {
     return ElementName(flatName, backgroundFlatName, BarText(EBarText::BackgroundSuffix));
 }
 
-bool ChargeScrollbarCGs(const CGUIScrollbarModel& m, const char* kind, const char* what, const char* made) {
+bool ChargeScrollbarPictures(const CGUIScrollbarModel& m, const char* kind, const char* what, const char* made) {
     return ChargeEveryStateCG(m.GetPrevButtonCGName(), kind, what, made) &&
            ChargeEveryStateCG(m.GetNextButtonCGName(), kind, what, made) &&
            ChargeStateCGs(m.GetBarCGName(), true, kind, what, made) &&
-           ChargeShownCG(m.GetBackgroundCGName(), kind, what, made);
+           ChargeShownCG(m.GetBackgroundCGName(), kind, what, made) &&
+           ChargeEveryStateFlat(m.partsContext, m.GetPrevButtonFlatName(), kind, what, made) &&
+           ChargeEveryStateFlat(m.partsContext, m.GetNextButtonFlatName(), kind, what, made) &&
+           ChargeStateFlats(m.partsContext, m.GetBarFlatName(), true, kind, what, made) &&
+           ChargeShownFlat(m.partsContext, m.GetBackgroundFlatName(), kind, what, made);
 }
 
 bool CGUIScrollbarModel::Save(fileimage::CFileImageMaker& maker) const {
     // The writer counts what loading the record will charge.
-    if (IsStateCharging()) (void)ChargeScrollbarCGs(*this, "scroll bar", "record", "image");
+    if (IsStateCharging()) (void)ChargeScrollbarPictures(*this, "scroll bar", "record", "image");
     for (const int32_t v : {length, width, prevSize, nextSize, total, display, position}) maker.WriteInt32(v);
     maker.WriteInt32(std::bit_cast<int32_t>(rate));
     maker.WriteInt32(step);
@@ -99,7 +104,7 @@ bool CGUIScrollbarModel::Load(int32_t version, fileimage::CFileImageAnalyser& re
     }
     if (!reader.ReadInt32(totalLink) || !reader.ReadInt32(displayLink)) return false;
     changed = true;
-    return ChargeScrollbarCGs(*this, "scroll bar", "record", "image");
+    return ChargeScrollbarPictures(*this, "scroll bar", "record", "image");
 }
 
 bool CGUIScrollbarModel::DumpText(const std::string& indent, std::string& out, const SDumpContext& context) const {
@@ -158,7 +163,7 @@ bool CGUIScrollbarModel::ReadEX(const common::CEXTreeReader& tree, const SEXRead
     displayLink = LinkNumber(context, tree, BarText(EBarText::DisplayLinkKey));
     changed = true;
     // A script's build of a template charges them as a load of the record.
-    return !IsTemplateBuildCharging() || ChargeScrollbarCGs(*this, "scroll bar", "data", "template");
+    return !IsTemplateBuildCharging() || ChargeScrollbarPictures(*this, "scroll bar", "data", "template");
 }
 
 }  // namespace partsengine

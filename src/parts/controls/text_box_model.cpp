@@ -44,7 +44,7 @@ bool ChargeMultiBoxCGs(const CGUIMultiTextBoxModel& m, const char* what, const c
         CGUIScrollbarModel bar;
         bar.SetButtonNames(vertical);
         bar.SetCGName(vertical ? m.verticalBarCGName : m.horizontalBarCGName);
-        if (!ChargeScrollbarCGs(bar, kind, what, made)) return false;
+        if (!ChargeScrollbarPictures(bar, kind, what, made)) return false;
     }
     return true;
 }
