@@ -31,7 +31,9 @@
 #include "foundation/qpk/qpk_factory.h"
 #include "graphics/surface_factory.h"
 #include "foundation/fileimage.h"
+#include "parts/controls/message_window_model.h"
 #include "parts/core/gui_state_charge.h"
+#include "parts/core/parts_context.h"
 #include "parts/core/gui_state_image.h"
 #include "parts/flat/flat_file_manager.h"
 #include "parts/flat/flat_file_reader.h"
@@ -396,16 +398,20 @@ BENCHMARK(BM_FlatSpelledManyWays)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMil
 // (128 MiB decoded, about 32 KB stored). The records are written, then
 // loaded as a GUI state load loads them, within its scope of 256 MiB;
 // loaded counts the parts loaded, peak_MB is the resident peak of the load.
-void BM_LoadOfPartsShowingDistinctFlatsOfLargePictures(benchmark::State& state) {
-    if (!PictureModules()) return state.SkipWithError("no picture modules");
-    const int k = int(state.range(0));
+std::vector<std::pair<std::string, std::string>> DistinctFlatsOfLargePictures(int k) {
     std::vector<std::pair<std::string, std::string>> extra;
     for (int i = 0; i < k; ++i) extra.emplace_back("big" + std::to_string(i), FlatOfPictures({DensePNG(), DensePNG()}));
     std::mt19937 noise(7);
     std::string other(size_t(16) << 20, '\0');
     for (char& c : other) c = char(noise());
     extra.emplace_back("other", other);
-    CBenchGame game(extra);
+    return extra;
+}
+
+void BM_LoadOfPartsShowingDistinctFlatsOfLargePictures(benchmark::State& state) {
+    if (!PictureModules()) return state.SkipWithError("no picture modules");
+    const int k = int(state.range(0));
+    CBenchGame game(DistinctFlatsOfLargePictures(k));
     partsengine::CFlatFileManager manager;
     if (!manager.Open()) return state.SkipWithError("open");
     std::vector<std::vector<uint8_t>> records;
@@ -445,8 +451,71 @@ void BM_LoadOfPartsShowingDistinctFlatsOfLargePictures(benchmark::State& state) 
     state.counters["peak_MB"] = peak;
 }
 
+// The same flats, each a message window's picture instead (a control's
+// record of a few hundred bytes): the records are loaded as a GUI state
+// load loads them, within its scope of 256 MiB, and each loaded window's
+// flat is then loaded and held as its view does once the load is over.
+void BM_LoadOfMessageWindowsShowingDistinctFlatsOfLargePictures(benchmark::State& state) {
+    if (!PictureModules()) return state.SkipWithError("no picture modules");
+    const int k = int(state.range(0));
+    CBenchGame game(DistinctFlatsOfLargePictures(k));
+    partsengine::CFlatFileManager manager;
+    if (!manager.Open()) return state.SkipWithError("open");
+    partsengine::SPartsContext context;
+    context.flatFiles = &manager;
+    std::vector<std::vector<uint8_t>> records;
+    {
+        const partsengine::CStateChargeScope counting;
+        for (int i = 0; i < k; ++i) {
+            partsengine::CGUIMessageWindowModel window;
+            window.partsContext = &context;
+            window.SetFlatName("big" + std::to_string(i));
+            fileimage::CFileImageMaker maker;
+            (void)window.Save(maker);
+            records.push_back(maker.GetVector());
+        }
+    }
+    int loaded = 0;
+    double peak = 0.0, seconds = 0.0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove meter;
+        const double start = benchclock::ProcessorSeconds();
+        {
+            std::vector<partsengine::CGUIMessageWindowModel> windows(records.size());
+            loaded = 0;
+            {
+                const partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
+                for (size_t i = 0; i < records.size(); ++i) {
+                    windows[i].partsContext = &context;
+                    fileimage::CFileImageAnalyser reader(records[i].data(), records[i].size());
+                    if (!windows[i].Load(48, reader)) break;
+                    ++loaded;
+                }
+            }
+            std::vector<std::shared_ptr<const partsengine::CFlatData>> shown;
+            for (int i = 0; i < loaded; ++i) {
+                shown.push_back(manager.Load(windows[size_t(i)].flatName));
+                if (!shown.back()) return state.SkipWithError("the flat was not shown");
+            }
+            peak = meter.MegabytesAbove();
+        }
+        seconds = benchclock::ProcessorSeconds() - start;
+    }
+    manager.Close();
+    state.counters["windows"] = double(k);
+    state.counters["loaded"] = double(loaded);
+    state.counters["cpu_s"] = seconds;
+    state.counters["peak_MB"] = peak;
+}
+
 BENCHMARK(BM_FlatOfDensePictures)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadOfPartsShowingDistinctFlatsOfLargePictures)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOfMessageWindowsShowingDistinctFlatsOfLargePictures)
     ->Arg(1)
     ->Arg(4)
     ->Arg(8)

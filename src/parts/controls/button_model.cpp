@@ -138,7 +138,7 @@ bool CGUIButtonModel::Save(fileimage::CFileImageMaker& maker) const {
     // The writer counts what loading the record will charge.
     if (IsStateCharging())
         (void)(ChargeStateCGs(cgName, enabled, "button", "record", "image") &&
-               ChargeStateFlats(partsContext, flatName, enabled, "button", "record", "image"));
+               ChargeStateFlats(partsContext, &heldFlats, flatName, enabled, "button", "record", "image"));
     maker.WriteInt32(width);
     maker.WriteInt32(height);
     maker.WriteBool(enabled);
@@ -163,7 +163,8 @@ bool CGUIButtonModel::Load(int32_t version, fileimage::CFileImageAnalyser& reade
     if (!ChargeStateCGs(name, enabled, "button", "record", "image")) return false;
     SetCGName(name);
     name.clear();
-    if (!reader.ReadString(name) || !ChargeStateFlats(partsContext, name, enabled, "button", "record", "image"))
+    if (!reader.ReadString(name) ||
+        !ChargeStateFlats(partsContext, &heldFlats, name, enabled, "button", "record", "image"))
         return false;
     SetFlatName(name);
     if (!reader.ReadString(text)) return false;
@@ -204,7 +205,8 @@ bool CGUIButtonModel::ReadEX(const common::CEXTreeReader& tree) {
     if (IsTemplateBuildCharging() && !ChargeStateCGs(cgBase, enabled, "button", "data", "template")) return false;
     SetCGName(cgBase);
     const std::string flatBase = tree.GetString(key(EControlText::FlatNameKey), std::string());
-    if (IsTemplateBuildCharging() && !ChargeStateFlats(partsContext, flatBase, enabled, "button", "data", "template"))
+    if (IsTemplateBuildCharging() &&
+        !ChargeStateFlats(partsContext, &heldFlats, flatBase, enabled, "button", "data", "template"))
         return false;
     SetFlatName(flatBase);
     text = tree.GetString(key(EControlText::TextKey), std::string());

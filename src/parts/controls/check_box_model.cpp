@@ -73,10 +73,9 @@ bool ChargeCheckBoxPictures(const CGUICheckBoxModel& m, const char* what, const 
     if (!ChargeStateCGs(ShownCheckBoxCGs(m), m.enabled, kind, what, made)) return false;
     SStatePictureNames box;
     box.Derive(m.GetBoxFlatName(std::string()));
-    return ChargeStateFlats(m.partsContext,
-                            m.checked ? m.GetCheckFlatName(std::string()) : m.GetBoxFlatName(std::string()),
-                            m.enabled, kind, what, made) &&
-           ChargeShownFlat(m.partsContext, box.ForState(1, m.enabled), kind, what, made);
+    const std::string shown = m.checked ? m.GetCheckFlatName(std::string()) : m.GetBoxFlatName(std::string());
+    return ChargeStateFlats(m.partsContext, &m.heldFlats, shown, m.enabled, kind, what, made) &&
+           ChargeShownFlat(m.partsContext, &m.heldFlats, box.ForState(1, m.enabled), kind, what, made);
 }
 
 common::SColor CheckBoxColorEX(const common::CEXTreeReader& tree, EControlText key, int32_t missing) {

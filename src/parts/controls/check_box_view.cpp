@@ -84,6 +84,8 @@ void CGUICheckBoxView::Update(int32_t time, const SDrawState& drawState, int32_t
     m_caption->SetModelValue(&CGUIModel::Show, !m_model.text.empty() && !m_model.buttonMode);
     if (drawState.Visible) LayoutChildren(drawState);
     Children().UpdateChildren(time, drawState, growWidth, growHeight);
+    // Its pictures are shown: the flats its load held for them go with them.
+    m_model.heldFlats.clear();
     RaiseCreated();
 }
 

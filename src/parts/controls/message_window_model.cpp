@@ -29,8 +29,8 @@ bool ChargeWindowPictures(const CGUIMessageWindowModel& model, const char* what,
     const SKeyWaitMark& m = model.keyWaitMark;
     const char* const kind = "message window";
     // Its flats as a part showing them is charged.
-    if (!ChargeShownFlat(model.partsContext, model.flatName, kind, what, made) ||
-        !ChargeShownFlat(model.partsContext, m.flatName, kind, what, made))
+    if (!ChargeShownFlat(model.partsContext, &model.heldFlats, model.flatName, kind, what, made) ||
+        !ChargeShownFlat(model.partsContext, &model.heldFlats, m.flatName, kind, what, made))
         return false;
     if (!ChargeShownCG(model.cgName, kind, what, made)) return false;
     if (m.Loops())

@@ -71,6 +71,8 @@ void CGUIMessageWindowView::Update(int32_t time, const SDrawState& drawState, in
     }
     Children().UpdateChildren(time, drawState, growWidth, growHeight);
     Children().UpdateHover();
+    // Its pictures are shown: the flats its load held for them go with them.
+    m_model.heldFlats.clear();
     RaiseCreated();
 }
 

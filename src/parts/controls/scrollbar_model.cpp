@@ -71,10 +71,10 @@ bool ChargeScrollbarPictures(const CGUIScrollbarModel& m, const char* kind, cons
            ChargeEveryStateCG(m.GetNextButtonCGName(), kind, what, made) &&
            ChargeStateCGs(m.GetBarCGName(), true, kind, what, made) &&
            ChargeShownCG(m.GetBackgroundCGName(), kind, what, made) &&
-           ChargeEveryStateFlat(m.partsContext, m.GetPrevButtonFlatName(), kind, what, made) &&
-           ChargeEveryStateFlat(m.partsContext, m.GetNextButtonFlatName(), kind, what, made) &&
-           ChargeStateFlats(m.partsContext, m.GetBarFlatName(), true, kind, what, made) &&
-           ChargeShownFlat(m.partsContext, m.GetBackgroundFlatName(), kind, what, made);
+           ChargeEveryStateFlat(m.partsContext, &m.heldFlats, m.GetPrevButtonFlatName(), kind, what, made) &&
+           ChargeEveryStateFlat(m.partsContext, &m.heldFlats, m.GetNextButtonFlatName(), kind, what, made) &&
+           ChargeStateFlats(m.partsContext, &m.heldFlats, m.GetBarFlatName(), true, kind, what, made) &&
+           ChargeShownFlat(m.partsContext, &m.heldFlats, m.GetBackgroundFlatName(), kind, what, made);
 }
 
 bool CGUIScrollbarModel::Save(fileimage::CFileImageMaker& maker) const {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "parts/controls/scroll_amounts.h"
+#include "parts/core/gui_state_charge.h"
 
 namespace common {
 class CEXTreeReader;
@@ -96,6 +97,10 @@ public:
     // The parts context its view was made in: the flats the record names
     // are charged from its flat files. Set by the view; not saved.
     const SPartsContext* partsContext = nullptr;
+    // The flats its last load or save read to charge them, held until its
+    // view has shown them (a cache hit, not a second decoding); not part of
+    // its value.
+    mutable StateChargeHold heldFlats;
 };
 
 // Charges the game's CGs and flats a scroll bar of that model shows, each

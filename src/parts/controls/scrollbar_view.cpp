@@ -71,6 +71,8 @@ void CGUIScrollbarView::Update(int32_t time, const SDrawState& drawState, int32_
     }
     Synchronise(drawState);
     Children().UpdateChildren(time, drawState, growWidth, growHeight);
+    // Its pictures are shown: the flats its load held for them go with them.
+    m_model.heldFlats.clear();
     RaiseCreated();
 }
 

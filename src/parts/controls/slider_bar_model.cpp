@@ -58,8 +58,8 @@ bool ChargeBarPictures(const CGUISliderBarModel& m, const char* what, const char
     const char* const kind = "slider bar";
     return ChargeEveryStateCG(m.GetBarCGName(), kind, what, made) &&
            ChargeShownCG(m.GetBackgroundCGName(), kind, what, made) &&
-           ChargeEveryStateFlat(m.partsContext, m.GetBarFlatName(), kind, what, made) &&
-           ChargeShownFlat(m.partsContext, m.GetBackgroundFlatName(), kind, what, made);
+           ChargeEveryStateFlat(m.partsContext, &m.heldFlats, m.GetBarFlatName(), kind, what, made) &&
+           ChargeShownFlat(m.partsContext, &m.heldFlats, m.GetBackgroundFlatName(), kind, what, made);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "parts/controls/scroll_amounts.h"
+#include "parts/core/gui_state_charge.h"
 
 namespace common {
 class CEXTreeReader;
@@ -64,6 +65,10 @@ public:
     // The parts context its view was made in: the flats the record names
     // are charged from its flat files. Set by the view; not saved.
     const SPartsContext* partsContext = nullptr;
+    // The flats its last load or save read to charge them, held until its
+    // view has shown them (a cache hit, not a second decoding); not part of
+    // its value.
+    mutable StateChargeHold heldFlats;
 };
 
 // The override, else base + suffix; empty for an empty base. The scroll bar

@@ -56,16 +56,17 @@ bool ChargeEveryStateCG(const std::string& base, const char* kind, const char* w
     return ChargeStateCGs(base, true, kind, what, made) && ChargeStateCGs(base, false, kind, what, made);
 }
 
-bool ChargeStateFlats(const SPartsContext* context, const std::string& base, bool enabled, const char* kind,
-                      const char* what, const char* made) {
-    return ChargeStates(base, enabled,
-                        [&](const std::string& name) { return ChargeShownFlat(context, name, kind, what, made); });
+bool ChargeStateFlats(const SPartsContext* context, StateChargeHold* held, const std::string& base, bool enabled,
+                      const char* kind, const char* what, const char* made) {
+    return ChargeStates(base, enabled, [&](const std::string& name) {
+        return ChargeShownFlat(context, held, name, kind, what, made);
+    });
 }
 
-bool ChargeEveryStateFlat(const SPartsContext* context, const std::string& base, const char* kind, const char* what,
-                          const char* made) {
-    return ChargeStateFlats(context, base, true, kind, what, made) &&
-           ChargeStateFlats(context, base, false, kind, what, made);
+bool ChargeEveryStateFlat(const SPartsContext* context, StateChargeHold* held, const std::string& base,
+                          const char* kind, const char* what, const char* made) {
+    return ChargeStateFlats(context, held, base, true, kind, what, made) &&
+           ChargeStateFlats(context, held, base, false, kind, what, made);
 }
 
 bool FlatPictureExists(const SPartsContext* context, const std::string& name) {

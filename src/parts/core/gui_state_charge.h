@@ -14,12 +14,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "foundation/fileimage.h"
 #include "foundation/size_limits.h"
 
 namespace partsengine {
+
+// What a record's load read only to charge it (a flat decoded whole), held
+// by the record until its view shows it, so that the view finds it cached
+// rather than reading it again.
+using StateChargeHold = std::vector<std::shared_ptr<const void>>;
 
 // A load's budget (or a writer's count) that the record loaders and
 // writers find as the innermost one alive.

@@ -58,14 +58,19 @@ void LogFlatPicturesRefused(const char* kind, const char* what, const std::strin
 
 }  // namespace
 
-bool ChargeShownFlat(const SPartsContext* context, const std::string& name, const char* kind, const char* what,
-                     const char* made) {
+bool ChargeShownFlat(const SPartsContext* context, StateChargeHold* held, const std::string& name, const char* kind,
+                     const char* what, const char* made) {
     // Read only while a scope counts: a script's own show is its own.
     if (name.empty() || !context || !IsStateCharging() || IsStateChargedOnce(FlatPicturesKey(name))) return true;
     bool refused = false;
-    (void)LoadChargedFlat(dynamic_cast<CFlatFileManager*>(context->flatFiles), name, refused);
-    if (refused) LogFlatPicturesRefused(kind, what, name, made);
-    return !refused;
+    std::shared_ptr<const CFlatData> data =
+        LoadChargedFlat(dynamic_cast<CFlatFileManager*>(context->flatFiles), name, refused);
+    if (refused) {
+        LogFlatPicturesRefused(kind, what, name, made);
+        return false;
+    }
+    if (held && data) held->push_back(std::move(data));
+    return true;
 }
 
 int64_t FlatSpriteLoadCharge(const CFlatData& data) {

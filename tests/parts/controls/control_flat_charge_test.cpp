@@ -231,5 +231,33 @@ TEST_F(ControlFlatCharge, ATemplatesControlsChargeTheirFlatsBeforeAnyIsDecoded) 
     }
 }
 
+// A flat read only to be charged is held by the record until its view shows
+// it: the view's load finds it cached instead of decoding it again, and a
+// record naming it again in the same load does not read it at all.
+TEST_F(ControlFlatCharge, AFlatReadToBeChargedIsHeldForTheViewAndReadOnce) {
+    int32_t parses = 0;
+    manager->SetBeforeParseHookForTest([&](const std::string&) { ++parses; });
+    partsengine::CGUIMessageWindowModel written;
+    written.SetFlatName(Cp("w"));
+    const std::vector<uint8_t> record = Saved(written, context);
+    written.heldFlats.clear();
+    parses = 0;
+    partsengine::CGUIMessageWindowModel first, second;
+    first.partsContext = second.partsContext = &context;
+    {
+        const CStateChargeScope scope(kPictures);
+        for (partsengine::CGUIMessageWindowModel* model : {&first, &second}) {
+            fileimage::CFileImageAnalyser reader(record.data(), record.size());
+            EXPECT_TRUE(model->Load(kRecordVersion, reader));
+        }
+        EXPECT_EQ(scope.Total(), kPictures);
+    }
+    EXPECT_EQ(parses, 1);
+    EXPECT_EQ(first.heldFlats.size(), 1u);
+    EXPECT_TRUE(manager->Load(Cp("w")));
+    EXPECT_EQ(parses, 1);
+    manager->SetBeforeParseHookForTest(nullptr);
+}
+
 }  // namespace
 }  // namespace flattest
