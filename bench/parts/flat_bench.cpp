@@ -391,37 +391,32 @@ void BM_FlatInnerExtensionsManyWays(benchmark::State& state) {
 
 BENCHMARK(BM_FlatInnerExtensionsManyWays)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatSpelledManyWays)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
-// A saved state of k parts, each showing a flat of its own of a game's flat
-// archive that holds 16 MiB beside them (so that the archive's own ledger,
-// 256 bytes a stored byte, holds them all, as a real game's archive of
-// hundreds of MB holds its flats): each flat two of the dense pictures above
-// (128 MiB decoded, about 32 KB stored). The records are written, then
-// loaded as a GUI state load loads them, within its scope of 256 MiB;
-// loaded counts the parts loaded, peak_MB is the resident peak of the load.
-std::vector<std::pair<std::string, std::string>> DistinctFlatsOfLargePictures(int k) {
+// Saved states of k records, each naming a flat of its own of large
+// pictures.
+// Writes k records of a game whose flat archive holds k flats of large
+// pictures beside 16 MiB of other bytes, record i by `write` naming flat
+// "big<i>" (false: it was not shown), then times their load by `load`
+// (how many loaded), given the records and the manager: loaded counts them,
+// peak_MB is the resident peak of the load.
+template <class TWrite, class TLoad>
+void RunLoadOfDistinctFlats(benchmark::State& state, const char* shown, TWrite&& write, TLoad&& load) {
+    if (!PictureModules()) return state.SkipWithError("no picture modules");
+    const int k = int(state.range(0));
     std::vector<std::pair<std::string, std::string>> extra;
     for (int i = 0; i < k; ++i) extra.emplace_back("big" + std::to_string(i), FlatOfPictures({DensePNG(), DensePNG()}));
     std::mt19937 noise(7);
     std::string other(size_t(16) << 20, '\0');
     for (char& c : other) c = char(noise());
     extra.emplace_back("other", other);
-    return extra;
-}
-
-void BM_LoadOfPartsShowingDistinctFlatsOfLargePictures(benchmark::State& state) {
-    if (!PictureModules()) return state.SkipWithError("no picture modules");
-    const int k = int(state.range(0));
-    CBenchGame game(DistinctFlatsOfLargePictures(k));
+    CBenchGame game(extra);
     partsengine::CFlatFileManager manager;
     if (!manager.Open()) return state.SkipWithError("open");
     std::vector<std::vector<uint8_t>> records;
     {
         const partsengine::CStateChargeScope counting;
         for (int i = 0; i < k; ++i) {
-            partsengine::CFlatSprite shown(nullptr, nullptr, &manager);
-            if (!shown.LoadFlat("big" + std::to_string(i))) return state.SkipWithError("the flat was not shown");
             fileimage::CFileImageMaker maker;
-            (void)shown.Save(maker);
+            if (!write(manager, "big" + std::to_string(i), maker)) return state.SkipWithError("the flat was not shown");
             records.push_back(maker.GetVector());
         }
     }
@@ -430,59 +425,62 @@ void BM_LoadOfPartsShowingDistinctFlatsOfLargePictures(benchmark::State& state) 
     for (auto _ : state) {
         const benchpeak::CPeakAbove meter;
         const double start = benchclock::ProcessorSeconds();
-        {
+        loaded = load(manager, records);
+        if (loaded < 0) return state.SkipWithError("the flat was not shown");
+        seconds = benchclock::ProcessorSeconds() - start;
+        peak = meter.MegabytesAbove();
+    }
+    manager.Close();
+    state.counters[shown] = double(k);
+    state.counters["loaded"] = double(loaded);
+    state.counters["cpu_s"] = seconds;
+    state.counters["peak_MB"] = peak;
+}
+
+// Each flat shown by a part (each flat two of the dense pictures above, 128
+// MiB decoded, about 32 KB stored, the archive's own ledger of 256 bytes a
+// stored byte holding them all as a real game's archive of hundreds of MB
+// holds its flats), the records loaded as a GUI state load loads them,
+// within its scope of 256 MiB.
+void BM_LoadOfPartsShowingDistinctFlatsOfLargePictures(benchmark::State& state) {
+    RunLoadOfDistinctFlats(
+        state, "parts",
+        [](partsengine::CFlatFileManager& manager, const std::string& name, fileimage::CFileImageMaker& maker) {
+            partsengine::CFlatSprite shown(nullptr, nullptr, &manager);
+            return shown.LoadFlat(name) && shown.Save(maker);
+        },
+        [](partsengine::CFlatFileManager& manager, const std::vector<std::vector<uint8_t>>& records) {
             const partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
             std::vector<std::unique_ptr<partsengine::CFlatSprite>> parts;
-            loaded = 0;
+            int loaded = 0;
             for (const std::vector<uint8_t>& record : records) {
                 parts.push_back(std::make_unique<partsengine::CFlatSprite>(nullptr, nullptr, &manager));
                 fileimage::CFileImageAnalyser reader(record.data(), record.size());
                 if (!parts.back()->Load(48, reader, false)) break;
                 ++loaded;
             }
-        }
-        seconds = benchclock::ProcessorSeconds() - start;
-        peak = meter.MegabytesAbove();
-    }
-    manager.Close();
-    state.counters["parts"] = double(k);
-    state.counters["loaded"] = double(loaded);
-    state.counters["cpu_s"] = seconds;
-    state.counters["peak_MB"] = peak;
+            return loaded;
+        });
 }
 
-// The same flats, each a message window's picture instead (a control's
-// record of a few hundred bytes): the records are loaded as a GUI state
-// load loads them, within its scope of 256 MiB, and each loaded window's
-// flat is then loaded and held as its view does once the load is over.
+// Each flat a message window's picture instead (a control's record of a few
+// hundred bytes): the records are loaded within the load's scope, and each
+// loaded window's flat is then loaded and held as its view does once the
+// load is over.
 void BM_LoadOfMessageWindowsShowingDistinctFlatsOfLargePictures(benchmark::State& state) {
-    if (!PictureModules()) return state.SkipWithError("no picture modules");
-    const int k = int(state.range(0));
-    CBenchGame game(DistinctFlatsOfLargePictures(k));
-    partsengine::CFlatFileManager manager;
-    if (!manager.Open()) return state.SkipWithError("open");
     partsengine::SPartsContext context;
-    context.flatFiles = &manager;
-    std::vector<std::vector<uint8_t>> records;
-    {
-        const partsengine::CStateChargeScope counting;
-        for (int i = 0; i < k; ++i) {
+    RunLoadOfDistinctFlats(
+        state, "windows",
+        [&](partsengine::CFlatFileManager& manager, const std::string& name, fileimage::CFileImageMaker& maker) {
+            context.flatFiles = &manager;
             partsengine::CGUIMessageWindowModel window;
             window.partsContext = &context;
-            window.SetFlatName("big" + std::to_string(i));
-            fileimage::CFileImageMaker maker;
-            (void)window.Save(maker);
-            records.push_back(maker.GetVector());
-        }
-    }
-    int loaded = 0;
-    double peak = 0.0, seconds = 0.0;
-    for (auto _ : state) {
-        const benchpeak::CPeakAbove meter;
-        const double start = benchclock::ProcessorSeconds();
-        {
+            window.SetFlatName(name);
+            return window.Save(maker);
+        },
+        [&](partsengine::CFlatFileManager& manager, const std::vector<std::vector<uint8_t>>& records) {
             std::vector<partsengine::CGUIMessageWindowModel> windows(records.size());
-            loaded = 0;
+            int loaded = 0;
             {
                 const partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
                 for (size_t i = 0; i < records.size(); ++i) {
@@ -495,17 +493,10 @@ void BM_LoadOfMessageWindowsShowingDistinctFlatsOfLargePictures(benchmark::State
             std::vector<std::shared_ptr<const partsengine::CFlatData>> shown;
             for (int i = 0; i < loaded; ++i) {
                 shown.push_back(manager.Load(windows[size_t(i)].flatName));
-                if (!shown.back()) return state.SkipWithError("the flat was not shown");
+                if (!shown.back()) return -1;
             }
-            peak = meter.MegabytesAbove();
-        }
-        seconds = benchclock::ProcessorSeconds() - start;
-    }
-    manager.Close();
-    state.counters["windows"] = double(k);
-    state.counters["loaded"] = double(loaded);
-    state.counters["cpu_s"] = seconds;
-    state.counters["peak_MB"] = peak;
+            return loaded;
+        });
 }
 
 BENCHMARK(BM_FlatOfDensePictures)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
