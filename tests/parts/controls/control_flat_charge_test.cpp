@@ -173,15 +173,19 @@ TEST_F(ControlFlatCharge, ControlsChargeEachDistinctFlatTheirStatesShowOnceALoad
             charge = counting.Total();
         }
         EXPECT_EQ(charge, c.distinct * kPictures);
-        for (const int64_t limit : {charge, charge - 1}) {
-            SCOPED_TRACE(limit);
-            TakeLog();
-            const CStateChargeScope scope(limit);
+        ExpectLoadAtItsChargeAndOneByteShort(charge, c.line, [&] {
             bool loaded = true;
             for (size_t i = 0; i < written.size() && loaded; ++i) loaded = Loaded(c.kind, written[i], context);
-            ExpectLoadWithin(loaded, scope, charge, limit == charge, c.line);
-        }
+            return loaded;
+        });
     }
+}
+
+template <class TModel>
+bool ReadAs(const common::CEXTreeReader& tree, const partsengine::SPartsContext& context) {
+    TModel model;
+    model.partsContext = &context;
+    return model.ReadEX(tree);
 }
 
 struct SFlatTemplate {
@@ -204,30 +208,18 @@ TEST_F(ControlFlatCharge, ATemplatesControlsChargeTheirFlatsBeforeAnyIsDecoded) 
     };
     for (const SFlatTemplate& c : kCases) {
         SCOPED_TRACE(c.what);
-        const int64_t charge = c.distinct * kPictures;
-        for (const int64_t limit : {charge, charge - 1}) {
-            SCOPED_TRACE(limit);
-            TakeLog();
-            const std::string cp = Cp(c.text);
-            const auto source = exfile::CreateTextEXReader(cp.data(), cp.size());
-            const common::CEXTreeReader tree(common::FindEXData(source, "S"));
-            const CStateChargeScope scope(limit, true);
-            bool loaded = false;
-            if (c.kind == EControl::Button) {
-                partsengine::CGUIButtonModel model;
-                model.partsContext = &context;
-                loaded = model.ReadEX(tree);
-            } else if (c.kind == EControl::MessageWindow) {
-                partsengine::CGUIMessageWindowModel model;
-                model.partsContext = &context;
-                loaded = model.ReadEX(tree);
-            } else {
-                partsengine::CGUICheckBoxModel model;
-                model.partsContext = &context;
-                loaded = model.ReadEX(tree);
-            }
-            ExpectLoadWithin(loaded, scope, charge, limit == charge, c.line);
-        }
+        const std::string cp = Cp(c.text);
+        const auto source = exfile::CreateTextEXReader(cp.data(), cp.size());
+        const common::CEXTreeReader tree(common::FindEXData(source, "S"));
+        ExpectLoadAtItsChargeAndOneByteShort(
+            c.distinct * kPictures, c.line,
+            [&] {
+                if (c.kind == EControl::Button) return ReadAs<partsengine::CGUIButtonModel>(tree, context);
+                if (c.kind == EControl::MessageWindow)
+                    return ReadAs<partsengine::CGUIMessageWindowModel>(tree, context);
+                return ReadAs<partsengine::CGUICheckBoxModel>(tree, context);
+            },
+            true);
     }
 }
 

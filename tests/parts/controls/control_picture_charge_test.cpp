@@ -227,13 +227,11 @@ TEST_F(ControlPictureCharge, ControlsChargeEachDistinctCGTheirStatesShowOnceALoa
             charge = counting.Total();
         }
         EXPECT_EQ(charge, ShownCharge(c.distinct, c.loopPictures));
-        for (const int64_t limit : {charge, charge - 1}) {
-            SCOPED_TRACE(limit);
-            const CStateChargeScope scope(limit);
+        ExpectLoadAtItsChargeAndOneByteShort(charge, c.line, [&] {
             bool loaded = true;
             for (size_t i = 0; i < written.size() && loaded; ++i) loaded = Loaded(c.kind, written[i]);
-            ExpectLoadWithin(loaded, scope, charge, limit == charge, c.line);
-        }
+            return loaded;
+        });
     }
 }
 
@@ -260,19 +258,18 @@ TEST_F(ControlPictureCharge, ATemplatesControlsChargeTheirStatesCGsBeforeAnyIsLo
     };
     for (const SShownTemplate& c : kCases) {
         SCOPED_TRACE(c.what);
-        const int64_t charge = ShownCharge(c.distinct, c.loopPictures);
-        for (const int64_t limit : {charge, charge - 1}) {
-            SCOPED_TRACE(limit);
-            const std::string cp = Cp(c.text);
-            const auto source = exfile::CreateTextEXReader(cp.data(), cp.size());
-            const common::CEXTreeReader tree(common::FindEXData(source, "S"));
-            const CStateChargeScope scope(limit, true);
-            const bool loaded = c.kind == EControl::Button          ? partsengine::CGUIButtonModel().ReadEX(tree)
-                                : c.kind == EControl::MessageWindow ? partsengine::CGUIMessageWindowModel().ReadEX(tree)
-                                : c.kind == EControl::MultiTextBox  ? partsengine::CGUIMultiTextBoxModel().LoadEX(tree)
-                                                                    : partsengine::CGUICheckBoxModel().ReadEX(tree);
-            ExpectLoadWithin(loaded, scope, charge, limit == charge, c.line);
-        }
+        const std::string cp = Cp(c.text);
+        const auto source = exfile::CreateTextEXReader(cp.data(), cp.size());
+        const common::CEXTreeReader tree(common::FindEXData(source, "S"));
+        ExpectLoadAtItsChargeAndOneByteShort(
+            ShownCharge(c.distinct, c.loopPictures), c.line,
+            [&] {
+                return c.kind == EControl::Button          ? partsengine::CGUIButtonModel().ReadEX(tree)
+                       : c.kind == EControl::MessageWindow ? partsengine::CGUIMessageWindowModel().ReadEX(tree)
+                       : c.kind == EControl::MultiTextBox  ? partsengine::CGUIMultiTextBoxModel().LoadEX(tree)
+                                                           : partsengine::CGUICheckBoxModel().ReadEX(tree);
+            },
+            true);
     }
 }
 
