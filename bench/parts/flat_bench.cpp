@@ -31,7 +31,9 @@
 #include "foundation/qpk/qpk_factory.h"
 #include "graphics/surface_factory.h"
 #include "foundation/fileimage.h"
+#include "parts/controls/message_window_model.h"
 #include "parts/core/gui_state_charge.h"
+#include "parts/core/parts_context.h"
 #include "parts/core/gui_state_image.h"
 #include "parts/flat/flat_file_manager.h"
 #include "parts/flat/flat_file_reader.h"
@@ -389,14 +391,15 @@ void BM_FlatInnerExtensionsManyWays(benchmark::State& state) {
 
 BENCHMARK(BM_FlatInnerExtensionsManyWays)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatSpelledManyWays)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
-// A saved state of k parts, each showing a flat of its own of a game's flat
-// archive that holds 16 MiB beside them (so that the archive's own ledger,
-// 256 bytes a stored byte, holds them all, as a real game's archive of
-// hundreds of MB holds its flats): each flat two of the dense pictures above
-// (128 MiB decoded, about 32 KB stored). The records are written, then
-// loaded as a GUI state load loads them, within its scope of 256 MiB;
-// loaded counts the parts loaded, peak_MB is the resident peak of the load.
-void BM_LoadOfPartsShowingDistinctFlatsOfLargePictures(benchmark::State& state) {
+// Saved states of k records, each naming a flat of its own of large
+// pictures.
+// Writes k records of a game whose flat archive holds k flats of large
+// pictures beside 16 MiB of other bytes, record i by `write` naming flat
+// "big<i>" (false: it was not shown), then times their load by `load`
+// (how many loaded), given the records and the manager: loaded counts them,
+// peak_MB is the resident peak of the load.
+template <class TWrite, class TLoad>
+void RunLoadOfDistinctFlats(benchmark::State& state, const char* shown, TWrite&& write, TLoad&& load) {
     if (!PictureModules()) return state.SkipWithError("no picture modules");
     const int k = int(state.range(0));
     std::vector<std::pair<std::string, std::string>> extra;
@@ -412,10 +415,8 @@ void BM_LoadOfPartsShowingDistinctFlatsOfLargePictures(benchmark::State& state) 
     {
         const partsengine::CStateChargeScope counting;
         for (int i = 0; i < k; ++i) {
-            partsengine::CFlatSprite shown(nullptr, nullptr, &manager);
-            if (!shown.LoadFlat("big" + std::to_string(i))) return state.SkipWithError("the flat was not shown");
             fileimage::CFileImageMaker maker;
-            (void)shown.Save(maker);
+            if (!write(manager, "big" + std::to_string(i), maker)) return state.SkipWithError("the flat was not shown");
             records.push_back(maker.GetVector());
         }
     }
@@ -424,29 +425,88 @@ void BM_LoadOfPartsShowingDistinctFlatsOfLargePictures(benchmark::State& state) 
     for (auto _ : state) {
         const benchpeak::CPeakAbove meter;
         const double start = benchclock::ProcessorSeconds();
-        {
+        loaded = load(manager, records);
+        if (loaded < 0) return state.SkipWithError("the flat was not shown");
+        seconds = benchclock::ProcessorSeconds() - start;
+        peak = meter.MegabytesAbove();
+    }
+    manager.Close();
+    state.counters[shown] = double(k);
+    state.counters["loaded"] = double(loaded);
+    state.counters["cpu_s"] = seconds;
+    state.counters["peak_MB"] = peak;
+}
+
+// Each flat shown by a part (each flat two of the dense pictures above, 128
+// MiB decoded, about 32 KB stored, the archive's own ledger of 256 bytes a
+// stored byte holding them all as a real game's archive of hundreds of MB
+// holds its flats), the records loaded as a GUI state load loads them,
+// within its scope of 256 MiB.
+void BM_LoadOfPartsShowingDistinctFlatsOfLargePictures(benchmark::State& state) {
+    RunLoadOfDistinctFlats(
+        state, "parts",
+        [](partsengine::CFlatFileManager& manager, const std::string& name, fileimage::CFileImageMaker& maker) {
+            partsengine::CFlatSprite shown(nullptr, nullptr, &manager);
+            return shown.LoadFlat(name) && shown.Save(maker);
+        },
+        [](partsengine::CFlatFileManager& manager, const std::vector<std::vector<uint8_t>>& records) {
             const partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
             std::vector<std::unique_ptr<partsengine::CFlatSprite>> parts;
-            loaded = 0;
+            int loaded = 0;
             for (const std::vector<uint8_t>& record : records) {
                 parts.push_back(std::make_unique<partsengine::CFlatSprite>(nullptr, nullptr, &manager));
                 fileimage::CFileImageAnalyser reader(record.data(), record.size());
                 if (!parts.back()->Load(48, reader, false)) break;
                 ++loaded;
             }
-        }
-        seconds = benchclock::ProcessorSeconds() - start;
-        peak = meter.MegabytesAbove();
-    }
-    manager.Close();
-    state.counters["parts"] = double(k);
-    state.counters["loaded"] = double(loaded);
-    state.counters["cpu_s"] = seconds;
-    state.counters["peak_MB"] = peak;
+            return loaded;
+        });
+}
+
+// Each flat a message window's picture instead (a control's record of a few
+// hundred bytes): the records are loaded within the load's scope, and each
+// loaded window's flat is then loaded and held as its view does once the
+// load is over.
+void BM_LoadOfMessageWindowsShowingDistinctFlatsOfLargePictures(benchmark::State& state) {
+    partsengine::SPartsContext context;
+    RunLoadOfDistinctFlats(
+        state, "windows",
+        [&](partsengine::CFlatFileManager& manager, const std::string& name, fileimage::CFileImageMaker& maker) {
+            context.flatFiles = &manager;
+            partsengine::CGUIMessageWindowModel window;
+            window.partsContext = &context;
+            window.SetFlatName(name);
+            return window.Save(maker);
+        },
+        [&](partsengine::CFlatFileManager& manager, const std::vector<std::vector<uint8_t>>& records) {
+            std::vector<partsengine::CGUIMessageWindowModel> windows(records.size());
+            int loaded = 0;
+            {
+                const partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
+                for (size_t i = 0; i < records.size(); ++i) {
+                    windows[i].partsContext = &context;
+                    fileimage::CFileImageAnalyser reader(records[i].data(), records[i].size());
+                    if (!windows[i].Load(48, reader)) break;
+                    ++loaded;
+                }
+            }
+            std::vector<std::shared_ptr<const partsengine::CFlatData>> shown;
+            for (int i = 0; i < loaded; ++i) {
+                shown.push_back(manager.Load(windows[size_t(i)].flatName));
+                if (!shown.back()) return -1;
+            }
+            return loaded;
+        });
 }
 
 BENCHMARK(BM_FlatOfDensePictures)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadOfPartsShowingDistinctFlatsOfLargePictures)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOfMessageWindowsShowingDistinctFlatsOfLargePictures)
     ->Arg(1)
     ->Arg(4)
     ->Arg(8)

@@ -66,7 +66,7 @@ public:
     int32_t GetBarLength() const { return m_barLength; }
 
 protected:
-    TGUIBarView(CGUIComponent& owner, int32_t type) : CGUIControlView(owner, type) {}
+    TGUIBarView(CGUIComponent& owner, int32_t type) : CGUIControlView(owner, type) { m_model.partsContext = Context(); }
 
     // The amounts take the sizes of the components linked to them.
     void FollowSizeLinks() {

@@ -136,7 +136,9 @@ void CGUIButtonModel::SetLineSpace(int32_t space) {
 
 bool CGUIButtonModel::Save(fileimage::CFileImageMaker& maker) const {
     // The writer counts what loading the record will charge.
-    if (IsStateCharging()) (void)ChargeStateCGs(cgName, enabled, "button", "record", "image");
+    if (IsStateCharging())
+        (void)(ChargeStateCGs(cgName, enabled, "button", "record", "image") &&
+               ChargeStateFlats(partsContext, &heldFlats, flatName, enabled, "button", "record", "image"));
     maker.WriteInt32(width);
     maker.WriteInt32(height);
     maker.WriteBool(enabled);
@@ -161,7 +163,9 @@ bool CGUIButtonModel::Load(int32_t version, fileimage::CFileImageAnalyser& reade
     if (!ChargeStateCGs(name, enabled, "button", "record", "image")) return false;
     SetCGName(name);
     name.clear();
-    if (!reader.ReadString(name)) return false;
+    if (!reader.ReadString(name) ||
+        !ChargeStateFlats(partsContext, &heldFlats, name, enabled, "button", "record", "image"))
+        return false;
     SetFlatName(name);
     if (!reader.ReadString(text)) return false;
     if (!ReadPlacement(version, reader, textPosition)) return false;
@@ -200,7 +204,11 @@ bool CGUIButtonModel::ReadEX(const common::CEXTreeReader& tree) {
     // A script's build of a template charges them as a load of the record.
     if (IsTemplateBuildCharging() && !ChargeStateCGs(cgBase, enabled, "button", "data", "template")) return false;
     SetCGName(cgBase);
-    SetFlatName(tree.GetString(key(EControlText::FlatNameKey), std::string()));
+    const std::string flatBase = tree.GetString(key(EControlText::FlatNameKey), std::string());
+    if (IsTemplateBuildCharging() &&
+        !ChargeStateFlats(partsContext, &heldFlats, flatBase, enabled, "button", "data", "template"))
+        return false;
+    SetFlatName(flatBase);
     text = tree.GetString(key(EControlText::TextKey), std::string());
     textPosition = uint8_t(tree.GetInt(key(EControlText::TextPositionKey), 0));
     charSpace = tree.GetInt(key(EControlText::CharSpaceKey), 0);

@@ -57,12 +57,13 @@ public:
     // Always true.
     bool Save(fileimage::CFileImageMaker& maker) const;
     // False at the first short read, with what was read kept, or once the
-    // CGs its states show pass what the load has left; below data version
+    // CGs or flats its states show pass what the load has left; below data version
     // 39 the caption placement is an int32.
     bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
     bool DumpText(const std::string& indent, std::string& out) const;
     // Missing values read as 0 (a button without "生效" is disabled). False
-    // in a script's build of a template once its CGs pass what it may make.
+    // in a script's build of a template once its CGs or flats pass what it may
+    // make.
     bool ReadEX(const common::CEXTreeReader& tree);
 
     int32_t width = 200;
@@ -83,6 +84,13 @@ public:
     IAddConstructionPartsProcess* cursorOnProcedure = nullptr;
     IAddConstructionPartsProcess* pressedProcedure = nullptr;
     IAddConstructionPartsProcess* disabledProcedure = nullptr;
+    // The parts context its view was made in: the flats the record names
+    // are charged from its flat files. Set by the view; not saved.
+    const SPartsContext* partsContext = nullptr;
+    // The flats its last load or save read to charge them, held until its
+    // view has shown them (a cache hit, not a second decoding); not part of
+    // its value.
+    mutable StateChargeHold heldFlats;
     bool changed = true;
 };
 

@@ -81,6 +81,7 @@ SButtonFace PlanButtonFace(const CGUIButtonModel& model, int32_t state, const SP
 }
 
 CGUIButtonView::CGUIButtonView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kButton) {
+    m_model.partsContext = Context();
     m_face = AddChild();
 }
 
@@ -91,6 +92,8 @@ void CGUIButtonView::Update(int32_t time, const SDrawState& drawState, int32_t g
     if (m_model.changed) Rebuild();
     if (drawState.Visible) LayoutFace();
     Children().UpdateChildren(time, drawState, growWidth, growHeight);
+    // Its pictures are shown: the flats its load held for them go with them.
+    m_model.heldFlats.clear();
     RaiseCreated();
 }
 

@@ -10,6 +10,7 @@
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
+#include "parts/flat/flat_sprite.h"
 
 namespace partsengine {
 
@@ -61,6 +62,20 @@ std::string CheckBoxCheckName(const std::string& base, const std::string& overri
 // else its box's.
 std::string ShownCheckBoxCGs(const CGUICheckBoxModel& model) {
     return model.checked ? model.GetCheckCGName(std::string()) : model.GetBoxCGName(std::string());
+}
+
+// Charges the game's CGs and flats a check box shows, each once a load,
+// before its view loads any once the load is over: its check's states when
+// checked, else its box's, and the box's first look that gives its size;
+// past the scope's limit false, with a line naming the picture.
+bool ChargeCheckBoxPictures(const CGUICheckBoxModel& m, const char* what, const char* made) {
+    const char* const kind = "check box";
+    if (!ChargeStateCGs(ShownCheckBoxCGs(m), m.enabled, kind, what, made)) return false;
+    SStatePictureNames box;
+    box.Derive(m.GetBoxFlatName(std::string()));
+    const std::string shown = m.checked ? m.GetCheckFlatName(std::string()) : m.GetBoxFlatName(std::string());
+    return ChargeStateFlats(m.partsContext, &m.heldFlats, shown, m.enabled, kind, what, made) &&
+           ChargeShownFlat(m.partsContext, &m.heldFlats, box.ForState(1, m.enabled), kind, what, made);
 }
 
 common::SColor CheckBoxColorEX(const common::CEXTreeReader& tree, EControlText key, int32_t missing) {
@@ -151,7 +166,7 @@ std::string CGUICheckBoxModel::GetCheckFlatName(const std::string& suffix) const
 
 bool CGUICheckBoxModel::Save(fileimage::CFileImageMaker& maker) const {
     // The writer counts what loading the record will charge.
-    if (IsStateCharging()) (void)ChargeStateCGs(ShownCheckBoxCGs(*this), enabled, "check box", "record", "image");
+    if (IsStateCharging()) (void)ChargeCheckBoxPictures(*this, "record", "image");
     maker.WriteInt32(width);
     maker.WriteInt32(height);
     maker.WriteBool(enabled);
@@ -191,7 +206,7 @@ bool CGUICheckBoxModel::Load(int32_t version, fileimage::CFileImageAnalyser& rea
     if (!reader.ReadString(text)) return false;
     if (!ReadPlacement(version, reader, textPosition)) return false;
     return reader.ReadBool(buttonMode) && reader.ReadInt32(charSpace) && reader.ReadInt32(lineSpace) &&
-           ChargeStateCGs(ShownCheckBoxCGs(*this), enabled, "check box", "record", "image");
+           ChargeCheckBoxPictures(*this, "record", "image");
 }
 
 bool CGUICheckBoxModel::DumpText(const std::string& indent, std::string& out) const {
@@ -249,8 +264,7 @@ bool CGUICheckBoxModel::ReadEX(const common::CEXTreeReader& tree) {
     lineSpace = tree.GetInt(shared(EControlText::LineSpaceKey), 0);
     changed = true;
     // A script's build of a template charges them as a load of the record.
-    return !IsTemplateBuildCharging() ||
-           ChargeStateCGs(ShownCheckBoxCGs(*this), enabled, "check box", "data", "template");
+    return !IsTemplateBuildCharging() || ChargeCheckBoxPictures(*this, "data", "template");
 }
 
 }  // namespace partsengine

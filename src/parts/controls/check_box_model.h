@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cg/text/text_property.h"
+#include "parts/core/gui_state_charge.h"
 
 namespace common {
 class CEXTreeReader;
@@ -19,6 +20,8 @@ class CFileImageAnalyser;
 }  // namespace fileimage
 
 namespace partsengine {
+
+struct SPartsContext;
 
 // The first data version whose check box images hold the four override
 // names.
@@ -59,13 +62,13 @@ public:
     // Always the current layout: all seven names, a one-byte placement.
     bool Save(fileimage::CFileImageMaker& maker) const;
     // False at the first short read, with what was read kept, or once the
-    // CGs its states show (its check's when checked) pass what the load has
-    // left; below data version 37 the override names stay as they were,
+    // CGs or flats its states show (its check's when checked) pass what the
+    // load has left; below data version 37 the override names stay as they were,
     // below 39 the placement is an int32.
     bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
     bool DumpText(const std::string& indent, std::string& out) const;
     // Missing values take the new box's defaults. False in a script's build
-    // of a template once its CGs pass what it may make.
+    // of a template once its CGs or flats pass what it may make.
     bool ReadEX(const common::CEXTreeReader& tree);
 
     int32_t width = 16;
@@ -85,6 +88,13 @@ public:
     bool buttonMode = false;
     int32_t charSpace = 0;
     int32_t lineSpace = 0;
+    // The parts context its view was made in: the flats the record names
+    // are charged from its flat files. Set by the view; not saved.
+    const SPartsContext* partsContext = nullptr;
+    // The flats its last load or save read to charge them, held until its
+    // view has shown them (a cache hit, not a second decoding); not part of
+    // its value.
+    mutable StateChargeHold heldFlats;
     bool changed = true;
 };
 

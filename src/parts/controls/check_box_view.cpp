@@ -70,6 +70,7 @@ SCheckBoxPaint PlanCheckBoxPaint(const CGUICheckBoxModel& model, int32_t state) 
 void SetCheckBoxPainterMaker(CheckBoxPainterMaker maker) { g_checkBoxPainterMaker = maker; }
 
 CGUICheckBoxView::CGUICheckBoxView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kCheckBox) {
+    m_model.partsContext = Context();
     m_changedFlg.SetDefaultSender(Subject().GetDefaultSender());
     m_box = AddChild();
     m_caption = AddChild();
@@ -83,6 +84,8 @@ void CGUICheckBoxView::Update(int32_t time, const SDrawState& drawState, int32_t
     m_caption->SetModelValue(&CGUIModel::Show, !m_model.text.empty() && !m_model.buttonMode);
     if (drawState.Visible) LayoutChildren(drawState);
     Children().UpdateChildren(time, drawState, growWidth, growHeight);
+    // Its pictures are shown: the flats its load held for them go with them.
+    m_model.heldFlats.clear();
     RaiseCreated();
 }
 

@@ -8,6 +8,7 @@
 #include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/parts_names.h"
+#include "parts/flat/flat_sprite.h"
 #include "parts/sprites/loop_cg_sprite.h"
 #include "parts/sprites/sprite_surface.h"
 
@@ -19,13 +20,18 @@ const char* Key(EControlText id) { return ControlText(id).c_str(); }
 
 std::string Quoted(const std::string& text) { return " = \"" + EscapeDumpText(text) + "\""; }
 
-// Charges the game's CGs a window shows, its picture's and its key-wait
-// mark's (each of a looping mark's), each once a load, before its view
+// Charges the game's flats and CGs a window shows, its picture's and its key-wait
+// mark's (each of a looping mark's, with each picture of its sequence as a
+// loop part's), each once a load, before its view
 // loads any once the load is over; past the scope's limit false, with a
 // line naming the CG.
-bool ChargeWindowCGs(const CGUIMessageWindowModel& model, const char* what, const char* made) {
+bool ChargeWindowPictures(const CGUIMessageWindowModel& model, const char* what, const char* made) {
     const SKeyWaitMark& m = model.keyWaitMark;
     const char* const kind = "message window";
+    // Its flats as a part showing them is charged.
+    if (!ChargeShownFlat(model.partsContext, &model.heldFlats, model.flatName, kind, what, made) ||
+        !ChargeShownFlat(model.partsContext, &model.heldFlats, m.flatName, kind, what, made))
+        return false;
     if (!ChargeShownCG(model.cgName, kind, what, made)) return false;
     if (m.Loops())
         return ChargeLoopCGs(m.cgName, m.loopStart, m.loopCount, kind, what, made);
@@ -92,7 +98,7 @@ void CGUIMessageWindowModel::SetMessage(const std::string& message, int32_t numb
 
 bool CGUIMessageWindowModel::Save(fileimage::CFileImageMaker& maker) const {
     // The writer counts what loading the record will charge.
-    if (IsStateCharging()) (void)ChargeWindowCGs(*this, "record", "image");
+    if (IsStateCharging()) (void)ChargeWindowPictures(*this, "record", "image");
     maker.WriteBool(active);
     for (const int32_t c : inactiveColor) maker.WriteInt32(c);
     maker.WriteString(cgName);
@@ -144,7 +150,7 @@ bool CGUIMessageWindowModel::Load(int32_t version, fileimage::CFileImageAnalyser
     if (version >= kWrapVersion && !reader.ReadBool(wrap)) return false;
     if (!reader.ReadBool(read) || !reader.ReadInt32(contentNumber)) return false;
     changed = true;
-    return ChargeWindowCGs(*this, "record", "image");
+    return ChargeWindowPictures(*this, "record", "image");
 }
 
 bool CGUIMessageWindowModel::DumpText(const std::string& indent, std::string& out) const {
@@ -226,7 +232,7 @@ bool CGUIMessageWindowModel::ReadEX(const common::CEXTreeReader& tree) {
     contentNumber = tree.GetInt(Key(EControlText::ContentNumberKey), -1);
     changed = true;
     // A script's build of a template charges them as a load of the record.
-    return !IsTemplateBuildCharging() || ChargeWindowCGs(*this, "data", "template");
+    return !IsTemplateBuildCharging() || ChargeWindowPictures(*this, "data", "template");
 }
 
 }  // namespace partsengine

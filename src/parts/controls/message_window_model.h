@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cg/text/text_property.h"
+#include "parts/core/gui_state_charge.h"
 
 namespace common {
 class CEXTreeReader;
@@ -19,6 +20,8 @@ class CFileImageAnalyser;
 }  // namespace fileimage
 
 namespace partsengine {
+
+struct SPartsContext;
 
 // The mark shown while the window waits for a key.
 struct SKeyWaitMark {
@@ -65,13 +68,13 @@ public:
     // Always true.
     bool Save(fileimage::CFileImageMaker& maker) const;
     // Fields an older image lacks keep their values; false at the first
-    // short read, with what was read kept, or once the CGs it shows (its
-    // picture, its mark's) pass what the load has left. Hides the mark.
+    // short read, with what was read kept, or once the CGs and flats it
+    // shows (its picture, its mark's) pass what the load has left. Hides the mark.
     bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
     bool DumpText(const std::string& indent, std::string& out) const;
     // Missing values read as 0 for most fields; without "ルビ" the ruby
     // font is the text font at size 10. False only in a script's build of
-    // a template, once its CGs pass what it may make.
+    // a template, once its CGs or flats pass what it may make.
     bool ReadEX(const common::CEXTreeReader& tree);
 
     bool active = false;
@@ -95,6 +98,13 @@ public:
     bool wrap = false;
     bool read = false;
     int32_t contentNumber = -1;
+    // The parts context its view was made in: the flats the record names
+    // are charged from its flat files. Set by the view; not saved.
+    const SPartsContext* partsContext = nullptr;
+    // The flats its last load or save read to charge them, held until its
+    // view has shown them (a cache hit, not a second decoding); not part of
+    // its value.
+    mutable StateChargeHold heldFlats;
     bool changed = true;
 };
 

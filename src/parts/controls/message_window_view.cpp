@@ -50,6 +50,7 @@ int32_t MessageCharTime(int32_t charSpeed, float rate) {
 }
 
 CGUIMessageWindowView::CGUIMessageWindowView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kMessageWindow) {
+    m_model.partsContext = Context();
     m_window = AddChild();
     m_textPart = AddChild();
     m_mark = AddChild();
@@ -70,6 +71,8 @@ void CGUIMessageWindowView::Update(int32_t time, const SDrawState& drawState, in
     }
     Children().UpdateChildren(time, drawState, growWidth, growHeight);
     Children().UpdateHover();
+    // Its pictures are shown: the flats its load held for them go with them.
+    m_model.heldFlats.clear();
     RaiseCreated();
 }
 

@@ -13,6 +13,7 @@
 #include "parts/core/gui_model.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
+#include "parts/flat/flat_sprite.h"
 #include "parts/sprites/sprite_surface.h"
 
 namespace partsengine {
@@ -35,6 +36,10 @@ void CGUIScrollbarModel::SetBarFlatName(const std::string& name) { SetName(barFl
 void CGUIScrollbarModel::SetBackgroundFlatName(const std::string& name) { SetName(backgroundFlatName, name, changed); }
 void CGUIScrollbarModel::SetPrevButtonName(const std::string& name) { SetName(prevButtonName, name, changed); }
 void CGUIScrollbarModel::SetNextButtonName(const std::string& name) { SetName(nextButtonName, name, changed); }
+void CGUIScrollbarModel::SetButtonNames(bool vertical) {
+    SetPrevButtonName(BarText(vertical ? EBarText::UpButton : EBarText::LeftButton));
+    SetNextButtonName(BarText(vertical ? EBarText::DownButton : EBarText::RightButton));
+}
 
 std::string CGUIScrollbarModel::GetPrevButtonCGName() const {
     return ElementName(cgName, prevCGName, Element(prevButtonName));
@@ -61,25 +66,20 @@ std::string CGUIScrollbarModel::GetBackgroundFlatName() const {
     return ElementName(flatName, backgroundFlatName, BarText(EBarText::BackgroundSuffix));
 }
 
-namespace {
-
-// Charges the game's CGs a scroll bar shows, each once a load, before its
-// view loads any once the load is over: its buttons' states, enabled or not
-// as its range (read through its links after the load) decides, its bar's
-// and its track's; past the scope's limit false, with a line naming the CG.
-bool ChargeBarCGs(const CGUIScrollbarModel& m, const char* what, const char* made) {
-    const char* const kind = "scroll bar";
+bool ChargeScrollbarPictures(const CGUIScrollbarModel& m, const char* kind, const char* what, const char* made) {
     return ChargeEveryStateCG(m.GetPrevButtonCGName(), kind, what, made) &&
            ChargeEveryStateCG(m.GetNextButtonCGName(), kind, what, made) &&
            ChargeStateCGs(m.GetBarCGName(), true, kind, what, made) &&
-           ChargeShownCG(m.GetBackgroundCGName(), kind, what, made);
+           ChargeShownCG(m.GetBackgroundCGName(), kind, what, made) &&
+           ChargeEveryStateFlat(m.partsContext, &m.heldFlats, m.GetPrevButtonFlatName(), kind, what, made) &&
+           ChargeEveryStateFlat(m.partsContext, &m.heldFlats, m.GetNextButtonFlatName(), kind, what, made) &&
+           ChargeStateFlats(m.partsContext, &m.heldFlats, m.GetBarFlatName(), true, kind, what, made) &&
+           ChargeShownFlat(m.partsContext, &m.heldFlats, m.GetBackgroundFlatName(), kind, what, made);
 }
-
-}  // namespace
 
 bool CGUIScrollbarModel::Save(fileimage::CFileImageMaker& maker) const {
     // The writer counts what loading the record will charge.
-    if (IsStateCharging()) (void)ChargeBarCGs(*this, "record", "image");
+    if (IsStateCharging()) (void)ChargeScrollbarPictures(*this, "scroll bar", "record", "image");
     for (const int32_t v : {length, width, prevSize, nextSize, total, display, position}) maker.WriteInt32(v);
     maker.WriteInt32(std::bit_cast<int32_t>(rate));
     maker.WriteInt32(step);
@@ -104,7 +104,7 @@ bool CGUIScrollbarModel::Load(int32_t version, fileimage::CFileImageAnalyser& re
     }
     if (!reader.ReadInt32(totalLink) || !reader.ReadInt32(displayLink)) return false;
     changed = true;
-    return ChargeBarCGs(*this, "record", "image");
+    return ChargeScrollbarPictures(*this, "scroll bar", "record", "image");
 }
 
 bool CGUIScrollbarModel::DumpText(const std::string& indent, std::string& out, const SDumpContext& context) const {
@@ -163,7 +163,7 @@ bool CGUIScrollbarModel::ReadEX(const common::CEXTreeReader& tree, const SEXRead
     displayLink = LinkNumber(context, tree, BarText(EBarText::DisplayLinkKey));
     changed = true;
     // A script's build of a template charges them as a load of the record.
-    return !IsTemplateBuildCharging() || ChargeBarCGs(*this, "data", "template");
+    return !IsTemplateBuildCharging() || ChargeScrollbarPictures(*this, "scroll bar", "data", "template");
 }
 
 }  // namespace partsengine

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "parts/controls/scroll_amounts.h"
+#include "parts/core/gui_state_charge.h"
 
 namespace common {
 class CEXTreeReader;
@@ -23,6 +24,7 @@ namespace partsengine {
 
 struct SDumpContext;
 struct SEXReadContext;
+struct SPartsContext;
 
 // Images below this version hold only the two base names.
 inline constexpr int32_t kScrollbarOverrideNamesVersion = 37;
@@ -49,6 +51,9 @@ public:
     void SetBackgroundFlatName(const std::string& name);
     void SetPrevButtonName(const std::string& name);
     void SetNextButtonName(const std::string& name);
+    // The buttons' element names of a vertical (up, down) or horizontal
+    // (left, right) bar.
+    void SetButtonNames(bool vertical);
 
     // The override, else the base name, "／" and the element's name; empty
     // whenever the base name is empty.
@@ -69,8 +74,8 @@ public:
     bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
     bool DumpText(const std::string& indent, std::string& out, const SDumpContext& context) const;
     // Missing values read as 0 (not the defaults) and are stored unclamped.
-    // False in a script's build of a template once its CGs pass what it may
-    // make.
+    // False in a script's build of a template once its CGs or flats pass
+    // what it may make.
     bool ReadEX(const common::CEXTreeReader& tree, const SEXReadContext& context);
 
     int32_t prevSize = 24;
@@ -89,6 +94,21 @@ public:
     // Written by the view when it is made; neither saved nor dumped.
     std::string prevButtonName;
     std::string nextButtonName;
+    // The parts context its view was made in: the flats the record names
+    // are charged from its flat files. Set by the view; not saved.
+    const SPartsContext* partsContext = nullptr;
+    // The flats its last load or save read to charge them, held until its
+    // view has shown them (a cache hit, not a second decoding); not part of
+    // its value.
+    mutable StateChargeHold heldFlats;
 };
+
+// Charges the game's CGs and flats a scroll bar of that model shows, each
+// once a load, before its view loads any once the load is over, for a
+// record or template of that kind (as ChargeShownCG and ChargeShownFlat):
+// its buttons' states, enabled or not as its range (read through its links
+// after the load) decides, its bar's and its track's. Past the scope's
+// limit false, with a line naming the picture.
+bool ChargeScrollbarPictures(const CGUIScrollbarModel& model, const char* kind, const char* what, const char* made);
 
 }  // namespace partsengine

@@ -36,8 +36,7 @@ void CGUIScrollbarView::SetVertical() {
         EPlainCGRoutine::PressedDown, EPlainCGRoutine::DisabledDown,
     };
     for (int32_t i = 0; i < 8; ++i) m_plain[i].SetRoutine(routines[i]);
-    m_model.SetPrevButtonName(BarText(EBarText::UpButton));
-    m_model.SetNextButtonName(BarText(EBarText::DownButton));
+    m_model.SetButtonNames(true);
 }
 
 void CGUIScrollbarView::SetHorizontal() {
@@ -48,8 +47,7 @@ void CGUIScrollbarView::SetHorizontal() {
         EPlainCGRoutine::PressedRight, EPlainCGRoutine::DisabledRight,
     };
     for (int32_t i = 0; i < 8; ++i) m_plain[i].SetRoutine(routines[i]);
-    m_model.SetPrevButtonName(BarText(EBarText::LeftButton));
-    m_model.SetNextButtonName(BarText(EBarText::RightButton));
+    m_model.SetButtonNames(false);
 }
 
 int32_t CGUIScrollbarView::GetTrack() const {
@@ -73,6 +71,8 @@ void CGUIScrollbarView::Update(int32_t time, const SDrawState& drawState, int32_
     }
     Synchronise(drawState);
     Children().UpdateChildren(time, drawState, growWidth, growHeight);
+    // Its pictures are shown: the flats its load held for them go with them.
+    m_model.heldFlats.clear();
     RaiseCreated();
 }
 

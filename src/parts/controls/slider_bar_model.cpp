@@ -12,6 +12,7 @@
 #include "parts/core/gui_model.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
+#include "parts/flat/flat_sprite.h"
 #include "parts/sprites/sprite_surface.h"
 
 namespace partsengine {
@@ -49,20 +50,23 @@ std::string CGUISliderBarModel::GetBackgroundFlatName() const {
 
 namespace {
 
-// Charges the game's CGs a slider bar shows, each once a load, before its
-// view loads any once the load is over: its bar's states and disabled look
-// and its track's; past the scope's limit false, with a line naming the CG.
-bool ChargeBarCGs(const CGUISliderBarModel& m, const char* what, const char* made) {
+// Charges the game's CGs and flats a slider bar shows, each once a load,
+// before its view loads any once the load is over: its bar's states and
+// disabled look and its track's; past the scope's limit false, with a line
+// naming the picture.
+bool ChargeBarPictures(const CGUISliderBarModel& m, const char* what, const char* made) {
     const char* const kind = "slider bar";
     return ChargeEveryStateCG(m.GetBarCGName(), kind, what, made) &&
-           ChargeShownCG(m.GetBackgroundCGName(), kind, what, made);
+           ChargeShownCG(m.GetBackgroundCGName(), kind, what, made) &&
+           ChargeEveryStateFlat(m.partsContext, &m.heldFlats, m.GetBarFlatName(), kind, what, made) &&
+           ChargeShownFlat(m.partsContext, &m.heldFlats, m.GetBackgroundFlatName(), kind, what, made);
 }
 
 }  // namespace
 
 bool CGUISliderBarModel::Save(fileimage::CFileImageMaker& maker) const {
     // The writer counts what loading the record will charge.
-    if (IsStateCharging()) (void)ChargeBarCGs(*this, "record", "image");
+    if (IsStateCharging()) (void)ChargeBarPictures(*this, "record", "image");
     for (const int32_t v : {length, width, total, display, position}) maker.WriteInt32(v);
     maker.WriteInt32(std::bit_cast<int32_t>(rate));
     for (const std::string* s : {&cgName, &barCGName, &backgroundCGName, &flatName, &barFlatName, &backgroundFlatName})
@@ -80,7 +84,7 @@ bool CGUISliderBarModel::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
         if (!reader.ReadString(*s)) return false;
     if (!reader.ReadInt32(totalLink) || !reader.ReadInt32(displayLink)) return false;
     changed = true;
-    return ChargeBarCGs(*this, "record", "image");
+    return ChargeBarPictures(*this, "record", "image");
 }
 
 std::string LinkName(const SDumpContext& context, int32_t number) {
@@ -134,7 +138,7 @@ bool CGUISliderBarModel::ReadEX(const common::CEXTreeReader& tree, const SEXRead
     displayLink = LinkNumber(context, tree, BarText(EBarText::DisplayLinkKey));
     changed = true;
     // A script's build of a template charges them as a load of the record.
-    return !IsTemplateBuildCharging() || ChargeBarCGs(*this, "data", "template");
+    return !IsTemplateBuildCharging() || ChargeBarPictures(*this, "data", "template");
 }
 
 }  // namespace partsengine

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "parts/controls/scroll_amounts.h"
+#include "parts/core/gui_state_charge.h"
 
 namespace common {
 class CEXTreeReader;
@@ -22,6 +23,7 @@ namespace partsengine {
 
 struct SDumpContext;
 struct SEXReadContext;
+struct SPartsContext;
 
 class CGUISliderBarModel : public CGUIBarAmounts {
 public:
@@ -45,13 +47,13 @@ public:
     // Always true.
     bool Save(fileimage::CFileImageMaker& maker) const;
     // False at the first short read, with what was read kept, or once the
-    // CGs it shows pass what the load has left; the version is not
+    // CGs or flats it shows pass what the load has left; the version is not
     // consulted.
     bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
     bool DumpText(const std::string& indent, std::string& out, const SDumpContext& context) const;
     // Missing values read as 0 (not the defaults) and are stored unclamped.
-    // False in a script's build of a template once its CGs pass what it may
-    // make.
+    // False in a script's build of a template once its CGs or flats pass
+    // what it may make.
     bool ReadEX(const common::CEXTreeReader& tree, const SEXReadContext& context);
 
     std::string cgName;
@@ -60,6 +62,13 @@ public:
     std::string flatName;
     std::string barFlatName;
     std::string backgroundFlatName;
+    // The parts context its view was made in: the flats the record names
+    // are charged from its flat files. Set by the view; not saved.
+    const SPartsContext* partsContext = nullptr;
+    // The flats its last load or save read to charge them, held until its
+    // view has shown them (a cache hit, not a second decoding); not part of
+    // its value.
+    mutable StateChargeHold heldFlats;
 };
 
 // The override, else base + suffix; empty for an empty base. The scroll bar

@@ -45,6 +45,8 @@ void CGUISliderBarView::Update(int32_t time, const SDrawState& drawState, int32_
     }
     SyncLinkedValues(drawState);
     Children().UpdateChildren(time, drawState, growWidth, growHeight);
+    // Its pictures are shown: the flats its load held for them go with them.
+    m_model.heldFlats.clear();
     RaiseCreated();
 }
 

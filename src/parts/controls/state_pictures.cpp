@@ -4,6 +4,7 @@
 #include "parts/controls/control_texts.h"
 #include "parts/core/parts_context.h"
 #include "parts/flat/flat_file_manager.h"
+#include "parts/flat/flat_sprite.h"
 #include "parts/sprites/sprite_surface.h"
 
 namespace partsengine {
@@ -29,18 +30,43 @@ const std::string& SStatePictureNames::ForState(int32_t state, bool enabled) con
     return normal;
 }
 
-bool ChargeStateCGs(const std::string& base, bool enabled, const char* kind, const char* what, const char* made) {
+namespace {
+
+// The charge of each picture a base name's states show, in the order the
+// view shows them.
+template <class TCharge>
+bool ChargeStates(const std::string& base, bool enabled, TCharge&& charge) {
     if (base.empty()) return true;
     SStatePictureNames names;
     names.Derive(base);
-    if (!enabled) return ChargeShownCG(names.disabled, kind, what, made);
+    if (!enabled) return charge(names.disabled);
     for (const std::string* name : {&names.normal, &names.cursorOn, &names.pressed})
-        if (!ChargeShownCG(*name, kind, what, made)) return false;
+        if (!charge(*name)) return false;
     return true;
+}
+
+}  // namespace
+
+bool ChargeStateCGs(const std::string& base, bool enabled, const char* kind, const char* what, const char* made) {
+    return ChargeStates(base, enabled,
+                        [&](const std::string& name) { return ChargeShownCG(name, kind, what, made); });
 }
 
 bool ChargeEveryStateCG(const std::string& base, const char* kind, const char* what, const char* made) {
     return ChargeStateCGs(base, true, kind, what, made) && ChargeStateCGs(base, false, kind, what, made);
+}
+
+bool ChargeStateFlats(const SPartsContext* context, StateChargeHold* held, const std::string& base, bool enabled,
+                      const char* kind, const char* what, const char* made) {
+    return ChargeStates(base, enabled, [&](const std::string& name) {
+        return ChargeShownFlat(context, held, name, kind, what, made);
+    });
+}
+
+bool ChargeEveryStateFlat(const SPartsContext* context, StateChargeHold* held, const std::string& base,
+                          const char* kind, const char* what, const char* made) {
+    return ChargeStateFlats(context, held, base, true, kind, what, made) &&
+           ChargeStateFlats(context, held, base, false, kind, what, made);
 }
 
 bool FlatPictureExists(const SPartsContext* context, const std::string& name) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "parts/core/gui_state_charge.h"
+
 namespace partsengine {
 
 struct SPartsContext;
@@ -37,6 +39,15 @@ bool ChargeStateCGs(const std::string& base, bool enabled, const char* kind, con
 // The same for a part whose enabled look follows values read after the
 // load (a bar's range from its links): both looks.
 bool ChargeEveryStateCG(const std::string& base, const char* kind, const char* what, const char* made);
+
+// The same for the flats a control of that kind shows for a base name from
+// the context's flat files, each charged its pictures once a load as a part
+// showing it is (see ChargeShownFlat), refused before the picture past what
+// the load has left is decoded, and added to `held`.
+bool ChargeStateFlats(const SPartsContext* context, StateChargeHold* held, const std::string& base, bool enabled,
+                      const char* kind, const char* what, const char* made);
+bool ChargeEveryStateFlat(const SPartsContext* context, StateChargeHold* held, const std::string& base,
+                          const char* kind, const char* what, const char* made);
 
 // Whether the engine's flat files hold a flat of that name; false for an
 // empty name or without flat files.

@@ -10,6 +10,7 @@
 #include "foundation/format.h"
 #include "parts/controls/control_model_io.h"
 #include "parts/controls/control_texts.h"
+#include "parts/controls/scrollbar_model.h"
 #include "parts/controls/text_box_texts.h"
 #include "parts/controls/text_edit.h"
 #include "parts/core/gui_state_charge.h"
@@ -28,6 +29,25 @@ const std::string& Key(ETextBoxText id) { return TextBoxText(id); }
 
 std::string Quoted(const std::string& text) { return " = \"" + EscapeDumpText(text) + "\""; }
 std::string Flag(bool on) { return on ? " = 1" : " = 0"; }
+
+// Charges the game's CGs a multi-line box shows, each once a load, before
+// its view loads any once the load is over: its backgrounds (the compact
+// one too, as a script may switch to it) and its two bars' pictures; past
+// the scope's limit false, with a line naming the CG.
+bool ChargeMultiBoxCGs(const CGUIMultiTextBoxModel& m, const char* what, const char* made) {
+    const char* const kind = "multi-line text box";
+    if (!ChargeShownCG(m.backgroundCGName, kind, what, made) ||
+        !ChargeShownCG(m.smallBackgroundCGName, kind, what, made))
+        return false;
+    for (const bool vertical : {true, false}) {
+        // As the box's view makes its bars.
+        CGUIScrollbarModel bar;
+        bar.SetButtonNames(vertical);
+        bar.SetCGName(vertical ? m.verticalBarCGName : m.horizontalBarCGName);
+        if (!ChargeScrollbarPictures(bar, kind, what, made)) return false;
+    }
+    return true;
+}
 std::string Number(int32_t value) { return common::Format(" = %d", value); }
 std::string Triple(const STextBoxColor& c) { return common::Format(" = [%d, %d, %d]", c.r, c.g, c.b); }
 
@@ -193,6 +213,8 @@ void CGUIMultiTextBoxModel::SetCGName(const std::string& name) {
 }
 
 bool CGUIMultiTextBoxModel::Save(fileimage::CFileImageMaker& maker) const {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging()) (void)ChargeMultiBoxCGs(*this, "record", "image");
     SaveShared(maker);
     maker.WriteInt32(verticalScroll);
     maker.WriteInt32(horizontalScroll);
@@ -219,7 +241,7 @@ bool CGUIMultiTextBoxModel::Load(fileimage::CFileImageAnalyser& reader) {
         !reader.ReadInt32(paddingBottom) || !reader.ReadInt32(paddingLeft) || !reader.ReadInt32(paddingRight))
         return false;
     changed = true;
-    return true;
+    return ChargeMultiBoxCGs(*this, "record", "image");
 }
 
 bool CGUIMultiTextBoxModel::Dump(const std::string& indent, std::string& out) const {
@@ -254,7 +276,8 @@ bool CGUIMultiTextBoxModel::LoadEX(const common::CEXTreeReader& tree) {
     paddingLeft = padding.GetInt(2, 3);
     paddingRight = padding.GetInt(3, 3);
     changed = true;
-    return true;
+    // A script's build of a template charges them as a load of the record.
+    return !IsTemplateBuildCharging() || ChargeMultiBoxCGs(*this, "data", "template");
 }
 
 }  // namespace partsengine

@@ -114,11 +114,14 @@ public:
 
     // 38 fields; always true.
     bool Save(fileimage::CFileImageMaker& maker) const;
-    // False at the first short read (what was read before kept); a complete
-    // read sets changed and keeps the text whole, even beyond the maximum.
+    // False at the first short read (what was read before kept), or once
+    // the CGs its backgrounds and bars show pass what the load has left; a
+    // complete read sets changed and keeps the text whole, even beyond the
+    // maximum.
     bool Load(fileimage::CFileImageAnalyser& reader);
     bool Dump(const std::string& indent, std::string& out) const;
-    // Always true.
+    // False only in a script's build of a template, once its CGs pass what
+    // it may make.
     bool LoadEX(const common::CEXTreeReader& tree);
 
     int32_t verticalScroll = 0;

@@ -100,6 +100,11 @@ bool ChargeStateOnce(const std::string& key, int64_t bytes) {
     return true;
 }
 
+bool IsStateChargedOnce(const std::string& key) {
+    const CStateChargeScope* scope = g_innermostCharge;
+    return scope && scope->m_sharedKeys.count(key) != 0;
+}
+
 bool StateChargeRoom(int64_t bytes) {
     CStateChargeScope* scope = g_innermostCharge;
     return !scope || scope->m_budget.HasRoom(uint64_t(std::max<int64_t>(bytes, 0)));

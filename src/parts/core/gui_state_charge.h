@@ -14,12 +14,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "foundation/fileimage.h"
 #include "foundation/size_limits.h"
 
 namespace partsengine {
+
+// What a record's load read only to charge it (a flat decoded whole), held
+// by the record until its view shows it, so that the view finds it cached
+// rather than reading it again.
+using StateChargeHold = std::vector<std::shared_ptr<const void>>;
 
 // A load's budget (or a writer's count) that the record loaders and
 // writers find as the innermost one alive.
@@ -41,6 +48,7 @@ public:
 private:
     friend bool ChargeState(int64_t bytes);
     friend bool ChargeStateOnce(const std::string& key, int64_t bytes);
+    friend bool IsStateChargedOnce(const std::string& key);
     friend bool StateChargeRoom(int64_t bytes);
     friend int64_t StateChargeLeft();
 
@@ -105,6 +113,9 @@ bool ChargeState(int64_t bytes);
 // parts show it) is charged once a load. False once the scope is past its
 // limit, the key then left uncharged.
 bool ChargeStateOnce(const std::string& key, int64_t bytes);
+// Whether ChargeStateOnce charged the innermost scope for that key already:
+// what is read only to be charged is then not read again.
+bool IsStateChargedOnce(const std::string& key);
 // Whether that much more still fits, adding nothing: a count read inside a
 // record is checked so before anything is made for it, as the record is
 // charged whole once read.

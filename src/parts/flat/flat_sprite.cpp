@@ -37,7 +37,41 @@ constexpr int64_t kFlatHistoryEntryCharge = 512;
 // bytes names any flat of the game's archive, whose ledger holds them all.
 std::string FlatPicturesKey(const std::string& name) { return "flat|" + name; }
 
+// The flat of that name read for a GUI state load or a script's build of a
+// template, its pictures charged to the innermost scope; `refused` once they
+// pass what it has left, none past it decoded. A flat the load charged
+// already is read (again, where the cache let it go) without an allowance.
+std::shared_ptr<const CFlatData> LoadChargedFlat(CFlatFileManager* manager, const std::string& name, bool& refused) {
+    refused = false;
+    if (!manager) return nullptr;
+    if (IsStateChargedOnce(FlatPicturesKey(name))) return manager->Load(name);
+    bool pastAllowance = false;
+    std::shared_ptr<const CFlatData> data = manager->Load(name, uint64_t(StateChargeLeft()), &pastAllowance);
+    refused = pastAllowance || (data && !ChargeStateOnce(FlatPicturesKey(name), int64_t(data->PictureBytes)));
+    return data;
+}
+
+void LogFlatPicturesRefused(const char* kind, const char* what, const std::string& name, const char* made) {
+    WriteLogString(
+        common::Format("%s %s: %s refused: its pictures pass what the %s may make", kind, what, name, made));
+}
+
 }  // namespace
+
+bool ChargeShownFlat(const SPartsContext* context, StateChargeHold* held, const std::string& name, const char* kind,
+                     const char* what, const char* made) {
+    // Read only while a scope counts: a script's own show is its own.
+    if (name.empty() || !context || !IsStateCharging() || IsStateChargedOnce(FlatPicturesKey(name))) return true;
+    bool refused = false;
+    std::shared_ptr<const CFlatData> data =
+        LoadChargedFlat(dynamic_cast<CFlatFileManager*>(context->flatFiles), name, refused);
+    if (refused) {
+        LogFlatPicturesRefused(kind, what, name, made);
+        return false;
+    }
+    if (held && data) held->push_back(std::move(data));
+    return true;
+}
 
 int64_t FlatSpriteLoadCharge(const CFlatData& data) {
     // The load plays each part's emitters through to the flat's end, which
@@ -103,16 +137,13 @@ bool CFlatSprite::LoadFlatCharged(const std::string& name, bool charged) {
     } else {
         // A load charges the flat's pictures: a flat read afresh for it is
         // refused before the picture past what the load has left is decoded.
-        bool pastAllowance = false;
-        std::shared_ptr<const CFlatData> data =
-            m_fileManager ? m_fileManager->Load(name, charged ? uint64_t(StateChargeLeft()) : UINT64_MAX,
-                                                &pastAllowance)
-                          : nullptr;
-        if (charged &&
-            (pastAllowance || (data && !ChargeStateOnce(FlatPicturesKey(name), int64_t(data->PictureBytes))))) {
-            WriteLogString(common::Format("flat sprite %s: %s refused: its pictures pass what the %s may make",
-                                          IsTemplateBuildCharging() ? "data" : "record", name,
-                                          IsTemplateBuildCharging() ? "template" : "image"));
+        bool refused = false;
+        std::shared_ptr<const CFlatData> data = charged         ? LoadChargedFlat(m_fileManager, name, refused)
+                                                : m_fileManager ? m_fileManager->Load(name)
+                                                                : nullptr;
+        if (refused) {
+            const bool build = IsTemplateBuildCharging();
+            LogFlatPicturesRefused("flat sprite", build ? "data" : "record", name, build ? "template" : "image");
             return false;
         }
         if (!data) {

@@ -17,6 +17,7 @@
 
 #include "foundation/interface.h"
 #include "foundation/values.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/flat/flat_name_pairs.h"
 #include "parts/flat/flat_player.h"
 #include "parts/sprites/parts_sprite.h"
@@ -28,6 +29,7 @@ class CFlatFileManager;
 class CFlatLoadRequest;
 class CLLParts;
 class CPartsResource;
+struct SPartsContext;
 
 class CFlatSprite final : public common::SuicideRefCounter<CSprite>,
                           public IFlatSpriteControl,
@@ -144,6 +146,18 @@ private:
 // part builds a player of its own, so a load (and the writer, counting) is
 // charged this for it.
 int64_t FlatSpriteLoadCharge(const CFlatData& data);
+
+// Charges the innermost scope for the pictures of the flat of that name
+// from the context's flat files, as a part showing it is charged them (once
+// a load, from their headers, refused before the picture past what the load
+// has left is decoded), for a record or template of that kind: a control's
+// view loads the flats its record names only once the load is over. Past
+// the limit false, with a line naming the flat; true without a scope, a
+// name, the flat files or such a flat. A flat read for it is added to
+// `held` where given: the caller keeps it until its view has shown it, so
+// that the view finds it cached rather than decoding it again.
+bool ChargeShownFlat(const SPartsContext* context, StateChargeHold* held, const std::string& name, const char* kind,
+                     const char* what, const char* made);
 
 // Makes kind 28 a flat sprite in every part made from now on. Main thread, at
 // start, after the parts view registers.

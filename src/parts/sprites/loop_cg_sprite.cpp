@@ -39,6 +39,13 @@ int64_t LoopPicturesCharge(int32_t count) {
 bool ChargeLoopCGs(const std::string& pattern, int32_t first, int32_t count, const char* kind, const char* what,
                    const char* made) {
     if (count <= 0 || count > kMaxLoopCGPictures) return true;
+    // A GUI state load holds the pictures of all its loops together: a
+    // record of a few dozen bytes names 10,000 of them.
+    if (!ChargeState(LoopPicturesCharge(count))) {
+        WriteLogString(
+            common::Format("%s %s: %d pictures refused: past what the %s may make", kind, what, count, made));
+        return false;
+    }
     for (int64_t n = first; n < int64_t(first) + count; ++n)
         if (!ChargeShownCG(common::Format(pattern, n), kind, what, made)) return false;
     return true;
@@ -189,10 +196,7 @@ void CLoopCGSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t 
 
 bool CLoopCGSprite::Save(fileimage::CFileImageMaker& maker) {
     // The writer counts what loading the record will charge.
-    if (IsStateCharging()) {
-        (void)ChargeState(LoopPicturesCharge(m_count));
-        (void)ChargeLoopCGs(m_pattern, m_first, m_count, "loop CG sprite", "record", "image");
-    }
+    if (IsStateCharging()) (void)ChargeLoopCGs(m_pattern, m_first, m_count, "loop CG sprite", "record", "image");
     maker.WriteString(m_pattern);
     maker.WriteInt32(m_first);
     maker.WriteInt32(m_count);
@@ -214,13 +218,6 @@ bool CLoopCGSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader, bool su
         !reader.ReadInt32(milliseconds) || !reader.ReadInt32(x) || !reader.ReadInt32(y) || !reader.ReadInt32(w) ||
         !reader.ReadInt32(h))
         return false;
-    // A GUI state load holds the pictures of all its loops together, before
-    // any is loaded: a record of a few dozen bytes names 10,000 of them.
-    if (const int64_t charge = LoopPicturesCharge(count); charge > 0 && !ChargeState(charge)) {
-        WriteLogString(common::Format("loop CG sprite record: %d pictures refused: past what the image may make",
-                                      count));
-        return false;
-    }
     if (!ChargeLoopCGs(pattern, first, count, "loop CG sprite", "record", "image")) return false;
     SetSurfaceArea(x, y, w, h);
     return SetLoopCG(pattern, first, count, milliseconds);
@@ -248,12 +245,6 @@ bool CLoopCGSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool susp
     const int32_t first = tree.GetInt(LoopCGKey(ELoopCGKey::First).c_str(), 0);
     // A script's build of a template charges the pictures before any is
     // loaded; a longer sequence than any is refused below unmade.
-    if (const int64_t charge = LoopPicturesCharge(count);
-        IsTemplateBuildCharging() && charge > 0 && !ChargeState(charge)) {
-        WriteLogString(common::Format("loop CG sprite data: %d pictures refused: past what the template may make",
-                                      count));
-        return false;
-    }
     if (IsTemplateBuildCharging() && !ChargeLoopCGs(pattern, first, count, "loop CG sprite", "data", "template"))
         return false;
     // A sequence that cannot be loaded does not stop the reading.

@@ -26,10 +26,11 @@ inline constexpr int64_t kMaxLoopCGPictures = 10000;
 // CG 10,000 times is a few bytes of a record or a template.
 inline constexpr int64_t kLoopCGPictureCharge = 4096;
 
-// Charges the distinct CGs a sequence shows, each once a load, before any
-// is loaded, for a record or template of that kind (as ChargeShownCG); the
-// first past the scope's limit false, with a line naming it. A sequence
-// that cannot be loaded is refused unmade and charges nothing.
+// Charges a sequence for a record or template of that kind, before any of
+// its pictures is loaded: each picture's kLoopCGPictureCharge, then its
+// distinct CGs, each once a load (as ChargeShownCG). Past the scope's limit
+// false, with a line naming the count or the CG. A sequence that cannot be
+// loaded is refused unmade and charges nothing.
 bool ChargeLoopCGs(const std::string& pattern, int32_t first, int32_t count, const char* kind, const char* what,
                    const char* made);
 

@@ -22,6 +22,7 @@
 #include "parts/controls/spin_box_model.h"
 #include "parts/controls/text_box_model.h"
 #include "parts/core/gui_state_charge.h"
+#include "parts/sprites/loop_cg_sprite.h"
 #include "parts/sprites/sprites_fixture.h"
 #include "support/fake_main_system.h"
 
@@ -48,14 +49,30 @@ protected:
              {"a／通常", "a／オン", "a／下降", "a／无效", "b／通常", "b／オン", "b／下降", "b／无效", "a／检查／通常",
               "a／检查／オン", "a／检查／下降", "s／上按钮／通常", "s／上按钮／オン", "s／上按钮／下降",
               "s／下按钮／通常", "s／下按钮／オン", "s／下按钮／下降", "s／背景", "w", "m0", "m1", "m2"})
-            cgs.emplace_back(Cp(name) + ".png",
-                             cgtools::WritePNG(spritestest::Solid(kWidth, kHeight, {10, 20, 30, 255})));
+            cgs.emplace_back(Cp(name), Bytes());
+        // A multi-line box's backgrounds, and its bars' buttons in all four
+        // states, bars in three and tracks.
+        cgs.emplace_back(Cp("t／背景"), Bytes());
+        cgs.emplace_back(Cp("t／背景小"), Bytes());
+        for (const char* bar : {"t／縦滚动", "t／横滚动"}) {
+            for (const char* button : {"上按钮", "下按钮", "左按钮", "右按钮"})
+                for (const char* state : {"通常", "オン", "下降", "无效"})
+                    cgs.emplace_back(Cp(bar) + Cp("／") + Cp(button) + Cp("／") + Cp(state), Bytes());
+            for (const char* state : {"通常", "オン", "下降"})
+                cgs.emplace_back(Cp(bar) + Cp("／条／") + Cp(state), Bytes());
+            cgs.emplace_back(Cp(bar) + Cp("／背景"), Bytes());
+        }
+        for (auto& [name, bytes] : cgs) name += ".png";
         StartCGs(cgs);
+    }
+
+    static spritestest::Bytes Bytes() {
+        return cgtools::WritePNG(spritestest::Solid(kWidth, kHeight, {10, 20, 30, 255}));
     }
 
 };
 
-enum class EControl { Button, CheckBox, MessageWindow, Scrollbar, SliderBar, SpinBox, TextBox, Form };
+enum class EControl { Button, CheckBox, MessageWindow, Scrollbar, SliderBar, SpinBox, TextBox, MultiTextBox, Form };
 
 struct SShownControl {
     // A button's or check box's base name, a message window's picture, a
@@ -78,7 +95,14 @@ struct SShownControls {
     // line refusing the last.
     int64_t distinct;
     const char* line;
+    // The pictures of looping marks' sequences, each charged as a loop
+    // part's.
+    int64_t loopPictures = 0;
 };
+
+int64_t ShownCharge(int64_t distinct, int64_t loopPictures) {
+    return distinct * kPicture + loopPictures * partsengine::kLoopCGPictureCharge;
+}
 
 std::vector<uint8_t> Written(EControl kind, const SShownControl& c) {
     fileimage::CFileImageMaker maker;
@@ -109,6 +133,10 @@ std::vector<uint8_t> Written(EControl kind, const SShownControl& c) {
         partsengine::CGUIFormModel form;
         form.SetIcon(Cp(c.base));
         EXPECT_TRUE(form.Save(maker));
+    } else if (kind == EControl::MultiTextBox) {
+        partsengine::CGUIMultiTextBoxModel box;
+        box.SetCGName(Cp(c.base));
+        EXPECT_TRUE(box.Save(maker));
     } else if (kind == EControl::TextBox) {
         partsengine::CGUITextBoxModel box;
         box.SetCGName(Cp(c.base));
@@ -136,6 +164,7 @@ bool Loaded(EControl kind, const std::vector<uint8_t>& record) {
     if (kind == EControl::SliderBar) return partsengine::CGUISliderBarModel().Load(kRecordVersion, reader);
     if (kind == EControl::SpinBox) return partsengine::CGUISpinBoxModel().Load(kRecordVersion, reader);
     if (kind == EControl::TextBox) return partsengine::CGUITextBoxModel().Load(reader);
+    if (kind == EControl::MultiTextBox) return partsengine::CGUIMultiTextBoxModel().Load(reader);
     if (kind == EControl::Form) return partsengine::CGUIFormModel().Load(kRecordVersion, reader);
     return partsengine::CGUICheckBoxModel().Load(kRecordVersion, reader);
 }
@@ -161,7 +190,8 @@ TEST_F(ControlPictureCharge, ControlsChargeEachDistinctCGTheirStatesShowOnceALoa
          EControl::MessageWindow,
          {{"w", true, false, "m%d", 3}, {"w", true, false, "m0", 0}},
          4,
-         "message window record: m2 refused: its picture passes what the image may make"},
+         "message window record: m2 refused: its picture passes what the image may make",
+         3},
         {"a message window's mark shown as it is", EControl::MessageWindow, {{"", true, false, "m1", 0}}, 1,
          "message window record: m1 refused"},
         // Its buttons' states enabled and disabled (its range is read
@@ -176,6 +206,9 @@ TEST_F(ControlPictureCharge, ControlsChargeEachDistinctCGTheirStatesShowOnceALoa
         // Its buttons' states, then its text box's background.
         {"a spin box", EControl::SpinBox, {{"s", true, false}}, 7,
          "spin box record: s／背景 refused: its picture passes what the image may make"},
+        // Its backgrounds, then each bar's buttons, bar and track.
+        {"multi-line text boxes of one base", EControl::MultiTextBox, {{"t", true, false}, {"t", true, false}}, 26,
+         "multi-line text box record: t／横滚动／背景 refused: its picture passes what the image may make"},
         {"text boxes over one CG and another",
          EControl::TextBox,
          {{"w", true, false}, {"w", true, false}, {"m2", true, false}},
@@ -193,14 +226,12 @@ TEST_F(ControlPictureCharge, ControlsChargeEachDistinctCGTheirStatesShowOnceALoa
             for (const SShownControl& control : c.controls) written.push_back(Written(c.kind, control));
             charge = counting.Total();
         }
-        EXPECT_EQ(charge, c.distinct * kPicture);
-        for (const int64_t limit : {charge, charge - 1}) {
-            SCOPED_TRACE(limit);
-            const CStateChargeScope scope(limit);
+        EXPECT_EQ(charge, ShownCharge(c.distinct, c.loopPictures));
+        ExpectLoadAtItsChargeAndOneByteShort(charge, c.line, [&] {
             bool loaded = true;
             for (size_t i = 0; i < written.size() && loaded; ++i) loaded = Loaded(c.kind, written[i]);
-            ExpectLoadWithin(loaded, scope, charge, limit == charge, c.line);
-        }
+            return loaded;
+        });
     }
 }
 
@@ -210,6 +241,7 @@ struct SShownTemplate {
     const char* text;
     int64_t distinct;
     const char* line;
+    int64_t loopPictures = 0;
 };
 
 TEST_F(ControlPictureCharge, ATemplatesControlsChargeTheirStatesCGsBeforeAnyIsLoaded) {
@@ -220,22 +252,24 @@ TEST_F(ControlPictureCharge, ATemplatesControlsChargeTheirStatesCGsBeforeAnyIsLo
          "check box data: a／检查／下降 refused: its picture passes what the template may make"},
         {"a message window with a looping mark", EControl::MessageWindow,
          "S\n*\tＣＧ名 = \"w\"\n*\tキー等待マーク\n**\tＣＧ名 = \"m%d\"\n**\t循环ＣＧ张数 = 2\n", 3,
-         "message window data: m1 refused: its picture passes what the template may make"},
+         "message window data: m1 refused: its picture passes what the template may make", 2},
+        {"a multi-line text box", EControl::MultiTextBox, "S\n*\tＣＧ名 = \"t\"\n", 26,
+         "multi-line text box data: t／横滚动／背景 refused: its picture passes what the template may make"},
     };
     for (const SShownTemplate& c : kCases) {
         SCOPED_TRACE(c.what);
-        const int64_t charge = c.distinct * kPicture;
-        for (const int64_t limit : {charge, charge - 1}) {
-            SCOPED_TRACE(limit);
-            const std::string cp = Cp(c.text);
-            const auto source = exfile::CreateTextEXReader(cp.data(), cp.size());
-            const common::CEXTreeReader tree(common::FindEXData(source, "S"));
-            const CStateChargeScope scope(limit, true);
-            const bool loaded = c.kind == EControl::Button          ? partsengine::CGUIButtonModel().ReadEX(tree)
-                                : c.kind == EControl::MessageWindow ? partsengine::CGUIMessageWindowModel().ReadEX(tree)
-                                                                    : partsengine::CGUICheckBoxModel().ReadEX(tree);
-            ExpectLoadWithin(loaded, scope, charge, limit == charge, c.line);
-        }
+        const std::string cp = Cp(c.text);
+        const auto source = exfile::CreateTextEXReader(cp.data(), cp.size());
+        const common::CEXTreeReader tree(common::FindEXData(source, "S"));
+        ExpectLoadAtItsChargeAndOneByteShort(
+            ShownCharge(c.distinct, c.loopPictures), c.line,
+            [&] {
+                return c.kind == EControl::Button          ? partsengine::CGUIButtonModel().ReadEX(tree)
+                       : c.kind == EControl::MessageWindow ? partsengine::CGUIMessageWindowModel().ReadEX(tree)
+                       : c.kind == EControl::MultiTextBox  ? partsengine::CGUIMultiTextBoxModel().LoadEX(tree)
+                                                           : partsengine::CGUICheckBoxModel().ReadEX(tree);
+            },
+            true);
     }
 }
 

@@ -166,6 +166,19 @@ protected:
         else
             EXPECT_EQ(taken.rfind(line, 0), 0u) << taken;
     }
+    // The load by `load` (true when taken) at the charge and one byte short,
+    // each in a scope of its own (a script's build of a template's where
+    // `build`), as ExpectLoadWithin says.
+    template <class TLoad>
+    void ExpectLoadAtItsChargeAndOneByteShort(int64_t charge, const char* line, TLoad&& load, bool build = false) {
+        for (const int64_t limit : {charge, charge - 1}) {
+            SCOPED_TRACE(limit);
+            TakeLog();
+            const partsengine::CStateChargeScope scope(limit, build);
+            const bool loaded = load();
+            ExpectLoadWithin(loaded, scope, charge, limit == charge, line);
+        }
+    }
 
     partstest::CPartsTestHost host;
     testsupport::CTempDir dir;
