@@ -73,4 +73,23 @@ BENCHMARK(BM_EXTableColumnsGrowth)
     ->Arg(kMaxCreatedObjects - 3)
     ->Unit(benchmark::kMillisecond);
 
+// A table of n rows whose keys are all one: the load is refused, and the log
+// it writes (log_bytes) holds a few of its cells and one line counting the
+// rest, whatever n.
+void BM_EXTableOfDuplicateKeysGrowth(benchmark::State& state) {
+    const auto rows = static_cast<int32_t>(state.range(0));
+    const std::string image = extools::WriterOfBody(extools::KeyedTableRecord("t", rows), 1).Build();
+    size_t logBytes = 0;
+    for (auto _ : state) {
+        auto* reader = new exfile::CEXReader();
+        const common::CInterfacePtr<IEXReader> holder(reader);
+        if (reader->GetAnalyser().LoadBinaryMemory(image.data(), image.size(), reader->GetDefinitions()))
+            state.SkipWithError("a table of duplicate keys loaded");
+        logBytes = reader->GetAnalyser().TakeLog().size();
+    }
+    state.counters["image_bytes"] = static_cast<double>(image.size());
+    state.counters["log_bytes"] = static_cast<double>(logBytes);
+}
+BENCHMARK(BM_EXTableOfDuplicateKeysGrowth)->Arg(1 << 17)->Arg(1 << 18)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_log_bytes.h"
 #include "cg/graph/graph.h"
 #include "cg/sprites/sprite.h"
 #include "cg/text/text_surface_cache.h"
@@ -196,6 +197,23 @@ std::string UnclosedOpenersBeforeQuotedTags(int64_t openers, int64_t tags) {
     for (int64_t i = 0; i < tags; ++i) text += "${/font \"\"}";
     return text;
 }
+
+// n and 2n openers alone, in a text a record holds: the lines the tokenizer
+// writes for them (log_bytes a cut) are a few and one counting the rest.
+void BM_TextUnclosedTagOpenersLogGrowth(benchmark::State& state) {
+    partsengine::STokenizeOptions options;
+    options.tags = true;
+    const std::string text = UnclosedOpenersBeforeQuotedTags(state.range(0), 0);
+    benchlog::CLogBytes log;
+    long logBytes = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(partsengine::TokenizeText(text, options).size());
+        logBytes = log.Take();
+    }
+    state.counters["log_bytes"] = double(logBytes);
+    state.counters["text_bytes"] = double(text.size());
+}
+BENCHMARK(BM_TextUnclosedTagOpenersLogGrowth)->Arg(1 << 17)->Arg(1 << 18)->Unit(benchmark::kMillisecond);
 
 void BM_TextUnclosedTagOpenersGrowth(benchmark::State& state) {
     partsengine::STokenizeOptions options;

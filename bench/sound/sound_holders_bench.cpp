@@ -320,7 +320,8 @@ void BM_OggOfManyLinksPreparedAgain(benchmark::State& state) {
                                &bench.timer);
         const double cpu = benchclock::ProcessorSeconds();
         int64_t prepared = 0;
-        for (int64_t i = 0; i < state.range(0); ++i) prepared += player.PrepareByName(1, "music", "", streaming) ? 1 : 0;
+        for (int64_t i = 0; i < state.range(0); ++i)
+            prepared += player.PrepareByName(1, "music", "", streaming) ? 1 : 0;
         SettleThreads(1);
         state.counters["cpu_s"] = benchclock::ProcessorSeconds() - cpu;
         state.counters["prepared"] = static_cast<double>(prepared);

@@ -8,6 +8,7 @@
 #include "exdata/define_type.h"
 #include "exdata/masking.h"
 #include "exdata/parse_log.h"
+#include "foundation/few_lines.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/strings.h"
@@ -25,8 +26,9 @@ struct SKeyCells {
     std::vector<const CDefineData*> cells;
 };
 
-void WriteDuplicates(const SKeyCells& key, CParseLog& log) {
+void WriteDuplicates(const SKeyCells& key, CParseLog& log, common::CFewLines& lines) {
     for (const CDefineData* cell : key.cells) {
+        if (!lines.Tell()) continue;
         const std::string source = cell->GetSourceName();
         const std::string message =
             source.empty() ? common::Format(messages::Text(messages::Id::ExDuplicateKey), key.text)
@@ -61,7 +63,7 @@ void CDefineDataTable::Clear() {
     m_stringKeys.clear();
 }
 
-bool CDefineDataTable::BuildKeyIndex(CParseLog* log) {
+bool CDefineDataTable::BuildKeyIndex(CParseLog* log, const std::string& name) {
     int keyColumn = -1;
     for (int i = 0; i < m_columns.GetCount(); ++i) {
         if (m_columns.Get(i)->isKey) {
@@ -126,8 +128,11 @@ bool CDefineDataTable::BuildKeyIndex(CParseLog* log) {
         m_indexedKeyType = keyType;
         return true;
     }
-    if (log)
-        for (const auto& [first, key] : repeated) WriteDuplicates(key, *log);
+    if (log) {
+        common::CFewLines lines;
+        for (const auto& [first, key] : repeated) WriteDuplicates(key, *log, lines);
+        if (lines.Untold() > 0) log->AppendLogMessage(lines.UntoldLine(name));
+    }
     return false;
 }
 

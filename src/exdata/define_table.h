@@ -33,9 +33,11 @@ public:
     // Builds the key index once the last row is in, and again after more
     // rows are added (those an earlier build indexed are not visited again).
     // True when the table has no key column or every row has a key of its
-    // own; duplicate keys are written to the log, one line per cell. A key
-    // column of a type other than int or string fails without a line.
-    bool BuildKeyIndex(CParseLog* log);
+    // own; duplicate keys are written to the log, one line per cell for the
+    // first few cells and then one line, naming the table's definition,
+    // counting the rest. A key column of a type other than int or string
+    // fails without a line.
+    bool BuildKeyIndex(CParseLog* log, const std::string& name);
     void Clear();
 
     int GetType(int row, int column) override;

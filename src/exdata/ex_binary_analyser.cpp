@@ -245,7 +245,7 @@ bool CEXBinaryAnalyser::ReadTable(CFileImageAnalyser& in, CDefineData& target, i
             if (!ReadValue(in, cellType, *row->AddElement(-1), depth)) return false;
         }
     }
-    return table->BuildKeyIndex(m_log);
+    return table->BuildKeyIndex(m_log, target.GetName());
 }
 
 bool CEXBinaryAnalyser::ReadArray(CFileImageAnalyser& in, CDefineData& target, int depth) {

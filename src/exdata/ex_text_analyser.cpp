@@ -265,7 +265,8 @@ bool CEXStatementParser::ParseTableDefinition(CDefineData* data) {
     data->SetType(TypeCode(EDefineType::Table));
     CDefineDataTable* table = data->GetOrCreateTable();
     if (table->GetColumns().GetCount() == 0)
-        return ParseFormat(table->GetColumns()) && ParseTableRows(table) && table->BuildKeyIndex(m_log);
+        return ParseFormat(table->GetColumns()) && ParseTableRows(table) &&
+               table->BuildKeyIndex(m_log, data->GetName());
     if (!data->IsPartial()) {
         Report(Id::ExTableNotPartialDuplicate, nullptr);
         return false;
@@ -276,7 +277,7 @@ bool CEXStatementParser::ParseTableDefinition(CDefineData* data) {
         Report(Id::ExTablePartialFormat, nullptr);
         return false;
     }
-    return ParseTableRows(table) && table->BuildKeyIndex(m_log);
+    return ParseTableRows(table) && table->BuildKeyIndex(m_log, data->GetName());
 }
 
 bool CEXStatementParser::ParseFormat(CFormatDataList& columns) {

@@ -413,6 +413,7 @@ constexpr Entry kEntries[] = {
     {Id::PartsFlatPicturesTooLarge, "FLAT文件【 %s 】の画像【%s】は読み込むと文件【%s】の画像が合わせて%lluKBになり上限%lluKBを超えるため、読み込みません"},
     {Id::RiriVersionUnsupported, "RIRI バージョン3, 5 以外の文件はサポートしていません【version=%d】\n"},
     {Id::RiriSurfaceTooSmall, "サーフェスの尺寸が足りません"},
+    {Id::LinesLeftUntold, "%s：同様の記録がほかに%llu件あり、ログには書きません"},
 };
 
 constexpr size_t kCount = static_cast<size_t>(Id::Count);

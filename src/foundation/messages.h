@@ -445,6 +445,8 @@ enum class Id {
     // Movies
     RiriVersionUnsupported,
     RiriSurfaceTooSmall,
+    // Lines of one file
+    LinesLeftUntold,
 
     Count
 };

@@ -9,6 +9,7 @@
 
 #include "foundation/compression.h"
 #include "foundation/filesystem.h"
+#include "foundation/few_lines.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "foundation/messages.h"
@@ -398,7 +399,7 @@ bool CAinFile::ReadChunks(const uint8_t* body, size_t size, const std::string& n
         // A second chunk of a kind would mix two tables and their indexes.
         if (!seen.insert(tag).second) return Fail(Id::AinChunkParseFailed, name);
         bool reported = false;
-        if (!ReadChunk(tag, reader, cost, reported)) {
+        if (!ReadChunk(tag, name, reader, cost, reported)) {
             if (cost.IsExceeded()) LogChunkCostExceeded(name, tag, cost);
             return reported ? false : Fail(Id::AinChunkParseFailed, name);
         }
@@ -406,7 +407,8 @@ bool CAinFile::ReadChunks(const uint8_t* body, size_t size, const std::string& n
     return true;
 }
 
-bool CAinFile::ReadChunk(const std::string& tag, CAinReader& reader, CAinLoadCost& cost, bool& reported) {
+bool CAinFile::ReadChunk(const std::string& tag, const std::string& name, CAinReader& reader, CAinLoadCost& cost,
+                         bool& reported) {
     if (tag == "VERS") {
         int32_t version = 0;
         if (!reader.ReadInt(version)) return false;
@@ -425,7 +427,7 @@ bool CAinFile::ReadChunk(const std::string& tag, CAinReader& reader, CAinLoadCos
     if (tag == "DELG") return ReadFunctionTypes(reader, cost);
     if (tag == "STRT") return ReadStructs(reader, cost);
     if (tag == "GLOB") return ReadGlobals(reader, cost);
-    if (tag == "HLL0") return ReadLibraries(reader, cost, reported);
+    if (tag == "HLL0") return ReadLibraries(reader, name, cost, reported);
     if (tag == "SWI0") return ReadSwitchTables(reader, cost);
     if (tag == "STR0") return ReadStrings(reader, cost);
     if (tag == "ENUM") return ReadEnums(reader, cost);
@@ -517,7 +519,7 @@ bool CAinFile::ReadGlobals(CAinReader& reader, CAinLoadCost& cost) {
     });
 }
 
-bool CAinFile::ReadLibraries(CAinReader& reader, CAinLoadCost& cost, bool& reported) {
+bool CAinFile::ReadLibraries(CAinReader& reader, const std::string& name, CAinLoadCost& cost, bool& reported) {
     int32_t count = 0;
     if (!ReadCount(reader, cost, kMinLibrary, sizeof(SHLLLibrary), count)) return false;
     if (!ReadRecords(count, libraries,
@@ -525,9 +527,10 @@ bool CAinFile::ReadLibraries(CAinReader& reader, CAinLoadCost& cost, bool& repor
         return false;
     }
     std::string report;
+    common::CFewLines lines;
     for (const SHLLLibrary& library : libraries) {
         for (const SHLLFunction& function : library.functions) {
-            if (function.argumentTypes.size() <= kMaxHLLArguments) continue;
+            if (function.argumentTypes.size() <= kMaxHLLArguments || !lines.Tell()) continue;
             // Each line repeats the library's name: charged, or a long name
             // over many functions would make the report the square of it.
             if (!cost.Charge(library.name.size() + function.name.size() + 64)) return false;
@@ -536,6 +539,7 @@ bool CAinFile::ReadLibraries(CAinReader& reader, CAinLoadCost& cost, bool& repor
         }
     }
     if (report.empty()) return true;
+    if (lines.Untold() > 0) report += lines.UntoldLine(name) + "\n";
     reported = true;
     return usernotice::Error(report);
 }

@@ -236,13 +236,14 @@ public:
 private:
     bool Parse(const uint8_t* data, size_t size, const std::string& name);
     bool ReadChunks(const uint8_t* body, size_t size, const std::string& name, CAinLoadCost& cost);
-    bool ReadChunk(const std::string& tag, CAinReader& reader, CAinLoadCost& cost, bool& reported);
+    bool ReadChunk(const std::string& tag, const std::string& name, CAinReader& reader, CAinLoadCost& cost,
+                   bool& reported);
     bool ReadFunctions(CAinReader& reader, CAinLoadCost& cost);
     bool ReadFunctionTypes(CAinReader& reader, CAinLoadCost& cost);
     bool ReadEnums(CAinReader& reader, CAinLoadCost& cost);
     bool ReadStructs(CAinReader& reader, CAinLoadCost& cost);
     bool ReadGlobals(CAinReader& reader, CAinLoadCost& cost);
-    bool ReadLibraries(CAinReader& reader, CAinLoadCost& cost, bool& reported);
+    bool ReadLibraries(CAinReader& reader, const std::string& name, CAinLoadCost& cost, bool& reported);
     bool ReadSwitchTables(CAinReader& reader, CAinLoadCost& cost);
     bool ReadStrings(CAinReader& reader, CAinLoadCost& cost);
     bool ReadMessages(CAinReader& reader, CAinLoadCost& cost);

@@ -13,6 +13,7 @@
 #include "exdata/ex_text_analyser.h"
 #include "exdata/masking.h"
 #include "exdata/parse_log.h"
+#include "foundation/few_lines.h"
 #include "foundation/strings.h"
 #include "support/fake_main_system.h"
 #include "tools/ex/ex_limit_images.h"
@@ -229,7 +230,7 @@ TEST(TableKeyIndex, DuplicateKeysAreLoggedOnceForEveryCellThatHoldsThem) {
     CDefineData* dup = t.AddRow(9);
     dup->SetInt(5);
     dup->SetSourceName("KEY_FIVE");
-    EXPECT_FALSE(t.table.BuildKeyIndex(&t.log));
+    EXPECT_FALSE(t.table.BuildKeyIndex(&t.log, "T"));
     EXPECT_EQ(t.log.GetText(), Cp("　   4行目: テーブルのキー值が重複しています【值：5】\n"
                                   "　   9行目: テーブルのキー值が重複しています【值：5】【Fesk変数名：KEY_FIVE】\n"));
     // The first row with a key keeps it.
@@ -241,7 +242,7 @@ TEST(TableKeyIndex, FloatsInAnIntKeyColumnAreTruncated) {
     SKeyedTable t(1);
     t.AddRow(1)->SetFloat(1.2f);
     t.AddRow(2)->SetFloat(1.7f);
-    EXPECT_FALSE(t.table.BuildKeyIndex(&t.log));
+    EXPECT_FALSE(t.table.BuildKeyIndex(&t.log, "T"));
     EXPECT_EQ(t.log.GetText(), Cp("　   1行目: テーブルのキー值が重複しています【值：1】\n"
                                   "　   2行目: テーブルのキー值が重複しています【值：1】\n"));
 }
@@ -252,7 +253,7 @@ TEST(TableKeyIndex, StringKeysAndKeylessAndFloatKeyedTables) {
     strings.AddRow(2)->SetStringValue("a");
     strings.AddRow(3)->SetInt(1);  // not a string: the empty key
     EXPECT_EQ(strings.table.FindRowByStringKey("a"), -1);
-    EXPECT_TRUE(strings.table.BuildKeyIndex(&strings.log));
+    EXPECT_TRUE(strings.table.BuildKeyIndex(&strings.log, "T"));
     EXPECT_EQ(strings.table.FindRowByStringKey("a"), 1);
     EXPECT_EQ(strings.table.FindRowByStringKey(""), 2);
     EXPECT_EQ(strings.table.FindRowByStringKey(nullptr), -1);
@@ -260,32 +261,54 @@ TEST(TableKeyIndex, StringKeysAndKeylessAndFloatKeyedTables) {
 
     SKeyedTable floats(2);
     floats.AddRow(1)->SetFloat(1.0f);
-    EXPECT_FALSE(floats.table.BuildKeyIndex(&floats.log));
+    EXPECT_FALSE(floats.table.BuildKeyIndex(&floats.log, "T"));
     EXPECT_EQ(floats.log.GetText(), "");
 
     CDefineDataTable keyless;
     keyless.AddRow()->AddElement(-1)->SetInt(1);
-    EXPECT_TRUE(keyless.BuildKeyIndex(nullptr));
+    EXPECT_TRUE(keyless.BuildKeyIndex(nullptr, "T"));
     EXPECT_EQ(keyless.FindRowByIntKey(1), -1);
 
     // A row without a cell at the key column makes the build fail silently.
     SKeyedTable missing(1);
     missing.AddRow(1)->SetInt(1);
     missing.table.AddRow();
-    EXPECT_FALSE(missing.table.BuildKeyIndex(&missing.log));
+    EXPECT_FALSE(missing.table.BuildKeyIndex(&missing.log, "T"));
     EXPECT_EQ(missing.log.GetText(), "");
 }
 
 TEST(TableKeyIndex, KeysMetAgainAreLoggedInTheOrderOfTheirFirstCell) {
     SKeyedTable t(1);
     for (const int key : {1, 2, 2, 7, 7, 1, 2}) t.AddRow(t.table.GetRowCount() + 1)->SetInt(key);
-    EXPECT_FALSE(t.table.BuildKeyIndex(&t.log));
+    EXPECT_FALSE(t.table.BuildKeyIndex(&t.log, "T"));
     auto line = [](int row, int key) {
         return Cp("　   " + std::to_string(row) + "行目: テーブルのキー值が重複しています【值：" + std::to_string(key) +
                   "】\n");
     };
     EXPECT_EQ(t.log.GetText(),
               line(1, 1) + line(6, 1) + line(2, 2) + line(3, 2) + line(7, 2) + line(4, 7) + line(5, 7));
+}
+
+TEST(TableKeyIndex, AFewDuplicateCellsAreLoggedAndTheRestCountedInOneLine) {
+    const size_t told = common::CFewLines::kTold;
+    auto line = [](int row) { return Cp("　   " + std::to_string(row) + "行目: テーブルのキー值が重複しています【值：3】\n"); };
+    struct SCase {
+        size_t rows;
+        std::string last;  // after the first lines
+    };
+    const SCase cases[] = {
+        {told, ""},
+        {told + 1, Cp("T：同様の記録がほかに1件あり、ログには書きません\n")},
+        {5000, Cp("T：同様の記録がほかに" + std::to_string(5000 - told) + "件あり、ログには書きません\n")},
+    };
+    for (const SCase& c : cases) {
+        SKeyedTable t(1);
+        for (size_t row = 1; row <= c.rows; ++row) t.AddRow(int(row))->SetInt(3);
+        EXPECT_FALSE(t.table.BuildKeyIndex(&t.log, "T"));
+        std::string expected;
+        for (size_t row = 1; row <= told; ++row) expected += line(int(row));
+        EXPECT_EQ(t.log.GetText(), expected + c.last) << c.rows;
+    }
 }
 
 // Keys added in pieces, a build after each, as the pieces of a partial table
@@ -329,11 +352,11 @@ TEST(TableKeyIndex, BuildsAfterEachPieceAnswerAsABuildOfTheWholeTable) {
             SCOPED_TRACE(built);
             SKeyedTable whole(c.keyType);
             for (size_t p = 0; p < built; ++p) addPiece(whole, c.pieces[p]);
-            const bool expected = whole.table.BuildKeyIndex(&whole.log);
+            const bool expected = whole.table.BuildKeyIndex(&whole.log, "T");
 
             addPiece(pieces, c.pieces[built - 1]);
             exfile::CParseLog log;
-            EXPECT_EQ(pieces.table.BuildKeyIndex(&log), expected);
+            EXPECT_EQ(pieces.table.BuildKeyIndex(&log, "T"), expected);
             EXPECT_EQ(log.GetText(), whole.log.GetText());
             for (const Pieces::value_type& piece : c.pieces) {
                 for (const std::string& key : piece) {

@@ -486,7 +486,8 @@ TEST_F(FileTest, AFolderTreeOfMoreLevelsThanAWalkTakesIsRefusedWithALine) {
         EXPECT_EQ(filesystem::CreateFolderTree(path), c.made);
         EXPECT_EQ(m_dir.Exists("made"), c.made) << "nothing made when refused";
         if (c.made) {
-            EXPECT_TRUE(std::filesystem::is_directory(m_dir.Native(levels(c.levels, '/') + std::string(c.lastName - 1, 'd'))));
+            EXPECT_TRUE(
+                std::filesystem::is_directory(m_dir.Native(levels(c.levels, '/') + std::string(c.lastName - 1, 'd'))));
             EXPECT_TRUE(log.Lines().empty());
             // Once it stands, the folders below it are levels of their own.
             EXPECT_TRUE(filesystem::CreateFolderTree(path + "\\e\\f"));

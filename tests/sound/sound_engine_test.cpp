@@ -201,7 +201,8 @@ TEST(SoundEngine, ASoundPreparedAgainWalksItsLinksOnceForTheSoundAsItStands) {
         const auto tone = soundtools::Pcm16Of(soundtools::MakeTonePcm(440, 9000, frames, 44100, 2, 16));
         return soundtools::MakeOgg(tone, 2, 44100);
     };
-    f.WriteArchive("codeSound.qpk", {{"BGM\\Title", AsText(soundtools::OggChain({link(300), link(44100), link(4410)}))}});
+    f.WriteArchive("codeSound.qpk",
+                   {{"BGM\\Title", AsText(soundtools::OggChain({link(300), link(44100), link(4410)}))}});
     f.dir.WriteFile("DebugData/01_First/Sound/voice.ogg", AsText(soundtools::OggChain({link(300), link(22050)})));
     ASSERT_TRUE(f.Start(soundenginetest::kGroupTableText, true));
     auto& player = f.Player();

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "foundation/few_lines.h"
 #include "foundation/format.h"
 #include "foundation/keyed_hash.h"
 #include "foundation/messages.h"
@@ -110,11 +112,24 @@ ainfixture::SType Nested(int levels) {
 }
 
 // A library "Math" (a built-in name, so that it binds) with one function of n int arguments.
-CBodyWriter LibraryWithArguments(int n) {
+CBodyWriter LibraryWithArguments(int n, int functions = 1) {
     CBodyWriter w;
-    w.Tag("HLL0").Int(1).Str("Math").Int(1).Str("F").Type(Type(0)).Int(n);
-    for (int i = 0; i < n; ++i) w.Str("a").Type(Type(10));
+    w.Tag("HLL0").Int(1).Str("Math").Int(functions);
+    for (int f = 0; f < functions; ++f) {
+        w.Str("F").Type(Type(0)).Int(n);
+        for (int i = 0; i < n; ++i) w.Str("a").Type(Type(10));
+    }
     return w;
+}
+
+// The report of `functions` functions "F" of 27 arguments: a few of them,
+// then one line counting the rest.
+std::string OverArgumentsReport(size_t functions) {
+    const size_t told = std::min(functions, common::CFewLines::kTold);
+    std::string report;
+    for (size_t i = 0; i < told; ++i) report += "hll [Math] Function [F] Over NumofParameter [27]\n";
+    if (functions > told) report += Text(Id::LinesLeftUntold, kName, uint64_t(functions - told)) + "\n";
+    return report;
 }
 
 // A struct "S" with the given constructor, destructor, interface and method.
@@ -182,6 +197,13 @@ std::vector<SFailCase> FailCases() {
         // Native libraries and string switches.
         {"27 library arguments", MakeFile(LibraryWithArguments(27).Bytes()),
          "hll [Math] Function [F] Over NumofParameter [27]\n"},
+        {"as many functions of 27 arguments as are told",
+         MakeFile(LibraryWithArguments(27, int(common::CFewLines::kTold)).Bytes()),
+         OverArgumentsReport(common::CFewLines::kTold)},
+        {"one more", MakeFile(LibraryWithArguments(27, int(common::CFewLines::kTold) + 1).Bytes()),
+         OverArgumentsReport(common::CFewLines::kTold + 1)},
+        {"500 functions of 27 arguments", MakeFile(LibraryWithArguments(27, 500).Bytes()),
+         OverArgumentsReport(500)},
         {"string switch number = string count",
          MakeFile(WithCode().Tag("STR0").Int(1).Str("a").Tag("SWI0").Int(1).Int(4).Int(-1).Int(1).Int(1).Int(0).Bytes()),
          Text(Id::AinSwitchTableFailed)},

@@ -75,6 +75,22 @@ std::string IntTableRecord(const std::string& name, int32_t rows, int32_t cells)
     return out + RepeatedLimitPart(cell, int64_t(rows) * cells);
 }
 
+std::string KeyedTableRecord(const std::string& name, int32_t rows) {
+    std::string out = LimitRecordHead(kLimitTableType, name);
+    AppendLimitInt32(out, 1);  // columns
+    AppendLimitInt32(out, kLimitIntType);
+    AppendLimitInt32(out, 1);
+    out += "k";
+    AppendLimitInt32(out, 0);  // no default
+    AppendLimitInt32(out, 1);  // the key
+    AppendLimitInt32(out, rows);
+    AppendLimitInt32(out, 1);  // cells
+    std::string cell;
+    AppendLimitInt32(cell, kLimitIntType);
+    AppendLimitInt32(cell, 7);
+    return out + RepeatedLimitPart(cell, rows);
+}
+
 std::string BareTreeRecord(const std::string& name, int32_t count) {
     std::string out = LimitRecordHead(kLimitTreeType, name);
     AppendLimitInt32(out, 0);  // the tree's own name

@@ -20,6 +20,9 @@ std::string IntTableRecord(const std::string& name, int32_t rows, int32_t cells)
 // A record `name` holding a table of `columns` int columns "c0", "c1"... (as
 // many digits each as the last has), without defaults, a key or rows.
 std::string ColumnTableRecord(const std::string& name, int32_t columns);
+// A record `name` holding a table of one int key column "k" and `rows` rows
+// whose keys are all 7.
+std::string KeyedTableRecord(const std::string& name, int32_t rows);
 // A record `name` holding a tree whose root has `count` children, each
 // without a name, a value or children of its own.
 std::string BareTreeRecord(const std::string& name, int32_t count);

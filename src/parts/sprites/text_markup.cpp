@@ -67,6 +67,12 @@ size_t CTextTokenizer::FindClose(size_t from) {
     return close;
 }
 
+void CTextTokenizer::TellUntold() {
+    if (m_quiet || m_untoldTold || m_unclosedLines.Untold() == 0) return;
+    m_untoldTold = true;
+    WriteLogLine(m_unclosedLines.UntoldLine("${"));
+}
+
 bool CTextTokenizer::Next(std::string& token) {
     if (m_lineFeedDue) {
         m_lineFeedDue = false;
@@ -76,7 +82,10 @@ bool CTextTokenizer::Next(std::string& token) {
     }
     const std::string_view rest = m_text.substr(m_pos);
     const size_t n = rest.size();
-    if (n == 0) return false;
+    if (n == 0) {
+        TellUntold();
+        return false;
+    }
     size_t i = 0;
     while (i < n) {
         const char c = rest[i];
@@ -95,7 +104,7 @@ bool CTextTokenizer::Next(std::string& token) {
                 i = close - m_pos + 1;
                 break;
             }
-            if (!m_quiet) WriteLogString(TextSpriteText(ETextSpriteText::UnclosedTag));
+            if (!m_quiet && m_unclosedLines.Tell()) WriteLogString(TextSpriteText(ETextSpriteText::UnclosedTag));
         }
         ++i;
     }

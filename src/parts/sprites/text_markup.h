@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/few_lines.h"
 #include "parts/sprites/text_decoration.h"
 
 namespace partsengine {
@@ -22,7 +23,8 @@ struct STokenizeOptions {
 
 // Cuts a text into its tokens one at a time, with show-newline a one-space
 // token before every line feed. A tag opener without its closing brace is
-// written to the log (unless quiet) and taken as text. A search for a
+// written to the log (unless quiet; the first few of a text, then one line
+// counting the rest) and taken as text. A search for a
 // closing brace that ran to the end of the text is not made again from a
 // later opener it tells the answer for (one after it with the quotes
 // before it paired alike), so that a text of many unclosed openers is cut
@@ -31,6 +33,9 @@ class CTextTokenizer {
 public:
     CTextTokenizer(std::string_view text, const STokenizeOptions& options, bool quiet = false)
         : m_text(text), m_options(options), m_quiet(quiet) {}
+    ~CTextTokenizer() { TellUntold(); }
+    CTextTokenizer(const CTextTokenizer&) = delete;
+    CTextTokenizer& operator=(const CTextTokenizer&) = delete;
 
     // False once the text is used up.
     bool Next(std::string& token);
@@ -39,6 +44,8 @@ private:
     // Where the tag whose name starts at `from` closes: npos without its
     // brace.
     size_t FindClose(size_t from);
+    // The line counting the unclosed openers past the first few, once.
+    void TellUntold();
 
     std::string_view m_text;
     STokenizeOptions m_options;
@@ -52,6 +59,8 @@ private:
     // For either parity of the quotes before it, the first place a search
     // found no brace after; npos while none did.
     size_t m_unclosedFrom[2] = {std::string_view::npos, std::string_view::npos};
+    common::CFewLines m_unclosedLines;
+    bool m_untoldTold = false;
 };
 
 // All tokens, as CTextTokenizer cuts them.

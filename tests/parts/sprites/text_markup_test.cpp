@@ -3,12 +3,14 @@
 // time, font and ruby tags with their stacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundation/few_lines.h"
 #include "support/log_capture.h"
 #include "parts/sprites/text_markup.h"
 #include "support/fake_main_system.h"
@@ -67,8 +69,40 @@ TEST(TextMarkupTest, AnUnclosedTagIsLoggedAndShownAsText) {
     EXPECT_EQ(log.All(), Cp("${ に対応する } が有ません\n"));
 }
 
+TEST(TextMarkupTest, AFewUnclosedTagsOfATextAreLoggedAndTheRestCountedInOneLine) {
+    const size_t told = common::CFewLines::kTold;
+    struct SCase {
+        size_t openers;
+        std::string last;
+    };
+    const SCase cases[] = {
+        {told, ""},
+        {told + 1, Cp("${：同様の記録がほかに1件あり、ログには書きません\n")},
+        {20000, Cp("${：同様の記録がほかに" + std::to_string(20000 - told) + "件あり、ログには書きません\n")},
+    };
+    std::string first;
+    for (size_t i = 0; i < told; ++i) first += Cp("${ に対応する } が有ません\n");
+    for (const SCase& c : cases) {
+        testsupport::CLogCapture log;
+        std::string text;
+        for (size_t i = 0; i < c.openers; ++i) text += "${";
+        EXPECT_EQ(partsengine::TokenizeText(text, Options(true)).size(), c.openers);
+        EXPECT_EQ(log.All(), first + c.last) << c.openers;
+    }
+    // A cut left before the end still tells the count.
+    testsupport::CLogCapture log;
+    std::string text;
+    for (size_t i = 0; i < told + 3; ++i) text += "${";
+    {
+        partsengine::CTextTokenizer tokenizer(text, Options(true));
+        std::string token;
+        for (size_t i = 0; i < told + 2; ++i) EXPECT_TRUE(tokenizer.Next(token));
+    }
+    EXPECT_EQ(log.All(), first + Cp("${：同様の記録がほかに2件あり、ログには書きません\n"));
+}
+
 // The cut as a search from every opener to its brace: what the tokenizer
-// must still give, with an unclosed opener counted where it logs a line.
+// must still give, with an unclosed opener counted where it is met.
 size_t ReferenceTagClose(std::string_view text, size_t from) {
     bool quoted = false;
     for (size_t i = from; i < text.size(); ++i) {
@@ -159,7 +193,10 @@ TEST(TextMarkupTest, TagsCutAsASearchFromEveryOpenerCutsThem) {
                 const Tokens expected = ReferenceTokens(text, options, unclosed);
                 const size_t linesBefore = log.log.texts.size();
                 ASSERT_EQ(partsengine::TokenizeText(text, options), expected) << text << wrap << showNewline;
-                ASSERT_EQ(log.log.texts.size() - linesBefore, unclosed) << text;
+                // The first few openers a line each, the rest one line.
+                const size_t told = common::CFewLines::kTold;
+                ASSERT_EQ(log.log.texts.size() - linesBefore, std::min(unclosed, told) + (unclosed > told ? 1 : 0))
+                    << text;
             }
         }
     }
