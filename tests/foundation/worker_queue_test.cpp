@@ -331,14 +331,16 @@ private:
     std::atomic<int>* m_deaths;
 };
 
+// Tells at its death whether it was loaded.
+struct SWatch : CSurface {
+    SWatch(std::atomic<int>* d, std::atomic<bool>* seen) : CSurface(d), m_seen(seen) {}
+    ~SWatch() override { *m_seen = m_loaded; }
+    std::atomic<bool>* m_seen;
+};
+
 TEST(WorkerQueue, LockedJobKeepsItsObjectAliveUntilReleased) {
     std::atomic<int> surfaceDeaths{0};
     std::atomic<bool> loadedBeforeDeath{false};
-    struct SWatch : CSurface {
-        SWatch(std::atomic<int>* d, std::atomic<bool>* seen) : CSurface(d), m_seen(seen) {}
-        ~SWatch() override { *m_seen = m_loaded; }
-        std::atomic<bool>* m_seen;
-    };
     auto* surface = new SWatch(&surfaceDeaths, &loadedBeforeDeath);
     auto* job = new thread::CLockedWorkerThread<CSurface, bool>(surface, &CSurface::Load);
     surface->Release();  // the job's reference is the last one
@@ -372,11 +374,6 @@ TEST(WorkerQueue, AJobSkipsAnObjectOnlyItHoldsWhenToldTo) {
         SCOPED_TRACE(c.what);
         std::atomic<int> deaths{0};
         std::atomic<bool> loaded{false};
-        struct SWatch : CSurface {
-            SWatch(std::atomic<int>* d, std::atomic<bool>* seen) : CSurface(d), m_seen(seen) {}
-            ~SWatch() override { *m_seen = m_loaded; }
-            std::atomic<bool>* m_seen;
-        };
         auto* surface = new SWatch(&deaths, &loaded);
         common::CInterfacePtr<CSurface> holder(surface);
         thread::CWorkerThreadQueue queue;
