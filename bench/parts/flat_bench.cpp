@@ -11,12 +11,14 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -499,7 +501,48 @@ void BM_LoadOfMessageWindowsShowingDistinctFlatsOfLargePictures(benchmark::State
         });
 }
 
+// Asynchronous flat loads whose sprite lets go before the worker reaches
+// them: one sprite given `loads` different flats in turn (`let_go`: a
+// script walking a save's list of names through one part), beside a sprite
+// for each flat that keeps it (`kept`, the reference), n and 2n side by
+// side. Each flat holds one picture of 512 x 512; worker_ms is the
+// processor time from the first ask until the worker is idle again.
+void BM_FlatAsyncLoadsLetGoGrowth(benchmark::State& state) {
+    if (!PictureModules()) return state.SkipWithError("no picture modules");
+    const int loads = int(state.range(0));
+    const bool kept = state.range(1) != 0;
+    std::vector<std::pair<std::string, std::string>> extra;
+    for (int i = 0; i < loads; ++i) {
+        const std::vector<uint8_t> png = cgtools::WritePNG(cgtools::MakePattern(512, 512, uint32_t(i)));
+        extra.emplace_back("async" + std::to_string(i), FlatOfPictures({std::string(png.begin(), png.end())}));
+    }
+    CBenchGame game(extra);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        partsengine::CFlatFileManager manager;
+        if (!manager.Open()) return state.SkipWithError("open");
+        std::vector<std::unique_ptr<partsengine::CFlatSprite>> parts;
+        const double start = benchclock::ProcessorSeconds();
+        for (int i = 0; i < loads; ++i) {
+            if (kept || parts.empty()) parts.push_back(std::make_unique<partsengine::CFlatSprite>(nullptr, nullptr, &manager));
+            if (!parts.back()->LoadFlatAsync("async" + std::to_string(i))) return state.SkipWithError("not queued");
+        }
+        while (manager.IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        seconds = benchclock::ProcessorSeconds() - start;
+        parts.clear();
+        manager.Close();
+    }
+    state.SetLabel(kept ? "kept" : "let_go");
+    state.counters["loads"] = double(loads);
+    state.counters["worker_ms"] = seconds * 1000.0;
+}
+
 BENCHMARK(BM_FlatOfDensePictures)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatAsyncLoadsLetGoGrowth)
+    ->ArgNames({"loads", "kept"})
+    ->ArgsProduct({{32, 64}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadOfPartsShowingDistinctFlatsOfLargePictures)
     ->Arg(1)
     ->Arg(4)

@@ -31,6 +31,12 @@ private:
     F m_function;
 };
 
+// What a job does when its turn comes and it holds the last reference to
+// its object: for work whose only use is what it leaves in the object (a
+// picture decoded into a surface its asker has let go of), `Skip`, as no one
+// can ever look at it again.
+enum class ELastHolder { Run, Skip };
+
 // A job that calls one member function of an object. The job holds a
 // reference of its own, so the object lives at least until the job is gone;
 // the function's result is not used.
@@ -39,17 +45,29 @@ class CLockedWorkerThread : public common::SuicideRefCounter<IWorkerThread> {
 public:
     using Function = R (T::*)();
 
-    CLockedWorkerThread(T* object, Function function) : m_object(object, common::kAddRef), m_function(function) {}
+    CLockedWorkerThread(T* object, Function function, ELastHolder lastHolder = ELastHolder::Run)
+        : m_object(object, common::kAddRef), m_function(function), m_lastHolder(lastHolder) {}
     ~CLockedWorkerThread() override { m_object.Reset(); }
 
     void Run() override {
         T* object = m_object.Get();
-        if (object && m_function) (object->*m_function)();
+        if (!object || !m_function) return;
+        if (m_lastHolder == ELastHolder::Skip && HeldOnlyHere(*object)) return;
+        (object->*m_function)();
     }
 
 private:
+    // The job's reference and the probe's. Once the job is the only holder
+    // no one can take the object from it, so the answer cannot go stale.
+    static bool HeldOnlyHere(T& object) {
+        const int32_t count = object.AddRef();
+        object.Release();
+        return count == 2;
+    }
+
     common::CInterfacePtr<T> m_object;
     Function m_function;
+    ELastHolder m_lastHolder;
 };
 
 // Jobs run one at a time, in the order posted, on the worker thread, never

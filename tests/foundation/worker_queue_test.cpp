@@ -331,14 +331,16 @@ private:
     std::atomic<int>* m_deaths;
 };
 
+// Tells at its death whether it was loaded.
+struct SWatch : CSurface {
+    SWatch(std::atomic<int>* d, std::atomic<bool>* seen) : CSurface(d), m_seen(seen) {}
+    ~SWatch() override { *m_seen = m_loaded; }
+    std::atomic<bool>* m_seen;
+};
+
 TEST(WorkerQueue, LockedJobKeepsItsObjectAliveUntilReleased) {
     std::atomic<int> surfaceDeaths{0};
     std::atomic<bool> loadedBeforeDeath{false};
-    struct SWatch : CSurface {
-        SWatch(std::atomic<int>* d, std::atomic<bool>* seen) : CSurface(d), m_seen(seen) {}
-        ~SWatch() override { *m_seen = m_loaded; }
-        std::atomic<bool>* m_seen;
-    };
     auto* surface = new SWatch(&surfaceDeaths, &loadedBeforeDeath);
     auto* job = new thread::CLockedWorkerThread<CSurface, bool>(surface, &CSurface::Load);
     surface->Release();  // the job's reference is the last one
@@ -350,6 +352,43 @@ TEST(WorkerQueue, LockedJobKeepsItsObjectAliveUntilReleased) {
     queue.WaitIdle();
     EXPECT_EQ(surfaceDeaths, 1);
     EXPECT_TRUE(loadedBeforeDeath);
+}
+
+// A job told to skip once it holds the last reference runs only for an
+// object someone else still holds when its turn comes; one told to run, in
+// any case. The queue is started after the holders have had their say, so
+// the turn comes after every let-go.
+TEST(WorkerQueue, AJobSkipsAnObjectOnlyItHoldsWhenToldTo) {
+    const struct {
+        const char* what;
+        thread::ELastHolder lastHolder;
+        bool heldElsewhere;
+        bool loads;
+    } cases[] = {
+        {"skip, held elsewhere", thread::ELastHolder::Skip, true, true},
+        {"skip, held by the job alone", thread::ELastHolder::Skip, false, false},
+        {"run, held by the job alone", thread::ELastHolder::Run, false, true},
+        {"run, held elsewhere", thread::ELastHolder::Run, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<int> deaths{0};
+        std::atomic<bool> loaded{false};
+        auto* surface = new SWatch(&deaths, &loaded);
+        common::CInterfacePtr<CSurface> holder(surface);
+        thread::CWorkerThreadQueue queue;
+        queue.Post(new thread::CLockedWorkerThread<CSurface, bool>(surface, &CSurface::Load, c.lastHolder));
+        if (!c.heldElsewhere) holder.Reset();
+        ASSERT_TRUE(queue.Start());
+        queue.WaitIdle();
+        if (c.heldElsewhere) {
+            EXPECT_EQ(deaths, 0);
+            EXPECT_EQ(surface->m_loaded, c.loads);
+            holder.Reset();
+        }
+        EXPECT_EQ(deaths, 1);
+        EXPECT_EQ(loaded, c.loads);
+    }
 }
 
 }  // namespace

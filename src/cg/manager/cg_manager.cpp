@@ -416,7 +416,11 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCGAsync(const std::string& name)
     if (!Cache() || !m_decoder.IsValid()) return {};
     if (!m_queue.IsRunning() && !m_queue.Start()) return {};
     common::CInterfacePtr<ISurface> surface(new CThreadSurface(this, name));
-    m_queue.Post(new CThreadSurfaceJob(static_cast<CThreadSurface*>(surface.Get()), &CThreadSurface::Load));
+    // A surface let go of before its turn is not decoded: a part given one
+    // picture after another, or removed while its picture waits, decoded
+    // every picture it was ever given.
+    m_queue.Post(new CThreadSurfaceJob(static_cast<CThreadSurface*>(surface.Get()), &CThreadSurface::Load,
+                                       thread::ELastHolder::Skip));
     return surface;
 }
 

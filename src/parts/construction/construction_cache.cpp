@@ -155,8 +155,9 @@ common::CInterfacePtr<ISurface> CConstructionSurfaceCache::CreateConstructionThr
     const CConstructionProcessList& steps) {
     if (!m_worker.IsRunning() && !m_worker.Start()) return {};
     common::CInterfacePtr<CConstructionThreadSurface> surface(new CConstructionThreadSurface(*this, steps));
+    // A surface its sprite let go of before its turn is not built.
     m_worker.Post(new thread::CLockedWorkerThread<CConstructionThreadSurface, bool>(
-        surface.Get(), &CConstructionThreadSurface::Build));
+        surface.Get(), &CConstructionThreadSurface::Build, thread::ELastHolder::Skip));
     return common::CInterfacePtr<ISurface>(surface.Detach());
 }
 

@@ -28,25 +28,30 @@ namespace {
 constexpr char kFlatExtension[] = ".flat";
 constexpr const char* kCompanionExtensions[] = {".wav", ".ogg"};
 
-// The job of one asynchronous load. It holds the request and the manager,
-// which outlives it: Close stops the worker and drops the queued jobs
-// before anything of the manager goes.
+// The job of one asynchronous load. It holds the manager, which outlives
+// it (Close stops the worker and drops the queued jobs before anything of
+// the manager goes), and the request only while its asker does: a request
+// let go of before its turn is not loaded, where a sprite given one flat
+// after another, or released while its flat waited, read and decoded every
+// flat it was ever given.
 class CFlatLoadJob final : public common::SuicideRefCounter<IWorkerThread> {
 public:
-    CFlatLoadJob(CFlatFileManager* manager, std::shared_ptr<CFlatLoadRequest> request)
-        : m_manager(manager), m_request(std::move(request)) {}
+    CFlatLoadJob(CFlatFileManager* manager, const std::shared_ptr<CFlatLoadRequest>& request)
+        : m_manager(manager), m_request(request) {}
     ~CFlatLoadJob() override {
-        if (!m_ran) m_request->Finish(nullptr);
+        if (m_ran) return;
+        if (const std::shared_ptr<CFlatLoadRequest> request = m_request.lock()) request->Finish(nullptr);
     }
 
     void Run() override {
         m_ran = true;
-        m_request->Finish(m_manager->Load(m_request->GetName()));
+        const std::shared_ptr<CFlatLoadRequest> request = m_request.lock();
+        if (request) request->Finish(m_manager->Load(request->GetName()));
     }
 
 private:
     CFlatFileManager* m_manager;
-    std::shared_ptr<CFlatLoadRequest> m_request;
+    std::weak_ptr<CFlatLoadRequest> m_request;
     bool m_ran = false;
 };
 

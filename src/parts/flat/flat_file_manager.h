@@ -91,7 +91,9 @@ public:
     // there is none, the archive's answer. The cache is not asked.
     bool Exists(const std::string& name);
     // Queues the request's load on the worker, starting the worker when it
-    // is not running; false only when it cannot start.
+    // is not running; false only when it cannot start. The caller keeps the
+    // request for as long as it wants the flat: one no one holds when its
+    // turn comes is not loaded.
     bool LoadAsync(const std::shared_ptr<CFlatLoadRequest>& request);
     bool IsBusy() const override;
     bool GetFlatPartSize(const std::string& name, int32_t& width, int32_t& height) override;

@@ -5,10 +5,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "cg_manager_fixture.h"
+#include "support/gate.h"
 #include "tools/qpk/memory_archive.h"
 
 namespace {
@@ -448,12 +451,13 @@ TEST_F(CGManagerTest, ARefusalAskedForAgainIsToldOnceForEachName) {
 }
 
 // The game's CG archive seen through a stand-in that counts the loads of
-// whole entries asked of it.
+// whole entries asked of it, telling each to a hook first when it has one.
 class CLoadCountingArchive final : public qpktools::CArchiveStandIn {
 public:
     explicit CLoadCountingArchive(const CInterfacePtr<IQPKFile>& real) : m_real(real) {}
     IMemory* LoadEx(const char* name, uint32_t limit) override { return m_real->LoadEx(name, limit); }
     IMemory* Load(const char* name) override {
+        if (beforeLoad) beforeLoad(name);
         ++loads;
         return m_real->Load(name);
     }
@@ -461,6 +465,7 @@ public:
     std::string GetEntryFile(const char* name) override { return m_real->GetEntryFile(name); }
 
     int loads = 0;
+    std::function<void(const std::string&)> beforeLoad;
 
 private:
     CInterfacePtr<IQPKFile> m_real;
@@ -661,6 +666,48 @@ TEST_F(CGManagerTest, AsynchronousLoadsFillTheirSurfacesAndShareTheCachedOne) {
     EXPECT_EQ(missing->GetPitch(), 0);
     EXPECT_EQ(missing->GetPixelAddress(0, 0), nullptr);
     EXPECT_FALSE(missing->HasPixels());
+}
+
+// A part given one picture after another, or removed while its picture
+// waits, lets go of the surface it was given: the worker decodes only the
+// pictures whose surfaces someone still holds when their turn comes.
+TEST_F(CGManagerTest, AQueuedLoadWhoseSurfaceWasLetGoIsNotDecoded) {
+    const struct {
+        const char* name;
+        bool kept;
+    } cases[] = {{"p1", false}, {"p2", true}, {"p3", false}, {"p4", false}, {"p5", true}};
+    std::vector<std::pair<std::string, PictureBytes>> members{{"gate.png", PatternPNG(4, 4, 9)}};
+    for (const auto& c : cases) members.emplace_back(std::string(c.name) + ".png", PatternPNG(16, 8, 1));
+    WriteArchive(members);
+    CInterfacePtr<CLoadCountingArchive> archive(new CLoadCountingArchive(qpkfactory::OpenArchive(2, "CG.qpk")));
+    testsupport::CGate reading, release;
+    std::mutex readLock;
+    std::vector<std::string> read;
+    archive->beforeLoad = [&](const std::string& name) {
+        {
+            std::lock_guard lock(readLock);
+            read.push_back(name);
+        }
+        if (name.rfind("gate", 0) != 0) return;
+        reading.Open();
+        release.WaitOpen(std::chrono::seconds(30));
+    };
+    manager = std::make_unique<cgmanager::CCGManager>();
+    ASSERT_TRUE(manager->Init(CInterfacePtr<IQPKFile>(archive.Get(), common::kAddRef), false));
+    const CInterfacePtr<ISurface> gate = manager->LoadCGAsync("gate");
+    ASSERT_TRUE(reading.WaitOpen(std::chrono::seconds(30)));
+    std::vector<CInterfacePtr<ISurface>> kept;
+    for (const auto& c : cases) {
+        CInterfacePtr<ISurface> surface = manager->LoadCGAsync(c.name);
+        ASSERT_TRUE(surface.IsValid()) << c.name;
+        if (c.kept) kept.push_back(std::move(surface));
+    }
+    release.Open();
+    WaitForLoads();
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[1].rfind("p2", 0), 0u) << read[1];
+    EXPECT_EQ(read[2].rfind("p5", 0), 0u) << read[2];
+    for (const CInterfacePtr<ISurface>& s : kept) EXPECT_EQ(s->GetWidth(), 16);
 }
 
 TEST_F(CGManagerTest, ResetDropsQueuedLoadsAndTheSurfacesStayUsable) {

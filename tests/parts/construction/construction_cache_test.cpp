@@ -125,6 +125,32 @@ TEST_F(CacheTest, AThreadSurfaceIsEmptyUntilItsJobHasRun) {
     EXPECT_EQ(same->GetPixelAddress(0, 0), later->GetPixelAddress(0, 0));
 }
 
+// A sprite given new steps, or released, while its build waited lets go of
+// its surface: the worker builds only what someone still holds when its
+// turn comes, and nothing of the rest reaches the cache.
+TEST_F(CacheTest, AQueuedBuildWhoseSurfaceWasLetGoIsNotBuilt) {
+    const struct {
+        int32_t width;
+        bool kept;
+    } cases[] = {{2, true}, {3, false}, {4, true}, {5, false}, {6, false}};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ASSERT_TRUE(cache->GetWorker().Start());
+    cache->GetWorker().Post(new thread::CWorkerThread([released] { released.wait(); }));
+    std::vector<common::CInterfacePtr<ISurface>> kept;
+    for (const auto& c : cases) {
+        common::CInterfacePtr<ISurface> later = cache->CreateConstructionThreadSurface(List({Create(c.width, 1)}));
+        ASSERT_TRUE(later.IsValid());
+        if (c.kept) kept.push_back(std::move(later));
+    }
+    release.set_value();
+    cache->GetWorker().WaitIdle();
+    for (const auto& c : cases)
+        EXPECT_EQ(cache->Find(List({Create(c.width, 1)})).IsValid(), c.kept) << c.width;
+    EXPECT_EQ(kept[0]->GetWidth(), 2);
+    EXPECT_EQ(kept[1]->GetWidth(), 4);
+}
+
 TEST_F(CacheTest, AWorkerThatHasEndedIsStartedAgain) {
     ASSERT_TRUE(cache->CreateConstructionThreadSurface(List({Create(1, 1)})).IsValid());
     cache->GetWorker().WaitIdle();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/await.h"
+#include "support/gate.h"
 
 #include "flat_fixture.h"
 #include "foundation/logline.h"
@@ -50,24 +51,7 @@ std::string FlatFrom(int place) {
     return w.Build();
 }
 
-// A gate a thread waits at until another opens it.
-class CGate {
-public:
-    void Open() {
-        std::lock_guard lock(m_lock);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    bool WaitOpen(std::chrono::milliseconds limit) {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, limit, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
+using testsupport::CGate;
 
 class FlatFileManager : public flattest::PictureModules {
 protected:
@@ -577,6 +561,48 @@ TEST_F(FlatFileManager, CloseDropsQueuedLoadsAndFinishesTheirRequests) {
     EXPECT_TRUE(running->GetResult());
     EXPECT_TRUE(queued->IsDone());
     EXPECT_FALSE(manager->IsBusy());
+}
+
+// A sprite given one flat after another, or released while its flat
+// waited, lets go of its request: the worker reads only the flats whose
+// requests someone still holds when their turn comes.
+TEST_F(FlatFileManager, AQueuedLoadWhoseRequestWasLetGoIsNotRead) {
+    const struct {
+        const char* name;
+        bool kept;
+    } cases[] = {{"b", false}, {"c", true}, {"d", false}, {"e", false}, {"f", true}};
+    std::vector<std::pair<std::string, std::string>> archive{{"a", FlatFrom(kArchive)}};
+    for (const auto& c : cases) archive.emplace_back(c.name, FlatFrom(kArchive));
+    WriteArchive(archive);
+    ASSERT_TRUE(Open(false));
+    CGate parsing, release;
+    std::mutex parsedLock;
+    std::vector<std::string> parsed;
+    manager->SetBeforeParseHookForTest([&](const std::string& key) {
+        {
+            std::lock_guard lock(parsedLock);
+            parsed.push_back(key);
+        }
+        if (key != "a") return;
+        parsing.Open();
+        release.WaitOpen(std::chrono::seconds(30));
+    });
+    const auto running = std::make_shared<CFlatLoadRequest>("a");
+    ASSERT_TRUE(manager->LoadAsync(running));
+    ASSERT_TRUE(parsing.WaitOpen(std::chrono::seconds(30)));
+    std::vector<std::shared_ptr<CFlatLoadRequest>> kept;
+    for (const auto& c : cases) {
+        auto request = std::make_shared<CFlatLoadRequest>(c.name);
+        ASSERT_TRUE(manager->LoadAsync(request));
+        if (c.kept) kept.push_back(std::move(request));
+    }
+    release.Open();
+    WaitUntilIdle();
+    EXPECT_EQ(parsed, (std::vector<std::string>{"a", "c", "f"}));
+    for (const auto& request : kept) {
+        ASSERT_TRUE(request->IsDone()) << request->GetName();
+        EXPECT_TRUE(request->GetResult()) << request->GetName();
+    }
 }
 
 // Loads on the worker and on this thread at once, of the same flats and of
