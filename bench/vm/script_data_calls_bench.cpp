@@ -8,7 +8,8 @@
 // The shapes are the hostile ones: a search text that almost matches at
 // every place (a run of one letter, the needle that run and one other
 // letter), erasing from the front of an array, an element at a time or
-// all at once, and sorting an order crafted against the sort.
+// all at once, sorting an order crafted against the sort, and a script's
+// pair test asked of elements no two of which it finds equal.
 
 #include <benchmark/benchmark.h>
 
@@ -369,5 +370,47 @@ BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, SortFloatsEndingInNaN, ESort
 // What stays quadratic: the comparator calls SortBy keeps.
 BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, SortByReversed, ESortCall::SortByReversed)
     ->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- pair tests by script
+
+// DistinctBy of n distinct elements: reversed ints under `less`, which holds
+// for no pair in the order the call asks, so it asks every pair. Past its
+// bound of tests the call ends with the array as it was.
+void BM_ArrayDistinctByOfDistinctGrowth(benchmark::State& state) {
+    CCallsMachine machine;
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
+    const auto n = static_cast<int32_t>(state.range(0));
+    vant3vm::CPageTable& table = machine.Table();
+    const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
+    for (auto _ : state) {
+        vant3vm::CArrayPage* array = table.GetArrayPage(page);
+        if (!array || !array->Alloc(n, true)) {
+            state.SkipWithError("no array");
+            return;
+        }
+        for (int32_t i = 0; i < n; ++i) (void)array->SetInt(i, n - 1 - i);
+        vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeArray, page);
+        vant3vm::SHLLArg method = machine.Method(kLess);
+        vant3vm::SHLLArg* args[] = {&self, &method};
+        vant3vm::SVMValue result;
+        const double start = ProcessorSeconds();
+        vant3vm::ArrayDispatch(&result, vant3vm::kArrayDistinctBy, args);
+        state.SetIterationTime(ProcessorSeconds() - start);
+        if (table.GetArrayPage(page)->GetCount() != n) {
+            state.SkipWithError("the call erased elements");
+            return;
+        }
+    }
+    state.counters["elements"] = static_cast<double>(n);
+    state.counters["calls"] =
+        static_cast<double>(std::min<uint64_t>(uint64_t(n) * uint64_t(n - 1) / 2, vant3vm::kMaxDistinctByTests));
+}
+
+BENCHMARK(BM_ArrayDistinctByOfDistinctGrowth)
+    ->Arg(1 << 11)->Arg(1 << 12)->Arg(1 << 13)->Arg(1 << 20)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

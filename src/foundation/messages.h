@@ -351,6 +351,7 @@ enum class Id {
     ArrayCannotSortType,
     ArrayCannotSearchType,
     ArrayCannotCompareType,
+    ArrayDistinctByTooManyTests,
 
     // String library
     StringCalledOnNull,

@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "foundation/fast_buffers.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
 #include "platform/window/dialog.h"
+#include "support/log_capture.h"
 #include "support/vm_fixture.h"
 #include "tools/sort/crafted_orders.h"
 #include "vm/heap/array_page.h"
@@ -928,6 +931,7 @@ enum ECallback : int32_t {
     kSameKey,
     kAbove2,
     kIntLess,
+    kCountingSameKey,
     kFailing,
     // The same callbacks (kLess to kFailing) with a string variable, which
     // keeps their pages from holding plain words only.
@@ -952,6 +956,9 @@ const std::string kCallbacks = "function bool less(int a, int b)\n" + Local(0) +
                                "function bool above2(int x)\n" + Local(0) + "    Push 2\n    IntGreater\n    Return\nend\n"
                                "function int intLess(int a, int b)\n" + Local(0) + Local(1) +
                                "    IntLess\n    Return\nend\n"
+                               "function bool countingSameKey(int a, int b)\n    PushGlobalPage\n    Push 2\n"
+                               "    VariableInc\n" + Local(0) + "    Push 10\n    IntDivides\n" + Local(1) +
+                               "    Push 10\n    IntDivides\n    IntEqual\n    Return\nend\n"
                                "function bool failing(int a, int b)\n    Push 99999\n    Push 0\n    Ref 1\n    Return\nend\n";
 
 // Every callback again, under another name, with a string variable after
@@ -1119,6 +1126,44 @@ TEST_F(ArrayLibraryScript, PairTestsByScript) {
     EXPECT_EQ(Values(0), (Ints{11, 25}));
     EXPECT_EQ(Values(1), (Ints{15, 27, 18, 29}));
     EXPECT_EQ(stack, (Ints{1, 0}));
+}
+
+// DistinctBy's script test is the only equality it has, so it asks pairs;
+// it counts them, and a call that would ask more than its bound erases
+// nothing and says so, having asked no more than the bound.
+TEST(ArrayLibraryDistinctBy, PairTestsPastTheBoundLeaveTheArrayWithALine) {
+    const Ints keysRepeated = {11, 12, 25, 13, 21};  // asks 4 pairs, then 1
+    const Ints allDistinct = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90};  // asks all 45
+    const struct {
+        const char* what;
+        Ints values;
+        uint64_t limit;
+        Ints left;
+        int32_t calls;
+        bool refused;
+    } cases[] = {
+        {"repeated keys at the bound", keysRepeated, 5, {11, 25}, 5, false},
+        {"repeated keys one short", keysRepeated, 4, keysRepeated, 4, true},
+        {"distinct at the bound", allDistinct, 45, allDistinct, 45, false},
+        {"distinct one short", allDistinct, 44, allDistinct, 44, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::CLogCapture log;
+        SetDistinctByTestLimitForTest(c.limit);
+        CArrayScript script;
+        const Ints stack = script.Run(ArrayA() + Method(kCountingSameKey) + Call("DistinctBy") + kPushCounter, c.values);
+        SetDistinctByTestLimitForTest(0);
+        EXPECT_EQ(script.Values(0), c.left);
+        EXPECT_EQ(stack, Ints{c.calls});
+        const std::string line =
+            c.refused ? common::Format(messages::Text(messages::Id::ArrayDistinctByTooManyTests),
+                                       static_cast<int32_t>(c.values.size()),
+                                       static_cast<unsigned long long>(c.limit)) +
+                            "\n"
+                      : std::string();
+        EXPECT_EQ(log.All(), line);
+    }
 }
 
 TEST_F(ArrayLibraryScript, EmptyArraysAndNullArrays) {
