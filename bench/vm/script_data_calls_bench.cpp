@@ -8,8 +8,9 @@
 // The shapes are the hostile ones: a search text that almost matches at
 // every place (a run of one letter, the needle that run and one other
 // letter), erasing from the front of an array, an element at a time or
-// all at once, sorting an order crafted against the sort, and a script's
-// pair test asked of elements no two of which it finds equal.
+// all at once, sorting an order crafted against the sort, filling many
+// elements with one long text, and a script's pair test asked of elements
+// no two of which it finds equal.
 
 #include <benchmark/benchmark.h>
 
@@ -370,6 +371,48 @@ BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, SortFloatsEndingInNaN, ESort
 // What stays quadratic: the comparator calls SortBy keeps.
 BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, SortByReversed, ESortCall::SortByReversed)
     ->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- fills
+
+// FillAll of n text elements with one text of a megabyte: a copy of it in
+// every element, n megabytes, one call.
+void BM_ArrayFillAllOfAMegabyteTextGrowth(benchmark::State& state) {
+    CCallsMachine machine;
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
+    const auto n = static_cast<int32_t>(state.range(0));
+    vant3vm::CPageTable& table = machine.Table();
+    const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeString));
+    const int32_t text = table.CreateStringPage(std::string(size_t(1) << 20, 'a'));
+    double megabytes = 0;
+    int32_t filled = 0;
+    for (auto _ : state) {
+        vant3vm::CArrayPage* array = table.GetArrayPage(page);
+        if (!array || !array->Alloc(n, true)) {
+            state.SkipWithError("no array");
+            return;
+        }
+        vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeArray, page);
+        vant3vm::SHLLArg value = machine.Pop(vant3vm::kTypeRefString, text);
+        vant3vm::SHLLArg* args[] = {&self, &value};
+        vant3vm::SVMValue result;
+        const benchpeak::CPeakAbove peak;
+        const double start = ProcessorSeconds();
+        vant3vm::ArrayDispatch(&result, vant3vm::kArrayFillAll, args);
+        state.SetIterationTime(ProcessorSeconds() - start);
+        megabytes = peak.MegabytesAbove();
+        filled = result.payload;
+        (void)table.GetArrayPage(page)->Alloc(0, true);
+    }
+    state.counters["elements"] = static_cast<double>(n);
+    state.counters["filled"] = static_cast<double>(filled);
+    state.counters["peak_MB"] = megabytes;
+}
+
+BENCHMARK(BM_ArrayFillAllOfAMegabyteTextGrowth)
+    ->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Arg(1 << 16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- pair tests by script
 

@@ -352,6 +352,7 @@ enum class Id {
     ArrayCannotSearchType,
     ArrayCannotCompareType,
     ArrayDistinctByTooManyTests,
+    ArrayFillTextTooLarge,
 
     // String library
     StringCalledOnNull,

@@ -214,6 +214,79 @@ TEST_F(ArrayLibraryTest, CopyAndFillClampTheirRanges) {
     EXPECT_EQ(IntsOf(a), (Ints{4, 4}));
 }
 
+// A fill copies its one text into every element it fills; one call copies
+// at most 64 MiB of text, refused whole before anything is made past it,
+// with a line naming the call. A struct's copies share that bound.
+TEST_F(ArrayLibraryTest, AFillCopiesAtMostItsBoundOfText) {
+    constexpr int32_t kMiB = 1 << 20;
+    constexpr int32_t kAtBound = 64;  // one MiB texts
+    const std::string text(size_t(kMiB), 't');
+    // Read in place: copies of every text would cost as much as the fills.
+    const auto holdsText = [&](int32_t number) {
+        CStringPage* page = fx.table.GetStringPage(number);
+        return page != nullptr && page->GetByteSize() == kMiB + 1 && page->Get()[0] == 't';
+    };
+    const auto HoldingTheText = [&](int32_t a) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < Page(a)->GetCount(); ++i) n += holdsText(Page(a)->GetPageAt(i)) ? 1 : 0;
+        return n;
+    };
+    const struct {
+        const char* call;
+        int32_t elements;
+        int32_t start, n;  // Fill's range; ResizeFill's size in n
+        int32_t filled;    // elements holding the text after the call
+        int32_t count;     // elements after the call
+        uint64_t refusedBytes;
+    } cases[] = {
+        {"FillAll", kAtBound, 0, 0, kAtBound, kAtBound, 0},
+        {"FillAll", kAtBound + 1, 0, 0, 0, kAtBound + 1, uint64_t(kAtBound + 1) * kMiB},
+        // Counted over the range as clamped to the array.
+        {"Fill", kAtBound + 1, kAtBound - 7, 1000, 8, kAtBound + 1, 0},
+        {"Fill", kAtBound + 1, 0, kAtBound + 1, 0, kAtBound + 1, uint64_t(kAtBound + 1) * kMiB},
+        // Refused before the array grows.
+        {"ResizeFill", kAtBound - 8, 0, kAtBound, 8, kAtBound, 0},
+        {"ResizeFill", 1, 0, kAtBound + 2, 0, 1, uint64_t(kAtBound + 1) * kMiB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.call << " of " << c.elements << " to " << c.n);
+        testsupport::CLogCapture log;
+        const int32_t a = MakeArray(T(kTypeString), c.elements);
+        const std::string call = c.call;
+        if (call == "FillAll") {
+            (void)Call(kArrayFillAll, Arr(a), Text(text));
+        } else if (call == "Fill") {
+            (void)Call(kArrayFill, Arr(a), Int(c.start), Int(c.n), Text(text));
+        } else {
+            (void)Call(kArrayResizeFill, Arr(a), Int(c.n), Text(text));
+        }
+        EXPECT_EQ(Page(a)->GetCount(), c.count);
+        EXPECT_EQ(HoldingTheText(a), c.filled);
+        const std::string line =
+            c.refusedBytes == 0 ? std::string()
+                                : common::Format(messages::Text(messages::Id::ArrayFillTextTooLarge), c.call,
+                                                 static_cast<unsigned long long>(c.refusedBytes),
+                                                 static_cast<unsigned long long>(uint64_t(kAtBound) * kMiB)) +
+                                      "\n";
+        EXPECT_EQ(log.All(), line);
+        (void)Call(kArrayFree, Arr(a));
+    }
+
+    // Structs holding the text: the copies past the bound are refused by the
+    // heap, each element past it keeping its own empty text.
+    const int32_t s = fx.AddStruct("S", {{"t", T(kTypeString)}});
+    testsupport::CLogCapture log;
+    const int32_t value = fx.table.CreateStructPage(s, false);
+    ASSERT_TRUE(fx.table.GetStringPage(fx.table.GetStructPage(value)->GetData()[0])->SetText(text));
+    const int32_t a = MakeArray(T(kTypeStruct, s), kAtBound + 2);
+    (void)Call(kArrayFillAll, Arr(a), Pop(kTypeRefStruct, {value}));
+    int32_t filled = 0;
+    for (int32_t i = 0; i < kAtBound + 2; ++i)
+        filled += holdsText(fx.table.GetStructPage(Page(a)->GetPageAt(i))->GetData()[0]) ? 1 : 0;
+    EXPECT_EQ(filled, kAtBound);
+    EXPECT_EQ(log.All(), common::Format(messages::Text(messages::Id::HeapCopyTextTooLarge), int32_t{64 << 10}) + "\n");
+}
+
 TEST_F(ArrayLibraryTest, WholeArrayCopiesAppendAndAssign) {
     const int32_t b = MakeTexts({"x", "y"});
     const int32_t a = MakeTexts({"a"});
