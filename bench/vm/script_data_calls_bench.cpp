@@ -96,6 +96,22 @@ private:
     benchvm::CBenchMachine m_machine;
 };
 
+// False, the row skipped, when the machine did not start.
+bool MachineStarted(benchmark::State& state, const CCallsMachine& machine) {
+    if (machine.Error().empty()) return true;
+    state.SkipWithError(machine.Error().c_str());
+    return false;
+}
+
+// The page's array allocated n elements afresh; null, the row skipped, when
+// it cannot be.
+vant3vm::CArrayPage* FreshArray(benchmark::State& state, vant3vm::CPageTable& table, int32_t page, int32_t n) {
+    vant3vm::CArrayPage* array = table.GetArrayPage(page);
+    if (array != nullptr && array->Alloc(n)) return array;
+    state.SkipWithError("no array");
+    return nullptr;
+}
+
 // ---- strings
 
 enum class EStringCall { Find, FindLast, Replace };
@@ -104,10 +120,7 @@ enum class EStringCall { Find, FindLast, Replace };
 // n/2 compares n/2 bytes before it fails.
 void BM_StringSearchNearMissGrowth(benchmark::State& state, EStringCall call) {
     CCallsMachine machine;
-    if (!machine.Error().empty()) {
-        state.SkipWithError(machine.Error().c_str());
-        return;
-    }
+    if (!MachineStarted(state, machine)) return;
     const auto n = static_cast<size_t>(state.range(0));
     const int32_t text = machine.Table().CreateStringPage(std::string(n, 'a'));
     const int32_t needle = machine.Table().CreateStringPage(std::string(n / 2, 'a') + "b");
@@ -147,10 +160,7 @@ BENCHMARK_CAPTURE(BM_StringSearchNearMissGrowth, Replace, EStringCall::Replace)
 // refusal's cost.
 void BM_StringSplitOfSeparatorsGrowth(benchmark::State& state) {
     CCallsMachine machine;
-    if (!machine.Error().empty()) {
-        state.SkipWithError(machine.Error().c_str());
-        return;
-    }
+    if (!MachineStarted(state, machine)) return;
     const auto n = static_cast<size_t>(state.range(0));
     const int32_t text = machine.Table().CreateStringPage(std::string(n, ';'));
     const int32_t separators = machine.Table().CreateStringPage(";");
@@ -198,26 +208,17 @@ enum class EArrayCall {
 // least half of them from the front.
 void BM_ArrayEraseGrowth(benchmark::State& state, EArrayCall call) {
     CCallsMachine machine;
-    if (!machine.Error().empty()) {
-        state.SkipWithError(machine.Error().c_str());
-        return;
-    }
+    if (!MachineStarted(state, machine)) return;
     const auto n = static_cast<int32_t>(state.range(0));
     vant3vm::CPageTable& table = machine.Table();
     const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
     const int32_t values = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
-    vant3vm::CArrayPage* values7 = table.GetArrayPage(values);
-    if (!values7 || !values7->Alloc(n / 2, true)) {
-        state.SkipWithError("no array");
-        return;
-    }
+    vant3vm::CArrayPage* values7 = FreshArray(state, table, values, n / 2);
+    if (!values7) return;
     for (int32_t i = 0; i < n / 2; ++i) (void)values7->SetInt(i, 7);
     for (auto _ : state) {
-        vant3vm::CArrayPage* array = table.GetArrayPage(page);
-        if (!array || !array->Alloc(n)) {
-            state.SkipWithError("no array");
-            return;
-        }
+        vant3vm::CArrayPage* array = FreshArray(state, table, page, n);
+        if (!array) return;
         for (int32_t i = 0; i < n; ++i) (void)array->SetInt(i, 7);
         vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeArray, page);
         vant3vm::SHLLArg a;
@@ -300,10 +301,7 @@ uint64_t QuickSortTests(const std::vector<int32_t>& ranks) {
 // comparator's calls, reversed ints.
 void BM_ArraySortOfCraftedOrderGrowth(benchmark::State& state, ESortCall call) {
     CCallsMachine machine;
-    if (!machine.Error().empty()) {
-        state.SkipWithError(machine.Error().c_str());
-        return;
-    }
+    if (!MachineStarted(state, machine)) return;
     const auto n = static_cast<int32_t>(state.range(0));
     vant3vm::CPageTable& table = machine.Table();
     std::vector<int32_t> ranks = sortorders::MiddlePivotKiller(n);
@@ -314,11 +312,8 @@ void BM_ArraySortOfCraftedOrderGrowth(benchmark::State& state, ESortCall call) {
     const int32_t page = table.CreateArrayPage(
         vant3vm::CObjType(floats ? vant3vm::kTypeFloat : texts ? vant3vm::kTypeString : vant3vm::kTypeInt));
     for (auto _ : state) {
-        vant3vm::CArrayPage* array = table.GetArrayPage(page);
-        if (!array || !array->Alloc(n, true)) {
-            state.SkipWithError("no array");
-            return;
-        }
+        vant3vm::CArrayPage* array = FreshArray(state, table, page, n);
+        if (!array) return;
         for (int32_t i = 0; i < n; ++i) {
             const int32_t rank = ranks[size_t(i)];
             if (floats) {
@@ -378,10 +373,7 @@ BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, SortByReversed, ESortCall::S
 // every element, n megabytes, one call.
 void BM_ArrayFillAllOfAMegabyteTextGrowth(benchmark::State& state) {
     CCallsMachine machine;
-    if (!machine.Error().empty()) {
-        state.SkipWithError(machine.Error().c_str());
-        return;
-    }
+    if (!MachineStarted(state, machine)) return;
     const auto n = static_cast<int32_t>(state.range(0));
     vant3vm::CPageTable& table = machine.Table();
     const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeString));
@@ -389,11 +381,8 @@ void BM_ArrayFillAllOfAMegabyteTextGrowth(benchmark::State& state) {
     double megabytes = 0;
     int32_t filled = 0;
     for (auto _ : state) {
-        vant3vm::CArrayPage* array = table.GetArrayPage(page);
-        if (!array || !array->Alloc(n, true)) {
-            state.SkipWithError("no array");
-            return;
-        }
+        vant3vm::CArrayPage* array = FreshArray(state, table, page, n);
+        if (!array) return;
         vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeArray, page);
         vant3vm::SHLLArg value = machine.Pop(vant3vm::kTypeRefString, text);
         vant3vm::SHLLArg* args[] = {&self, &value};
@@ -404,7 +393,6 @@ void BM_ArrayFillAllOfAMegabyteTextGrowth(benchmark::State& state) {
         state.SetIterationTime(ProcessorSeconds() - start);
         megabytes = peak.MegabytesAbove();
         filled = result.payload;
-        (void)table.GetArrayPage(page)->Alloc(0, true);
     }
     state.counters["elements"] = static_cast<double>(n);
     state.counters["filled"] = static_cast<double>(filled);
@@ -421,19 +409,13 @@ BENCHMARK(BM_ArrayFillAllOfAMegabyteTextGrowth)
 // bound of tests the call ends with the array as it was.
 void BM_ArrayDistinctByOfDistinctGrowth(benchmark::State& state) {
     CCallsMachine machine;
-    if (!machine.Error().empty()) {
-        state.SkipWithError(machine.Error().c_str());
-        return;
-    }
+    if (!MachineStarted(state, machine)) return;
     const auto n = static_cast<int32_t>(state.range(0));
     vant3vm::CPageTable& table = machine.Table();
     const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
     for (auto _ : state) {
-        vant3vm::CArrayPage* array = table.GetArrayPage(page);
-        if (!array || !array->Alloc(n, true)) {
-            state.SkipWithError("no array");
-            return;
-        }
+        vant3vm::CArrayPage* array = FreshArray(state, table, page, n);
+        if (!array) return;
         for (int32_t i = 0; i < n; ++i) (void)array->SetInt(i, n - 1 - i);
         vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeArray, page);
         vant3vm::SHLLArg method = machine.Method(kLess);
