@@ -311,6 +311,12 @@ int32_t Fill(IVMArray& array, int32_t start, int32_t n, const SHLLArg* value, co
         scope.emplace(*table, -1);
         if (!scope->Allowed()) return 0;
     }
+    if (value != nullptr && length > 0 && array.GetElementTypeCode() == kTypeString) {
+        // Read once, not once an element.
+        const std::string text = value->GetString();
+        for (int64_t k = 0; k < length; ++k) (void)array.SetString(static_cast<int32_t>(first + k), text.c_str());
+        return ClampToInt32(length);
+    }
     for (int64_t k = 0; k < length; ++k) SetElementFromArgument(array, static_cast<int32_t>(first + k), value);
     return ClampToInt32(length);
 }

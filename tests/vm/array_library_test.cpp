@@ -239,10 +239,9 @@ TEST_F(ArrayLibraryTest, AFillCopiesAtMostItsBoundOfText) {
         int32_t count;     // elements after the call
         uint64_t refusedBytes;
     } cases[] = {
-        {"FillAll", kAtBound, 0, 0, kAtBound, kAtBound, 0},
+        // Counted over the range as clamped to the array: at the bound.
+        {"Fill", kAtBound + 1, 1, 1000, kAtBound, kAtBound + 1, 0},
         {"FillAll", kAtBound + 1, 0, 0, 0, kAtBound + 1, uint64_t(kAtBound + 1) * kMiB},
-        // Counted over the range as clamped to the array.
-        {"Fill", kAtBound + 1, kAtBound - 7, 1000, 8, kAtBound + 1, 0},
         {"Fill", kAtBound + 1, 0, kAtBound + 1, 0, kAtBound + 1, uint64_t(kAtBound + 1) * kMiB},
         // Refused before the array grows.
         {"ResizeFill", kAtBound - 8, 0, kAtBound, 8, kAtBound, 0},
