@@ -402,6 +402,38 @@ void BM_ArrayFillAllOfAMegabyteTextGrowth(benchmark::State& state) {
 BENCHMARK(BM_ArrayFillAllOfAMegabyteTextGrowth)
     ->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Arg(1 << 16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// ---- sizes
+
+// Alloc of n elements, a number a script passes: ints a word each, texts a
+// page each. What stays: the script's own size, bounded only by the 2 GiB
+// of words one array may hold.
+void BM_ArrayAllocGrowth(benchmark::State& state, int32_t code) {
+    CCallsMachine machine;
+    if (!MachineStarted(state, machine)) return;
+    const auto n = static_cast<int32_t>(state.range(0));
+    vant3vm::CPageTable& table = machine.Table();
+    const int32_t page = table.CreateArrayPage(vant3vm::CObjType(code));
+    double megabytes = 0;
+    for (auto _ : state) {
+        vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeArray, page);
+        vant3vm::SHLLArg count = machine.Pop(vant3vm::kTypeInt, n);
+        vant3vm::SHLLArg* args[] = {&self, &count};
+        vant3vm::SVMValue result;
+        const benchpeak::CPeakAbove peak;
+        const double start = ProcessorSeconds();
+        vant3vm::ArrayDispatch(&result, vant3vm::kArrayAlloc, args);
+        state.SetIterationTime(ProcessorSeconds() - start);
+        megabytes = peak.MegabytesAbove();
+        if (table.GetArrayPage(page)->GetCount() != n) state.SkipWithError("not allocated");
+    }
+    state.counters["elements"] = static_cast<double>(n);
+    state.counters["peak_MB"] = megabytes;
+}
+BENCHMARK_CAPTURE(BM_ArrayAllocGrowth, Ints, vant3vm::kTypeInt)
+    ->Arg(1 << 22)->Arg(1 << 23)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrayAllocGrowth, Texts, vant3vm::kTypeString)
+    ->Arg(1 << 20)->Arg(1 << 21)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // ---- pair tests by script
 
 // DistinctBy of n distinct elements: reversed ints under `less`, which holds
