@@ -10,7 +10,7 @@
 // letter), erasing from the front of an array, an element at a time or
 // all at once, sorting an order crafted against the sort, filling many
 // elements with one long text, and a script's pair test asked of elements
-// no two of which it finds equal.
+// no two of which it finds equal; and arrays sized by a number.
 
 #include <benchmark/benchmark.h>
 
