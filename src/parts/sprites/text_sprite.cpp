@@ -268,7 +268,7 @@ void CTextSprite::AppendText(const std::string& text) {
 // A load, a template's build or a writer counts the layout in its own
 // scope. Any other layout (a script's text, a property or flag changed) is
 // held to what a load of the part may make at most: a script's text of a
-// megabyte made a sprite for each of its million characters (1.6 GB), and
+// megabyte made a sprite for each of its million characters (1.2 GB), and
 // 64 distinct characters at the largest size 540 MB. Past it the part shows
 // nothing and keeps its text.
 void CTextSprite::LayoutCharged() {
