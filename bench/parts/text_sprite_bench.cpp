@@ -6,7 +6,9 @@
 // most 2 ms); and packing 500 glyph surfaces of 32 x 32 onto a page (goal:
 // at most 1 ms) beside a memcpy of the same pixels. Rows that grow with what
 // a saved text sets: tag openers that never close, line feeds that draw
-// nothing, and a run's characters looked up on their pages.
+// nothing, and a run's characters looked up on their pages; and what a
+// script's text makes outside any load, one letter many times or distinct
+// characters at the largest size, beside the same within its bound.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_log_bytes.h"
+#include "bench/bench_peak.h"
 #include "cg/graph/graph.h"
 #include "cg/sprites/sprite.h"
 #include "cg/text/text_surface_cache.h"
@@ -328,6 +331,52 @@ void BM_TextRunOfDistinctKanjiGrowth(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TextRunOfDistinctKanjiGrowth)->RangeMultiplier(4)->Range(1024, 16384)->Unit(benchmark::kMillisecond);
+
+// What a script's SetText of n distinct kanji at the largest size makes: one
+// glyph of 1024 pixels each, packed onto the run's pages, with the peak it
+// adds (no load is under way to charge it).
+void BM_TextScriptSetTextOfDistinctLargeKanjiGrowth(benchmark::State& state) {
+    CTextBenchModules modules;
+    std::string text;
+    for (int64_t k = 0; k < state.range(0); ++k) {
+        text += char(0x88 + k / 188);
+        text += char(0x40 + k % 188 + (k % 188 >= 0x3F ? 1 : 0));
+    }
+    double megabytes = 0;
+    size_t runs = 0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove peak;
+        const common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite);
+        textsurface::CTextSurfaceProperty property;
+        property.SetSize(partsengine::kMaxTextFontSize);
+        sprite->SetTextProperty(property);
+        sprite->SetText(text);
+        runs = sprite->Runs().size();
+        megabytes = peak.MegabytesAbove();
+    }
+    state.counters["runs"] = static_cast<double>(runs);
+    state.counters["peak_MB"] = megabytes;
+}
+BENCHMARK(BM_TextScriptSetTextOfDistinctLargeKanjiGrowth)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A script's SetText of n plain characters at the usual size: a sprite for
+// each character, one glyph.
+void BM_TextScriptSetTextOfOneLetterGrowth(benchmark::State& state) {
+    CTextBenchModules modules;
+    const std::string text(size_t(state.range(0)), 'a');
+    double megabytes = 0;
+    size_t runs = 0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove peak;
+        const common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite);
+        sprite->SetText(text);
+        runs = sprite->Runs().size();
+        megabytes = peak.MegabytesAbove();
+    }
+    state.counters["runs"] = static_cast<double>(runs);
+    state.counters["peak_MB"] = megabytes;
+}
+BENCHMARK(BM_TextScriptSetTextOfOneLetterGrowth)->Arg(1 << 13)->Arg(1 << 14)->Arg(1 << 15)->Arg(1 << 18)->Arg(1 << 20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A run's characters find their places on its pages: n distinct glyph
 // surfaces of 4 x 4 packed, then each one looked up, as a run of n distinct

@@ -1,6 +1,7 @@
 // The save backups a settings image lists, as a saved array sets the list:
 // a growth row at n and 4n mentions of one save file, whose time should
-// grow with the names, not with the names times the file.
+// grow with the names, not with the names times the file; and a script's
+// name added again to a long list, at n and 2n names.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,6 +18,21 @@
 #include "shell/mainwindow/screenshot.h"
 
 namespace {
+
+// The app given a settings image listing the names: the version the runtime
+// writes, then the flag and the names.
+void ReadNames(benchmark::State& state, systemservice::CApp& app, const std::vector<std::string>& names) {
+    const std::vector<uint8_t> fresh = app.MakeSettingsImage();
+    int32_t version = 0;
+    std::memcpy(&version, fresh.data(), sizeof(version));
+    fileimage::CFileImageMaker image;
+    image.WriteInt32(version);
+    image.WriteBool(false);
+    image.WriteInt32(int32_t(names.size()));
+    for (const std::string& name : names) image.WriteString(name);
+    const std::vector<uint8_t> bytes = image.GetVector();
+    if (!app.ReadSettingsImage(bytes.data(), bytes.size())) state.SkipWithError("the image did not read");
+}
 
 // A settings image naming A.sav n times (at most 65,536), a file of 64 KB
 // in a save folder of its own, backed up once an iteration.
@@ -35,17 +51,7 @@ void BM_BackupOfOneSaveListedAgainGrowth(benchmark::State& state) {
     mainwindow::SetLocalTimeForTest(&now);
     {
         systemservice::CApp app;
-        // The version the runtime writes, then the flag and the names.
-        const std::vector<uint8_t> fresh = app.MakeSettingsImage();
-        int32_t version = 0;
-        std::memcpy(&version, fresh.data(), sizeof(version));
-        fileimage::CFileImageMaker image;
-        image.WriteInt32(version);
-        image.WriteBool(false);
-        image.WriteInt32(int32_t(state.range(0)));
-        for (int64_t i = 0; i < state.range(0); ++i) image.WriteString("A.sav");
-        const std::vector<uint8_t> bytes = image.GetVector();
-        if (!app.ReadSettingsImage(bytes.data(), bytes.size())) state.SkipWithError("the image did not read");
+        ReadNames(state, app, std::vector<std::string>(size_t(state.range(0)), "A.sav"));
         for (auto _ : state) app.BackupFiles();
     }
     mainwindow::SetLocalTimeForTest(nullptr);
@@ -61,5 +67,22 @@ BENCHMARK(BM_BackupOfOneSaveListedAgainGrowth)
     ->Arg(1 << 16)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// A script's AddBackupFile of a name listed last, after a settings image
+// listed n names of 1 KB that differ only in their last bytes: what finding
+// a name listed already costs as the list grows.
+void BM_AddBackupFileListedLastGrowth(benchmark::State& state) {
+    systemservice::CApp app;
+    std::vector<std::string> names;
+    std::string name(1024, 'n');
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        std::snprintf(name.data() + name.size() - 8, 9, "%08lld", static_cast<long long>(i));
+        names.push_back(name);
+    }
+    ReadNames(state, app, names);
+    for (auto _ : state) app.AddBackupFile(name);
+    if (app.BackupList().size() != size_t(state.range(0))) state.SkipWithError("the name was listed again");
+}
+BENCHMARK(BM_AddBackupFileListedLastGrowth)->Arg(1 << 15)->Arg(1 << 16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,7 +8,9 @@
 // The shapes are the hostile ones: a search text that almost matches at
 // every place (a run of one letter, the needle that run and one other
 // letter), erasing from the front of an array, an element at a time or
-// all at once, and sorting an order crafted against the sort.
+// all at once, sorting an order crafted against the sort, filling many
+// elements with one long text, and a script's pair test asked of elements
+// no two of which it finds equal; and arrays sized by a number.
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +96,22 @@ private:
     benchvm::CBenchMachine m_machine;
 };
 
+// False, the row skipped, when the machine did not start.
+bool MachineStarted(benchmark::State& state, const CCallsMachine& machine) {
+    if (machine.Error().empty()) return true;
+    state.SkipWithError(machine.Error().c_str());
+    return false;
+}
+
+// The page's array allocated n elements afresh; null, the row skipped, when
+// it cannot be.
+vant3vm::CArrayPage* FreshArray(benchmark::State& state, vant3vm::CPageTable& table, int32_t page, int32_t n) {
+    vant3vm::CArrayPage* array = table.GetArrayPage(page);
+    if (array != nullptr && array->Alloc(n)) return array;
+    state.SkipWithError("no array");
+    return nullptr;
+}
+
 // ---- strings
 
 enum class EStringCall { Find, FindLast, Replace };
@@ -102,10 +120,7 @@ enum class EStringCall { Find, FindLast, Replace };
 // n/2 compares n/2 bytes before it fails.
 void BM_StringSearchNearMissGrowth(benchmark::State& state, EStringCall call) {
     CCallsMachine machine;
-    if (!machine.Error().empty()) {
-        state.SkipWithError(machine.Error().c_str());
-        return;
-    }
+    if (!MachineStarted(state, machine)) return;
     const auto n = static_cast<size_t>(state.range(0));
     const int32_t text = machine.Table().CreateStringPage(std::string(n, 'a'));
     const int32_t needle = machine.Table().CreateStringPage(std::string(n / 2, 'a') + "b");
@@ -145,10 +160,7 @@ BENCHMARK_CAPTURE(BM_StringSearchNearMissGrowth, Replace, EStringCall::Replace)
 // refusal's cost.
 void BM_StringSplitOfSeparatorsGrowth(benchmark::State& state) {
     CCallsMachine machine;
-    if (!machine.Error().empty()) {
-        state.SkipWithError(machine.Error().c_str());
-        return;
-    }
+    if (!MachineStarted(state, machine)) return;
     const auto n = static_cast<size_t>(state.range(0));
     const int32_t text = machine.Table().CreateStringPage(std::string(n, ';'));
     const int32_t separators = machine.Table().CreateStringPage(";");
@@ -196,26 +208,17 @@ enum class EArrayCall {
 // least half of them from the front.
 void BM_ArrayEraseGrowth(benchmark::State& state, EArrayCall call) {
     CCallsMachine machine;
-    if (!machine.Error().empty()) {
-        state.SkipWithError(machine.Error().c_str());
-        return;
-    }
+    if (!MachineStarted(state, machine)) return;
     const auto n = static_cast<int32_t>(state.range(0));
     vant3vm::CPageTable& table = machine.Table();
     const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
     const int32_t values = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
-    vant3vm::CArrayPage* values7 = table.GetArrayPage(values);
-    if (!values7 || !values7->Alloc(n / 2, true)) {
-        state.SkipWithError("no array");
-        return;
-    }
+    vant3vm::CArrayPage* values7 = FreshArray(state, table, values, n / 2);
+    if (!values7) return;
     for (int32_t i = 0; i < n / 2; ++i) (void)values7->SetInt(i, 7);
     for (auto _ : state) {
-        vant3vm::CArrayPage* array = table.GetArrayPage(page);
-        if (!array || !array->Alloc(n)) {
-            state.SkipWithError("no array");
-            return;
-        }
+        vant3vm::CArrayPage* array = FreshArray(state, table, page, n);
+        if (!array) return;
         for (int32_t i = 0; i < n; ++i) (void)array->SetInt(i, 7);
         vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeArray, page);
         vant3vm::SHLLArg a;
@@ -365,10 +368,7 @@ uint64_t QuickSortTests(const std::vector<int32_t>& ranks) {
 // comparator's calls, reversed ints.
 void BM_ArraySortOfCraftedOrderGrowth(benchmark::State& state, ESortCall call) {
     CCallsMachine machine;
-    if (!machine.Error().empty()) {
-        state.SkipWithError(machine.Error().c_str());
-        return;
-    }
+    if (!MachineStarted(state, machine)) return;
     const auto n = static_cast<int32_t>(state.range(0));
     vant3vm::CPageTable& table = machine.Table();
     std::vector<int32_t> ranks = sortorders::MiddlePivotKiller(n);
@@ -379,11 +379,8 @@ void BM_ArraySortOfCraftedOrderGrowth(benchmark::State& state, ESortCall call) {
     const int32_t page = table.CreateArrayPage(
         vant3vm::CObjType(floats ? vant3vm::kTypeFloat : texts ? vant3vm::kTypeString : vant3vm::kTypeInt));
     for (auto _ : state) {
-        vant3vm::CArrayPage* array = table.GetArrayPage(page);
-        if (!array || !array->Alloc(n, true)) {
-            state.SkipWithError("no array");
-            return;
-        }
+        vant3vm::CArrayPage* array = FreshArray(state, table, page, n);
+        if (!array) return;
         for (int32_t i = 0; i < n; ++i) {
             const int32_t rank = ranks[size_t(i)];
             if (floats) {
@@ -436,5 +433,108 @@ BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, SortFloatsEndingInNaN, ESort
 // What stays quadratic: the comparator calls SortBy keeps.
 BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, SortByReversed, ESortCall::SortByReversed)
     ->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- fills
+
+// FillAll of n text elements with one text of a megabyte: a copy of it in
+// every element, n megabytes, one call.
+void BM_ArrayFillAllOfAMegabyteTextGrowth(benchmark::State& state) {
+    CCallsMachine machine;
+    if (!MachineStarted(state, machine)) return;
+    const auto n = static_cast<int32_t>(state.range(0));
+    vant3vm::CPageTable& table = machine.Table();
+    const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeString));
+    const int32_t text = table.CreateStringPage(std::string(size_t(1) << 20, 'a'));
+    double megabytes = 0;
+    int32_t filled = 0;
+    for (auto _ : state) {
+        vant3vm::CArrayPage* array = FreshArray(state, table, page, n);
+        if (!array) return;
+        vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeArray, page);
+        vant3vm::SHLLArg value = machine.Pop(vant3vm::kTypeRefString, text);
+        vant3vm::SHLLArg* args[] = {&self, &value};
+        vant3vm::SVMValue result;
+        const benchpeak::CPeakAbove peak;
+        const double start = ProcessorSeconds();
+        vant3vm::ArrayDispatch(&result, vant3vm::kArrayFillAll, args);
+        state.SetIterationTime(ProcessorSeconds() - start);
+        megabytes = peak.MegabytesAbove();
+        filled = result.payload;
+    }
+    state.counters["elements"] = static_cast<double>(n);
+    state.counters["filled"] = static_cast<double>(filled);
+    state.counters["peak_MB"] = megabytes;
+}
+
+BENCHMARK(BM_ArrayFillAllOfAMegabyteTextGrowth)
+    ->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Arg(1 << 16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- sizes
+
+// Alloc of n elements, a number a script passes: ints a word each, texts a
+// page each. What stays: the script's own size, bounded only by the 2 GiB
+// of words one array may hold.
+void BM_ArrayAllocGrowth(benchmark::State& state, int32_t code) {
+    CCallsMachine machine;
+    if (!MachineStarted(state, machine)) return;
+    const auto n = static_cast<int32_t>(state.range(0));
+    vant3vm::CPageTable& table = machine.Table();
+    const int32_t page = table.CreateArrayPage(vant3vm::CObjType(code));
+    double megabytes = 0;
+    for (auto _ : state) {
+        vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeArray, page);
+        vant3vm::SHLLArg count = machine.Pop(vant3vm::kTypeInt, n);
+        vant3vm::SHLLArg* args[] = {&self, &count};
+        vant3vm::SVMValue result;
+        const benchpeak::CPeakAbove peak;
+        const double start = ProcessorSeconds();
+        vant3vm::ArrayDispatch(&result, vant3vm::kArrayAlloc, args);
+        state.SetIterationTime(ProcessorSeconds() - start);
+        megabytes = peak.MegabytesAbove();
+        if (table.GetArrayPage(page)->GetCount() != n) state.SkipWithError("not allocated");
+    }
+    state.counters["elements"] = static_cast<double>(n);
+    state.counters["peak_MB"] = megabytes;
+}
+BENCHMARK_CAPTURE(BM_ArrayAllocGrowth, Ints, vant3vm::kTypeInt)
+    ->Arg(1 << 22)->Arg(1 << 23)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArrayAllocGrowth, Texts, vant3vm::kTypeString)
+    ->Arg(1 << 20)->Arg(1 << 21)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- pair tests by script
+
+// DistinctBy of n distinct elements: reversed ints under `less`, which holds
+// for no pair in the order the call asks, so it asks every pair. Past its
+// bound of tests the call ends with the array as it was.
+void BM_ArrayDistinctByOfDistinctGrowth(benchmark::State& state) {
+    CCallsMachine machine;
+    if (!MachineStarted(state, machine)) return;
+    const auto n = static_cast<int32_t>(state.range(0));
+    vant3vm::CPageTable& table = machine.Table();
+    const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
+    for (auto _ : state) {
+        vant3vm::CArrayPage* array = FreshArray(state, table, page, n);
+        if (!array) return;
+        for (int32_t i = 0; i < n; ++i) (void)array->SetInt(i, n - 1 - i);
+        vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeArray, page);
+        vant3vm::SHLLArg method = machine.Method(kLess);
+        vant3vm::SHLLArg* args[] = {&self, &method};
+        vant3vm::SVMValue result;
+        const double start = ProcessorSeconds();
+        vant3vm::ArrayDispatch(&result, vant3vm::kArrayDistinctBy, args);
+        state.SetIterationTime(ProcessorSeconds() - start);
+        if (table.GetArrayPage(page)->GetCount() != n) {
+            state.SkipWithError("the call erased elements");
+            return;
+        }
+    }
+    state.counters["elements"] = static_cast<double>(n);
+    state.counters["calls"] =
+        static_cast<double>(std::min<uint64_t>(uint64_t(n) * uint64_t(n - 1) / 2, vant3vm::kMaxDistinctByTests));
+}
+
+BENCHMARK(BM_ArrayDistinctByOfDistinctGrowth)
+    ->Arg(1 << 11)->Arg(1 << 12)->Arg(1 << 13)->Arg(1 << 20)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

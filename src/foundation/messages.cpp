@@ -332,6 +332,8 @@ constexpr Entry kEntries[] = {
     {Id::ArrayCannotSortType, "配列ソート出来ない型【 %d 】です"},
     {Id::ArrayCannotSearchType, "配列搜索出来ない型【 %d 】です"},
     {Id::ArrayCannotCompareType, "配列比較出来ない型【 %d 】です"},
+    {Id::ArrayDistinctByTooManyTests, "Array.DistinctByは要素%d個の比較が上限%llu回を超えるため、要素を取り除きません"},
+    {Id::ArrayFillTextTooLarge, "Array.%sは文字列の複製%lluバイトが上限%lluバイトを超えるため、要素を埋めません"},
     // String library
     {Id::StringCalledOnNull, "NULLオブジェクトからstringオブジェクト函数が呼び出されました"},
     {Id::StringInvalidRegex, "不正な正規表現【 %s 】です\n%s"},

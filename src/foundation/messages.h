@@ -352,6 +352,8 @@ enum class Id {
     ArrayCannotSortType,
     ArrayCannotSearchType,
     ArrayCannotCompareType,
+    ArrayDistinctByTooManyTests,
+    ArrayFillTextTooLarge,
 
     // String library
     StringCalledOnNull,

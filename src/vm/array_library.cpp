@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/clock.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/messages.h"
 #include "foundation/shift_rand.h"
 #include "foundation/usernotice.h"
@@ -264,7 +267,33 @@ int32_t Copy(IVMArray& to, int32_t position, IVMArray& from, int32_t start, int3
     return ClampToInt32(length);
 }
 
-int32_t Fill(IVMArray& array, int32_t start, int32_t n, const SHLLArg* value) {
+// The code an element is set by from an argument: an optional's inner one.
+int32_t FilledCode(IVMArray& array) {
+    const CObjType* type = array.GetElementType();
+    if (type == nullptr) return kTypeVoid;
+    int32_t code = array.GetElementTypeCode();
+    while (code == kTypeOptional && !type->subTypes.empty()) {
+        type = &type->FrontSubType();
+        code = arraylib::EffectiveCode(*type);
+    }
+    return code;
+}
+
+// A fill copies its text into every element it fills: one text of a
+// megabyte made n megabytes in one call. It may copy as much text as one
+// value's copy may make, no more; past that it is refused before anything
+// is made, with a line naming the call.
+bool FillFits(IVMArray& array, int64_t count, const SHLLArg* value, const char* call) {
+    if (count <= 0 || value == nullptr || FilledCode(array) != kTypeString) return true;
+    const uint64_t bytes = uint64_t(value->GetString().size()) * uint64_t(count);
+    if (bytes <= CPageTable::kMaxCopyText) return true;
+    WriteLogLine(common::Format(messages::Text(messages::Id::ArrayFillTextTooLarge), call,
+                                static_cast<unsigned long long>(bytes),
+                                static_cast<unsigned long long>(CPageTable::kMaxCopyText)));
+    return false;
+}
+
+int32_t Fill(IVMArray& array, int32_t start, int32_t n, const SHLLArg* value, const char* call) {
     int64_t first = start;
     int64_t length = n;
     if (first < 0) {
@@ -272,6 +301,22 @@ int32_t Fill(IVMArray& array, int32_t start, int32_t n, const SHLLArg* value) {
         first = 0;
     }
     if (first + length > array.GetCount()) length = array.GetCount() - first;
+    if (!FillFits(array, length, value, call)) return 0;
+    // A struct's copies, each a value copy of its own, share one copy's
+    // bounds over the whole fill, so that its texts are counted together.
+    // The scope names no page: each copy names its source itself.
+    CPageTable* table = GetHLLPageTable();
+    std::optional<CPageTable::CCopyScope> scope;
+    if (table != nullptr && length > 0 && FilledCode(array) == kTypeStruct) {
+        scope.emplace(*table, -1);
+        if (!scope->Allowed()) return 0;
+    }
+    if (value != nullptr && length > 0 && array.GetElementTypeCode() == kTypeString) {
+        // Read once, not once an element.
+        const std::string text = value->GetString();
+        for (int64_t k = 0; k < length; ++k) (void)array.SetString(static_cast<int32_t>(first + k), text.c_str());
+        return ClampToInt32(length);
+    }
     for (int64_t k = 0; k < length; ++k) SetElementFromArgument(array, static_cast<int32_t>(first + k), value);
     return ClampToInt32(length);
 }
@@ -403,8 +448,9 @@ void ArrayDispatch(SVMValue* result, unsigned index, SHLLArg** args) {
     case kArrayResizeFill: {
         const int32_t old = a.GetCount();
         const int32_t n = IntArg(args, 1);
+        if (!FillFits(a, int64_t(n) - old, Arg(args, 2), "ResizeFill")) return;
         (void)Resize(a, n);
-        if (n > old) (void)Fill(a, old, n - old, Arg(args, 2));
+        if (n > old) (void)Fill(a, old, n - old, Arg(args, 2), "ResizeFill");
         return;
     }
     case kArrayAssignArray:
@@ -436,8 +482,8 @@ void ArrayDispatch(SVMValue* result, unsigned index, SHLLArg** args) {
     case kArrayCount2: result->SetInt(a.GetCount()); return;
     case kArrayEmpty: result->SetBool(a.GetCount() == 0); return;
     case kArrayNotEmpty: result->SetBool(a.GetCount() != 0); return;
-    case kArrayFillAll: result->SetInt(Fill(a, 0, a.GetCount(), Arg(args, 1))); return;
-    case kArrayFill: result->SetInt(Fill(a, IntArg(args, 1), IntArg(args, 2), Arg(args, 3))); return;
+    case kArrayFillAll: result->SetInt(Fill(a, 0, a.GetCount(), Arg(args, 1), "FillAll")); return;
+    case kArrayFill: result->SetInt(Fill(a, IntArg(args, 1), IntArg(args, 2), Arg(args, 3), "Fill")); return;
     case kArrayCopyFrom: result->SetInt(Copy(a, 0, *second, 0, second->GetCount())); return;
     case kArrayCopyFromAt: result->SetInt(Copy(a, IntArg(args, 1), *second, 0, second->GetCount())); return;
     case kArrayCopyRangeFrom: result->SetInt(Copy(a, 0, *second, IntArg(args, 2), IntArg(args, 3))); return;

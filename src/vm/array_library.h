@@ -5,6 +5,8 @@
 // indexes share a name they behave the same.
 #pragma once
 
+#include <cstdint>
+
 namespace vant3vm {
 
 struct SHLLArg;
@@ -106,5 +108,14 @@ void ArrayDispatch(SVMValue* result, unsigned index, SHLLArg** args);
 
 // Serves "Array" with the dispatcher from now on.
 void RegisterArrayLibrary();
+
+// The most pair tests DistinctBy asks of its script method in one call,
+// about a second of calls (4,096 elements no two alike): the test is the
+// script's own equality, so nothing orders or hashes the elements, and a
+// million distinct ones would ask half a trillion. A call that would ask
+// more leaves the array as it was, with a log line.
+inline constexpr uint64_t kMaxDistinctByTests = uint64_t{1} << 23;
+// Sets that bound; 0 restores it.
+void SetDistinctByTestLimitForTest(uint64_t tests);
 
 }  // namespace vant3vm

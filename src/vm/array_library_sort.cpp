@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "foundation/messages.h"
 #include "vm/array_library.h"
 #include "vm/array_library_elements.h"
 #include "vm/array_sort.h"
@@ -26,6 +29,8 @@
 namespace vant3vm::arraylib {
 
 namespace {
+
+uint64_t g_distinctByTestLimit = kMaxDistinctByTests;
 
 // Unsigned bytes, a text that ends first before the longer, read only up
 // to the first byte that differs: one page's text held by many elements is
@@ -741,13 +746,23 @@ bool Equals(IVMArray& a, IVMArray& b, const SHLLArg* method, bool script) {
 // were erased in turn; the built-in tests are an equality, so the first of
 // every key stays, found by sorting (comparing every pair was quadratic
 // even for elements all alike, and erasing them one at a time was too).
+// Its tests are counted: past the limit nothing has been erased yet, so the
+// array stays as it was.
 void Distinct(IVMArray& a, const CPairTest& equal) {
     const int32_t n = a.GetCount();
-    std::vector<bool> erase(static_cast<size_t>(n), false);
+    std::vector<bool> erase(static_cast<size_t>(std::max(n, 0)), false);
+    uint64_t tests = 0;
     for (int32_t kept = 0; kept < n; ++kept) {
         if (erase[size_t(kept)]) continue;
-        for (int32_t i = kept + 1; i < n; ++i)
-            if (!erase[size_t(i)] && equal(kept, i)) erase[size_t(i)] = true;
+        for (int32_t i = kept + 1; i < n; ++i) {
+            if (erase[size_t(i)]) continue;
+            if (++tests > g_distinctByTestLimit) {
+                WriteLogLine(common::Format(messages::Text(messages::Id::ArrayDistinctByTooManyTests), n,
+                                            static_cast<unsigned long long>(g_distinctByTestLimit)));
+                return;
+            }
+            if (equal(kept, i)) erase[size_t(i)] = true;
+        }
     }
     (void)EraseMarked(a, erase);
 }
@@ -891,3 +906,11 @@ bool DispatchOrdered(SVMValue& result, unsigned index, IVMArray& a, IVMArray* se
 }
 
 }  // namespace vant3vm::arraylib
+
+namespace vant3vm {
+
+void SetDistinctByTestLimitForTest(uint64_t tests) {
+    arraylib::g_distinctByTestLimit = tests > 0 ? tests : kMaxDistinctByTests;
+}
+
+}  // namespace vant3vm

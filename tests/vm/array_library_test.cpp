@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "foundation/fast_buffers.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
 #include "platform/window/dialog.h"
+#include "support/log_capture.h"
 #include "support/vm_fixture.h"
 #include "tools/sort/crafted_orders.h"
 #include "vm/heap/array_page.h"
@@ -209,6 +212,78 @@ TEST_F(ArrayLibraryTest, CopyAndFillClampTheirRanges) {
     const int32_t a = MakeInts({1, 2});
     EXPECT_EQ(Call(kArrayFillAll, Arr(a), Int(4)).payload, 2);
     EXPECT_EQ(IntsOf(a), (Ints{4, 4}));
+}
+
+// A fill copies its one text into every element it fills; one call copies
+// at most 64 MiB of text, refused whole before anything is made past it,
+// with a line naming the call. A struct's copies share that bound.
+TEST_F(ArrayLibraryTest, AFillCopiesAtMostItsBoundOfText) {
+    constexpr int32_t kMiB = 1 << 20;
+    constexpr int32_t kAtBound = 64;  // one MiB texts
+    const std::string text(size_t(kMiB), 't');
+    // Read in place: copies of every text would cost as much as the fills.
+    const auto holdsText = [&](int32_t number) {
+        CStringPage* page = fx.table.GetStringPage(number);
+        return page != nullptr && page->GetByteSize() == kMiB + 1 && page->Get()[0] == 't';
+    };
+    const auto HoldingTheText = [&](int32_t a) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < Page(a)->GetCount(); ++i) n += holdsText(Page(a)->GetPageAt(i)) ? 1 : 0;
+        return n;
+    };
+    const struct {
+        const char* call;
+        int32_t elements;
+        int32_t start, n;  // Fill's range; ResizeFill's size in n
+        int32_t filled;    // elements holding the text after the call
+        int32_t count;     // elements after the call
+        uint64_t refusedBytes;
+    } cases[] = {
+        // Counted over the range as clamped to the array: at the bound.
+        {"Fill", kAtBound + 1, 1, 1000, kAtBound, kAtBound + 1, 0},
+        {"FillAll", kAtBound + 1, 0, 0, 0, kAtBound + 1, uint64_t(kAtBound + 1) * kMiB},
+        {"Fill", kAtBound + 1, 0, kAtBound + 1, 0, kAtBound + 1, uint64_t(kAtBound + 1) * kMiB},
+        // Refused before the array grows.
+        {"ResizeFill", kAtBound - 8, 0, kAtBound, 8, kAtBound, 0},
+        {"ResizeFill", 1, 0, kAtBound + 2, 0, 1, uint64_t(kAtBound + 1) * kMiB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.call << " of " << c.elements << " to " << c.n);
+        testsupport::CLogCapture log;
+        const int32_t a = MakeArray(T(kTypeString), c.elements);
+        const std::string call = c.call;
+        if (call == "FillAll") {
+            (void)Call(kArrayFillAll, Arr(a), Text(text));
+        } else if (call == "Fill") {
+            (void)Call(kArrayFill, Arr(a), Int(c.start), Int(c.n), Text(text));
+        } else {
+            (void)Call(kArrayResizeFill, Arr(a), Int(c.n), Text(text));
+        }
+        EXPECT_EQ(Page(a)->GetCount(), c.count);
+        EXPECT_EQ(HoldingTheText(a), c.filled);
+        const std::string line =
+            c.refusedBytes == 0 ? std::string()
+                                : common::Format(messages::Text(messages::Id::ArrayFillTextTooLarge), c.call,
+                                                 static_cast<unsigned long long>(c.refusedBytes),
+                                                 static_cast<unsigned long long>(uint64_t(kAtBound) * kMiB)) +
+                                      "\n";
+        EXPECT_EQ(log.All(), line);
+        (void)Call(kArrayFree, Arr(a));
+    }
+
+    // Structs holding the text: the copies past the bound are refused by the
+    // heap, each element past it keeping its own empty text.
+    const int32_t s = fx.AddStruct("S", {{"t", T(kTypeString)}});
+    testsupport::CLogCapture log;
+    const int32_t value = fx.table.CreateStructPage(s, false);
+    ASSERT_TRUE(fx.table.GetStringPage(fx.table.GetStructPage(value)->GetData()[0])->SetText(text));
+    const int32_t a = MakeArray(T(kTypeStruct, s), kAtBound + 2);
+    (void)Call(kArrayFillAll, Arr(a), Pop(kTypeRefStruct, {value}));
+    int32_t filled = 0;
+    for (int32_t i = 0; i < kAtBound + 2; ++i)
+        filled += holdsText(fx.table.GetStructPage(Page(a)->GetPageAt(i))->GetData()[0]) ? 1 : 0;
+    EXPECT_EQ(filled, kAtBound);
+    EXPECT_EQ(log.All(), common::Format(messages::Text(messages::Id::HeapCopyTextTooLarge), int32_t{64 << 10}) + "\n");
 }
 
 TEST_F(ArrayLibraryTest, WholeArrayCopiesAppendAndAssign) {
@@ -928,6 +1003,7 @@ enum ECallback : int32_t {
     kSameKey,
     kAbove2,
     kIntLess,
+    kCountingSameKey,
     kFailing,
     // The same callbacks (kLess to kFailing) with a string variable, which
     // keeps their pages from holding plain words only.
@@ -952,6 +1028,9 @@ const std::string kCallbacks = "function bool less(int a, int b)\n" + Local(0) +
                                "function bool above2(int x)\n" + Local(0) + "    Push 2\n    IntGreater\n    Return\nend\n"
                                "function int intLess(int a, int b)\n" + Local(0) + Local(1) +
                                "    IntLess\n    Return\nend\n"
+                               "function bool countingSameKey(int a, int b)\n    PushGlobalPage\n    Push 2\n"
+                               "    VariableInc\n" + Local(0) + "    Push 10\n    IntDivides\n" + Local(1) +
+                               "    Push 10\n    IntDivides\n    IntEqual\n    Return\nend\n"
                                "function bool failing(int a, int b)\n    Push 99999\n    Push 0\n    Ref 1\n    Return\nend\n";
 
 // Every callback again, under another name, with a string variable after
@@ -1119,6 +1198,44 @@ TEST_F(ArrayLibraryScript, PairTestsByScript) {
     EXPECT_EQ(Values(0), (Ints{11, 25}));
     EXPECT_EQ(Values(1), (Ints{15, 27, 18, 29}));
     EXPECT_EQ(stack, (Ints{1, 0}));
+}
+
+// DistinctBy's script test is the only equality it has, so it asks pairs;
+// it counts them, and a call that would ask more than its bound erases
+// nothing and says so, having asked no more than the bound.
+TEST(ArrayLibraryDistinctBy, PairTestsPastTheBoundLeaveTheArrayWithALine) {
+    const Ints keysRepeated = {11, 12, 25, 13, 21};  // asks 4 pairs, then 1
+    const Ints allDistinct = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90};  // asks all 45
+    const struct {
+        const char* what;
+        Ints values;
+        uint64_t limit;
+        Ints left;
+        int32_t calls;
+        bool refused;
+    } cases[] = {
+        {"repeated keys at the bound", keysRepeated, 5, {11, 25}, 5, false},
+        {"repeated keys one short", keysRepeated, 4, keysRepeated, 4, true},
+        {"distinct at the bound", allDistinct, 45, allDistinct, 45, false},
+        {"distinct one short", allDistinct, 44, allDistinct, 44, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::CLogCapture log;
+        SetDistinctByTestLimitForTest(c.limit);
+        CArrayScript script;
+        const Ints stack = script.Run(ArrayA() + Method(kCountingSameKey) + Call("DistinctBy") + kPushCounter, c.values);
+        SetDistinctByTestLimitForTest(0);
+        EXPECT_EQ(script.Values(0), c.left);
+        EXPECT_EQ(stack, Ints{c.calls});
+        const std::string line =
+            c.refused ? common::Format(messages::Text(messages::Id::ArrayDistinctByTooManyTests),
+                                       static_cast<int32_t>(c.values.size()),
+                                       static_cast<unsigned long long>(c.limit)) +
+                            "\n"
+                      : std::string();
+        EXPECT_EQ(log.All(), line);
+    }
 }
 
 TEST_F(ArrayLibraryScript, EmptyArraysAndNullArrays) {

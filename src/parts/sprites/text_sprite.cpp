@@ -9,6 +9,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
+#include "foundation/size_limits.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
@@ -260,8 +261,27 @@ void CTextSprite::SetText(const std::string& text) {
 void CTextSprite::AppendText(const std::string& text) {
     ClearRuns();
     m_text += text;
-    LayoutText(m_text);
+    LayoutCharged();
     MarkChanged();
+}
+
+// A load, a template's build or a writer counts the layout in its own
+// scope. Any other layout (a script's text, a property or flag changed) is
+// held to what a load of the part may make at most: a script's text of a
+// megabyte made a sprite for each of its million characters (1.2 GB), and
+// 64 distinct characters at the largest size 540 MB. Past it the part shows
+// nothing and keeps its text.
+void CTextSprite::LayoutCharged() {
+    if (IsStateCharging()) {
+        LayoutText(m_text);
+        return;
+    }
+    const CStateChargeScope scope{int64_t(common::kLoadCostFloor)};
+    LayoutText(m_text);
+    if (!AnyRunChargeRefused() && !scope.Exceeded()) return;
+    WriteLogString(common::Format("text sprite: %d characters not shown: laying them out passes %lld bytes",
+                                  CountCharacters(m_text), static_cast<long long>(common::kLoadCostFloor)));
+    ClearRuns();
 }
 
 void CTextSprite::Relayout() {

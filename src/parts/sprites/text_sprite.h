@@ -145,6 +145,8 @@ private:
     void KeepPlacedFrom(const SDrawState& state);
     STokenizeOptions TokenizeOptions() const;
     void LayoutText(const std::string& text);
+    // Lays out m_text, charged to a load under way or else to a bound of its own.
+    void LayoutCharged();
     CTextLineSprite& AddRun(const std::string& text, const std::string& ruby, const STextLayoutState& state,
                             int32_t& accumulator);
     int32_t MeasureLineWidth(size_t from) const;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "cg/graph/graph.h"
 #include "cg/sprites/sprite_engine.h"
@@ -103,6 +104,7 @@ bool CApp::Bind() {
     m_events.clear();
     m_closeByScript = false;
     m_backups.clear();
+    m_backupNames.clear();
     m_bound = true;
     return true;
 }
@@ -130,6 +132,8 @@ bool CApp::ReadSettingsImage(const uint8_t* data, size_t size) {
     if (!image.ReadUInt8(flag)) return false;
     m_closeByScript = flag == 1;
     m_backups.clear();
+    m_backupNames.clear();
+    m_backupLimitTold = false;
     int32_t count = 0;
     if (!image.ReadInt32(count) || count < 0) return false;
     // An empty name is one byte of the image and some thirty made: a saved
@@ -142,14 +146,22 @@ bool CApp::ReadSettingsImage(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < count; ++i) {
         std::string name;
         if (!image.ReadString(name)) return false;
-        m_backups.push_back(name);
+        m_backupNames.insert(name);
+        m_backups.push_back(std::move(name));
     }
     return true;
 }
 
 void CApp::AddBackupFile(const std::string& name) {
-    for (const std::string& listed : m_backups)
-        if (listed == name) return;
+    if (m_backupNames.contains(name)) return;
+    if (m_backups.size() >= size_t(kMaxBackupNames)) {
+        if (!m_backupLimitTold)
+            WriteLogLine("AddBackupFile: " + std::to_string(kMaxBackupNames) +
+                         " backup files listed already, the most a settings image may list; more are left out");
+        m_backupLimitTold = true;
+        return;
+    }
+    m_backupNames.insert(name);
     m_backups.push_back(name);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/interface.h"
+#include "foundation/keyed_hash.h"
 #include "foundation/main_system.h"
 #include "shell/mainwindow/system_service_link.h"
 
@@ -61,6 +62,8 @@ public:
     // The settings image: version, close-by-script flag, backup names.
     std::vector<uint8_t> MakeSettingsImage() const;
     bool ReadSettingsImage(const uint8_t* data, size_t size);
+    // A name already listed is not listed again; past kMaxBackupNames (what
+    // the image's reader takes) a name is left out, told once.
     void AddBackupFile(const std::string& name);
     const std::vector<std::string>& BackupList() const { return m_backups; }
     // Copies every listed save file into Backup\<date and time>\ of the save
@@ -91,6 +94,10 @@ private:
     std::deque<SEvent> m_events;
     bool m_closeByScript = false;
     std::vector<std::string> m_backups;
+    // The names m_backups holds, so that a name added again is found without
+    // a walk over the list; and whether a name past kMaxBackupNames was told.
+    common::NameSet m_backupNames;
+    bool m_backupLimitTold = false;
 };
 
 enum ESystemServiceFunction : unsigned {

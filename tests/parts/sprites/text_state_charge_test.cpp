@@ -11,6 +11,7 @@
 
 #include "cg/text/text_surface_cache.h"
 #include "foundation/fileimage.h"
+#include "foundation/size_limits.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/sprites/text_line_sprite.h"
 #include "support/fake_main_system.h"
@@ -162,6 +163,49 @@ TEST_F(TextStateCharge, ARecordLoadsWithinItsChargeAndIsRefusedOneByteShort) {
                     << g_chargeDrawn.size() << " drawn";
             }
         }
+    }
+}
+
+// A text laid out outside any load (a script's, or one a property change
+// lays out again) is held to what a load may make at most: one character
+// past it and the part shows nothing, says so and keeps its text. Inside a
+// load the load's own charge decides.
+TEST_F(TextStateCharge, ATextLaidOutOutsideALoadIsHeldToWhatALoadMayMake) {
+    textsurface::CTextSurfaceProperty property;
+    property.SetSize(16);
+    const int64_t most = int64_t(common::kLoadCostFloor);
+    const int64_t fitting =
+        (most - partsengine::kTextRunCharge - partsengine::TextPictureCharge(property)) / partsengine::kTextCharCharge;
+    const struct {
+        const char* what;
+        int64_t characters;
+        int64_t loadLimit;  // 0: no load under way
+        bool shown;
+    } kCases[] = {
+        {"at the bound", fitting, 0, true},
+        {"one character past it", fitting + 1, 0, false},
+        {"past it inside a load that allows it", fitting + 1, 2 * most, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string text(size_t(c.characters), 'a');
+        const common::CInterfacePtr<CTextSprite> part(new CTextSprite);
+        part->SetTextProperty(property);
+        TakeLog();
+        if (c.loadLimit > 0) {
+            const CStateChargeScope load(c.loadLimit);
+            part->SetText(text);
+            EXPECT_GT(load.Total(), most);
+        } else {
+            part->SetText(text);
+        }
+        EXPECT_EQ(part->HasSprite(), c.shown);
+        EXPECT_EQ(part->GetText(), text);
+        const std::string logged = TakeLog();
+        EXPECT_EQ(logged.find("text sprite: " + std::to_string(c.characters) + " characters not shown") !=
+                      std::string::npos,
+                  !c.shown)
+            << logged;
     }
 }
 

@@ -444,6 +444,9 @@ TEST_F(SystemServiceLibrary, BackupsOfANameListedAgainGetWhatItsFirstCopyGot) {
         const std::vector<uint8_t> bytes = image(c.names);
         ASSERT_TRUE(app->ReadSettingsImage(bytes.data(), bytes.size()));
         EXPECT_EQ(app->BackupList(), c.names);
+        // A script's name the image listed already is not listed again.
+        app->AddBackupFile(c.names.back());
+        EXPECT_EQ(app->BackupList(), c.names);
         app->BackupFiles();
         for (const std::string& name : {"A.sav", "B.sav", "Missing.sav"}) {
             std::vector<uint8_t> copy;
@@ -459,6 +462,15 @@ TEST_F(SystemServiceLibrary, BackupsOfANameListedAgainGetWhatItsFirstCopyGot) {
     systemservice::CApp* app = systemservice::GetSystemService();
     EXPECT_TRUE(app->ReadSettingsImage(bytes.data(), bytes.size()));
     EXPECT_EQ(app->BackupList().size(), most.size());
+    // A script lists no name past what the reader takes, so that what it
+    // writes reads back; a name listed already is no more.
+    logged.clear();
+    for (const char* name : {"", "New.sav", "Other.sav"}) app->AddBackupFile(name);
+    EXPECT_EQ(app->BackupList().size(), most.size());
+    EXPECT_EQ(logged, std::vector<std::string>{"AddBackupFile: 65536 backup files listed already, the most a settings "
+                                               "image may list; more are left out\n"});
+    bytes = app->MakeSettingsImage();
+    EXPECT_TRUE(app->ReadSettingsImage(bytes.data(), bytes.size()));
     logged.clear();
     bytes = image(std::vector<std::string>(most.size() + 1, ""));
     EXPECT_FALSE(app->ReadSettingsImage(bytes.data(), bytes.size()));
