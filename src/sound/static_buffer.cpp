@@ -204,14 +204,17 @@ uint32_t StaticGiveUpBytes(SStaticBufferCore& core, IWaveFormat& format, uint32_
     return core.size + MsToBytes(format, 100) - cursor;
 }
 
+// How long a pass lasts on the clock without a device.
+uint32_t StaticPassMs(const SStaticBufferCore& core) { return std::max(core.length.load(), 1u); }
+
 // How long the play thread may sleep before the clock asks something of it:
 // without a device until the pass's end, with one until the pass would be
 // given up. Stalled, the play time stands still, and only the buffer's
 // answering again (a signal) moves things on.
 uint32_t StaticWaitMs(SStaticBufferCore& core, IWaveFormat& format, uint32_t cursor, uint32_t elapsed) {
     if (core.stallStart != -1) return kBufferUntimedWaitMs;
-    const uint32_t due = core.device ? BytesToMsRoundUp(format, StaticGiveUpBytes(core, format, cursor))
-                                     : core.length.load();
+    const uint32_t due =
+        core.device ? BytesToMsRoundUp(format, StaticGiveUpBytes(core, format, cursor)) : StaticPassMs(core);
     return BufferWaitMs(due, elapsed);
 }
 
@@ -241,8 +244,12 @@ bool StaticCountedStep(SStaticBufferCore& core, uint32_t cursor, int32_t& passes
     }
     if (AccountStaticStall(core)) stalled = true;
     const uint32_t elapsed = core.Now() - static_cast<uint32_t>(core.startTime.load());
-    // Without a device the passes are timed by the clock.
-    if (!core.device && core.startTime != -1 && elapsed >= core.length) core.signals.Set(kStaticEndSignal);
+    // Without a device the passes are timed by the clock, a millisecond
+    // at least: a sound shorter than that would end a pass at every wake,
+    // and a count of millions would keep the thread busy that many times
+    // within one tick.
+    if (!core.device && core.startTime != -1 && elapsed >= StaticPassMs(core))
+        core.signals.Set(kStaticEndSignal);
     common::CInterfacePtr<IWaveFormat> format = core.format;
     if (!format.IsValid()) return false;
     // A pass that runs 100 ms past the sound without its end ends the thread.

@@ -316,3 +316,36 @@ TEST(SoundStaticBuffer, WithoutADeviceEachPassEndsAtTheStepThatReachesIt) {
         EXPECT_EQ(sound.StepTimeouts(), 0u);
     }
 }
+
+// Without a device a pass of a sound shorter than a millisecond lasts one
+// on the clock: it does not end the moment it starts, and a count of a
+// million passes keeps the play thread asleep between ticks rather than
+// working through them all at once.
+TEST(SoundStaticBuffer, WithoutADeviceAPassShorterThanAMillisecondLastsOne) {
+    soundtest::CSoundCapture capture;  // the no-device notice
+    struct SCase {
+        uint32_t frames;
+        int32_t loops;
+        uint32_t endsAtMs;  // 0: not within the few milliseconds looked at
+    };
+    constexpr uint32_t kLooked = 6;
+    for (const SCase& c : {SCase{4, 1, 1}, SCase{1, 3, 3}, SCase{4, 1000000, 0}}) {
+        SCOPED_TRACE(c.loops);
+        soundtest::CVirtualClockSound sound;
+        CInterfacePtr<murrin::ISoundBufferFactory> silent(new murrin::CDirectSound(&sound.timer, nullptr));
+        auto f = IndexedSource(c.frames);
+        auto buffer = silent->CreateBuffer(false);
+        ASSERT_TRUE(buffer->Create(f.source.Get(), f.format.Get()));
+        buffer->SetLoopCount(c.loops);
+        ASSERT_TRUE(buffer->Play());
+        sound.Run(0);  // the fill, and the first pass starts now
+        for (uint32_t ms = 0; ms < kLooked; ++ms) {
+            SCOPED_TRACE(ms);
+            EXPECT_EQ(buffer->IsPlaying(), c.endsAtMs == 0 || ms < c.endsAtMs);
+            EXPECT_EQ(buffer->GetPosition(), 0u);
+            sound.Run(1);
+        }
+        buffer->Stop();
+        EXPECT_EQ(sound.StepTimeouts(), 0u);
+    }
+}
