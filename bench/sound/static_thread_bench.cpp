@@ -97,3 +97,37 @@ BENCHMARK(BM_StreamLoopsOnTheRealClock)->Arg(0)->Arg(16)->UseManualTime()->Itera
 BENCHMARK(BM_StaticLoopsOnTheRealClock)->Arg(0)->Arg(16)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// A counted play without a device over one frame of the virtual clock
+// (16 ms): range(0) frames a pass (4 is under a millisecond, 45 just
+// over), a million passes asked. The processor time of the whole process
+// a frame, the play's start and stop included.
+void BM_StaticCountedShortPassesWithoutADevice(benchmark::State& state) {
+    platform::clock::SetVirtual(true, 10000);
+    {
+        CClockTimer timer;
+        common::CInterfacePtr<murrin::ISoundBufferFactory> factory(new murrin::CDirectSound(&timer, nullptr));
+        soundtools::SWavSpec spec;
+        spec.pcm.assign(static_cast<size_t>(state.range(0)) * 4, 0);
+        const auto wav = soundtools::MakeWav(spec);
+        for (auto _ : state) {
+            const double before = benchclock::ProcessorSeconds();
+            common::CInterfacePtr<murrin::CWaveFormat> format(new murrin::CWaveFormat());
+            auto source = murrin::CreateSoundData(wav.data(), static_cast<uint32_t>(wav.size()), format.Get());
+            auto buffer = factory->CreateBuffer(false);
+            buffer->Create(source.Get(), format.Get());
+            buffer->SetLoopCount(1000000);
+            buffer->Play();
+            platform::clock::Advance(16);
+            benchmark::DoNotOptimize(buffer->IsPlaying());
+            buffer->Stop();
+            state.SetIterationTime(benchclock::ProcessorSeconds() - before);
+        }
+    }
+    platform::clock::SetVirtual(false);
+}
+BENCHMARK(BM_StaticCountedShortPassesWithoutADevice)->Arg(4)->Arg(45)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
