@@ -1005,9 +1005,10 @@ enum ECallback : int32_t {
     kIntLess,
     kCountingSameKey,
     kFailing,
-    // The same callbacks (kLess to kFailing) with a string variable, which
-    // keeps their pages from holding plain words only.
-    kBoxedOffset = kFailing
+    kCountingKeyLess,
+    // The same callbacks (kLess to kCountingKeyLess) with a string variable,
+    // which keeps their pages from holding plain words only.
+    kBoxedOffset = kCountingKeyLess
 };
 
 std::string Local(int slot) { return "    PushLocalPage\n    Push " + std::to_string(slot) + "\n    Ref 1\n"; }
@@ -1031,7 +1032,10 @@ const std::string kCallbacks = "function bool less(int a, int b)\n" + Local(0) +
                                "function bool countingSameKey(int a, int b)\n    PushGlobalPage\n    Push 2\n"
                                "    VariableInc\n" + Local(0) + "    Push 10\n    IntDivides\n" + Local(1) +
                                "    Push 10\n    IntDivides\n    IntEqual\n    Return\nend\n"
-                               "function bool failing(int a, int b)\n    Push 99999\n    Push 0\n    Ref 1\n    Return\nend\n";
+                               "function bool failing(int a, int b)\n    Push 99999\n    Push 0\n    Ref 1\n    Return\nend\n"
+                               "function bool countingKeyLess(int a, int b)\n    PushGlobalPage\n    Push 2\n"
+                               "    VariableInc\n" + Local(0) + "    Push 10\n    IntDivides\n" + Local(1) +
+                               "    Push 10\n    IntDivides\n    IntLess\n    Return\nend\n";
 
 // Every callback again, under another name, with a string variable after
 // its parameters.
@@ -1235,6 +1239,49 @@ TEST(ArrayLibraryDistinctBy, PairTestsPastTheBoundLeaveTheArrayWithALine) {
                             "\n"
                       : std::string();
         EXPECT_EQ(log.All(), line);
+    }
+}
+
+// SortBy asks its script comparator what its insertion sort always asked
+// while the calls stay within its budget; a sort that would ask more ends
+// as the insertion sort would, equal keys in their order, in n log2 n calls
+// past the budget.
+TEST(ArrayLibrarySortBy, PastItsBudgetASortEndsAsBeforeInFewerCalls) {
+    // Keys (tens) falling, four elements of a key, each key's in no order.
+    Ints values;
+    for (int32_t i = 0; i < 64; ++i) values.push_back((63 - i) / 4 * 10 + (i * 7) % 10);
+    Ints sorted = values;
+    std::stable_sort(sorted.begin(), sorted.end(), [](int32_t x, int32_t y) { return x / 10 < y / 10; });
+    int32_t insertionCalls = 0;
+    Ints inserted = values;
+    for (size_t i = 1; i < inserted.size(); ++i)
+        for (size_t j = i; j > 0 && (++insertionCalls, inserted[j] / 10 < inserted[j - 1] / 10); --j)
+            std::swap(inserted[j], inserted[j - 1]);
+    ASSERT_EQ(inserted, sorted);
+    const auto n = static_cast<int32_t>(values.size());
+    const int32_t mergeCalls = n * std::bit_width(static_cast<uint32_t>(n));
+    const struct {
+        const char* what;
+        uint64_t budget;
+        int32_t fewestCalls;
+        int32_t mostCalls;
+    } cases[] = {
+        {"within the budget", 0, insertionCalls, insertionCalls},
+        {"at the budget", uint64_t(insertionCalls), insertionCalls, insertionCalls},
+        {"past the budget", 100, 100, 100 + mergeCalls},
+    };
+    ASSERT_GT(insertionCalls, 100 + mergeCalls);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetSortByCallBudgetForTest(c.budget);
+        CArrayScript script;
+        const Ints stack = script.Run(ArrayA() + Method(kCountingKeyLess) + Call("SortBy") + "    Pop\n" + kPushCounter,
+                                      values);
+        SetSortByCallBudgetForTest(0);
+        EXPECT_EQ(script.Values(0), sorted);
+        ASSERT_EQ(stack.size(), 1u);
+        EXPECT_GE(stack[0], c.fewestCalls);
+        EXPECT_LE(stack[0], c.mostCalls);
     }
 }
 
