@@ -358,28 +358,20 @@ enum class ESortCall {
     SortByShuffled
 };
 
-// The tests the quick sort makes of an order of ranks, as the script
-// comparator `less` would be called.
-uint64_t QuickSortTests(const std::vector<int32_t>& ranks) {
+// The tests a sort of the library (QuickBy or InsertionBy) makes of an
+// order of ranks, as the script comparator `less` would be called.
+enum class ESortTests { QuickBy, InsertionBy };
+uint64_t SortTests(const std::vector<int32_t>& ranks, ESortTests sort) {
     std::vector<int32_t> values = ranks;
     uint64_t tests = 0;
-    vant3vm::arraylib::QuickSortPlaces(
-        static_cast<int32_t>(values.size()),
-        [&](int32_t x, int32_t y) { return ++tests, values[size_t(x)] < values[size_t(y)]; },
-        [&](int32_t x, int32_t y) { std::swap(values[size_t(x)], values[size_t(y)]); });
-    return tests;
-}
-
-// The calls SortBy makes of the script comparator `less` for an order of
-// ranks.
-uint64_t SortByTests(const std::vector<int32_t>& ranks) {
-    std::vector<int32_t> values = ranks;
-    uint64_t tests = 0;
-    vant3vm::arraylib::InsertionSortPlaces(
-        static_cast<int32_t>(values.size()),
-        [&](int32_t x, int32_t y) { return ++tests, values[size_t(x)] < values[size_t(y)]; },
-        [&](int32_t x, int32_t y) { std::swap(values[size_t(x)], values[size_t(y)]); },
-        vant3vm::kSortByInsertionCalls);
+    const auto count = static_cast<int32_t>(values.size());
+    const auto before = [&](int32_t x, int32_t y) { return ++tests, values[size_t(x)] < values[size_t(y)]; };
+    const auto swap = [&](int32_t x, int32_t y) { std::swap(values[size_t(x)], values[size_t(y)]); };
+    if (sort == ESortTests::QuickBy) {
+        vant3vm::arraylib::QuickSortPlaces(count, before, swap);
+    } else {
+        vant3vm::arraylib::InsertionSortPlaces(count, before, swap, vant3vm::kSortByInsertionCalls);
+    }
     return tests;
 }
 
@@ -445,9 +437,10 @@ void BM_ArraySortOfCraftedOrderGrowth(benchmark::State& state, ESortCall call) {
         }
     }
     state.counters["elements"] = static_cast<double>(n);
-    if (call == ESortCall::QuickSortBy) state.counters["calls"] = static_cast<double>(QuickSortTests(ranks));
+    if (call == ESortCall::QuickSortBy)
+        state.counters["calls"] = static_cast<double>(SortTests(ranks, ESortTests::QuickBy));
     if (call == ESortCall::SortByReversed || call == ESortCall::SortByShuffled)
-        state.counters["calls"] = static_cast<double>(SortByTests(ranks));
+        state.counters["calls"] = static_cast<double>(SortTests(ranks, ESortTests::InsertionBy));
 }
 
 BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, QuickSortFloats, ESortCall::QuickSortFloats)
