@@ -459,6 +459,30 @@ BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, SortByShuffled, ESortCall::S
     ->Arg(1000)->Arg(2000)->Arg(1 << 17)->Arg(1 << 18)->Arg(1 << 20)->Iterations(1)->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// SortDescending of n elements of a type without a built-in test (delegates):
+// no element is before another, so every element passes all those before it
+// and the array turns around.
+void BM_ArraySortDescendingWithoutATestGrowth(benchmark::State& state) {
+    CCallsMachine machine;
+    if (!MachineStarted(state, machine)) return;
+    const auto n = static_cast<int32_t>(state.range(0));
+    vant3vm::CPageTable& table = machine.Table();
+    const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeDelegate));
+    for (auto _ : state) {
+        if (!FreshArray(state, table, page, n)) return;
+        vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeArray, page);
+        vant3vm::SHLLArg* args[] = {&self};
+        vant3vm::SVMValue result;
+        const double start = ProcessorSeconds();
+        vant3vm::ArrayDispatch(&result, vant3vm::kArraySortDescending, args);
+        state.SetIterationTime(ProcessorSeconds() - start);
+    }
+    state.counters["elements"] = static_cast<double>(n);
+}
+
+BENCHMARK(BM_ArraySortDescendingWithoutATestGrowth)
+    ->Arg(2000)->Arg(4000)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // ---- fills
 
 // FillAll of n text elements with one text of a megabyte: a copy of it in

@@ -265,12 +265,6 @@ private:
 // ---- sorts
 
 template <class Before>
-void InsertionSort(IVMArray& a, const Before& before) {
-    InsertionSortPlaces(a.GetCount(), before, [&a](int32_t x, int32_t y) { (void)a.SwapElements(x, y); },
-                        g_sortByCallBudget);
-}
-
-template <class Before>
 void QuickSort(IVMArray& a, const Before& before) {
     QuickSortPlaces(a.GetCount(), before, [&a](int32_t x, int32_t y) { (void)a.SwapElements(x, y); });
 }
@@ -404,11 +398,11 @@ void SortBuiltIn(IVMArray& a, bool descending) {
     }
     default: break;
     }
-    if (descending) {
-        InsertionSort(a, [&](int32_t x, int32_t y) { return !ordering(x, y); });
-    } else {
-        InsertionSort(a, ordering);
-    }
+    // A type without a built-in test finds no element before another: going
+    // up nothing moves, and going down every element passes all those before
+    // it, turning the array around (the insertion sort took n squared swaps).
+    if (descending)
+        for (int32_t i = 0, j = n - 1; i < j; ++i, --j) (void)a.SwapElements(i, j);
 }
 
 // The quick sort's steps on copies, which test without reading the array
@@ -788,7 +782,9 @@ bool DispatchOrdered(SVMValue& result, unsigned index, IVMArray& a, IVMArray* se
     const auto arg1 = [args] { return Arg(args, 1); };
     switch (index) {
     case kArraySortBy:
-        if (a.GetCount() > 1) InsertionSort(a, COrdering::MakeScript(a, arg1()));
+        if (a.GetCount() > 1)
+            InsertionSortPlaces(a.GetCount(), COrdering::MakeScript(a, arg1()),
+                                [&a](int32_t x, int32_t y) { (void)a.SwapElements(x, y); }, g_sortByCallBudget);
         ArraySelfReference(result, a);
         return true;
     case kArraySort:

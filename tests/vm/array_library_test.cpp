@@ -565,6 +565,36 @@ TEST_F(ArrayLibraryTest, FloatSortsWithNaNsGiveWhatTheInsertionSortGivesInFewMov
     EXPECT_TRUE(Notices().empty());
 }
 
+// A type without a built-in test finds no element before another: going up
+// nothing moves, going down every element passes all those before it and
+// the array turns around, in a move or two an element (it took n squared
+// swaps).
+TEST_F(ArrayLibraryTest, SortsOfATypeWithoutATestKeepOrTurnTheArrayInFewMoves) {
+    const int32_t s = fx.AddStruct("S", {{"x", T(kTypeInt)}});
+    const struct {
+        unsigned index;
+        int32_t count;
+    } cases[] = {
+        {kArraySort, 2000}, {kArraySortDescending, 2000}, {kArraySortDescending, 7}, {kArraySortDescending, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.index << ", " << c.count << " elements");
+        const int32_t a = MakeArray(T(kTypeStruct, s), c.count);
+        Ints pages;
+        for (int32_t i = 0; i < c.count; ++i) pages.push_back(Page(a)->GetPageAt(i));
+        if (c.index == kArraySortDescending) std::reverse(pages.begin(), pages.end());
+        const uint64_t before = CArrayPage::ElementMoves();
+        (void)Call(c.index, Arr(a));
+        EXPECT_LE(CArrayPage::ElementMoves() - before, uint64_t(4) * uint64_t(c.count));
+        Ints after;
+        for (int32_t i = 0; i < c.count; ++i) after.push_back(Page(a)->GetPageAt(i));
+        EXPECT_EQ(after, pages);
+    }
+    const std::string notice = "配列ソート出来ない型【 " + std::to_string(kTypeStruct) + " 】です";
+    // An array of one element is not sorted, and names no type.
+    EXPECT_EQ(Notices(), std::vector<std::string>(3, notice));
+}
+
 // Orders crafted against the middle element's partition still sort: floats
 // and texts (the partitioning itself) as ints do.
 TEST_F(ArrayLibraryTest, QuickSortSortsAnOrderCraftedAgainstIt) {
