@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -347,25 +349,37 @@ BENCHMARK_CAPTURE(BM_ArrayOfOneTextInEveryElementGrowth, QuickSort, ETextCall::Q
 
 // ---- sorts
 
-enum class ESortCall { QuickSortFloats, QuickSortTexts, QuickSortBy, SortFloatsEndingInNaN, SortByReversed };
+enum class ESortCall {
+    QuickSortFloats,
+    QuickSortTexts,
+    QuickSortBy,
+    SortFloatsEndingInNaN,
+    SortByReversed,
+    SortByShuffled
+};
 
-// The tests the quick sort makes of an order of ranks, as the script
-// comparator `less` would be called.
-uint64_t QuickSortTests(const std::vector<int32_t>& ranks) {
+// The tests a sort of the library (QuickBy or InsertionBy) makes of an
+// order of ranks, as the script comparator `less` would be called.
+enum class ESortTests { QuickBy, InsertionBy };
+uint64_t SortTests(const std::vector<int32_t>& ranks, ESortTests sort) {
     std::vector<int32_t> values = ranks;
     uint64_t tests = 0;
-    vant3vm::arraylib::QuickSortPlaces(
-        static_cast<int32_t>(values.size()),
-        [&](int32_t x, int32_t y) { return ++tests, values[size_t(x)] < values[size_t(y)]; },
-        [&](int32_t x, int32_t y) { std::swap(values[size_t(x)], values[size_t(y)]); });
+    const auto count = static_cast<int32_t>(values.size());
+    const auto before = [&](int32_t x, int32_t y) { return ++tests, values[size_t(x)] < values[size_t(y)]; };
+    const auto swap = [&](int32_t x, int32_t y) { std::swap(values[size_t(x)], values[size_t(y)]); };
+    if (sort == ESortTests::QuickBy) {
+        vant3vm::arraylib::QuickSortPlaces(count, before, swap);
+    } else {
+        vant3vm::arraylib::InsertionSortPlaces(count, before, swap, vant3vm::kSortByInsertionCalls);
+    }
     return tests;
 }
 
 // n elements in the order the sort handles worst: for the quick sorts the
 // order that makes each pass meet the least element of its range in its
 // middle; for the float sort reversed floats ending in a NaN (a NaN made
-// it an insertion sort); SortBy, an insertion sort that keeps its
-// comparator's calls, reversed ints.
+// it an insertion sort); for SortBy, whose insertion sort keeps its
+// comparator's calls up to a budget, reversed ints, and shuffled ones.
 void BM_ArraySortOfCraftedOrderGrowth(benchmark::State& state, ESortCall call) {
     CCallsMachine machine;
     if (!MachineStarted(state, machine)) return;
@@ -374,6 +388,10 @@ void BM_ArraySortOfCraftedOrderGrowth(benchmark::State& state, ESortCall call) {
     std::vector<int32_t> ranks = sortorders::MiddlePivotKiller(n);
     if (call == ESortCall::SortFloatsEndingInNaN || call == ESortCall::SortByReversed)
         for (int32_t i = 0; i < n; ++i) ranks[size_t(i)] = n - 1 - i;
+    if (call == ESortCall::SortByShuffled) {
+        std::iota(ranks.begin(), ranks.end(), 0);
+        std::shuffle(ranks.begin(), ranks.end(), std::mt19937(12345));
+    }
     const bool floats = call == ESortCall::QuickSortFloats || call == ESortCall::SortFloatsEndingInNaN;
     const bool texts = call == ESortCall::QuickSortTexts;
     const int32_t page = table.CreateArrayPage(
@@ -402,6 +420,7 @@ void BM_ArraySortOfCraftedOrderGrowth(benchmark::State& state, ESortCall call) {
         vant3vm::SHLLArg* args[] = {&self, &method};
         const unsigned index = call == ESortCall::QuickSortBy            ? vant3vm::kArrayQuickSortBy
                                : call == ESortCall::SortByReversed        ? vant3vm::kArraySortBy
+                               : call == ESortCall::SortByShuffled        ? vant3vm::kArraySortBy
                                : call == ESortCall::SortFloatsEndingInNaN ? vant3vm::kArraySort
                                                                           : vant3vm::kArrayQuickSort;
         vant3vm::SVMValue result;
@@ -418,8 +437,10 @@ void BM_ArraySortOfCraftedOrderGrowth(benchmark::State& state, ESortCall call) {
         }
     }
     state.counters["elements"] = static_cast<double>(n);
-    if (call == ESortCall::QuickSortBy) state.counters["calls"] = static_cast<double>(QuickSortTests(ranks));
-    if (call == ESortCall::SortByReversed) state.counters["calls"] = static_cast<double>(n) * (n - 1) / 2;
+    if (call == ESortCall::QuickSortBy)
+        state.counters["calls"] = static_cast<double>(SortTests(ranks, ESortTests::QuickBy));
+    if (call == ESortCall::SortByReversed || call == ESortCall::SortByShuffled)
+        state.counters["calls"] = static_cast<double>(SortTests(ranks, ESortTests::InsertionBy));
 }
 
 BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, QuickSortFloats, ESortCall::QuickSortFloats)
@@ -430,9 +451,37 @@ BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, QuickSortBy, ESortCall::Quic
     ->Arg(1 << 17)->Arg(1 << 18)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, SortFloatsEndingInNaN, ESortCall::SortFloatsEndingInNaN)
     ->Arg(1 << 17)->Arg(1 << 18)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-// What stays quadratic: the comparator calls SortBy keeps.
+// SortBy within its insertion sort's budget (1,000 and 2,000) and past it.
 BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, SortByReversed, ESortCall::SortByReversed)
-    ->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Arg(1000)->Arg(2000)->Arg(1 << 17)->Arg(1 << 18)->Arg(1 << 20)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, SortByShuffled, ESortCall::SortByShuffled)
+    ->Arg(1000)->Arg(2000)->Arg(1 << 17)->Arg(1 << 18)->Arg(1 << 20)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// SortDescending of n elements of a type without a built-in test (delegates):
+// no element is before another, so every element passes all those before it
+// and the array turns around.
+void BM_ArraySortDescendingWithoutATestGrowth(benchmark::State& state) {
+    CCallsMachine machine;
+    if (!MachineStarted(state, machine)) return;
+    const auto n = static_cast<int32_t>(state.range(0));
+    vant3vm::CPageTable& table = machine.Table();
+    const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeDelegate));
+    for (auto _ : state) {
+        if (!FreshArray(state, table, page, n)) return;
+        vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeArray, page);
+        vant3vm::SHLLArg* args[] = {&self};
+        vant3vm::SVMValue result;
+        const double start = ProcessorSeconds();
+        vant3vm::ArrayDispatch(&result, vant3vm::kArraySortDescending, args);
+        state.SetIterationTime(ProcessorSeconds() - start);
+    }
+    state.counters["elements"] = static_cast<double>(n);
+}
+
+BENCHMARK(BM_ArraySortDescendingWithoutATestGrowth)
+    ->Arg(2000)->Arg(4000)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- fills
 

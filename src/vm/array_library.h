@@ -118,4 +118,14 @@ inline constexpr uint64_t kMaxDistinctByTests = uint64_t{1} << 23;
 // Sets that bound; 0 restores it.
 void SetDistinctByTestLimitForTest(uint64_t tests);
 
+// The most comparator calls SortBy's insertion sort makes in one call,
+// about half a second of calls (2,896 reversed elements, some 4,000 in no
+// chosen order): within them every sort asks what it always asked, and a
+// sort that would ask more (a reversed million, half a trillion) finishes
+// with a stable merge sort of the whole array by the same comparator, n
+// log2 n calls more at most.
+inline constexpr uint64_t kSortByInsertionCalls = uint64_t{1} << 22;
+// Sets that budget; 0 restores it.
+void SetSortByCallBudgetForTest(uint64_t calls);
+
 }  // namespace vant3vm

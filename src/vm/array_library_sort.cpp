@@ -31,6 +31,7 @@ namespace vant3vm::arraylib {
 namespace {
 
 uint64_t g_distinctByTestLimit = kMaxDistinctByTests;
+uint64_t g_sortByCallBudget = kSortByInsertionCalls;
 
 // Unsigned bytes, a text that ends first before the longer, read only up
 // to the first byte that differs: one page's text held by many elements is
@@ -263,14 +264,6 @@ private:
 
 // ---- sorts
 
-// Stable for a strict ordering; ends for any test, since j only falls.
-template <class Before>
-void InsertionSort(IVMArray& a, const Before& before) {
-    const int32_t n = a.GetCount();
-    for (int32_t i = 1; i < n; ++i)
-        for (int32_t j = i; j > 0 && before(j, j - 1); --j) (void)a.SwapElements(j - 1, j);
-}
-
 template <class Before>
 void QuickSort(IVMArray& a, const Before& before) {
     QuickSortPlaces(a.GetCount(), before, [&a](int32_t x, int32_t y) { (void)a.SwapElements(x, y); });
@@ -278,18 +271,7 @@ void QuickSort(IVMArray& a, const Before& before) {
 
 // Puts old element order[k] at k for every k, by swaps.
 void ApplyOrder(IVMArray& a, const std::vector<int32_t>& order) {
-    std::vector<bool> placed(order.size(), false);
-    for (size_t start = 0; start < order.size(); ++start) {
-        if (placed[start]) continue;
-        size_t j = start;
-        for (;;) {
-            placed[j] = true;
-            const auto next = static_cast<size_t>(order[j]);
-            if (next == start) break;
-            (void)a.SwapElements(static_cast<int32_t>(j), static_cast<int32_t>(next));
-            j = next;
-        }
-    }
+    ApplyOrderBySwaps(order, [&a](int32_t x, int32_t y) { (void)a.SwapElements(x, y); });
 }
 
 }  // namespace
@@ -416,11 +398,11 @@ void SortBuiltIn(IVMArray& a, bool descending) {
     }
     default: break;
     }
-    if (descending) {
-        InsertionSort(a, [&](int32_t x, int32_t y) { return !ordering(x, y); });
-    } else {
-        InsertionSort(a, ordering);
-    }
+    // A type without a built-in test finds no element before another: going
+    // up nothing moves, and going down every element passes all those before
+    // it, turning the array around (the insertion sort took n squared swaps).
+    if (descending)
+        for (int32_t i = 0, j = n - 1; i < j; ++i, --j) (void)a.SwapElements(i, j);
 }
 
 // The quick sort's steps on copies, which test without reading the array
@@ -800,7 +782,9 @@ bool DispatchOrdered(SVMValue& result, unsigned index, IVMArray& a, IVMArray* se
     const auto arg1 = [args] { return Arg(args, 1); };
     switch (index) {
     case kArraySortBy:
-        if (a.GetCount() > 1) InsertionSort(a, COrdering::MakeScript(a, arg1()));
+        if (a.GetCount() > 1)
+            InsertionSortPlaces(a.GetCount(), COrdering::MakeScript(a, arg1()),
+                                [&a](int32_t x, int32_t y) { (void)a.SwapElements(x, y); }, g_sortByCallBudget);
         ArraySelfReference(result, a);
         return true;
     case kArraySort:
@@ -911,6 +895,14 @@ namespace vant3vm {
 
 void SetDistinctByTestLimitForTest(uint64_t tests) {
     arraylib::g_distinctByTestLimit = tests > 0 ? tests : kMaxDistinctByTests;
+}
+
+}  // namespace vant3vm
+
+namespace vant3vm {
+
+void SetSortByCallBudgetForTest(uint64_t calls) {
+    arraylib::g_sortByCallBudget = calls > 0 ? calls : kSortByInsertionCalls;
 }
 
 }  // namespace vant3vm

@@ -1,10 +1,12 @@
-// The Array library's quick sort, over element places: `before(x, y)` tells
-// whether the element at place x goes before the one at place y, and
+// The Array library's sorts by a test, over element places: `before(x, y)`
+// tells whether the element at place x goes before the one at place y, and
 // `swap(x, y)` exchanges them. Kept apart from the array so that the same
 // steps can be run on anything that has places.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -106,6 +108,75 @@ void QuickSortPlaces(int32_t count, const Before& before, const Swap& swap,
             ++depth;
             pending.push_back({split, hi, depth});
             hi = split;
+        }
+    }
+}
+
+// Puts the element at place order[k] at k for every k, by swaps, each
+// cycle of the order followed once.
+template <class Swap>
+void ApplyOrderBySwaps(const std::vector<int32_t>& order, const Swap& swap) {
+    std::vector<bool> placed(order.size(), false);
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start]) continue;
+        size_t j = start;
+        for (;;) {
+            placed[j] = true;
+            const auto next = static_cast<size_t>(order[j]);
+            if (next == start) break;
+            swap(static_cast<int32_t>(j), static_cast<int32_t>(next));
+            j = next;
+        }
+    }
+}
+
+// A stable merge sort of the places: at most n log2 n tests, none made
+// twice, and for any test each place ends somewhere once. The elements
+// stay where they are while they are tested and move at the end.
+template <class Before, class Swap>
+void MergeSortPlaces(int32_t count, const Before& before, const Swap& swap) {
+    const auto n = static_cast<size_t>(count > 0 ? count : 0);
+    std::vector<int32_t> order(n);
+    for (size_t k = 0; k < n; ++k) order[k] = static_cast<int32_t>(k);
+    std::vector<int32_t> merged(n);
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            const size_t mid = std::min(lo + width, n);
+            const size_t hi = std::min(lo + 2 * width, n);
+            size_t l = lo;
+            size_t r = mid;
+            size_t out = lo;
+            // The right one goes first only when it is before the left
+            // one: equal elements keep their order.
+            while (l < mid && r < hi) merged[out++] = before(order[r], order[l]) ? order[r++] : order[l++];
+            while (l < mid) merged[out++] = order[l++];
+            while (r < hi) merged[out++] = order[r++];
+        }
+        order.swap(merged);
+    }
+    ApplyOrderBySwaps(order, swap);
+}
+
+// SortBy: an insertion sort, asking its test of an element and the one
+// before it until the element goes no further, while it has made no more
+// than `callBudget` tests; so a sort within the budget makes the very
+// tests, in the same order, it always made. A sort that would make more
+// (n squared for a reversed order) sorts the whole array, as it then
+// stands, by the merge sort. Both are stable, and the insertion sort only
+// moves an element past one it is before, so for a strict weak ordering
+// the merge sort ends where the insertion sort would have.
+template <class Before, class Swap>
+void InsertionSortPlaces(int32_t count, const Before& before, const Swap& swap, uint64_t callBudget) {
+    uint64_t calls = 0;
+    for (int32_t i = 1; i < count; ++i) {
+        for (int32_t j = i; j > 0; --j) {
+            if (calls == callBudget) {
+                MergeSortPlaces(count, before, swap);
+                return;
+            }
+            ++calls;
+            if (!before(j, j - 1)) break;
+            swap(j - 1, j);
         }
     }
 }

@@ -565,6 +565,36 @@ TEST_F(ArrayLibraryTest, FloatSortsWithNaNsGiveWhatTheInsertionSortGivesInFewMov
     EXPECT_TRUE(Notices().empty());
 }
 
+// A type without a built-in test finds no element before another: going up
+// nothing moves, going down every element passes all those before it and
+// the array turns around, in a move or two an element (it took n squared
+// swaps).
+TEST_F(ArrayLibraryTest, SortsOfATypeWithoutATestKeepOrTurnTheArrayInFewMoves) {
+    const int32_t s = fx.AddStruct("S", {{"x", T(kTypeInt)}});
+    const struct {
+        unsigned index;
+        int32_t count;
+    } cases[] = {
+        {kArraySort, 2000}, {kArraySortDescending, 2000}, {kArraySortDescending, 7}, {kArraySortDescending, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.index << ", " << c.count << " elements");
+        const int32_t a = MakeArray(T(kTypeStruct, s), c.count);
+        Ints pages;
+        for (int32_t i = 0; i < c.count; ++i) pages.push_back(Page(a)->GetPageAt(i));
+        if (c.index == kArraySortDescending) std::reverse(pages.begin(), pages.end());
+        const uint64_t before = CArrayPage::ElementMoves();
+        (void)Call(c.index, Arr(a));
+        EXPECT_LE(CArrayPage::ElementMoves() - before, uint64_t(4) * uint64_t(c.count));
+        Ints after;
+        for (int32_t i = 0; i < c.count; ++i) after.push_back(Page(a)->GetPageAt(i));
+        EXPECT_EQ(after, pages);
+    }
+    const std::string notice = "配列ソート出来ない型【 " + std::to_string(kTypeStruct) + " 】です";
+    // An array of one element is not sorted, and names no type.
+    EXPECT_EQ(Notices(), std::vector<std::string>(3, notice));
+}
+
 // Orders crafted against the middle element's partition still sort: floats
 // and texts (the partitioning itself) as ints do.
 TEST_F(ArrayLibraryTest, QuickSortSortsAnOrderCraftedAgainstIt) {
@@ -1005,9 +1035,10 @@ enum ECallback : int32_t {
     kIntLess,
     kCountingSameKey,
     kFailing,
-    // The same callbacks (kLess to kFailing) with a string variable, which
-    // keeps their pages from holding plain words only.
-    kBoxedOffset = kFailing
+    kCountingKeyLess,
+    // The same callbacks (kLess to kCountingKeyLess) with a string variable,
+    // which keeps their pages from holding plain words only.
+    kBoxedOffset = kCountingKeyLess
 };
 
 std::string Local(int slot) { return "    PushLocalPage\n    Push " + std::to_string(slot) + "\n    Ref 1\n"; }
@@ -1031,7 +1062,10 @@ const std::string kCallbacks = "function bool less(int a, int b)\n" + Local(0) +
                                "function bool countingSameKey(int a, int b)\n    PushGlobalPage\n    Push 2\n"
                                "    VariableInc\n" + Local(0) + "    Push 10\n    IntDivides\n" + Local(1) +
                                "    Push 10\n    IntDivides\n    IntEqual\n    Return\nend\n"
-                               "function bool failing(int a, int b)\n    Push 99999\n    Push 0\n    Ref 1\n    Return\nend\n";
+                               "function bool failing(int a, int b)\n    Push 99999\n    Push 0\n    Ref 1\n    Return\nend\n"
+                               "function bool countingKeyLess(int a, int b)\n    PushGlobalPage\n    Push 2\n"
+                               "    VariableInc\n" + Local(0) + "    Push 10\n    IntDivides\n" + Local(1) +
+                               "    Push 10\n    IntDivides\n    IntLess\n    Return\nend\n";
 
 // Every callback again, under another name, with a string variable after
 // its parameters.
@@ -1235,6 +1269,49 @@ TEST(ArrayLibraryDistinctBy, PairTestsPastTheBoundLeaveTheArrayWithALine) {
                             "\n"
                       : std::string();
         EXPECT_EQ(log.All(), line);
+    }
+}
+
+// SortBy asks its script comparator what its insertion sort always asked
+// while the calls stay within its budget; a sort that would ask more ends
+// as the insertion sort would, equal keys in their order, in n log2 n calls
+// past the budget.
+TEST(ArrayLibrarySortBy, PastItsBudgetASortEndsAsBeforeInFewerCalls) {
+    // Keys (tens) falling, four elements of a key, each key's in no order.
+    Ints values;
+    for (int32_t i = 0; i < 64; ++i) values.push_back((63 - i) / 4 * 10 + (i * 7) % 10);
+    Ints sorted = values;
+    std::stable_sort(sorted.begin(), sorted.end(), [](int32_t x, int32_t y) { return x / 10 < y / 10; });
+    int32_t insertionCalls = 0;
+    Ints inserted = values;
+    for (size_t i = 1; i < inserted.size(); ++i)
+        for (size_t j = i; j > 0 && (++insertionCalls, inserted[j] / 10 < inserted[j - 1] / 10); --j)
+            std::swap(inserted[j], inserted[j - 1]);
+    ASSERT_EQ(inserted, sorted);
+    const auto n = static_cast<int32_t>(values.size());
+    const int32_t mergeCalls = n * std::bit_width(static_cast<uint32_t>(n));
+    const struct {
+        const char* what;
+        uint64_t budget;
+        int32_t fewestCalls;
+        int32_t mostCalls;
+    } cases[] = {
+        {"within the budget", 0, insertionCalls, insertionCalls},
+        {"at the budget", uint64_t(insertionCalls), insertionCalls, insertionCalls},
+        {"past the budget", 100, 100, 100 + mergeCalls},
+    };
+    ASSERT_GT(insertionCalls, 100 + mergeCalls);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetSortByCallBudgetForTest(c.budget);
+        CArrayScript script;
+        const Ints stack = script.Run(ArrayA() + Method(kCountingKeyLess) + Call("SortBy") + "    Pop\n" + kPushCounter,
+                                      values);
+        SetSortByCallBudgetForTest(0);
+        EXPECT_EQ(script.Values(0), sorted);
+        ASSERT_EQ(stack.size(), 1u);
+        EXPECT_GE(stack[0], c.fewestCalls);
+        EXPECT_LE(stack[0], c.mostCalls);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <numeric>
@@ -15,6 +16,7 @@
 
 namespace {
 
+using vant3vm::arraylib::InsertionSortPlaces;
 using vant3vm::arraylib::QuickSortPlaces;
 using Ints = std::vector<int32_t>;
 
@@ -102,6 +104,134 @@ TEST(ArraySort, TheHeapSortEndsForAnyTest) {
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(kept, expected);
             if (t.sorts) EXPECT_EQ(sorted.values, expected);
+        }
+    }
+}
+
+// ---- SortBy's insertion sort
+
+using Less = bool (*)(int32_t, int32_t);
+
+bool Below(int32_t x, int32_t y) { return x < y; }
+bool ByKey(int32_t x, int32_t y) { return x / 16 < y / 16; }
+bool NotAfter(int32_t x, int32_t y) { return x <= y; }
+bool Always(int32_t, int32_t) { return true; }
+bool Never(int32_t, int32_t) { return false; }
+
+// The values and every test asked, as the pair of values tested.
+struct SInserted {
+    Ints values;
+    std::vector<std::pair<int32_t, int32_t>> asked;
+};
+
+// The insertion sort as SortBy always ran it, with no budget.
+SInserted PlainInsertionSort(Ints values, Less less) {
+    SInserted sorted;
+    for (size_t i = 1; i < values.size(); ++i) {
+        for (size_t j = i; j > 0; --j) {
+            sorted.asked.emplace_back(values[j], values[j - 1]);
+            if (!less(values[j], values[j - 1])) break;
+            std::swap(values[j], values[j - 1]);
+        }
+    }
+    sorted.values = std::move(values);
+    return sorted;
+}
+
+SInserted Inserted(Ints values, Less less, uint64_t budget) {
+    SInserted sorted;
+    // at(): a place off the array fails the test rather than reading past it.
+    const auto before = [&](int32_t x, int32_t y) {
+        sorted.asked.emplace_back(values.at(size_t(x)), values.at(size_t(y)));
+        return less(values.at(size_t(x)), values.at(size_t(y)));
+    };
+    const auto swap = [&](int32_t x, int32_t y) { std::swap(values.at(size_t(x)), values.at(size_t(y))); };
+    InsertionSortPlaces(static_cast<int32_t>(values.size()), before, swap, budget);
+    sorted.values = std::move(values);
+    return sorted;
+}
+
+Ints Shuffled(int32_t n, uint32_t seed) {
+    Ints values(size_t(n), 0);
+    std::iota(values.begin(), values.end(), 0);
+    std::shuffle(values.begin(), values.end(), std::mt19937(seed));
+    return values;
+}
+
+Ints Reversed(int32_t n) {
+    Ints values(size_t(n), 0);
+    for (int32_t i = 0; i < n; ++i) values[size_t(i)] = n - 1 - i;
+    return values;
+}
+
+// A sort whose tests stay within the budget asks the very tests the plain
+// insertion sort asks, in its order, and ends where it ends; a budget of
+// exactly its tests still is.
+TEST(ArraySort, WithinTheBudgetSortByAsksWhatItAlwaysAsked) {
+    const struct {
+        const char* what;
+        Ints values;
+        Less less;
+    } cases[] = {
+        {"shuffled", Shuffled(300, 3), Below},
+        {"reversed", Reversed(60), Below},
+        {"sorted", Shuffled(1, 1), Below},
+        {"equal keys", Shuffled(200, 4), ByKey},
+        {"not a strict ordering", Shuffled(100, 5), NotAfter},
+        {"always", Shuffled(40, 6), Always},
+        {"empty", {}, Below},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SInserted plain = PlainInsertionSort(c.values, c.less);
+        for (const uint64_t budget : {uint64_t(plain.asked.size()), uint64_t{1} << 22}) {
+            const SInserted sorted = Inserted(c.values, c.less, budget);
+            EXPECT_EQ(sorted.asked, plain.asked);
+            EXPECT_EQ(sorted.values, plain.values);
+        }
+    }
+}
+
+// Past the budget the whole array is merge sorted as it then stands: for a
+// strict weak ordering it ends where the insertion sort would have, equal
+// keys in their order, with at most n log2 n tests more; for any other test
+// it ends, every element kept.
+TEST(ArraySort, PastTheBudgetSortByEndsAsTheInsertionSortInNLogNTests) {
+    const struct {
+        const char* what;
+        Ints values;
+        Less less;
+        uint64_t budget;
+        bool strictWeak;
+    } cases[] = {
+        {"reversed, no insertion", Reversed(300), Below, 0, true},
+        {"reversed, midway", Reversed(300), Below, 5000, true},
+        {"reversed, one short", Reversed(300), Below, 300 * 299 / 2 - 1, true},
+        {"shuffled", Shuffled(300, 7), Below, 10000, true},
+        {"equal keys shuffled", Shuffled(300, 8), ByKey, 3000, true},
+        {"equal keys reversed", Reversed(333), ByKey, 100, true},
+        {"not a strict ordering", Shuffled(300, 9), NotAfter, 1000, false},
+        {"always", Shuffled(300, 10), Always, 50, false},
+        {"never", Shuffled(300, 11), Never, 50, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SInserted plain = PlainInsertionSort(c.values, c.less);
+        ASSERT_GT(plain.asked.size(), c.budget);
+        const SInserted sorted = Inserted(c.values, c.less, c.budget);
+        const auto n = static_cast<uint64_t>(c.values.size());
+        EXPECT_LE(sorted.asked.size(), c.budget + n * uint64_t(std::bit_width(n)));
+        // The tests before the merge sort are the insertion sort's.
+        EXPECT_TRUE(std::equal(plain.asked.begin(), plain.asked.begin() + std::ptrdiff_t(c.budget),
+                               sorted.asked.begin()));
+        if (c.strictWeak) {
+            EXPECT_EQ(sorted.values, plain.values);
+        } else {
+            Ints kept = sorted.values;
+            std::sort(kept.begin(), kept.end());
+            Ints expected = c.values;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(kept, expected);
         }
     }
 }
