@@ -2,7 +2,8 @@
 // on the engine's worker thread, but only the main thread may show a
 // notice: a text reported there is shown at once, a text reported on any
 // other thread waits in a queue and is shown, before the text that comes
-// next, by the next report made on the main thread. Inside a deferred scope
+// next, by the next report made on the main thread (the first few texts that
+// waited, and one line counting the rest). Inside a deferred scope
 // the main thread queues too, and the scope's end shows everything queued as
 // one notice, so the failures of one build or draw step arrive together.
 #pragma once

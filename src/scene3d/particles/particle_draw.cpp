@@ -192,10 +192,12 @@ bool CreateTopLevelEmitters(SParticleBuild& build, std::vector<std::unique_ptr<C
         auto instance = std::make_unique<CEmitterInstance>();
         if (!instance->Create(i, build)) {
             topLevel.clear();
+            build.ReportUntold();
             return false;
         }
         topLevel.push_back(std::move(instance));
     }
+    build.ReportUntold();
     return true;
 }
 
