@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/few_lines.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/thread.h"
@@ -21,6 +20,9 @@ const std::thread::id g_mainThread = std::this_thread::get_id();
 
 // Written on the main thread only, by the scopes.
 bool g_immediate = true;
+
+// The innermost file report scope of this thread; null outside every one.
+thread_local CFileReportScope* t_fileScope = nullptr;
 
 // The worker may fail once for every instance, model or motion a state
 // names: a million failing loads made one notice of a million lines. The
@@ -58,6 +60,7 @@ void ShowQueued() {
 }  // namespace
 
 bool ReportError(const std::string& text) {
+    if (t_fileScope && !t_fileScope->m_lines.Tell()) return false;
     SErrorQueue& queue = ErrorQueue();
     if (!g_immediate || std::this_thread::get_id() != g_mainThread) {
         thread::CCriticalLock lock(queue.lock);
@@ -67,6 +70,16 @@ bool ReportError(const std::string& text) {
     ShowQueued();
     usernotice::Error(text);
     return false;
+}
+
+CFileReportScope::CFileReportScope(std::string fileName) : m_fileName(std::move(fileName)), m_outer(t_fileScope) {
+    t_fileScope = this;
+}
+
+CFileReportScope::~CFileReportScope() {
+    t_fileScope = m_outer;
+    const std::string untold = m_lines.UntoldLine(m_fileName);
+    if (!untold.empty()) ReportError(untold);
 }
 
 CDeferredErrorScope::CDeferredErrorScope() : m_immediate(g_immediate) { g_immediate = false; }

@@ -10,10 +10,33 @@
 
 #include <string>
 
+#include "foundation/few_lines.h"
+
 namespace varrowengine {
 
 // Always false, so that a failing step can return it.
 bool ReportError(const std::string& text);
+
+// The reports made on this thread while one lives are about the elements of
+// one file (a model's materials, an effect's emitters): a file of thousands
+// of bad elements made thousands of notices. The first few go on as they
+// are; the rest are counted, and the scope's end reports one line counting
+// them that names the file. Scopes nest: an inner scope counts its own
+// reports, and its closing line is a report of the outer one.
+class CFileReportScope {
+public:
+    explicit CFileReportScope(std::string fileName);
+    ~CFileReportScope();
+    CFileReportScope(const CFileReportScope&) = delete;
+    CFileReportScope& operator=(const CFileReportScope&) = delete;
+
+private:
+    friend bool ReportError(const std::string& text);
+
+    std::string m_fileName;
+    common::CFewLines m_lines;
+    CFileReportScope* m_outer;
+};
 
 // Main thread only. Scopes nest: an inner scope's end already shows all
 // that was queued, also before it began.

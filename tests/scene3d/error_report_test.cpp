@@ -118,3 +118,37 @@ TEST(DeferredErrorScope, TheFirstFewWaitingTextsAreShownAndTheRestCountedInOneLi
 }
 
 }  // namespace
+
+namespace {
+
+std::string Untold(const std::string& file, uint64_t count) {
+    return common::Format(messages::Text(messages::Id::LinesLeftUntold), file, count);
+}
+
+// The reports of one file's elements: the first few of each scope, the
+// rest counted in a line naming its file, an inner scope's line a report of
+// the outer one, and another thread's reports not the scope's.
+TEST(FileReportScope, TheFirstFewReportsOfEachFileAreShownAndTheRestCountedInALineNamingIt) {
+    testsupport::CNoticeCapture notices;
+    std::vector<std::string> expected;
+    {
+        const varrowengine::CFileReportScope outer("a.pol");
+        for (int i = 0; i < 3; ++i) varrowengine::ReportError("a" + std::to_string(i));
+        {
+            const varrowengine::CFileReportScope inner("b.png");
+            for (int i = 0; i < 10; ++i) varrowengine::ReportError("b" + std::to_string(i));
+            std::thread worker([] { varrowengine::ReportError("from the worker"); });
+            worker.join();
+        }
+        for (int i = 3; i < 9; ++i) varrowengine::ReportError("a" + std::to_string(i));
+    }
+    for (int i = 0; i < 3; ++i) expected.push_back("a" + std::to_string(i));
+    for (int i = 0; i < 8; ++i) expected.push_back("b" + std::to_string(i));
+    expected.push_back("from the worker\n");
+    expected.push_back(Untold("b.png", 2));
+    for (int i = 3; i < 7; ++i) expected.push_back("a" + std::to_string(i));
+    expected.push_back(Untold("a.pol", 2));
+    EXPECT_EQ(notices.Notices(), expected);
+}
+
+}  // namespace

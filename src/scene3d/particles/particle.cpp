@@ -422,14 +422,8 @@ bool SParticleBuild::LoadTextures(int32_t index) {
     if (!loaded.LoadTextures(*effect, index, *textures, baseMissing)) return false;
     if (!baseMissing) return true;
     const std::string& name = effect->GetEmitter(index)->texture;
-    if (missingTextures.insert(name).second && missingTextureLines.Tell())
-        ReportError(texts::BillboardTextureLoadFailed(effect->GetName(), name));
+    if (missingTextures.insert(name).second) ReportError(texts::BillboardTextureLoadFailed(effect->GetName(), name));
     return true;
-}
-
-void SParticleBuild::ReportUntold() const {
-    const std::string untold = missingTextureLines.UntoldLine(effect->GetName());
-    if (!untold.empty()) ReportError(untold);
 }
 
 bool SParticleBuild::ChargeModel(const SParticleEmitterDef& def, const std::string& path) {

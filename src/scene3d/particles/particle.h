@@ -16,7 +16,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "foundation/few_lines.h"
 #include "foundation/math3d.h"
 #include "foundation/shift_rand.h"
 #include "scene3d/particles/particle_billboard.h"
@@ -86,12 +85,9 @@ struct SParticleBuild {
     // The texture frames of each billboard emitter, found once per build
     // and shared by its particles.
     std::unordered_map<int32_t, SParticleBillboard> billboards;
-    // A missing texture is reported once for its name, and only the first
-    // few names: an effect of 16,384 emitters, each of its own missing
-    // texture, raised 16,384 notices a build. The closing line counts the
-    // rest (ReportUntold).
+    // A missing texture is reported once for its name (the build's file
+    // report scope tells the first few names).
     std::unordered_set<std::string> missingTextures;
-    common::CFewLines missingTextureLines;
     // Each emitter's definition as it is at the build, copied once and
     // shared by all its instances: loop copies, up to the view's instance
     // limit, each held a copy of their own with all its key tracks.
@@ -102,8 +98,6 @@ struct SParticleBuild {
     int32_t FindEmitterByName(const std::string& name) const { return effect->FindEmitterByName(name); }
 
     bool LoadTextures(int32_t emitterIndex);
-    // The line counting the notices the build left untold, if any; at its end.
-    void ReportUntold() const;
     // Charges one particle of the emitter's model (path) against the view's
     // model units; false, saying so once, when it would pass them. A model
     // that does not load is charged nothing, its particle failing as before.
