@@ -38,24 +38,31 @@ protected:
     // The effect fx\smoke with one billboard emitter of the texture, its
     // frames looked up through a debug-mode manager.
     SParticleBillboard Load(const std::string& texture) {
-        manager = OpenManager(true);
-        cache = std::make_unique<varrowengine::CGameTextureCache>(*manager);
         scene3dtools::SEffectText text;
         text.emitters.push_back(scene3dtools::SEmitterText("0").String("テクスチャ", texture).Int("ブレンド类型", 3).Int("個数", 4));
-        const std::string ex = scene3dtools::WriteEffectEXText(text);
-        const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
-        effect = std::make_unique<varrowengine::CParticleEffect>("fx\\smoke");
-        EXPECT_TRUE(effect->LoadFromEX(reader.Get()));
         // The particles of one build share the frames found once.
-        varrowengine::SParticleBuild build;
-        build.effect = effect.get();
-        build.textures = cache.get();
+        varrowengine::SParticleBuild build = LoadEffect(text);
         varrowengine::CEmitterInstance instance;
         EXPECT_TRUE(instance.Create(0, build));
         EXPECT_EQ(instance.particles.size(), 4u);
         if (instance.particles.empty()) return {};
         EXPECT_EQ(instance.particles[3]->billboard.frames.size(), instance.particles[0]->billboard.frames.size());
         return instance.particles[0]->billboard;
+    }
+
+    // The text as the effect fx\smoke, and a build of it with textures.
+    varrowengine::SParticleBuild LoadEffect(const scene3dtools::SEffectText& text) {
+        cache.reset();
+        manager = OpenManager(true);
+        cache = std::make_unique<varrowengine::CGameTextureCache>(*manager);
+        const std::string ex = scene3dtools::WriteEffectEXText(text);
+        const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
+        effect = std::make_unique<varrowengine::CParticleEffect>("fx\\smoke");
+        EXPECT_TRUE(effect->LoadFromEX(reader.Get()));
+        varrowengine::SParticleBuild build;
+        build.effect = effect.get();
+        build.textures = cache.get();
+        return build;
     }
 
     std::unique_ptr<varrowengine::CResourceManager> manager;
@@ -101,8 +108,6 @@ TEST_F(ParticleBillboards, AMissingBaseIsReportedOnceAndTheNumberedFramesServe) 
 // texture that is not there: one notice a name, for the first few names,
 // and one line counting the rest, naming the effect.
 TEST_F(ParticleBillboards, MissingTexturesAreToldOnceANameForTheFirstFewAndTheRestCounted) {
-    manager = OpenManager(true);
-    cache = std::make_unique<varrowengine::CGameTextureCache>(*manager);
     const struct {
         int names;
         int emittersAName;
@@ -115,13 +120,7 @@ TEST_F(ParticleBillboards, MissingTexturesAreToldOnceANameForTheFirstFewAndTheRe
                 text.emitters.push_back(scene3dtools::SEmitterText(std::to_string(r * c.names + i))
                                             .String("テクスチャ", "gone" + std::to_string(i))
                                             .Int("個数", 1));
-        const std::string ex = scene3dtools::WriteEffectEXText(text);
-        const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
-        effect = std::make_unique<varrowengine::CParticleEffect>("fx\\smoke");
-        ASSERT_TRUE(effect->LoadFromEX(reader.Get()));
-        varrowengine::SParticleBuild build;
-        build.effect = effect.get();
-        build.textures = cache.get();
+        varrowengine::SParticleBuild build = LoadEffect(text);
         std::vector<std::unique_ptr<varrowengine::CEmitterInstance>> top;
         ASSERT_TRUE(varrowengine::CreateTopLevelEmitters(build, top));
         EXPECT_EQ(top.size(), static_cast<size_t>(c.names * c.emittersAName));
