@@ -416,6 +416,7 @@ constexpr Entry kEntries[] = {
     {Id::RiriVersionUnsupported, "RIRI バージョン3, 5 以外の文件はサポートしていません【version=%d】\n"},
     {Id::RiriSurfaceTooSmall, "サーフェスの尺寸が足りません"},
     {Id::LinesLeftUntold, "%s：同様の記録がほかに%llu件あり、ログには書きません"},
+    {Id::NoticesLeftUntold, "エラーがほかに%llu件あり、表示しません"},
 };
 
 constexpr size_t kCount = static_cast<size_t>(Id::Count);

@@ -449,6 +449,7 @@ enum class Id {
     RiriSurfaceTooSmall,
     // Lines of one file
     LinesLeftUntold,
+    NoticesLeftUntold,
 
     Count
 };

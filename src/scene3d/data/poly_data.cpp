@@ -140,6 +140,9 @@ bool CPolyData::Build(const void* data, size_t size, IEXTreeReader* settings, co
 }
 
 bool CPolyData::BuildMaterials(const CPOLReader& reader, CGameTextureCache& textures) {
+    // Each material may name a texture of its own whose sides are no power
+    // of two, told as it loads and the model still built.
+    const CFileReportScope reports(m_filePath);
     const std::string folder = common::GetParentFolder(m_filePath);
     const auto& materials = reader.GetMaterials();
     for (size_t i = 0; i < materials.size(); ++i) {

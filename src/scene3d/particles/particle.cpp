@@ -418,7 +418,12 @@ void CParticle::Update(float t, const SParticleOwner& owner, const CParticleEffe
 bool SParticleBuild::LoadTextures(int32_t index) {
     if (!textures || billboards.count(index)) return true;
     SParticleBillboard& loaded = billboards[index];
-    return loaded.LoadTextures(*effect, index, *textures);
+    bool baseMissing = false;
+    if (!loaded.LoadTextures(*effect, index, *textures, baseMissing)) return false;
+    if (!baseMissing) return true;
+    const std::string& name = effect->GetEmitter(index)->texture;
+    if (missingTextures.insert(name).second) ReportError(texts::BillboardTextureLoadFailed(effect->GetName(), name));
+    return true;
 }
 
 bool SParticleBuild::ChargeModel(const SParticleEmitterDef& def, const std::string& path) {

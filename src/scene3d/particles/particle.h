@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/math3d.h"
@@ -82,8 +83,11 @@ struct SParticleBuild {
     int64_t modelUnitRoom = kMaxViewModelUnits;
     bool modelLimitReported = false;
     // The texture frames of each billboard emitter, found once per build
-    // (a missing texture is reported once) and shared by its particles.
+    // and shared by its particles.
     std::unordered_map<int32_t, SParticleBillboard> billboards;
+    // A missing texture is reported once for its name (the build's file
+    // report scope tells the first few names).
+    std::unordered_set<std::string> missingTextures;
     // Each emitter's definition as it is at the build, copied once and
     // shared by all its instances: loop copies, up to the view's instance
     // limit, each held a copy of their own with all its key tracks.

@@ -20,7 +20,6 @@
 #include "scene3d/render/draw_param.h"
 #include "scene3d/render/shader_set.h"
 #include "scene3d/particles/particle_effect.h"
-#include "scene3d/particles/particle_texts.h"
 
 namespace varrowengine {
 
@@ -88,7 +87,9 @@ int32_t BillboardFrameIndex(float frameTime, size_t frameCount) {
     return static_cast<int32_t>(std::fmod(age, static_cast<double>(frameCount)));
 }
 
-bool SParticleBillboard::LoadTextures(const CParticleEffect& effect, int32_t emitterIndex, CGameTextureCache& cache) {
+bool SParticleBillboard::LoadTextures(const CParticleEffect& effect, int32_t emitterIndex, CGameTextureCache& cache,
+                                      bool& baseMissing) {
+    baseMissing = false;
     frames.clear();
     deviceTextures = std::make_shared<SBillboardDeviceTextures>();
     frameIndex = -1;
@@ -100,7 +101,7 @@ bool SParticleBillboard::LoadTextures(const CParticleEffect& effect, int32_t emi
     if (std::shared_ptr<CGameTexture> base = FindFrame(folder, def->texture, cache))
         frames.push_back(std::move(base));
     else
-        ReportError(texts::BillboardTextureLoadFailed(effect.GetName(), def->texture));
+        baseMissing = true;
     for (int32_t n = 1;; ++n) {
         std::shared_ptr<CGameTexture> frame = FindFrame(folder, common::Format("%s_%02d", def->texture.c_str(), n), cache);
         if (!frame) break;

@@ -58,8 +58,10 @@ struct SParticleBillboard {
     float depth = 0.0f;
 
     // The emitter's texture and its numbered frames, looked up in the
-    // effect's folder; a missing base frame is reported, never a failure.
-    bool LoadTextures(const CParticleEffect& effect, int32_t emitterIndex, CGameTextureCache& cache);
+    // effect's folder; a missing base frame sets baseMissing for the build
+    // to report, never a failure.
+    bool LoadTextures(const CParticleEffect& effect, int32_t emitterIndex, CGameTextureCache& cache,
+                      bool& baseMissing);
     // One device texture per frame (once for all particles sharing the
     // frames); a texture the device cannot make is reported with its size.
     bool CreateDeviceTextures(IGraphEngine* device);

@@ -2,6 +2,7 @@
 // draws, and the camera a camera emitter supplies.
 #include <cmath>
 
+#include "scene3d/error_report.h"
 #include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle.h"
 #include "scene3d/vector_math.h"
@@ -186,6 +187,9 @@ bool CEmitterInstance::BuildDrawItems(float t, bool shown, const SParticleOwner&
 }
 
 bool CreateTopLevelEmitters(SParticleBuild& build, std::vector<std::unique_ptr<CEmitterInstance>>& topLevel) {
+    // An effect of 16,384 emitters, each naming a texture of its own that
+    // is not there, raised 16,384 notices a build.
+    const CFileReportScope reports(build.effect->GetName());
     topLevel.clear();
     topLevel.reserve(static_cast<size_t>(build.effect->GetEmitterCount()));
     for (int32_t i = 0; i < build.effect->GetEmitterCount(); ++i) {

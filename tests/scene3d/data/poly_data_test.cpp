@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "foundation/format.h"
+#include "foundation/messages.h"
 #include "scene3d/data/pol_reader.h"
 #include "scene3d/data/poly_fixture.h"
 #include "scene3d/data/poly_material.h"
@@ -61,6 +64,33 @@ TEST_F(PolyData, AMaterialTreePastItsBudgetIsReportedWithTheFileAndNothingIsBuil
     EXPECT_FALSE(Build(model, {}, false, "chara\\hero\\many.pol").IsValid());
     EXPECT_EQ(TakeNotices(), std::vector<std::string>{Cp("POL数据【 chara\\hero\\many.pol 】のマテリアルとテクスチャが"
                                                          "多すぎるため（16 MB超）、読み込みません")});
+}
+
+// Materials naming textures of their own whose sides are no power of two:
+// the model builds, the first few textures are told and the rest counted in
+// one line naming the model.
+TEST_F(PolyData, TexturesOfManyMaterialsAreToldForTheFirstFewAndTheRestCountedNamingTheModel) {
+    const struct {
+        int materials;
+        uint64_t untold;
+    } cases[] = {{8, 0}, {9, 1}, {40, 32}};
+    for (const auto& c : cases) {
+        SPolModel model = PlainModel(c.materials, {});
+        for (int i = 0; i < c.materials; ++i) {
+            const std::string name = "odd" + std::to_string(c.materials) + "_" + std::to_string(i) + ".png";
+            WriteLoose("chara/hero/" + name, PngPicture(Solid(3, 2, 1, 1, 1, 1)));
+            model.materials[size_t(i)].textures.push_back({name, 1});
+        }
+        OpenStore(true);
+        ASSERT_TRUE(Build(model).IsValid()) << c.materials;
+        const std::vector<std::string> notices = TakeNotices();
+        ASSERT_EQ(notices.size(), 8u + (c.untold ? 1 : 0)) << c.materials;
+        EXPECT_EQ(notices[7], Cp("テクスチャ [chara\\hero\\odd" + std::to_string(c.materials) +
+                                 "_7.png]\nは２の累乗尺寸では有ません"));
+        if (c.untold)
+            EXPECT_EQ(notices.back(), common::Format(messages::Text(messages::Id::LinesLeftUntold),
+                                                     std::string("chara\\hero\\hero.pol"), c.untold));
+    }
 }
 
 TEST_F(PolyData, BonesUpToTheLimitLoadAndOneMoreIsReportedWithTheFile) {

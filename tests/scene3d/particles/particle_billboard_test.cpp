@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "exdata/ex_create.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
 #include "scene3d/data/game_texture.h"
 #include "scene3d/data/resource_fixture.h"
 #include "scene3d/draw/recording_engine.h"
@@ -35,24 +38,31 @@ protected:
     // The effect fx\smoke with one billboard emitter of the texture, its
     // frames looked up through a debug-mode manager.
     SParticleBillboard Load(const std::string& texture) {
-        manager = OpenManager(true);
-        cache = std::make_unique<varrowengine::CGameTextureCache>(*manager);
         scene3dtools::SEffectText text;
         text.emitters.push_back(scene3dtools::SEmitterText("0").String("テクスチャ", texture).Int("ブレンド类型", 3).Int("個数", 4));
-        const std::string ex = scene3dtools::WriteEffectEXText(text);
-        const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
-        effect = std::make_unique<varrowengine::CParticleEffect>("fx\\smoke");
-        EXPECT_TRUE(effect->LoadFromEX(reader.Get()));
         // The particles of one build share the frames found once.
-        varrowengine::SParticleBuild build;
-        build.effect = effect.get();
-        build.textures = cache.get();
+        varrowengine::SParticleBuild build = LoadEffect(text);
         varrowengine::CEmitterInstance instance;
         EXPECT_TRUE(instance.Create(0, build));
         EXPECT_EQ(instance.particles.size(), 4u);
         if (instance.particles.empty()) return {};
         EXPECT_EQ(instance.particles[3]->billboard.frames.size(), instance.particles[0]->billboard.frames.size());
         return instance.particles[0]->billboard;
+    }
+
+    // The text as the effect fx\smoke, and a build of it with textures.
+    varrowengine::SParticleBuild LoadEffect(const scene3dtools::SEffectText& text) {
+        cache.reset();
+        manager = OpenManager(true);
+        cache = std::make_unique<varrowengine::CGameTextureCache>(*manager);
+        const std::string ex = scene3dtools::WriteEffectEXText(text);
+        const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
+        effect = std::make_unique<varrowengine::CParticleEffect>("fx\\smoke");
+        EXPECT_TRUE(effect->LoadFromEX(reader.Get()));
+        varrowengine::SParticleBuild build;
+        build.effect = effect.get();
+        build.textures = cache.get();
+        return build;
     }
 
     std::unique_ptr<varrowengine::CResourceManager> manager;
@@ -92,6 +102,38 @@ TEST_F(ParticleBillboards, AMissingBaseIsReportedOnceAndTheNumberedFramesServe) 
     const std::vector<std::string> notices = TakeNotices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], scene3dtest::Cp("パーティクルビルボードテクスチャ\n【 fx\\smoke/fire 】\n读取失败"));
+}
+
+// An effect of one small file may hold thousands of emitters, each naming a
+// texture that is not there: one notice a name, for the first few names,
+// and one line counting the rest, naming the effect.
+TEST_F(ParticleBillboards, MissingTexturesAreToldOnceANameForTheFirstFewAndTheRestCounted) {
+    const struct {
+        int names;
+        int emittersAName;
+        uint64_t untold;
+    } cases[] = {{3, 4, 0}, {8, 1, 0}, {9, 2, 1}, {40, 3, 32}};
+    for (const auto& c : cases) {
+        scene3dtools::SEffectText text;
+        for (int r = 0; r < c.emittersAName; ++r)
+            for (int i = 0; i < c.names; ++i)
+                text.emitters.push_back(scene3dtools::SEmitterText(std::to_string(r * c.names + i))
+                                            .String("テクスチャ", "gone" + std::to_string(i))
+                                            .Int("個数", 1));
+        varrowengine::SParticleBuild build = LoadEffect(text);
+        std::vector<std::unique_ptr<varrowengine::CEmitterInstance>> top;
+        ASSERT_TRUE(varrowengine::CreateTopLevelEmitters(build, top));
+        EXPECT_EQ(top.size(), static_cast<size_t>(c.names * c.emittersAName));
+        const std::vector<std::string> notices = TakeNotices();
+        const size_t told = static_cast<size_t>(std::min(c.names, 8));
+        ASSERT_EQ(notices.size(), told + (c.untold ? 1 : 0)) << c.names;
+        for (size_t k = 0; k < told; ++k)
+            EXPECT_EQ(notices[k], scene3dtest::Cp("パーティクルビルボードテクスチャ\n【 fx\\smoke/gone" + std::to_string(k) +
+                                                  " 】\n读取失败"));
+        if (c.untold)
+            EXPECT_EQ(notices.back(), common::Format(messages::Text(messages::Id::LinesLeftUntold), std::string("fx\\smoke"),
+                                                     c.untold));
+    }
 }
 
 TEST_F(ParticleBillboards, ABrokenBitmapGivesWayToThePng) {
