@@ -123,8 +123,7 @@ bool CInstance::RunPolyStep(CGameTextureCache& textures, CResourceManager& manag
     if (!polyData.IsValid()) {
         // The load that refused a texture of it names it.
         if (!IsTextureChargeRefused()) ReportError(texts::PolyDataLoadFailed(m_name));
-    }
-    else if (!m_bones.Load(polyData.Get(), manager))
+    } else if (!m_bones.Load(polyData.Get(), manager))
         ReportError(texts::SkeletonFailed(m_name));
     else if (HasCollisionMesh() && (!m_collision || !m_collision->AddInstance(this)))
         ReportError(texts::CollisionMapFailed(m_name));
