@@ -594,19 +594,10 @@ public:
     uint32_t now = 1000;
 };
 
-// A scene's saved state of n instances, each naming a model of its own of
-// the game's 3D archive (one mesh) whose material shows a picture of its
-// own, the densest the decoders take (16384 x 1024 grey, about 16 KB
-// stored, 64 MiB decoded); with `one`, the n instances name one model. The
-// archive is stated at 400 MB, as a real game's is, so its ledger (256
-// bytes a byte of it) bounds nothing here. The state is loaded into a new
-// scene within a GUI state load's 256 MiB, as a 3D layer's would be.
-// Printed: the state's size, the instances whose models loaded, what the
-// load was charged, the resident peak above the row's start and the
-// processor time of the load.
-void BM_SceneStateOfDistinctTexturedModels(benchmark::State& state) {
-    const int n = int(state.range(0));
-    const bool one = state.range(1) != 0;
+// An archive of n models m0, m1, ... (one mesh each) whose material shows
+// a picture of its own, the densest the decoders take (16384 x 1024 grey,
+// about 16 KB stored, 64 MiB decoded).
+common::CInterfacePtr<qpktools::CMemoryArchive> DenselyTexturedModels(int n) {
     const std::vector<uint8_t> png = DenseGreyPNG();
     common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
     scene3dtools::SPolModel model;
@@ -626,59 +617,121 @@ void BM_SceneStateOfDistinctTexturedModels(benchmark::State& state) {
         archive->Add(name + "\\" + name + ".pol.zlb", std::vector<uint8_t>(pol.begin(), pol.end()));
         archive->Add(name + "\\skin.qnt", png);
     }
-    constexpr size_t kArchiveBytes = size_t{400} << 20;
+    return archive;
+}
+
+// The archive is stated at 400 MB, as a real game's is, so its ledger (256
+// bytes a byte of it) bounds nothing here.
+constexpr size_t kStatedArchiveBytes = size_t{400} << 20;
+
+// The saved state of a scene whose instances name those models of the
+// archive, made with a manager of its own; what it charges in `charge`.
+std::string SavedSceneOfModels(qpktools::CMemoryArchive* archive, const SPictureModules& modules, ITimer& clock,
+                               const std::vector<std::string>& models, int64_t* charge = nullptr) {
+    varrowengine::CResourceManager manager(archive, modules.factory.Get(), modules.graph.Get(), modules.decoder.Get(),
+                                           false, kStatedArchiveBytes);
+    manager.Open("bench");
+    varrowengine::CGameTextureCache textures(manager);
+    varrowengine::CPluginScene scene(&clock, nullptr, &textures, &manager, nullptr);
+    scene.SetThreadLoading(false);
+    for (const std::string& name : models) {
+        const int32_t index = scene.AddInstance();
+        scene.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
+        (void)scene.LoadInstance(index, name);
+    }
+    if (charge) *charge = scene.StateBytes();
+    fileimage::CFileImageMaker maker;
+    scene.SaveState(maker);
+    return std::string(reinterpret_cast<const char*>(maker.GetData()), maker.GetSize());
+}
+
+// What loading a saved scene into a new one (a manager of its own) within
+// mostBytes made: whether it loaded, its models loaded, what it was charged
+// (-1 refused), the resident peak above the start and the processor time.
+struct SSceneLoadFigures {
+    bool ok = false;
+    int loaded = 0;
+    double chargedMb = -1.0, peakMb = 0, cpu = 0;
+};
+SSceneLoadFigures LoadSavedScene(qpktools::CMemoryArchive* archive, const SPictureModules& modules, ITimer& clock,
+                                 const std::string& image, int64_t mostBytes) {
+    SSceneLoadFigures figures;
+    const benchpeak::CPeakAbove meter;
+    const double cpu0 = benchclock::ProcessorSeconds();
+    varrowengine::CResourceManager manager(archive, modules.factory.Get(), modules.graph.Get(), modules.decoder.Get(),
+                                           false, kStatedArchiveBytes);
+    manager.Open("bench");
+    varrowengine::CGameTextureCache textures(manager);
+    varrowengine::CPluginScene scene(&clock, nullptr, &textures, &manager, nullptr);
+    fileimage::CFileImageAnalyser reader(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    figures.ok = scene.LoadState(reader, mostBytes);
+    for (int32_t i = 0; i < scene.GetInstances().GetCount(); ++i) {
+        const std::shared_ptr<varrowengine::CInstance> instance = scene.GetInstances().GetAt(i);
+        figures.loaded += instance && instance->GetPolyData().IsValid() ? 1 : 0;
+    }
+    figures.chargedMb = figures.ok ? double(scene.StateBytes()) / (1024.0 * 1024.0) : -1.0;
+    figures.cpu = benchclock::ProcessorSeconds() - cpu0;
+    figures.peakMb = meter.MegabytesAbove();
+    return figures;
+}
+
+void PutSceneLoadFigures(benchmark::State& state, const SSceneLoadFigures& figures, size_t stateBytes) {
+    state.counters["state_bytes"] = double(stateBytes);
+    state.counters["models_loaded"] = double(figures.loaded);
+    state.counters["charged_mb"] = figures.chargedMb;
+    state.counters["peak_mb"] = figures.peakMb;
+    state.counters["cpu_s"] = figures.cpu;
+}
+
+// A scene's saved state of n instances, each naming a model of its own of
+// those; with `one`, the n instances name one model. The state is loaded
+// into a new scene within a GUI state load's 256 MiB, as a 3D layer's would
+// be. Printed: the state's size, the instances whose models loaded, what
+// the load was charged, the resident peak above the row's start and the
+// processor time of the load.
+void BM_SceneStateOfDistinctTexturedModels(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const bool one = state.range(1) != 0;
+    const common::CInterfacePtr<qpktools::CMemoryArchive> archive = DenselyTexturedModels(n);
     constexpr int64_t kGuiStateBytes = int64_t{256} << 20;
     const SPictureModules modules;
     CBenchTimer clock;
-    double peak = 0, cpu = 0, charged = 0;
-    int loaded = 0;
+    std::vector<std::string> models;
+    for (int i = 0; i < n; ++i) models.push_back("m" + std::to_string(one ? 0 : i));
+    SSceneLoadFigures figures;
     size_t stateBytes = 0;
     for (auto _ : state) {
-        std::string image;
-        {
-            varrowengine::CResourceManager manager(archive.Get(), modules.factory.Get(), modules.graph.Get(),
-                                                   modules.decoder.Get(), false, kArchiveBytes);
-            manager.Open("bench");
-            varrowengine::CGameTextureCache textures(manager);
-            varrowengine::CPluginScene scene(&clock, nullptr, &textures, &manager, nullptr);
-            scene.SetThreadLoading(false);
-            for (int i = 0; i < n; ++i) {
-                const int32_t index = scene.AddInstance();
-                scene.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
-                (void)scene.LoadInstance(index, "m" + std::to_string(one ? 0 : i));
-            }
-            fileimage::CFileImageMaker maker;
-            scene.SaveState(maker);
-            image.assign(reinterpret_cast<const char*>(maker.GetData()), maker.GetSize());
-        }
+        const std::string image = SavedSceneOfModels(archive.Get(), modules, clock, models);
         stateBytes = image.size();
-        const benchpeak::CPeakAbove meter;
-        const double cpu0 = benchclock::ProcessorSeconds();
-        varrowengine::CResourceManager manager(archive.Get(), modules.factory.Get(), modules.graph.Get(),
-                                               modules.decoder.Get(), false, kArchiveBytes);
-        manager.Open("bench");
-        varrowengine::CGameTextureCache textures(manager);
-        varrowengine::CPluginScene scene(&clock, nullptr, &textures, &manager, nullptr);
-        fileimage::CFileImageAnalyser reader(reinterpret_cast<const uint8_t*>(image.data()), image.size());
-        const bool ok = scene.LoadState(reader, kGuiStateBytes);
-        loaded = 0;
-        for (int32_t i = 0; i < scene.GetInstances().GetCount(); ++i) {
-            const std::shared_ptr<varrowengine::CInstance> instance = scene.GetInstances().GetAt(i);
-            loaded += instance && instance->GetPolyData().IsValid() ? 1 : 0;
-        }
-        charged = ok ? double(scene.StateBytes()) / (1024.0 * 1024.0) : -1.0;
-        cpu = benchclock::ProcessorSeconds() - cpu0;
-        peak = meter.MegabytesAbove();
+        figures = LoadSavedScene(archive.Get(), modules, clock, image, kGuiStateBytes);
     }
-    state.counters["state_bytes"] = double(stateBytes);
-    state.counters["models_loaded"] = double(loaded);
-    state.counters["charged_mb"] = charged;
-    state.counters["peak_mb"] = peak;
-    state.counters["cpu_s"] = cpu;
+    PutSceneLoadFigures(state, figures, stateBytes);
 }
 BENCHMARK(BM_SceneStateOfDistinctTexturedModels)
     ->ArgNames({"n", "one"})
     ->ArgsProduct({{4, 8}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A scene's saved state of one instance naming one of those models, loaded
+// into a new scene (nothing cached) within the bytes its load charges
+// (short 0) or one byte fewer (short 1): the texture past what the load
+// has left is to be refused before it is decoded. Printed as above.
+void BM_SceneStateOfATexturePastItsRoom(benchmark::State& state) {
+    const bool shortOfRoom = state.range(0) != 0;
+    const common::CInterfacePtr<qpktools::CMemoryArchive> archive = DenselyTexturedModels(1);
+    const SPictureModules modules;
+    CBenchTimer clock;
+    int64_t charge = 0;
+    const std::string image = SavedSceneOfModels(archive.Get(), modules, clock, {"m0"}, &charge);
+    SSceneLoadFigures figures;
+    for (auto _ : state)
+        figures = LoadSavedScene(archive.Get(), modules, clock, image, charge - (shortOfRoom ? 1 : 0));
+    PutSceneLoadFigures(state, figures, image.size());
+}
+BENCHMARK(BM_SceneStateOfATexturePastItsRoom)
+    ->ArgName("short")
+    ->DenseRange(0, 1)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

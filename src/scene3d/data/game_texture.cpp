@@ -1,5 +1,6 @@
 #include "scene3d/data/game_texture.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "foundation/compression.h"
@@ -24,7 +25,17 @@ std::string TextureFrameName(const std::string& name, int32_t k) {
     return common::RemoveExtension(name) + common::Format("[%d]", k) + "." + common::GetLowerExtension(name);
 }
 
+thread_local CTextureChargeScope* t_chargeScope = nullptr;
+
 }  // namespace
+
+CTextureChargeScope::CTextureChargeScope(Charge charge) : m_charge(std::move(charge)), m_outer(t_chargeScope) {
+    t_chargeScope = this;
+}
+
+CTextureChargeScope::~CTextureChargeScope() { t_chargeScope = m_outer; }
+
+bool IsTextureChargeRefused() { return t_chargeScope && t_chargeScope->Refused(); }
 
 uint32_t HashTextureName(const std::string& name) {
     return name.empty() ? 0 : quibb::ComputeCrc32(name.data(), name.size());
@@ -120,6 +131,15 @@ std::shared_ptr<CGameTexture> CGameTextureCache::GetOrLoad(EKind kind, const std
     if (!alphaName.empty()) key += '\0' + m_manager.FileKey(alphaName);
     thread::CCriticalLock lock(m_lock);
     if (const auto it = m_textures.find(key); it != m_textures.end()) return it->second;
+    // Before anything of it is decoded.
+    CTextureChargeScope* const scope = t_chargeScope;
+    const int64_t charged = scope ? int64_t(std::min<uint64_t>(m_manager.DecodedBytesOf(name), INT64_MAX)) : 0;
+    if (scope && !scope->m_charge(name, charged)) {
+        scope->m_refused = true;
+        // Refused for this load's room, not for its bytes.
+        m_manager.NoteRefusedForRoom();
+        return nullptr;
+    }
     auto texture = std::make_shared<CGameTexture>();
     texture->SetReduction(m_reduction);
     bool loaded = false;
@@ -129,7 +149,10 @@ std::shared_ptr<CGameTexture> CGameTextureCache::GetOrLoad(EKind kind, const std
     else
         loaded = alphaName.empty() ? texture->LoadFile(m_manager, name)
                                    : texture->LoadWithAlpha(m_manager, name, alphaName);
-    if (!loaded) return nullptr;
+    if (!loaded) {
+        if (scope) (void)scope->m_charge(name, -charged);
+        return nullptr;
+    }
     return m_textures.try_emplace(key, std::move(texture)).first->second;
 }
 
@@ -170,6 +193,7 @@ bool CTextureFrameList::Load(const std::string& name, const std::string& alphaNa
     if (name.empty()) return true;
     std::shared_ptr<CGameTexture> first = cache.GetOrLoad(name, alphaName);
     if (!first) {
+        if (IsTextureChargeRefused()) return false;
         if (alphaName.empty())
             return ReportError(common::Format(ResourceText(EResourceText::TextureReadFailed), name.c_str()));
         return ReportError(common::Format(ResourceText(EResourceText::TextureWithAlphaReadFailed), name.c_str(),
@@ -182,7 +206,12 @@ bool CTextureFrameList::Load(const std::string& name, const std::string& alphaNa
         const std::string alphaFrame = alphaName.empty() ? std::string() : TextureFrameName(alphaName, k);
         if (!manager.FileExists(frame) || (!alphaName.empty() && !manager.FileExists(alphaFrame))) break;
         std::shared_ptr<CGameTexture> texture = cache.GetOrLoad(frame, alphaFrame);
-        if (!texture) break;
+        // A model kept without the frames its load had no room for would
+        // show so wherever it is used after.
+        if (!texture) {
+            if (IsTextureChargeRefused()) return false;
+            break;
+        }
         m_frames.push_back(std::move(texture));
     }
     return true;

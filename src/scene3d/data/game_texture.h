@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -65,6 +66,37 @@ private:
     std::atomic<int32_t> m_reduction{0};
     int32_t m_extraReduction = 0;
 };
+
+// While one lives, the textures this thread's caches decode are charged to
+// it from their pictures' headers before they are decoded: a saved scene's
+// load is given the bytes it may make, and one model's textures decoded
+// whole before the model was counted could pass them many times. A
+// texture the charge refuses is not loaded, and what fails for it is left
+// untold (the charge's owner names it); one charged that then fails to
+// load is given back. Scopes nest, the innermost charged.
+class CTextureChargeScope {
+public:
+    // Takes the bytes of the named texture, false where they do not fit;
+    // a negative figure gives a charge back.
+    using Charge = std::function<bool(const std::string& name, int64_t bytes)>;
+    explicit CTextureChargeScope(Charge charge);
+    ~CTextureChargeScope();
+    CTextureChargeScope(const CTextureChargeScope&) = delete;
+    CTextureChargeScope& operator=(const CTextureChargeScope&) = delete;
+
+    // Whether a texture was refused while it lived.
+    bool Refused() const { return m_refused; }
+
+private:
+    friend class CGameTextureCache;
+    Charge m_charge;
+    bool m_refused = false;
+    CTextureChargeScope* m_outer;
+};
+
+// Whether the innermost charge scope of this thread refused a texture: its
+// load's failures are then not reported as the pictures' own.
+bool IsTextureChargeRefused();
 
 // CRC-32 of the name's bytes; 0 for an empty name.
 uint32_t HashTextureName(const std::string& name);

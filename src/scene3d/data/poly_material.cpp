@@ -98,6 +98,7 @@ bool CPolyMaterial::LoadTextures(const std::string& folder, CGameTextureCache& c
     if (const std::string light = FindTextureName(kLightMap); !light.empty()) {
         const std::string path = TexturePathIn(folder, light);
         m_lightMap = cache.GetOrLoad(path, std::string());
+        if (!m_lightMap && IsTextureChargeRefused()) return false;
         if (!m_lightMap) return ReportError(common::Format(ResourceText(EResourceText::LightMapReadFailed), path.c_str()));
     }
     if (const std::string normal = FindTextureName(kNormalMap); !normal.empty()) {
@@ -105,6 +106,7 @@ bool CPolyMaterial::LoadTextures(const std::string& folder, CGameTextureCache& c
         const std::string alpha = TexturePathIn(folder, FindTextureName(kNormalMapAlpha));
         m_normalMap = cache.GetOrLoadNormalMap(path, alpha);
         if (!m_normalMap) {
+            if (IsTextureChargeRefused()) return false;
             if (alpha.empty())
                 return ReportError(common::Format(ResourceText(EResourceText::NormalMapReadFailed), path.c_str()));
             return ReportError(common::Format(ResourceText(EResourceText::NormalMapWithAlphaReadFailed), path.c_str(),

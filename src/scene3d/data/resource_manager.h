@@ -189,6 +189,13 @@ public:
     // channel, else its first byte; inverted, 255 minus the map's first byte.
     common::CInterfacePtr<CResourceSurface> GetCombinedSurface(const std::string& colour, const std::string& alphaMap,
                                                                bool inverted);
+    // What the picture P holds decoded, told by its header before anything
+    // of it is decoded: 0 where it cannot be read (nothing is decoded then),
+    // the largest picture where its header does not tell.
+    uint64_t DecodedBytesOf(const std::string& picture);
+    // A load was refused for the room it was given, not for its bytes: a
+    // model failing for it is not remembered as failed.
+    void NoteRefusedForRoom() { ++m_roomRefusals; }
     // A copy scaled to width >> level and height >> level, each at least 1
     // (level 31 or more gives 1 x 1); empty for a level of 0 or less. Not
     // cached: the caller owns it.

@@ -47,6 +47,13 @@ common::CInterfacePtr<ISurface> MakeSurfaceFrom(ISurfaceFactory* factory, ISurfa
                                                : factory->CreatePixelSurface(width, height, 32));
 }
 
+// What the picture of those bytes holds decoded, as its header tells.
+uint64_t HeaderPictureBytes(IDecodeCG* decoder, const uint8_t* data, size_t size) {
+    int32_t width = 0, height = 0;
+    return cgmanager::ReadPictureSize(decoder, data, size, width, height) ? cgmanager::DecodedPictureBytes(width, height)
+                                                                          : cgmanager::DecodedPictureBytesUnknown();
+}
+
 int32_t ReducedSide(int32_t side, int32_t level) {
     return level >= kLargestReductionShift ? 1 : std::max(1, side >> level);
 }
@@ -73,10 +80,7 @@ common::CInterfacePtr<ISurface> CResourceManager::LoadArchiveSurface(const std::
     const auto size = static_cast<size_t>(std::max(block->GetSize(), 0));
     const std::string bytes = qpkfactory::CFailedEntries::BytesKey(file, block->GetBuffer(), size);
     if (m_failedPictures.BytesFailed(entryName, file, bytes)) return {};
-    int32_t width = 0, height = 0;
-    const uint64_t charge = cgmanager::ReadPictureSize(m_decoder.Get(), block->GetBuffer(), size, width, height)
-                                ? cgmanager::DecodedPictureBytes(width, height)
-                                : cgmanager::DecodedPictureBytesUnknown();
+    const uint64_t charge = HeaderPictureBytes(m_decoder.Get(), block->GetBuffer(), size);
     const std::shared_ptr<cgmanager::CArchivePictureLedger> ledger = ArchiveLedger(entryName);
     if (!ledger->TakeMakingRoom(charge, [this] { PurgeUnusedHeavy(); })) {
         ++m_roomRefusals;
@@ -93,6 +97,17 @@ common::CInterfacePtr<ISurface> CResourceManager::LoadArchiveSurface(const std::
         return {};
     }
     return cgmanager::ChargedSurface(surface, ledger, charge);
+}
+
+uint64_t CResourceManager::DecodedBytesOf(const std::string& picture) {
+    if (LooseFileExists(picture)) {
+        std::vector<uint8_t> bytes;
+        if (!filesystem::ReadFileAll(m_rootFolder + picture, bytes) || bytes.empty()) return 0;
+        return HeaderPictureBytes(m_decoder.Get(), bytes.data(), bytes.size());
+    }
+    common::CInterfacePtr<IMemory> block;
+    if (!ReadArchiveEntry(picture + kPictureEntrySuffix, block) || !block.IsValid() || block->GetSize() <= 0) return 0;
+    return HeaderPictureBytes(m_decoder.Get(), block->GetBuffer(), size_t(block->GetSize()));
 }
 
 std::shared_ptr<cgmanager::CArchivePictureLedger> CResourceManager::ArchiveLedger(const std::string& entryName) {

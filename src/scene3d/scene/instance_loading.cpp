@@ -5,6 +5,7 @@
 
 #include "foundation/strings.h"
 #include "foundation/worker_queue.h"
+#include "scene3d/data/game_texture.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/error_report.h"
 #include "scene3d/scene/collision_polygon_set.h"
@@ -119,9 +120,10 @@ bool CInstance::RunPolyStep(CGameTextureCache& textures, CResourceManager& manag
     common::CInterfacePtr<CPolyData> polyData = manager.GetPolyData(m_name, combine, textures);
     m_polyData.Assign(polyData, m_name);
     bool ok = false;
-    if (!polyData.IsValid())
-        ReportError(texts::PolyDataLoadFailed(m_name));
-    else if (!m_bones.Load(polyData.Get(), manager))
+    if (!polyData.IsValid()) {
+        // The load that refused a texture of it names it.
+        if (!IsTextureChargeRefused()) ReportError(texts::PolyDataLoadFailed(m_name));
+    } else if (!m_bones.Load(polyData.Get(), manager))
         ReportError(texts::SkeletonFailed(m_name));
     else if (HasCollisionMesh() && (!m_collision || !m_collision->AddInstance(this)))
         ReportError(texts::CollisionMapFailed(m_name));

@@ -311,7 +311,26 @@ bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionPolygon
             continue;
         }
         if (!slot) slot = std::make_shared<CInstance>(this, m_threadLoading, collision, m_queue);
-        if (!slot->LoadRecord(image, textures, manager)) return false;
+        // The textures the record's model decodes are charged from their
+        // headers before they are, within what the models before it and
+        // its own least unit left: counted once built, one model's textures
+        // were all made first.
+        const int64_t modelsBefore = (std::min(modelUnits, mostModelUnits) + 1) * kStateModelUnitBytes;
+        int64_t decoding = 0;
+        std::string refused;
+        const CTextureChargeScope charge([&](const std::string& name, int64_t bytes) {
+            decoding += bytes;
+            if (bytes <= 0 || modelsBefore + textureBytes + decoding <= mostBytes) return true;
+            refused = name;
+            return false;
+        });
+        const bool loaded = slot->LoadRecord(image, textures, manager);
+        if (charge.Refused()) {
+            ReportError(texts::StateTexturesTooLarge(CResourceManager::MakePolFileName(slot->GetName()), refused,
+                                                     modelsBefore + textureBytes + decoding, mostBytes));
+            return false;
+        }
+        if (!loaded) return false;
         const common::CInterfacePtr<CPolyData> model = slot->GetPolyData();
         if (!model.IsValid()) continue;
         modelUnits += ModelUnitsOf(*model.Get());

@@ -123,6 +123,32 @@ protected:
         WriteArchive();
         ASSERT_EQ(StartEngine(), 0);
     }
+    // Models chara\t0 and chara\t1 of one mesh, each showing a 64 x 32
+    // texture of its own, in a world of their own with the engine started.
+    void StartWithTexturedModels() {
+        WriteWorld();
+        for (const char* name : {"t0", "t1"}) {
+            scene3dtools::SPolModel model = PlainModel(1, {StripObject("body", 0, 1)});
+            model.materials[0].textures.push_back({"skin", 1});
+            AddPacked(std::string("chara\\") + name + "\\" + name + ".pol", scene3dtools::WritePol(model));
+            AddEntry(std::string("chara\\") + name + "\\skin.qnt", PngPicture(Solid(64, 32, 9, 9, 9, 255)));
+        }
+        WriteArchive();
+        ASSERT_EQ(StartEngine(), 0);
+    }
+    // A plug-in whose scene shows those models, an instance each in order.
+    int32_t PluginShowing(const std::vector<std::string>& models) {
+        const int32_t plugin = App().CreatePlugin();
+        EXPECT_GE(plugin, 0);
+        varrowengine::CPluginScene& scene = Scene(plugin);
+        scene.SetThreadLoading(false);
+        for (const std::string& name : models) {
+            const int32_t index = scene.AddInstance();
+            scene.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
+            EXPECT_TRUE(scene.LoadInstance(index, name)) << name;
+        }
+        return plugin;
+    }
     // A model of that many triangles spanning the grid, the model of the
     // floor's bounds, in a world of its own with the engine started.
     void StartWithWideModel(int32_t triangles) {
@@ -156,17 +182,9 @@ protected:
     // A new plug-in whose scene holds that many instances of the model, in a
     // row 30 apart at depth z.
     int32_t PluginOfModels(const std::string& model, int32_t records, float z = 0.0f) {
-        const int32_t plugin = App().CreatePlugin();
-        EXPECT_GE(plugin, 0);
-        varrowengine::CPluginScene& scene = Scene(plugin);
-        scene.SetThreadLoading(false);
-        for (int32_t i = 0; i < records; ++i) {
-            const int32_t index = scene.AddInstance();
-            CInstance& instance = *scene.GetInstances().GetAt(index);
-            instance.SetKind(varrowengine::kInstanceModel);
-            EXPECT_TRUE(scene.LoadInstance(index, model)) << model << " " << i;
-            instance.SetPosition(Vector3{30.0f * static_cast<float>(i), 0.0f, z});
-        }
+        const int32_t plugin = PluginShowing(std::vector<std::string>(static_cast<size_t>(records), model));
+        for (int32_t i = 0; i < records; ++i)
+            Scene(plugin).GetInstances().GetAt(i)->SetPosition(Vector3{30.0f * static_cast<float>(i), 0.0f, z});
         return plugin;
     }
     // The saved state of that many instances of the hero walking, written
@@ -606,24 +624,10 @@ TEST_F(Instances, APluginsStateMakesItsModelsWithinWhatItIsGivenAndTellsTheirCha
 // models, and refuses the state past the bytes it is given naming the model
 // and the texture.
 TEST_F(Instances, APluginsStateChargesEachDistinctTextureOfItsModelsOnce) {
-    WriteWorld();
-    for (const char* name : {"t0", "t1"}) {
-        scene3dtools::SPolModel model = PlainModel(1, {StripObject("body", 0, 1)});
-        model.materials[0].textures.push_back({"skin", 1});
-        AddPacked(std::string("chara\\") + name + "\\" + name + ".pol", scene3dtools::WritePol(model));
-        AddEntry(std::string("chara\\") + name + "\\skin.qnt", PngPicture(Solid(64, 32, 9, 9, 9, 255)));
-    }
-    WriteArchive();
-    ASSERT_EQ(StartEngine(), 0);
-    const int32_t savedPlugin = App().CreatePlugin();
-    ASSERT_GE(savedPlugin, 0);
-    varrowengine::CPluginScene& saved = Scene(savedPlugin);
-    saved.SetThreadLoading(false);
-    for (const char* name : {"chara\\t0", "chara\\t1", "chara\\t1"}) {
-        const int32_t index = saved.AddInstance();
-        saved.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
-        ASSERT_TRUE(saved.LoadInstance(index, name)) << name;
-    }
+    StartWithTexturedModels();
+    if (HasFatalFailure()) return;
+    const int32_t savedPlugin = PluginShowing({"chara\\t0", "chara\\t1", "chara\\t1"});
+    ASSERT_FALSE(HasFailure());
     const int64_t texture = int64_t(cgmanager::DecodedPictureBytes(64, 32));
     const int64_t charge = App().PluginStateBytes(savedPlugin);
     EXPECT_EQ(charge, 3 * varrowengine::CInstanceList::kStateModelUnitBytes + 2 * texture);
@@ -631,6 +635,63 @@ TEST_F(Instances, APluginsStateChargesEachDistinctTextureOfItsModelsOnce) {
     ASSERT_TRUE(App().SavePluginState(savedPlugin, image));
     TakeNotices();
     ExpectStateLoadsWithinItsCharge(image, charge, {charge, charge - 1}, {"chara\\t1\\t1.pol", "chara\\t1\\skin"});
+}
+
+// Counted once built, a model's textures were all decoded before the load
+// could refuse them: a state naming one model of a 64 MiB texture, loaded
+// with a byte less than it charges, made the 64 MiB first. Each texture a
+// record's model decodes is charged from its picture's header before it is
+// decoded, with the models before it and the record's own least unit; one
+// past what the load has left is refused undecoded, and the model is read
+// again by a load that has room for it.
+TEST_F(Instances, AStatesTexturePastItsLoadsBytesIsRefusedBeforeItIsDecoded) {
+    StartWithTexturedModels();
+    if (HasFatalFailure()) return;
+    const int32_t savedPlugin = PluginShowing({"chara\\t0", "chara\\t1"});
+    ASSERT_FALSE(HasFailure());
+    const int64_t texture = int64_t(cgmanager::DecodedPictureBytes(64, 32));
+    const int64_t unit = varrowengine::CInstanceList::kStateModelUnitBytes;
+    const int64_t charge = App().PluginStateBytes(savedPlugin);
+    ASSERT_EQ(charge, 2 * unit + 2 * texture);
+    fileimage::CFileImageMaker image;
+    ASSERT_TRUE(App().SavePluginState(savedPlugin, image));
+    ASSERT_TRUE(App().ReleasePlugin(savedPlugin));
+    varrowengine::CGameTextureCache& textures = *App().GetTextureCache();
+    const auto forget = [&] {
+        App().GetResourceManager()->PurgeUnused();
+        textures.PurgeUnused();
+    };
+    forget();
+    TakeNotices();
+    ASSERT_EQ(textures.GetCount(), 0u);
+    struct SCase {
+        int64_t given;
+        size_t texturesMade;
+        const char* named;
+    };
+    // The first model's texture alone, then with its unit; the second's at
+    // the bound and one past it (then loaded again with room: nothing of it
+    // is remembered as failed).
+    const SCase cases[] = {{unit + texture - 1, 0, "chara\\t0\\skin"}, {unit + texture, 1, "chara\\t1\\skin"},
+                           {charge - 1, 1, "chara\\t1\\skin"},         {charge, 2, nullptr}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.given);
+        const int32_t plugin = App().CreatePlugin();
+        ASSERT_GE(plugin, 0);
+        fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+        EXPECT_EQ(App().LoadPluginState(plugin, reader, c.given), c.named == nullptr);
+        EXPECT_EQ(textures.GetCount(), c.texturesMade);
+        const std::vector<std::string> notices = TakeNotices();
+        if (c.named) {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_NE(notices[0].find(c.named), std::string::npos) << notices[0];
+        } else {
+            EXPECT_TRUE(notices.empty());
+            EXPECT_EQ(App().PluginStateBytes(plugin), charge);
+        }
+        ASSERT_TRUE(App().ReleasePlugin(plugin));
+        forget();
+    }
 }
 
 // A state of a few records of a model whose floor spans the grid (1.6 KB)
