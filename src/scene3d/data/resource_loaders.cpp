@@ -311,6 +311,9 @@ std::unique_ptr<CLightParamList> CResourceManager::ReadLightParams(const std::st
     thread::CCriticalLock lock(m_lock);
     auto found = m_lightParams.find(key);
     if (found == m_lightParams.end()) {
+        // A missing name is asked of the archive again rather than kept: a
+        // saved scene naming a million of them kept a record for each.
+        if (!FileExists(fileName)) return nullptr;
         std::shared_ptr<CLightParamList> read;
         CResourceData data;
         if (ReadResourceData(fileName, data) && data.GetSize() != 0) {
@@ -328,11 +331,9 @@ int32_t CResourceManager::CountBillboardFrames(const std::string& base) {
     thread::CCriticalLock lock(m_lock);
     auto found = m_billboardFrames.find(key);
     if (found == m_billboardFrames.end()) {
-        int32_t frames = 0;
-        if (FileExists(base + ".png")) {
-            frames = 1;
-            while (FileExists(base + common::Format("[%d]", frames) + ".png")) ++frames;
-        }
+        if (!FileExists(base + ".png")) return 0;
+        int32_t frames = 1;
+        while (FileExists(base + common::Format("[%d]", frames) + ".png")) ++frames;
         found = m_billboardFrames.emplace(key, frames).first;
     }
     return found->second;
@@ -343,6 +344,8 @@ std::shared_ptr<const SBoneFile> CResourceManager::ReadBoneFile(const std::strin
     thread::CCriticalLock lock(m_lock);
     auto found = m_boneFiles.find(key);
     if (found == m_boneFiles.end()) {
+        refused = false;
+        if (!FileExists(fileName)) return nullptr;
         std::shared_ptr<const SBoneFile> read;
         bool failed = false;
         CResourceData data;

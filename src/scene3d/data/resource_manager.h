@@ -237,23 +237,24 @@ public:
                                                            int32_t bindingOption);
     // The light block of the file (its name as given); null when it is
     // missing, empty or does not read. A file is read once until the caches
-    // are cleared: a saved scene may name one light file in thousands of
-    // records, and a packed one of a few KB inflates to 32 MiB (64 records
-    // took 22 s to load).
+    // are cleared (a missing one is looked for at each ask): a saved scene
+    // may name one light file in thousands of records, and a packed one of a
+    // few KB inflates to 32 MiB (64 records took 22 s to load).
     std::unique_ptr<CLightParamList> ReadLightParams(const std::string& fileName);
     // The frames of the billboard whose pictures are `base` + ".png", then
     // `base` + "[1].png" and on up to the first missing; 0 when the first
-    // is missing. Counted once until the caches are cleared: a saved scene
-    // may name one billboard in thousands of records, and an archive's
-    // table may list hundreds of thousands of frames (64 records of 16,384
-    // frames took 0.3 s to load).
+    // is missing (looked for at each ask). Counted once until the caches
+    // are cleared: a saved scene may name one billboard in thousands of
+    // records, and an archive's table may list hundreds of thousands of
+    // frames (64 records of 16,384 frames took 0.3 s to load).
     int32_t CountBillboardFrames(const std::string& base);
     // The bone file (its name as given), shared; null when it is missing,
     // empty or cannot be read, and null with refused set when it does not
     // parse or passes a bone file's limits (told with a notice naming it).
-    // A file is read once until the caches are cleared or it is forgotten:
-    // a saved scene may make thousands of instances of one model, and a
-    // packed bone file of a few KB inflates to 32 MiB.
+    // A file is read once until the caches are cleared or it is forgotten (a
+    // missing one is looked for at each ask): a saved scene may make
+    // thousands of instances of one model, and a packed bone file of a few
+    // KB inflates to 32 MiB.
     std::shared_ptr<const SBoneFile> ReadBoneFile(const std::string& fileName, bool& refused);
     // The next read of the file reads it again (the script saved it).
     void ForgetBoneFile(const std::string& fileName);

@@ -246,6 +246,35 @@ TEST_F(ResourceManager, AFileIsReadOnceHoweverItsNameIsSpelled) {
     EXPECT_TRUE(TakeNotices().empty());
 }
 
+// A name no file answers keeps no record: a saved scene naming a million
+// distinct missing light files, bone files or billboards kept one for each
+// until the caches were cleared. It is looked for again at each ask.
+TEST_F(ResourceManager, AMissingNameIsLookedForAgainNotKept) {
+    WriteArchive();
+    const auto manager = OpenManager(false);
+    const struct {
+        const char* what;
+        std::string tested;  // the entry asked of the archive
+        std::function<bool()> read;
+    } cases[] = {
+        {"light file", "light\\none.litp.zlb", [&] { return manager->ReadLightParams("light\\none.litp") != nullptr; }},
+        {"bone file", "chara\\none\\none.bon.zlb",
+         [&] {
+             bool refused = true;
+             const bool read = manager->ReadBoneFile("chara\\none\\none.bon", refused) != nullptr;
+             return read || refused;
+         }},
+        {"billboard", "fx\\none\\none.png.zlb", [&] { return manager->CountBillboardFrames("fx\\none\\none") != 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int ask = 1; ask <= 3; ++ask) {
+            EXPECT_FALSE(c.read());
+            EXPECT_EQ(counted->Tests(c.tested), ask);
+        }
+    }
+}
+
 TEST_F(ResourceManager, WaveDataIsCachedByNameAndAnAbsentOneIsReadEveryTime) {
     AddPacked("fx\\spark\\spark.wav", "RIFF wave bytes");
     archive.Add("fx\\bad\\bad.wav.zlb", scene3dtools::WrapZlb("RIFF", {.version = 3}));
