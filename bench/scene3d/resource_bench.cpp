@@ -521,6 +521,41 @@ void BM_LightFileSpelledManyWays(benchmark::State& state) {
 }
 BENCHMARK(BM_LightFileSpelledManyWays)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
+// A saved scene's records naming distinct light files, bone files and
+// billboards the archive does not hold, `names` of each (n and 2n side by
+// side) in each of `loads` states loaded in turn. kept_MB is the heap the
+// manager still holds once the loads are over, above what it held before.
+void BM_MissingSceneFilesNamedKept(benchmark::State& state) {
+    const int64_t names = state.range(0);
+    const int64_t loads = state.range(1);
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    archive->Add("light\\sun.litp.zlb", std::vector<uint8_t>(16, 0));
+    double kept = 0;
+    for (auto _ : state) {
+        varrowengine::CResourceManager manager(archive.Get(), nullptr, nullptr, nullptr, false);
+        manager.Open("bench");
+        const double before = double(mallinfo2().uordblks);
+        for (int64_t load = 0; load < loads; ++load) {
+            for (int64_t i = 0; i < names; ++i) {
+                const std::string n = std::to_string(load) + "_" + std::to_string(i);
+                bool refused = false;
+                benchmark::DoNotOptimize(manager.ReadLightParams("light\\gone" + n + ".litp"));
+                benchmark::DoNotOptimize(manager.ReadBoneFile("chara\\gone" + n + ".bon", refused));
+                benchmark::DoNotOptimize(manager.CountBillboardFrames("fx\\gone" + n));
+            }
+        }
+        kept = (double(mallinfo2().uordblks) - before) / (1024.0 * 1024.0);
+    }
+    state.counters["names"] = double(names);
+    state.counters["loads"] = double(loads);
+    state.counters["kept_MB"] = kept;
+}
+BENCHMARK(BM_MissingSceneFilesNamedKept)
+    ->ArgNames({"names", "loads"})
+    ->ArgsProduct({{25000, 50000}, {1, 2}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 namespace {
