@@ -246,10 +246,11 @@ TEST_F(ResourceManager, AFileIsReadOnceHoweverItsNameIsSpelled) {
     EXPECT_TRUE(TakeNotices().empty());
 }
 
-// A name no file answers keeps no record: a saved scene naming a million
-// distinct missing light files, bone files or billboards kept one for each
-// until the caches were cleared. It is looked for again at each ask.
-TEST_F(ResourceManager, AMissingNameIsLookedForAgainNotKept) {
+// Missing light files, bone files and billboards are remembered, the
+// latest of them: a saved scene naming a million distinct ones kept a record
+// for each until the caches were cleared. One pushed out by later names is
+// looked for once more, and then remembered again.
+TEST_F(ResourceManager, MissingNamesAreRememberedUpToTheLatest) {
     WriteArchive();
     const auto manager = OpenManager(false);
     const struct {
@@ -266,12 +267,14 @@ TEST_F(ResourceManager, AMissingNameIsLookedForAgainNotKept) {
          }},
         {"billboard", "fx\\none\\none.png.zlb", [&] { return manager->CountBillboardFrames("fx\\none\\none") != 0; }},
     };
+    int filler = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (int ask = 1; ask <= 3; ++ask) {
-            EXPECT_FALSE(c.read());
-            EXPECT_EQ(counted->Tests(c.tested), ask);
-        }
+        for (int ask = 0; ask < 3; ++ask) EXPECT_FALSE(c.read());
+        EXPECT_EQ(counted->Tests(c.tested), 1);
+        for (int i = 0; i < 4096; ++i) manager->ReadLightParams("light\\gone" + std::to_string(filler++) + ".litp");
+        for (int ask = 0; ask < 3; ++ask) EXPECT_FALSE(c.read());
+        EXPECT_EQ(counted->Tests(c.tested), 2);
     }
 }
 
