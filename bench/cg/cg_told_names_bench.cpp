@@ -5,11 +5,11 @@
 // heap the manager still holds once the loads are over, above what it held
 // before them; lines the lines the names let through.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cstdint>
 #include <string>
 
+#include "bench/bench_peak.h"
 #include "bench/cg/cg_bench_folder.h"
 #include "cg/manager/cg_manager.h"
 #include "foundation/qpk/qpk_file.h"
@@ -31,8 +31,6 @@ public:
     }
 };
 
-double HeapMegabytes() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
-
 // Args: names a load, loads.
 void BM_CGMissingNamesToldKept(benchmark::State& state) {
     cgbench::Entered<CToldNamesFolder>();
@@ -52,11 +50,11 @@ void BM_CGMissingNamesToldKept(benchmark::State& state) {
         cgmanager::CCGManager manager;
         manager.Init(CInterfacePtr<IQPKFile>(archive.Get(), common::kAddRef), false);
         lines = 0;
-        const double before = HeapMegabytes();
+        const double before = benchpeak::HeapMegabytes();
         for (int64_t load = 0; load < loads; ++load)
             for (int64_t i = 0; i < names; ++i)
                 lines += manager.IsFirstLoadFailure("cg\\ev\\gone" + std::to_string(load) + "_" + std::to_string(i));
-        kept = HeapMegabytes() - before;
+        kept = benchpeak::HeapMegabytes() - before;
     }
     state.counters["names"] = double(names);
     state.counters["loads"] = double(loads);

@@ -16,7 +16,6 @@
 // each row, like its reference, reuses its output pages alone and in the
 // full run.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -534,7 +533,7 @@ void BM_MissingSceneFilesNamedKept(benchmark::State& state) {
     for (auto _ : state) {
         varrowengine::CResourceManager manager(archive.Get(), nullptr, nullptr, nullptr, false);
         manager.Open("bench");
-        const double before = double(mallinfo2().uordblks);
+        const double before = benchpeak::HeapMegabytes();
         for (int64_t load = 0; load < loads; ++load) {
             for (int64_t i = 0; i < names; ++i) {
                 const std::string n = std::to_string(load) + "_" + std::to_string(i);
@@ -544,7 +543,7 @@ void BM_MissingSceneFilesNamedKept(benchmark::State& state) {
                 benchmark::DoNotOptimize(manager.CountBillboardFrames("fx\\gone" + n));
             }
         }
-        kept = (double(mallinfo2().uordblks) - before) / (1024.0 * 1024.0);
+        kept = benchpeak::HeapMegabytes() - before;
     }
     state.counters["names"] = double(names);
     state.counters["loads"] = double(loads);
