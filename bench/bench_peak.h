@@ -3,6 +3,8 @@
 // before. Unlike an allocation count it sees what the row really touched.
 #pragma once
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,5 +37,9 @@ private:
     }
     int64_t m_before = 0;
 };
+
+// The heap the process holds now (glibc): what a row keeps once its work is
+// over, beside what it held before, where the resident peak says nothing.
+inline double HeapMegabytes() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
 }  // namespace benchpeak

@@ -16,7 +16,6 @@
 // each row, like its reference, reuses its output pages alone and in the
 // full run.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -520,6 +519,41 @@ void BM_LightFileSpelledManyWays(benchmark::State& state) {
     state.counters["container_KB"] = double(container.size()) / 1000.0;
 }
 BENCHMARK(BM_LightFileSpelledManyWays)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// A saved scene's records naming distinct light files, bone files and
+// billboards the archive does not hold, `names` of each (n and 2n side by
+// side) in each of `loads` states loaded in turn. kept_MB is the heap the
+// manager still holds once the loads are over, above what it held before.
+void BM_MissingSceneFilesNamedKept(benchmark::State& state) {
+    const int64_t names = state.range(0);
+    const int64_t loads = state.range(1);
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    archive->Add("light\\sun.litp.zlb", std::vector<uint8_t>(16, 0));
+    double kept = 0;
+    for (auto _ : state) {
+        varrowengine::CResourceManager manager(archive.Get(), nullptr, nullptr, nullptr, false);
+        manager.Open("bench");
+        const double before = benchpeak::HeapMegabytes();
+        for (int64_t load = 0; load < loads; ++load) {
+            for (int64_t i = 0; i < names; ++i) {
+                const std::string n = std::to_string(load) + "_" + std::to_string(i);
+                bool refused = false;
+                benchmark::DoNotOptimize(manager.ReadLightParams("light\\gone" + n + ".litp"));
+                benchmark::DoNotOptimize(manager.ReadBoneFile("chara\\gone" + n + ".bon", refused));
+                benchmark::DoNotOptimize(manager.CountBillboardFrames("fx\\gone" + n));
+            }
+        }
+        kept = benchpeak::HeapMegabytes() - before;
+    }
+    state.counters["names"] = double(names);
+    state.counters["loads"] = double(loads);
+    state.counters["kept_MB"] = kept;
+}
+BENCHMARK(BM_MissingSceneFilesNamedKept)
+    ->ArgNames({"names", "loads"})
+    ->ArgsProduct({{25000, 50000}, {1, 2}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -205,14 +205,15 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCGAtDepth(const std::string& nam
 
 // Neither cached nor described: read again once the file changed, the same
 // bytes giving the surface they gave while it is held, and a file that did
-// not decode failing at once until it changes.
+// not decode failing at once until it changes. Kept under the path the name
+// reaches: a save may spell one file in as many ways as it has room for.
 common::CInterfacePtr<ISurface> CCGManager::LoadSaveCG(const std::string& name) {
     std::string path;
     platform::fs::SFileStatus version;
     if (!MapSavePath(name, path) || !platform::fs::GetFileStatus(path, version) || version.isDirectory) return {};
     {
         thread::CCriticalLock lock(m_saveLock);
-        const auto found = m_savePictures.find(name);
+        const auto found = m_savePictures.find(path);
         if (found != m_savePictures.end() && platform::fs::SameFileVersion(found->second.version, version))
             return found->second.surface;
     }
@@ -220,7 +221,7 @@ common::CInterfacePtr<ISurface> CCGManager::LoadSaveCG(const std::string& name) 
     if (!filesystem::ReadFileAll(path, bytes) || bytes.empty()) return {};
     {
         thread::CCriticalLock lock(m_saveLock);
-        const auto found = m_savePictures.find(name);
+        const auto found = m_savePictures.find(path);
         if (found != m_savePictures.end() && found->second.surface.IsValid() && found->second.bytes == bytes) {
             found->second.version = version;
             return found->second.surface;
@@ -232,7 +233,7 @@ common::CInterfacePtr<ISurface> CCGManager::LoadSaveCG(const std::string& name) 
             platform::text::Utf8ToCodePageLossy("CG【%s】は読み込めないため、ファイルが変わるまで読み直しません"),
             name.c_str()));
         thread::CCriticalLock lock(m_saveLock);
-        m_savePictures[name] = SSavePicture{version, {}, {}};
+        m_savePictures[path] = SSavePicture{version, {}, {}};
         return {};
     }
     thread::CCriticalLock lock(m_saveLock);
@@ -247,7 +248,7 @@ common::CInterfacePtr<ISurface> CCGManager::LoadSaveCG(const std::string& name) 
         held->AddRef();
         it = held->Release() == 1 ? m_savePictures.erase(it) : std::next(it);
     }
-    m_savePictures[name] = SSavePicture{version, std::move(bytes), surface};
+    m_savePictures[path] = SSavePicture{version, std::move(bytes), surface};
     return surface;
 }
 

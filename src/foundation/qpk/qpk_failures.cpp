@@ -13,29 +13,42 @@ std::string CFailedEntries::BytesKey(const std::string& file, size_t size, uint3
     return file + '\0' + std::to_string(size) + ':' + std::to_string(crc);
 }
 
+void CFailedEntries::KeepName(const std::string& name, const std::string& file) {
+    // Charged once: a name failing again replaces its file.
+    if (std::string* kept = m_names.Find(name))
+        *kept = file;
+    else
+        m_names.Keep(name, file.size()) = file;
+}
+
 bool CFailedEntries::NameFailed(const std::string& name, const std::string& file) {
     thread::CCriticalLock lock(m_lock);
-    const auto found = m_names.find(name);
-    return found != m_names.end() && found->second == file;
+    const std::string* failed = m_names.Find(name);
+    return failed && *failed == file;
 }
 
 bool CFailedEntries::BytesFailed(const std::string& name, const std::string& file, const std::string& bytesKey) {
     thread::CCriticalLock lock(m_lock);
     if (!m_bytes.contains(bytesKey)) return false;
-    m_names[name] = file;
+    KeepName(name, file);
     return true;
 }
 
 void CFailedEntries::Remember(const std::string& name, const std::string& file, const std::string& bytesKey) {
     thread::CCriticalLock lock(m_lock);
-    m_names[name] = file;
+    KeepName(name, file);
     m_bytes.insert(bytesKey);
 }
 
 void CFailedEntries::Clear() {
     thread::CCriticalLock lock(m_lock);
-    m_names.clear();
+    m_names.Clear();
     m_bytes.clear();
+}
+
+size_t CFailedEntries::Names() {
+    thread::CCriticalLock lock(m_lock);
+    return m_names.Names();
 }
 
 }  // namespace qpkfactory

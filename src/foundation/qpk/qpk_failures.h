@@ -9,7 +9,10 @@
 // by that file with the bytes' size and CRC (names over one entry fail at
 // once), until Clear. A failure that hangs on more than that is kept only
 // with what it hangs on in the "file" (a difference CG's base), or not at
-// all (a refusal for an archive's room, which may be made).
+// all (a refusal for an archive's room, which may be made). Names over one
+// entry are as many as spellings a save may hold: only the latest are kept
+// (an older one failing is read once more), the sizes and CRCs of the bytes
+// being as few as the archives' entries.
 #pragma once
 
 #include <cstddef>
@@ -17,12 +20,19 @@
 #include <string>
 
 #include "foundation/keyed_hash.h"
+#include "foundation/kept_names.h"
 #include "foundation/thread.h"
 
 namespace qpkfactory {
 
 class CFailedEntries {
 public:
+    static constexpr size_t kMostNames = 4096;
+    static constexpr size_t kMostNameBytes = size_t(1) << 20;
+
+    explicit CFailedEntries(size_t mostNames = kMostNames, size_t mostBytes = kMostNameBytes)
+        : m_names(mostNames, mostBytes) {}
+
     // The identity of an entry's bytes in its archive file.
     static std::string BytesKey(const std::string& file, const uint8_t* bytes, size_t size);
     // The same from the bytes' size and CRC-32, for a caller that has them.
@@ -34,10 +44,13 @@ public:
     bool BytesFailed(const std::string& name, const std::string& file, const std::string& bytesKey);
     void Remember(const std::string& name, const std::string& file, const std::string& bytesKey);
     void Clear();
+    size_t Names();
 
 private:
+    void KeepName(const std::string& name, const std::string& file);
+
     thread::CCriticalSection m_lock;
-    common::NameMap<std::string> m_names;
+    common::CKeptNames<std::string> m_names;
     common::NameSet m_bytes;
 };
 

@@ -311,6 +311,7 @@ std::unique_ptr<CLightParamList> CResourceManager::ReadLightParams(const std::st
     thread::CCriticalLock lock(m_lock);
     auto found = m_lightParams.find(key);
     if (found == m_lightParams.end()) {
+        if (IsMissingFile(key, fileName)) return nullptr;
         std::shared_ptr<CLightParamList> read;
         CResourceData data;
         if (ReadResourceData(fileName, data) && data.GetSize() != 0) {
@@ -328,11 +329,9 @@ int32_t CResourceManager::CountBillboardFrames(const std::string& base) {
     thread::CCriticalLock lock(m_lock);
     auto found = m_billboardFrames.find(key);
     if (found == m_billboardFrames.end()) {
-        int32_t frames = 0;
-        if (FileExists(base + ".png")) {
-            frames = 1;
-            while (FileExists(base + common::Format("[%d]", frames) + ".png")) ++frames;
-        }
+        if (IsMissingFile(key, base + ".png")) return 0;
+        int32_t frames = 1;
+        while (FileExists(base + common::Format("[%d]", frames) + ".png")) ++frames;
         found = m_billboardFrames.emplace(key, frames).first;
     }
     return found->second;
@@ -343,6 +342,8 @@ std::shared_ptr<const SBoneFile> CResourceManager::ReadBoneFile(const std::strin
     thread::CCriticalLock lock(m_lock);
     auto found = m_boneFiles.find(key);
     if (found == m_boneFiles.end()) {
+        refused = false;
+        if (IsMissingFile(key, fileName)) return nullptr;
         std::shared_ptr<const SBoneFile> read;
         bool failed = false;
         CResourceData data;
@@ -363,6 +364,14 @@ void CResourceManager::ForgetBoneFile(const std::string& fileName) {
     const std::string key = FileKey(fileName);
     thread::CCriticalLock lock(m_lock);
     m_boneFiles.erase(key);
+    m_missingFiles.Forget(key);
+}
+
+bool CResourceManager::IsMissingFile(const std::string& key, const std::string& fileName) {
+    if (m_missingFiles.Find(key)) return true;
+    if (FileExists(fileName)) return false;
+    m_missingFiles.Keep(key, 0);
+    return true;
 }
 
 std::shared_ptr<IParticleEffect> CResourceManager::LoadParticleEffect(const std::string& name) {

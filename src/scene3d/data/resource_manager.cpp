@@ -128,6 +128,7 @@ void CResourceManager::ClearCaches() {
     m_lightParams.clear();
     m_boneFiles.clear();
     m_billboardFrames.clear();
+    m_missingFiles.Clear();
     m_failedPictures.Clear();
     m_failedModels.Clear();
 }

@@ -32,6 +32,7 @@
 #include "cg/manager/cg_archive_budget.h"
 #include "foundation/imemory.h"
 #include "foundation/interface.h"
+#include "foundation/kept_names.h"
 #include "foundation/keyed_hash.h"
 #include "foundation/math3d.h"
 #include "foundation/qpk/qpk_failures.h"
@@ -143,6 +144,9 @@ public:
     bool LooseFileExists(const std::string& name) const;
     // A loose file, or the archive entry name + ".zlb".
     bool FileExists(const std::string& name) const;
+    // Under m_lock: whether the file under the key was found missing, now or
+    // at an ask still remembered.
+    bool IsMissingFile(const std::string& key, const std::string& fileName);
     // The one key of every name that finds the same file: the archive lowers
     // the letters of a name, turns its '/' and drops its extension, and the
     // loose index lowers them, so a saved scene could spell one file in
@@ -251,9 +255,8 @@ public:
     // The frames of the billboard whose pictures are `base` + ".png", then
     // `base` + "[1].png" and on up to the first missing; 0 when the first
     // is missing. Counted once until the caches are cleared: a saved scene
-    // may name one billboard in thousands of records, and an archive's
-    // table may list hundreds of thousands of frames (64 records of 16,384
-    // frames took 0.3 s to load).
+    // may name one billboard in thousands of records, and an archive's table may list hundreds of thousands of
+    // frames (64 records of 16,384 frames took 0.3 s to load).
     int32_t CountBillboardFrames(const std::string& base);
     // The bone file (its name as given), shared; null when it is missing,
     // empty or cannot be read, and null with refused set when it does not
@@ -393,6 +396,11 @@ private:
     common::NameMap<std::pair<std::shared_ptr<const SBoneFile>, bool>> m_boneFiles;
     // Under m_lock.
     common::NameMap<int32_t> m_billboardFrames;
+    // Under m_lock: the light files, bone files and billboards found missing,
+    // by their keys. A saved scene naming a million distinct missing ones
+    // kept a record for each until the caches were cleared: the latest are
+    // kept, an older one looked for again.
+    common::CKeptNames<char> m_missingFiles{4096, size_t(1) << 20};
     // The archive's motions of the models last listed, most recent first,
     // each under the folder's listed form with the archive's change count
     // it was found at: a listing walks every name of the archive (a 3D

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cg_manager_fixture.h"
+#include "foundation/told_lines.h"
 #include "support/gate.h"
 #include "tools/qpk/memory_archive.h"
 
@@ -97,6 +98,21 @@ TEST_F(CGManagerLookupTest, SaveNamesAreReadAfreshAndMissingOnesStillGetDescribe
     // which no other place has.
     EXPECT_FALSE(manager->GetCGInfo("<save>nA").IsValid());
     EXPECT_FALSE(manager->IsExist("<save>nA"));
+}
+
+// A save picture that does not decode fails at once until its file
+// changes, however a saved state spells it: each spelling read, decoded and
+// told it again, and kept one more failure.
+TEST_F(CGManagerLookupTest, ABrokenSavePictureFailsOnceWhateverItsSpelling) {
+    WriteLookupGame();
+    dir.WriteFile("SaveData/broken.png", std::string(64, 'x'));
+    ASSERT_TRUE(Start(false));
+    log.texts.clear();
+    const char* spellings[] = {"<save>broken.png", "<save>./broken.png", "<save>.//broken.png",
+                               "<save>././broken.png", "<save>././/broken.png"};
+    for (const char* name : spellings)
+        for (int ask = 0; ask < 3; ++ask) EXPECT_FALSE(manager->LoadCG(name).IsValid()) << name;
+    EXPECT_EQ(log.texts.size(), 1u);
 }
 
 // A save thumbnail the game writes again at another size is described at
@@ -448,6 +464,19 @@ TEST_F(CGManagerTest, ARefusalAskedForAgainIsToldOnceForEachName) {
     ASSERT_TRUE(qpkfactory::GetQPKFactory()->Open(2, "laterCG.qpk"));
     EXPECT_TRUE(manager->LoadCG("missing").IsValid());
     EXPECT_TRUE(manager->IsFirstLoadFailure("missing"));
+}
+
+// Distinct missing names a saved state holds are remembered up to a bound:
+// past it the oldest is told again, and the record does not grow with each
+// state loaded.
+TEST_F(CGManagerTest, MissingNamesToldAreHeldToTheLatest) {
+    WriteArchive({{"small.png", PatternPNG(4, 4, 4)}});
+    ASSERT_TRUE(Start(false));
+    const auto name = [](size_t i) { return "missing" + std::to_string(i); };
+    const size_t most = common::CToldLines::kMostNames;
+    for (size_t i = 0; i <= most; ++i) ASSERT_TRUE(manager->IsFirstLoadFailure(name(i))) << i;
+    EXPECT_FALSE(manager->IsFirstLoadFailure(name(most)));
+    EXPECT_TRUE(manager->IsFirstLoadFailure(name(0)));
 }
 
 // The game's CG archive seen through a stand-in that counts the loads of

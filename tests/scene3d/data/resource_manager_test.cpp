@@ -246,6 +246,38 @@ TEST_F(ResourceManager, AFileIsReadOnceHoweverItsNameIsSpelled) {
     EXPECT_TRUE(TakeNotices().empty());
 }
 
+// Missing light files, bone files and billboards are remembered, the
+// latest of them: a saved scene naming a million distinct ones kept a record
+// for each until the caches were cleared. One pushed out by later names is
+// looked for once more, and then remembered again.
+TEST_F(ResourceManager, MissingNamesAreRememberedUpToTheLatest) {
+    WriteArchive();
+    const auto manager = OpenManager(false);
+    const struct {
+        const char* what;
+        std::string tested;  // the entry asked of the archive
+        std::function<bool()> read;
+    } cases[] = {
+        {"light file", "light\\none.litp.zlb", [&] { return manager->ReadLightParams("light\\none.litp") != nullptr; }},
+        {"bone file", "chara\\none\\none.bon.zlb",
+         [&] {
+             bool refused = true;
+             const bool read = manager->ReadBoneFile("chara\\none\\none.bon", refused) != nullptr;
+             return read || refused;
+         }},
+        {"billboard", "fx\\none\\none.png.zlb", [&] { return manager->CountBillboardFrames("fx\\none\\none") != 0; }},
+    };
+    int filler = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int ask = 0; ask < 3; ++ask) EXPECT_FALSE(c.read());
+        EXPECT_EQ(counted->Tests(c.tested), 1);
+        for (int i = 0; i < 4096; ++i) manager->ReadLightParams("light\\gone" + std::to_string(filler++) + ".litp");
+        for (int ask = 0; ask < 3; ++ask) EXPECT_FALSE(c.read());
+        EXPECT_EQ(counted->Tests(c.tested), 2);
+    }
+}
+
 TEST_F(ResourceManager, WaveDataIsCachedByNameAndAnAbsentOneIsReadEveryTime) {
     AddPacked("fx\\spark\\spark.wav", "RIFF wave bytes");
     archive.Add("fx\\bad\\bad.wav.zlb", scene3dtools::WrapZlb("RIFF", {.version = 3}));
