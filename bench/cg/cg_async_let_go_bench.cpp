@@ -84,7 +84,8 @@ void BM_CGAsyncLoadsLetGoGrowth(benchmark::State& state) {
     int decoded = 0;
     for (auto _ : state) {
         const benchpeak::CPeakAbove meter;
-        CInterfacePtr<CCountingArchive> archive(new CCountingArchive(CInterfacePtr<IQPKFile>(real.Get(), common::kAddRef)));
+        CInterfacePtr<CCountingArchive> archive(
+            new CCountingArchive(CInterfacePtr<IQPKFile>(real.Get(), common::kAddRef)));
         cgmanager::CCGManager manager;
         manager.Init(CInterfacePtr<IQPKFile>(archive.Get(), common::kAddRef), false);
         std::vector<CInterfacePtr<ISurface>> shown;

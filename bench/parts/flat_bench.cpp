@@ -524,7 +524,8 @@ void BM_FlatAsyncLoadsLetGoGrowth(benchmark::State& state) {
         std::vector<std::unique_ptr<partsengine::CFlatSprite>> parts;
         const double start = benchclock::ProcessorSeconds();
         for (int i = 0; i < loads; ++i) {
-            if (kept || parts.empty()) parts.push_back(std::make_unique<partsengine::CFlatSprite>(nullptr, nullptr, &manager));
+            if (kept || parts.empty())
+                parts.push_back(std::make_unique<partsengine::CFlatSprite>(nullptr, nullptr, &manager));
             if (!parts.back()->LoadFlatAsync("async" + std::to_string(i))) return state.SkipWithError("not queued");
         }
         while (manager.IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -357,7 +357,13 @@ void BM_TextScriptSetTextOfDistinctLargeKanjiGrowth(benchmark::State& state) {
     state.counters["runs"] = static_cast<double>(runs);
     state.counters["peak_MB"] = megabytes;
 }
-BENCHMARK(BM_TextScriptSetTextOfDistinctLargeKanjiGrowth)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextScriptSetTextOfDistinctLargeKanjiGrowth)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(32)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A script's SetText of n plain characters at the usual size: a sprite for
 // each character, one glyph.
@@ -376,7 +382,14 @@ void BM_TextScriptSetTextOfOneLetterGrowth(benchmark::State& state) {
     state.counters["runs"] = static_cast<double>(runs);
     state.counters["peak_MB"] = megabytes;
 }
-BENCHMARK(BM_TextScriptSetTextOfOneLetterGrowth)->Arg(1 << 13)->Arg(1 << 14)->Arg(1 << 15)->Arg(1 << 18)->Arg(1 << 20)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextScriptSetTextOfOneLetterGrowth)
+    ->Arg(1 << 13)
+    ->Arg(1 << 14)
+    ->Arg(1 << 15)
+    ->Arg(1 << 18)
+    ->Arg(1 << 20)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A run's characters find their places on its pages: n distinct glyph
 // surfaces of 4 x 4 packed, then each one looked up, as a run of n distinct

@@ -1258,7 +1258,8 @@ TEST(ArrayLibraryDistinctBy, PairTestsPastTheBoundLeaveTheArrayWithALine) {
         testsupport::CLogCapture log;
         SetDistinctByTestLimitForTest(c.limit);
         CArrayScript script;
-        const Ints stack = script.Run(ArrayA() + Method(kCountingSameKey) + Call("DistinctBy") + kPushCounter, c.values);
+        const Ints stack =
+            script.Run(ArrayA() + Method(kCountingSameKey) + Call("DistinctBy") + kPushCounter, c.values);
         SetDistinctByTestLimitForTest(0);
         EXPECT_EQ(script.Values(0), c.left);
         EXPECT_EQ(stack, Ints{c.calls});

@@ -50,8 +50,9 @@ common::CInterfacePtr<ISurface> MakeSurfaceFrom(ISurfaceFactory* factory, ISurfa
 // What the picture of those bytes holds decoded, as its header tells.
 uint64_t HeaderPictureBytes(IDecodeCG* decoder, const uint8_t* data, size_t size) {
     int32_t width = 0, height = 0;
-    return cgmanager::ReadPictureSize(decoder, data, size, width, height) ? cgmanager::DecodedPictureBytes(width, height)
-                                                                          : cgmanager::DecodedPictureBytesUnknown();
+    return cgmanager::ReadPictureSize(decoder, data, size, width, height)
+               ? cgmanager::DecodedPictureBytes(width, height)
+               : cgmanager::DecodedPictureBytesUnknown();
 }
 
 int32_t ReducedSide(int32_t side, int32_t level) {
