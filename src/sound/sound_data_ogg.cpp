@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/compression.h"
 #include "foundation/filesystem.h"
 
 namespace murrin {
@@ -453,7 +454,8 @@ bool CSoundDataOgg::StartDecoder() {
 bool CSoundDataOgg::OpenMemoryKnown(const void* data, uint32_t bytes, const SOggOpening& known) {
     Close();
     if (!data || bytes == 0) return false;
-    if (known.channels < 1) return OpenMemory(data, bytes);
+    if (known.channels < 1 || bytes != known.fileBytes || quibb::ComputeCrc32(data, bytes) != known.fileCrc)
+        return OpenMemory(data, bytes);
     const auto* p = static_cast<const uint8_t*>(data);
     m_compressed.assign(p, p + bytes);
     const vorbis_info* info = OpenDecoder(false) ? ov_info(&m_decoder->file, -1) : nullptr;
@@ -463,6 +465,7 @@ bool CSoundDataOgg::OpenMemoryKnown(const void* data, uint32_t bytes, const SOgg
         return StartDecoder();
     }
     SetFormat(known.channels, known.rate);
+    m_compressedCrc = known.fileCrc;
     m_bookBytes = known.bookBytes;
     m_totalSamples = known.totalSamples;
     m_totalBytes = known.totalBytes;
@@ -475,8 +478,15 @@ bool CSoundDataOgg::OpenMemoryKnown(const void* data, uint32_t bytes, const SOgg
 
 SOggOpening CSoundDataOgg::Opening() {
     if (!m_opened) return {};
-    return SOggOpening{m_format.GetChannels(), m_format.GetSamplesPerSec(), m_totalSamples, m_totalBytes, m_heldBytes,
-                       m_bookBytes};
+    if (!m_compressedCrc) m_compressedCrc = quibb::ComputeCrc32(m_compressed.data(), m_compressed.size());
+    return SOggOpening{m_format.GetChannels(),
+                       m_format.GetSamplesPerSec(),
+                       m_totalSamples,
+                       m_totalBytes,
+                       m_heldBytes,
+                       m_bookBytes,
+                       static_cast<uint32_t>(m_compressed.size()),
+                       *m_compressedCrc};
 }
 
 bool CSoundDataOgg::MakeSeekable() {
@@ -610,6 +620,7 @@ bool CSoundDataOgg::Close() {
     m_decoder.reset();
     m_opened = false;
     m_seekable = false;
+    m_compressedCrc.reset();
     m_exhausted = false;
     m_queue.clear();
     m_headOffset = 0;

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "sound/sound_data.h"
@@ -47,6 +48,11 @@ struct SOggOpening {
     uint32_t totalBytes = 0;
     uint32_t heldBytes = 0;
     uint64_t bookBytes = 0;
+    // The bytes it was found for: an archive entry is kept under its name,
+    // and other bytes under that name (another archive, an entry replaced)
+    // open as new, their codebooks checked before the decoder reads them.
+    uint32_t fileBytes = 0;
+    uint32_t fileCrc = 0;
 };
 
 // How many times decoders opened a whole stream, walking its chain, since
@@ -121,6 +127,8 @@ private:
     size_t m_readPointer = 0;
     SVorbisBookCost m_refusedBooks;
     uint64_t m_bookBytes = 0;
+    // The copy's CRC once Opening worked it out or the open knew it.
+    std::optional<uint32_t> m_compressedCrc;
     uint64_t m_decoderSeeks = 0;
     // The bytes read since the last seek to m_anchor, while they stay
     // within kOggReplayBytes: the decoder stands where they end, and a seek

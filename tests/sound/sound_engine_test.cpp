@@ -2,6 +2,7 @@
 #include "sound/sound_data_ogg.h"
 #include "sound/sound_engine_fixtures.h"
 #include "tools/qpk/counting_archive.h"
+#include "tools/qpk/memory_archive.h"
 
 namespace {
 
@@ -231,6 +232,21 @@ TEST(SoundEngine, ASoundPreparedAgainWalksItsLinksOnceForTheSoundAsItStands) {
         ASSERT_TRUE(player.Play(number));
         EXPECT_EQ(player.GetLength(number), 1006);
     }
+    // Other bytes under the kept name (another archive): opened anew, and
+    // refused for their codebooks before the decoder reads them.
+    common::CInterfacePtr<qpktools::CMemoryArchive> other(new qpktools::CMemoryArchive);
+    other->Add("bgm\\title", soundtools::OggChain({link(300), link(22050)}));
+    other->Add("se", soundtools::MakeOggOfBooks({soundtools::SVorbisBook{}}));
+    player.Index().SetArchive(common::CInterfacePtr<IQPKFile>(other.Get(), common::kAddRef));
+    const uint64_t walked = murrin::OggStreamsWalked();
+    ASSERT_TRUE(player.PrepareByName(++number, "bgm\\title", "", false));
+    EXPECT_EQ(murrin::OggStreamsWalked() - walked, 1u);
+    ASSERT_TRUE(player.Play(number));
+    EXPECT_EQ(player.GetLength(number), 506);
+    ASSERT_TRUE(player.PrepareByName(++number, "se", "", false));
+    other->Add("se",
+               soundtools::MakeOggOfBooks({soundtools::SVorbisBook{}, soundtools::SVorbisBook{1, 65537, true, 0}}));
+    EXPECT_FALSE(player.PrepareByName(++number, "se", "", false));
 }
 
 // A loose Ogg refused for what its codebooks would make is told once, not
