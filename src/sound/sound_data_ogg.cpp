@@ -405,7 +405,7 @@ void CSoundDataOgg::SetFormat(int32_t channels, int32_t rate) {
     m_format.SetAvgBytesPerSec(channels * 2 * rate);
 }
 
-bool CSoundDataOgg::StartDecoder() {
+bool CSoundDataOgg::CodebooksFit() {
     // The library decodes every codebook a setup header states as it opens
     // the stream, and sorts a book's entries on the stack.
     const SVorbisBookCost books = VorbisCodebookCost(m_compressed.data(), m_compressed.size());
@@ -416,7 +416,11 @@ bool CSoundDataOgg::StartDecoder() {
         return false;
     }
     m_bookBytes = books.bytes;
-    if (!OpenDecoder(true)) return false;
+    return true;
+}
+
+bool CSoundDataOgg::StartDecoder() {
+    if (!CodebooksFit() || !OpenDecoder(true)) return false;
     const ogg_int64_t total = ov_pcm_total(&m_decoder->file, -1);
     const vorbis_info* info = ov_info(&m_decoder->file, -1);
     if (total < 0 || !info || info->channels < 1) {
@@ -458,6 +462,8 @@ bool CSoundDataOgg::OpenMemoryKnown(const void* data, uint32_t bytes, const SOgg
         return OpenMemory(data, bytes);
     const auto* p = static_cast<const uint8_t*>(data);
     m_compressed.assign(p, p + bytes);
+    // Checked as at every open: a CRC is no proof that the bytes are those.
+    if (!CodebooksFit()) return false;
     const vorbis_info* info = OpenDecoder(false) ? ov_info(&m_decoder->file, -1) : nullptr;
     // Bytes that are not those it was known for open as new.
     if (!info || info->channels != known.channels || info->rate != known.rate) {
@@ -466,7 +472,6 @@ bool CSoundDataOgg::OpenMemoryKnown(const void* data, uint32_t bytes, const SOgg
     }
     SetFormat(known.channels, known.rate);
     m_compressedCrc = known.fileCrc;
-    m_bookBytes = known.bookBytes;
     m_totalSamples = known.totalSamples;
     m_totalBytes = known.totalBytes;
     m_heldBytes = known.heldBytes;
@@ -484,7 +489,6 @@ SOggOpening CSoundDataOgg::Opening() {
                        m_totalSamples,
                        m_totalBytes,
                        m_heldBytes,
-                       m_bookBytes,
                        static_cast<uint32_t>(m_compressed.size()),
                        *m_compressedCrc};
 }

@@ -47,10 +47,10 @@ struct SOggOpening {
     uint64_t totalSamples = 0;
     uint32_t totalBytes = 0;
     uint32_t heldBytes = 0;
-    uint64_t bookBytes = 0;
     // The bytes it was found for: an archive entry is kept under its name,
     // and other bytes under that name (another archive, an entry replaced)
-    // open as new, their codebooks checked before the decoder reads them.
+    // open as new. Their codebooks are checked before the decoder reads them
+    // either way.
     uint32_t fileBytes = 0;
     uint32_t fileCrc = 0;
 };
@@ -96,6 +96,9 @@ public:
 
 private:
     struct SDecoder;
+    // The setup headers' codebooks within what the decoder may make; the
+    // copy let go otherwise.
+    bool CodebooksFit();
     bool StartDecoder();
     // The decoder over the copy; seekable walks the whole chain.
     bool OpenDecoder(bool seekable);

@@ -1,3 +1,4 @@
+#include "foundation/compression.h"
 #include "sound/sound_data.h"
 #include "sound/sound_data_filtered.h"
 #include "sound/sound_data_ogg.h"
@@ -395,6 +396,16 @@ TEST(SoundOgg, CodebooksPastWhatTheDecoderMayMakeAreRefusedBeforeItParsesThem) {
         if (past) {
             EXPECT_EQ(source->RefusedCodebooks().bytes, counted.bytes);
             EXPECT_FALSE(source->IsOpen());
+            // An opening kept for bytes of the same size and CRC checks them
+            // no less: a CRC is easily matched.
+            murrin::SOggOpening claimed;
+            claimed.channels = 1;
+            claimed.rate = 44100;
+            claimed.fileBytes = static_cast<uint32_t>(ogg.size());
+            claimed.fileCrc = quibb::ComputeCrc32(ogg.data(), ogg.size());
+            CInterfacePtr<CSoundDataOgg> known(new CSoundDataOgg());
+            EXPECT_FALSE(known->OpenMemoryKnown(ogg.data(), static_cast<uint32_t>(ogg.size()), claimed));
+            EXPECT_EQ(known->RefusedCodebooks().bytes, counted.bytes);
         } else {
             EXPECT_GT(ReadAllIn(*source.Get(), 65536).size(), 0u);
         }
