@@ -70,6 +70,7 @@ set(TOVAR_THREADED_TEST_FILES
     shell/mainwindow/main_window_services_test.cpp
     shell/parts_cg_click_e2e_test.cpp
     sound/channel_list_test.cpp
+    sound/decoded_sounds_test.cpp
     sound/filter_engine_test.cpp
     sound/filter_output_test.cpp
     sound/sound_channel_limits_test.cpp

@@ -18,6 +18,7 @@
 #include "bench/bench_clock.h"
 #include "bench/bench_peak.h"
 #include "exdata/ex_create.h"
+#include "exdata/main_ex_file.h"
 #include "foundation/main_system.h"
 #include "platform/audio/audio_device.h"
 #include "platform/text/codepage.h"
@@ -301,17 +302,12 @@ BENCHMARK(BM_SoundLengthOfManyLinksAskedAgain)->Arg(1)->Arg(8)->Iterations(1)->U
 
 namespace {
 
-// A script preparing the same sound n times, as one doing it each frame
-// does: the Ogg of 5,000 links of 193 bytes (965 KB), whose open walks
-// every link for its headers and end, on a streamed channel (arg 1) or one
-// holding it whole (arg 0), which decodes every link as it fills. One
-// Prepare beside 8.
-void BM_OggOfManyLinksPreparedAgain(benchmark::State& state) {
-    const soundtools::SVorbisBook small;
+// A script preparing the same sound n times on channel 1, as one doing it
+// each frame does, through the named effect chain (none when empty).
+void SoundPreparedAgain(benchmark::State& state, const std::vector<uint8_t>& sound, bool streaming,
+                        const std::string& filter = std::string()) {
     common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
-    const std::vector<uint8_t> ogg = soundtools::MakeOggOfBooks({small}, 5000, 2);
-    archive->Add("music", ogg);
-    const bool streaming = state.range(1) != 0;
+    archive->Add("music", sound);
     for (auto _ : state) {
         SHolderBench bench;
         murrin::CSoundPlayer player(nullptr);
@@ -321,14 +317,45 @@ void BM_OggOfManyLinksPreparedAgain(benchmark::State& state) {
         const double cpu = benchclock::ProcessorSeconds();
         int64_t prepared = 0;
         for (int64_t i = 0; i < state.range(0); ++i)
-            prepared += player.PrepareByName(1, "music", "", streaming) ? 1 : 0;
+            prepared += player.PrepareByName(1, "music", filter, streaming) ? 1 : 0;
         SettleThreads(1);
         state.counters["cpu_s"] = benchclock::ProcessorSeconds() - cpu;
         state.counters["prepared"] = static_cast<double>(prepared);
+        state.counters["decodings"] = static_cast<double>(player.DecodedSounds().Decodings());
     }
-    state.SetLabel(std::to_string(ogg.size()) + " bytes");
+    state.SetLabel(std::to_string(sound.size()) + " bytes");
+}
+
+// The Ogg of 5,000 links of 193 bytes (965 KB), whose open walks every link
+// for its headers and end, on a streamed channel (arg 1) or one holding it
+// whole (arg 0), which decodes every link as it fills. One Prepare beside 8
+// and 16.
+void BM_OggOfManyLinksPreparedAgain(benchmark::State& state) {
+    const soundtools::SVorbisBook small;
+    SoundPreparedAgain(state, soundtools::MakeOggOfBooks({small}, 5000, 2), state.range(1) != 0);
 }
 BENCHMARK(BM_OggOfManyLinksPreparedAgain)
-    ->Args({1, 1})->Args({8, 1})->Args({1, 0})->Args({8, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Args({1, 1})->Args({8, 1})->Args({1, 0})->Args({8, 0})->Args({16, 0})->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A WAV of 12 s of mono (1 MB) held whole through a chain of 64 low-pass
+// filters: its filtering is within what a sound held whole may cost, and is
+// done again at every Prepare unless kept. One Prepare beside 8 and 16.
+void BM_FilteredWavPreparedAgain(benchmark::State& state) {
+    std::string body = "Ｅ＿语音加工\n* Heavy\n";
+    for (int i = 0; i < 64; ++i)
+        body += "** lp" + std::to_string(i) + "\n*** 种类 = \"ローパスフィルタ\"\n*** freq = 4000.0\n*** qFactor = 0.7071\n";
+    const std::string text = platform::text::Utf8ToCodePageLossy(body);
+    mainexfile::CreateMainEXFile();
+    const auto reader = exfile::CreateTextEXReader(text.data(), text.size());
+    mainexfile::GetMainEXFile()->AddFront(reader.Get());
+    soundtools::SWavSpec wav;
+    wav.channels = 1;
+    wav.samplesPerSec = 44100;
+    wav.pcm = soundtools::MakeTonePcm(440, 8000, 524000, 44100, 1, 16);
+    SoundPreparedAgain(state, soundtools::MakeWav(wav), false, "Heavy");
+    mainexfile::DestroyMainEXFile();
+}
+BENCHMARK(BM_FilteredWavPreparedAgain)->Arg(1)->Arg(8)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

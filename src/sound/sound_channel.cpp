@@ -9,6 +9,7 @@
 #include "foundation/messages.h"
 #include "platform/text/codepage.h"
 #include "sound/buffer_thread.h"
+#include "sound/decoded_sounds.h"
 #include "sound/sound_data.h"
 #include "sound/sound_told_lines.h"
 #include "sound/static_buffer.h"
@@ -61,7 +62,7 @@ CSoundChannel::~CSoundChannel() {
 }
 
 bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& filter, const std::string& name,
-                         uint64_t room, SOggOpening* opening) {
+                         uint64_t room, SOggOpening* opening, const SDecodedSoundSlot* decoded) {
     m_heldBytes = 0;
     m_refusedForRoom = false;
     StopFade();
@@ -122,6 +123,7 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
             return false;
         }
     }
+    if (!m_streaming && decoded && decoded->sounds) source = decoded->sounds->Serve(source.Get(), decoded->key);
     if (!buffer->Create(source.Get(), format.Get())) return false;
     m_heldBytes = wholeBytes;
     m_group = m_streaming ? 1 : 2;
@@ -132,9 +134,10 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
 }
 
 bool CSoundChannel::LoadNamed(const std::string& name, IMemory* file, const std::string& filter, uint64_t room,
-                              SOggOpening* opening) {
+                              SOggOpening* opening, const SDecodedSoundSlot* decoded) {
     if (!file) return false;
-    if (!Load(file->GetBuffer(), static_cast<uint32_t>(file->GetSize()), filter, name, room, opening)) return false;
+    if (!Load(file->GetBuffer(), static_cast<uint32_t>(file->GetSize()), filter, name, room, opening, decoded))
+        return false;
     m_name = name;
     return true;
 }

@@ -17,6 +17,7 @@ class ITimer;
 namespace murrin {
 
 struct SOggOpening;
+struct SDecodedSoundSlot;
 
 // The fraction of a volume change applied at progress x (0..1) of a fade.
 float FadeCurve(int32_t curve, float x);
@@ -35,11 +36,13 @@ public:
     // held whole that would come to more than room bytes, with what its
     // decoder makes while it is filled, is refused without a line
     // (RefusedForRoom tells): the caller names what the room was for.
-    // opening: as CreateSoundData takes it.
+    // opening: as CreateSoundData takes it. decoded: where a sound held
+    // whole is filled from a decoding kept for its bytes and chain, or keeps
+    // the one its fill makes.
     bool Load(const void* data, uint32_t size, const std::string& filter, const std::string& name = std::string(),
-              uint64_t room = UINT64_MAX, SOggOpening* opening = nullptr);
+              uint64_t room = UINT64_MAX, SOggOpening* opening = nullptr, const SDecodedSoundSlot* decoded = nullptr);
     bool LoadNamed(const std::string& name, IMemory* file, const std::string& filter, uint64_t room = UINT64_MAX,
-                   SOggOpening* opening = nullptr);
+                   SOggOpening* opening = nullptr, const SDecodedSoundSlot* decoded = nullptr);
     bool RefusedForRoom() const { return m_refusedForRoom; }
     // Where the lines of its loads are told once a name (null: each load
     // writes its own). The channels of one list share it.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "exdata/define_tree.h"
 #include "exdata/main_ex_file.h"
+#include "foundation/compression.h"
 #include "foundation/debug_info.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
@@ -138,7 +140,17 @@ bool CSoundPlayer::Prepare(CSoundChannel* channel, const std::string& name, cons
     // new and is not kept under a status it lost.
     const bool stands = !place.key.empty() && (!place.loose || file->GetSize() == place.version.size);
     if (!stands) opening = SOggOpening{};
-    const bool loaded = channel->LoadNamed(name, file.Get(), filter, room, &opening);
+    // A sound held whole is decoded whole at every load: what it decoded to
+    // through its chain is kept for its bytes and the chain's definition.
+    SDecodedSoundSlot decoded;
+    if (stands && !channel->IsStreaming()) {
+        const auto size = static_cast<uint32_t>(file->GetSize());
+        decoded.sounds = m_decoded;
+        decoded.key = SDecodedSoundKey{place.key, size, quibb::ComputeCrc32(file->GetBuffer(), size), filter,
+                                       filter.empty() ? 0 : exfile::DefinitionChanges()};
+    }
+    const bool loaded =
+        channel->LoadNamed(name, file.Get(), filter, room, &opening, decoded.sounds ? &decoded : nullptr);
     if (stands && opening.channels > 0) {
         thread::CCriticalLock lock(m_keptLock);
         KeepFor(place).opening = opening;

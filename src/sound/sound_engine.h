@@ -11,6 +11,7 @@
 
 #include "foundation/thread.h"
 #include "sound/channel_list.h"
+#include "sound/decoded_sounds.h"
 #include "sound/sound_data_ogg.h"
 #include "sound/sound_index.h"
 #include "sound/volume_settings.h"
@@ -37,6 +38,8 @@ public:
 
     CSoundIndex& Index() { return m_index; }
     CSoundChannelList& Channels() { return m_channels; }
+    // What the sounds held whole decoded to, kept for their next loads.
+    const CDecodedSounds& DecodedSounds() const { return *m_decoded; }
 
     // ---- numbered channels
     CSoundChannel* GetChannel(int32_t number, bool streaming);
@@ -103,6 +106,9 @@ private:
     SKeptSound& KeepFor(const SSoundPlace& place) const;
     mutable thread::CCriticalSection m_keptLock;
     mutable std::vector<SKeptSound> m_kept;
+    // Shared with the fills that keep what they decode, which may end after
+    // the player.
+    std::shared_ptr<CDecodedSounds> m_decoded = std::make_shared<CDecodedSounds>();
     CSoundChannelList m_channels;
     thread::CCriticalSection m_numberedLock;
     std::unordered_map<int32_t, CSoundChannel*> m_numbered;
