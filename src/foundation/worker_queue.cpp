@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <unordered_map>
 
 namespace thread {
 
@@ -13,9 +14,13 @@ using JobPtr = common::CInterfacePtr<IWorkerThread>;
 
 class CWorkerThreadQueue::CImpl {
 public:
-    // Guards m_jobs and m_current; m_busy is written while it is held.
+    // Guards m_jobs, m_queued and m_current; m_busy is written while it is
+    // held.
     CCriticalSection m_lock;
     std::list<JobPtr> m_jobs;
+    // Where each queued job stands in m_jobs: a caller letting go of each of
+    // thousands of queued jobs found each by a walk of the list.
+    std::unordered_multimap<IWorkerThread*, std::list<JobPtr>::iterator> m_queued;
     JobPtr m_current;
     // 1 from taking a job until it has been released.
     std::atomic<int32_t> m_busy{0};
@@ -36,6 +41,26 @@ public:
     std::condition_variable m_done;
 
     CThread m_worker;
+
+    // Under m_lock.
+    void Queue(IWorkerThread* job) {
+        m_jobs.emplace_back(job);
+        m_queued.emplace(job, std::prev(m_jobs.end()));
+    }
+
+    // Under m_lock, with a job queued.
+    JobPtr TakeFront() {
+        auto [first, last] = m_queued.equal_range(m_jobs.front().Get());
+        for (; first != last; ++first) {
+            if (first->second == m_jobs.begin()) {
+                m_queued.erase(first);
+                break;
+            }
+        }
+        JobPtr job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        return job;
+    }
 
     void SignalDone() {
         { std::lock_guard lock(m_doneMutex); }
@@ -101,8 +126,7 @@ public:
             {
                 CCriticalLock lock(m_lock);
                 if (m_jobs.empty()) continue;
-                m_current = std::move(m_jobs.front());
-                m_jobs.pop_front();
+                m_current = TakeFront();
                 m_busy.exchange(1);
             }
             // Only this thread changes m_current while the worker runs.
@@ -157,7 +181,7 @@ void CWorkerThreadQueue::Post(IWorkerThread* job) {
     if (!job) return;
     {
         CCriticalLock lock(m_impl->m_lock);
-        m_impl->m_jobs.emplace_back(job);
+        m_impl->Queue(job);
     }
     m_impl->SignalJob();
 }
@@ -166,7 +190,7 @@ void CWorkerThreadQueue::PostAll(std::span<IWorkerThread* const> jobs) {
     {
         CCriticalLock lock(m_impl->m_lock);
         for (IWorkerThread* job : jobs)
-            if (job) m_impl->m_jobs.emplace_back(job);
+            if (job) m_impl->Queue(job);
     }
     m_impl->SignalJob();
 }
@@ -176,13 +200,9 @@ void CWorkerThreadQueue::Cancel(IWorkerThread* job) {
     std::list<JobPtr> removed;  // released after the lock is left
     {
         CCriticalLock lock(m_impl->m_lock);
-        auto& jobs = m_impl->m_jobs;
-        for (auto it = jobs.begin(); it != jobs.end(); ++it) {
-            if (it->Get() == job) {
-                removed.splice(removed.end(), jobs, it);
-                break;
-            }
-        }
+        auto [first, last] = m_impl->m_queued.equal_range(job);
+        for (auto it = first; it != last; ++it) removed.splice(removed.end(), m_impl->m_jobs, it->second);
+        m_impl->m_queued.erase(first, last);
     }
     if (!removed.empty()) {
         removed.clear();
@@ -204,6 +224,7 @@ void CWorkerThreadQueue::Clear() {
     {
         CCriticalLock lock(m_impl->m_lock);
         dropped.swap(m_impl->m_jobs);
+        m_impl->m_queued.clear();
     }
     dropped.clear();
     m_impl->SignalDone();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -174,6 +175,65 @@ TEST_F(BlockedQueue, CancelOfAbsentJobReturnsAtOnce) {
     EXPECT_EQ(strangerDeaths, 0);
     stranger->Release();
     EXPECT_EQ(m_log.Ids(), std::vector<int>{1});
+}
+
+// Jobs are found for a cancel where they stand, not by a walk of the queue
+// (a scene that queued thousands of loads lets each go): whatever jobs are
+// cancelled, in whatever order, after whatever ran or was cleared, and a job
+// posted twice, each is released unrun and the others run in order.
+TEST(WorkerQueue, CancelsOfQueuedJobsInAnyOrderLeaveTheOthersToRunInOrder) {
+    const struct {
+        const char* what;
+        std::vector<int> cancelled;  // of jobs 2..9 (9 posted twice), in this order
+        bool ranAndCleared;          // jobs 0 and 1 ran, and job 12 was cleared, before 2..9 came
+    } cases[] = {
+        {"last posted first", {9, 8, 7, 6, 5, 4, 3, 2}, false},
+        {"from the middle", {6, 3, 9}, false},
+        {"none", {}, false},
+        {"after others ran and a clear", {2, 9, 5}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRunLog log;
+        std::atomic<int> deaths{0};
+        thread::CWorkerThreadQueue queue;
+        std::vector<int> expected;
+        if (c.ranAndCleared) {
+            ASSERT_TRUE(queue.Start());
+            IWorkerThread* ran = new CJob(&log, 0, &deaths);
+            ran->AddRef();
+            queue.Post(ran);
+            queue.Post(new CJob(&log, 1, &deaths));
+            queue.WaitIdle();
+            queue.Stop();
+            queue.Cancel(ran);  // ran and gone from the queue: nothing to do
+            ran->Release();
+            queue.Post(new CJob(&log, 12, &deaths));
+            queue.Clear();
+            expected = {0, 1};
+        }
+        // Queued while the worker is stopped, so that nothing runs before the cancels.
+        std::vector<IWorkerThread*> jobs(10, nullptr);
+        for (int id = 2; id <= 9; ++id) {
+            jobs[id] = new CJob(&log, id, &deaths);
+            jobs[id]->AddRef();
+            queue.Post(jobs[id]);
+        }
+        jobs[9]->AddRef();
+        queue.Post(jobs[9]);
+        for (int id : c.cancelled) queue.Cancel(jobs[id]);
+        const auto kept = [&](int id) {
+            return std::find(c.cancelled.begin(), c.cancelled.end(), id) == c.cancelled.end();
+        };
+        for (int id = 2; id <= 9; ++id)
+            if (kept(id)) expected.push_back(id);
+        if (kept(9)) expected.push_back(9);
+        ASSERT_TRUE(queue.Start());
+        queue.WaitIdle();
+        EXPECT_EQ(log.Ids(), expected);
+        for (int id = 2; id <= 9; ++id) jobs[id]->Release();
+        EXPECT_EQ(deaths, static_cast<int>(c.ranAndCleared ? 11 : 8));
+    }
 }
 
 TEST(WorkerQueue, WaitIdleOnEmptyQueueReturnsAtOnce) {
