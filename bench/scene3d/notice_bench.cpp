@@ -34,14 +34,17 @@ private:
 };
 
 // A view build of an effect of n billboard emitters of one particle each,
-// every one naming a texture of its own that is not there.
+// every one naming a texture of its own that is not there (arg 0), or all
+// naming the same one (arg 1): each emitter looks for its files in the build.
 void BM_BillboardTexturesMissingNoticesGrowth(benchmark::State& state) {
     const int emitters = static_cast<int>(state.range(0));
+    const bool sameName = state.range(1) != 0;
     scene3dtools::SEffectText text;
-    for (int i = 0; i < emitters; ++i)
-        text.emitters.push_back(scene3dtools::SEmitterText(std::to_string(i))
-                                    .String("テクスチャ", "gone" + std::to_string(i))
-                                    .Int("個数", 1));
+    for (int i = 0; i < emitters; ++i) {
+        const std::string texture = sameName ? std::string("gone") : "gone" + std::to_string(i);
+        text.emitters.push_back(
+            scene3dtools::SEmitterText(std::to_string(i)).String("テクスチャ", texture).Int("個数", 1));
+    }
     const std::string ex = scene3dtools::WriteEffectEXText(text);
     const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
     varrowengine::CParticleEffect effect("bench\\fx");
@@ -64,7 +67,12 @@ void BM_BillboardTexturesMissingNoticesGrowth(benchmark::State& state) {
     state.counters["notice_bytes"] = double(noticeBytes);
     state.counters["effect_bytes"] = double(ex.size());
 }
-BENCHMARK(BM_BillboardTexturesMissingNoticesGrowth)->Arg(8192)->Arg(16384)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BillboardTexturesMissingNoticesGrowth)
+    ->Args({8192, 0})
+    ->Args({16384, 0})
+    ->Args({8192, 1})
+    ->Args({16384, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // n failures reported on another thread, shown by the next scope's end.
 void BM_WorkerErrorsShownGrowth(benchmark::State& state) {

@@ -674,6 +674,8 @@ void BM_ParticleCameraFrameGrowth(benchmark::State& state) {
 BENCHMARK(BM_ParticleCameraFrameGrowth)
     ->Args({4096, 0})
     ->Args({4096, 1})
+    ->Args({16384, 0})
+    ->Args({16384, 1})
     ->Args({8192, 0})
     ->Args({8192, 1})
     ->Unit(benchmark::kMillisecond);
@@ -797,6 +799,64 @@ BENCHMARK(BM_ParticleLayersGrowth)
     ->Args({2, 1})
     ->Args({8, 1})
     ->Args({32, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A scene on a running worker whose n instances each queue the load of a
+// model (a saved state's instances, thread loading on), released as soon as
+// they are queued (arg 1: the release waits for the queued loads) or once
+// they have loaded (arg 0: the loads and the release timed apart). The
+// processor time of the process, n and 2n side by side.
+void BM_SceneReleasedWithQueuedLoadsGrowth(benchmark::State& state) {
+    SBenchWorld& world = SceneWorld();
+    const auto count = static_cast<size_t>(state.range(0));
+    const bool releasedAtOnce = state.range(1) != 0;
+    const std::string container =
+        scene3dtools::WrapZlb(scene3dtools::WritePol(scene3dtools::MakeLargePolModel({20, 10, 0, 1})));
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    archive->Add("m\\a\\a.pol.zlb", std::vector<uint8_t>(container.begin(), container.end()));
+    varrowengine::CResourceManager manager(archive.Get(), world.factory.Get(), world.graph.Get(), nullptr, false);
+    manager.Open("bench");
+    varrowengine::CGameTextureCache textures(manager);
+    thread::CWorkerThreadQueue queue;
+    if (!queue.Start()) {
+        state.SkipWithError("the worker does not start");
+        return;
+    }
+    double loadSeconds[2] = {}, releaseSeconds[2] = {};
+    for (auto _ : state) {
+        for (size_t round = 0; round < 2; ++round) {
+            auto scene =
+                std::make_unique<varrowengine::CPluginScene>(&world.clock, nullptr, &textures, &manager, &queue);
+            scene->SetThreadLoading(true);
+            const double start = benchclock::ProcessorSeconds();
+            for (size_t i = 0; i < count << round; ++i) {
+                const int32_t index = scene->AddInstance();
+                scene->GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
+                (void)scene->LoadInstance(index, "m\\a");
+            }
+            if (!releasedAtOnce) queue.WaitIdle();
+            const double loaded = benchclock::ProcessorSeconds();
+            scene.reset();
+            loadSeconds[round] = loaded - start;
+            releaseSeconds[round] = benchclock::ProcessorSeconds() - loaded;
+        }
+    }
+    queue.Stop();
+    state.counters["n_load_ms"] = loadSeconds[0] * 1000.0;
+    state.counters["2n_load_ms"] = loadSeconds[1] * 1000.0;
+    state.counters["n_release_ms"] = releaseSeconds[0] * 1000.0;
+    state.counters["2n_release_ms"] = releaseSeconds[1] * 1000.0;
+}
+BENCHMARK(BM_SceneReleasedWithQueuedLoadsGrowth)
+    ->Args({4096, 0})
+    ->Args({4096, 1})
+    ->Args({16384, 0})
+    ->Args({16384, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
