@@ -344,7 +344,8 @@ BENCHMARK(BM_OggOfManyLinksPreparedAgain)
 void BM_FilteredWavPreparedAgain(benchmark::State& state) {
     std::string body = "Ｅ＿语音加工\n* Heavy\n";
     for (int i = 0; i < 64; ++i)
-        body += "** lp" + std::to_string(i) + "\n*** 种类 = \"ローパスフィルタ\"\n*** freq = 4000.0\n*** qFactor = 0.7071\n";
+        body += "** lp" + std::to_string(i) + "\n*** 种类 = \"ローパスフィルタ\"\n" +
+                "*** freq = 4000.0\n*** qFactor = 0.7071\n";
     const std::string text = platform::text::Utf8ToCodePageLossy(body);
     mainexfile::CreateMainEXFile();
     const auto reader = exfile::CreateTextEXReader(text.data(), text.size());

@@ -133,8 +133,13 @@ std::vector<int16_t> MixOf(soundenginetest::CSoundEngineFixture& f, const std::s
 // when the bytes or the chain's definition change.
 TEST(DecodedSounds, ASoundHeldWholeIsDecodedOnceForItsBytesAndItsChain) {
     ASSERT_TRUE(mainexfile::CreateMainEXFile());
-    const auto lowCut = filtertest::EffectText(
-        "Ｅ＿语音加工\n* LowCut\n** lp\n*** 种类 = \"ローパスフィルタ\"\n*** freq = 1000.0\n*** qFactor = 0.7071\n");
+    // A low-pass chain "LowCut" at this frequency.
+    const auto lowPass = [](const char* freq) {
+        const std::string head = "Ｅ＿语音加工\n* LowCut\n** lp\n";
+        const std::string kind = "*** 种类 = \"ローパスフィルタ\"\n";
+        return filtertest::EffectText(head + kind + "*** freq = " + freq + "\n*** qFactor = 0.7071\n");
+    };
+    const auto lowCut = lowPass("1000.0");
     mainexfile::GetMainEXFile()->AddFront(lowCut.Get());
     {
         soundenginetest::CSoundEngineFixture f;
@@ -159,8 +164,7 @@ TEST(DecodedSounds, ASoundHeldWholeIsDecodedOnceForItsBytesAndItsChain) {
 
         // Another definition the name finds first, and any change to the
         // definitions: decoded again.
-        const auto other = filtertest::EffectText(
-            "Ｅ＿语音加工\n* LowCut\n** lp\n*** 种类 = \"ローパスフィルタ\"\n*** freq = 200.0\n*** qFactor = 0.7071\n");
+        const auto other = lowPass("200.0");
         mainexfile::GetMainEXFile()->AddFront(other.Get());
         EXPECT_NE(MixOf(f, "LowCut"), cut);
         EXPECT_EQ(decoded.Decodings(), 3u);
