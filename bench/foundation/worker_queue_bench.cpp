@@ -21,34 +21,33 @@ std::vector<IWorkerThread*> QueuedJobs(thread::CWorkerThreadQueue& queue, int64_
     return jobs;
 }
 
-// The queue is not started, so that the jobs stay queued until cancelled.
-void BM_QueuedJobsEachCancelledGrowth(benchmark::State& state) {
+// The queue is not started, so that the jobs stay queued until let go; only
+// the letting go is timed.
+template <class LetGo>
+void QueuedJobsLetGo(benchmark::State& state, LetGo letGo) {
     for (auto _ : state) {
         state.PauseTiming();
         thread::CWorkerThreadQueue queue;
         std::vector<IWorkerThread*> jobs = QueuedJobs(queue, state.range(0));
         state.ResumeTiming();
-        for (auto it = jobs.rbegin(); it != jobs.rend(); ++it) queue.Cancel(*it);
+        letGo(queue, jobs);
         state.PauseTiming();
         for (IWorkerThread* job : jobs) job->Release();
         state.ResumeTiming();
     }
     state.counters["jobs"] = static_cast<double>(state.range(0));
 }
+
+void BM_QueuedJobsEachCancelledGrowth(benchmark::State& state) {
+    QueuedJobsLetGo(state, [](thread::CWorkerThreadQueue& queue, const std::vector<IWorkerThread*>& jobs) {
+        for (auto it = jobs.rbegin(); it != jobs.rend(); ++it) queue.Cancel(*it);
+    });
+}
 BENCHMARK(BM_QueuedJobsEachCancelledGrowth)->Arg(8192)->Arg(16384)->Unit(benchmark::kMillisecond);
 
 void BM_QueuedJobsClearedGrowth(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        thread::CWorkerThreadQueue queue;
-        std::vector<IWorkerThread*> jobs = QueuedJobs(queue, state.range(0));
-        state.ResumeTiming();
-        queue.Clear();
-        state.PauseTiming();
-        for (IWorkerThread* job : jobs) job->Release();
-        state.ResumeTiming();
-    }
-    state.counters["jobs"] = static_cast<double>(state.range(0));
+    QueuedJobsLetGo(state,
+                    [](thread::CWorkerThreadQueue& queue, const std::vector<IWorkerThread*>&) { queue.Clear(); });
 }
 BENCHMARK(BM_QueuedJobsClearedGrowth)->Arg(8192)->Arg(16384)->Unit(benchmark::kMillisecond);
 

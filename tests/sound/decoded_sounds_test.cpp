@@ -115,15 +115,9 @@ TEST(DecodedSounds, SoundsKeptTogetherStayWithinTheirBytesAndCount) {
 // What the engine mixes of "tones" on channel 2 through the filter, while
 // the decoding kept is counted.
 std::vector<int16_t> MixOf(soundenginetest::CSoundEngineFixture& f, const std::string& filter) {
-    auto& player = f.Player();
-    EXPECT_TRUE(player.PrepareByName(2, "tones", filter, false));
-    f.device.Output().ClearSamples();
-    EXPECT_TRUE(player.Play(2));
-    EXPECT_TRUE(soundtest::WaitUntil([&] { return f.device.Playing() == 1; }));
-    for (int step = 0; step < 30; ++step) f.device.Advance(10);
-    std::vector<int16_t> mix = f.device.Output().Samples();
+    std::vector<int16_t> mix = soundenginetest::PreparedMix(f, 2, "tones", filter, 30);
     // Letting the channel go waits for its fill, which keeps what it decoded.
-    player.ReleaseChannel(2);
+    f.Player().ReleaseChannel(2);
     return mix;
 }
 

@@ -22,14 +22,8 @@ std::vector<int16_t> EngineMixOf(const std::string& filter) {
     soundenginetest::CSoundEngineFixture f;
     f.WriteArchive("codeSound.qpk", {{"tones", EngineTwoToneWav(1000)}});
     EXPECT_TRUE(f.Start());
-    auto& player = f.Player();
-    EXPECT_TRUE(player.PrepareByName(2, "tones", filter, false));
-    f.device.Output().ClearSamples();
-    EXPECT_TRUE(player.Play(2));
-    EXPECT_TRUE(soundtest::WaitUntil([&] { return f.device.Playing() == 1; }));
-    for (int step = 0; step < 60; ++step) f.device.Advance(10);
-    std::vector<int16_t> mix = f.device.Output().Samples();
-    player.Stop(2);
+    std::vector<int16_t> mix = soundenginetest::PreparedMix(f, 2, "tones", filter, 60);
+    f.Player().Stop(2);
     return mix;
 }
 

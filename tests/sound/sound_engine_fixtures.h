@@ -117,4 +117,17 @@ private:
     std::string m_oldSave;
 };
 
+// What the engine mixes of the sound prepared by name on a channel that
+// holds it whole, through the filter, over steps of 10 ms from its start.
+inline std::vector<int16_t> PreparedMix(CSoundEngineFixture& f, int32_t number, const std::string& name,
+                                        const std::string& filter, int steps) {
+    auto& player = f.Player();
+    EXPECT_TRUE(player.PrepareByName(number, name, filter, false));
+    f.device.Output().ClearSamples();
+    EXPECT_TRUE(player.Play(number));
+    EXPECT_TRUE(soundtest::WaitUntil([&] { return f.device.Playing() == 1; }));
+    for (int step = 0; step < steps; ++step) f.device.Advance(10);
+    return f.device.Output().Samples();
+}
+
 }  // namespace soundenginetest
