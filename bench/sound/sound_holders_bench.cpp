@@ -360,3 +360,25 @@ void BM_FilteredWavPreparedAgain(benchmark::State& state) {
 BENCHMARK(BM_FilteredWavPreparedAgain)->Arg(1)->Arg(8)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// What a Prepare asks of the index before it opens the sound, for one name
+// of an archive of n entries: where the name finds the sound, then its
+// bytes, group and loop range (each a lookup of the name).
+void BM_PrepareLookupsOfOneName(benchmark::State& state) {
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    const std::vector<uint8_t> sound = soundtools::MakeWav(soundtools::SWavSpec{});
+    for (int64_t i = 0; i < state.range(0); ++i) archive->Add("se\\" + std::to_string(i), sound);
+    murrin::CSoundIndex index;
+    index.SetArchive(common::CInterfacePtr<IQPKFile>(archive.Get(), common::kAddRef));
+    const std::string name = "se\\" + std::to_string(state.range(0) / 2);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(index.Locate(name));
+        benchmark::DoNotOptimize(index.Find(name));
+        benchmark::DoNotOptimize(index.GetGroup(name) + index.GetLoopStart(name) + index.GetLoopEnd(name));
+    }
+}
+BENCHMARK(BM_PrepareLookupsOfOneName)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
