@@ -5,7 +5,8 @@
 // at every sample; and cache hits. A font pack's size looked up for a
 // character, with a row for each count of sizes the pack lists (each 12
 // bytes of its index: a 1 MB pack may list some 87,000). And a small
-// character drawn from the largest stored size a pack may draw it from.
+// character drawn from the largest stored size a pack may draw it from,
+// alone and as a screen of distinct characters.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/services/font.h"
 #include "platform/text/codepage.h"
+#include "tools/cg/cg_writers.h"
 #include "tools/fnl/fnl_writer.h"
 
 namespace {
@@ -262,5 +264,52 @@ void BM_PackSmallCharactersFromTheLargestStoredSize(benchmark::State& state) {
     std::remove(native.c_str());
 }
 BENCHMARK(BM_PackSmallCharactersFromTheLargestStoredSize)->Arg(0)->Arg(32)->ArgName("edge")->Unit(benchmark::kMillisecond);
+
+// A screen of the game's own text in a pack made to be as slow as it may:
+// that many distinct characters at size 8, each drawn from the largest
+// stored size a character of that size may be drawn from, its glyph as wide
+// as it may be and every sample set (each glyph a stream of a few hundred
+// bytes). The counters give a character's time and the pack's size.
+void BM_PackScreenOfDistinctCharacters(benchmark::State& state) {
+    const auto count = static_cast<int32_t>(state.range(0));
+    constexpr int32_t kSize = 8;
+    const int32_t pixels = textsurface::FontPackLargestDrawnSize(kSize * textsurface::kTextSampleFactor);
+    const int32_t width = textsurface::FontPackWidestGlyph(pixels);
+    fnltools::SFnlPack pack;
+    fnltools::SFnlSize& size = pack.fonts.emplace_back().sizes.emplace_back();
+    size.pixelSize = pixels;
+    const std::string stream = cgtools::Deflate(
+        std::string(static_cast<size_t>(textsurface::FontPackRowBytes(width)) * static_cast<size_t>(pixels), '\xFF'));
+    std::vector<std::string> texts;
+    for (uint32_t code = 0x889F; static_cast<int32_t>(texts.size()) < count && code <= 0x9FFC; ++code) {
+        fnltools::SFnlGlyph glyph;
+        glyph.width = width;
+        glyph.rawData = stream;
+        if (textsurface::FontPackGlyphNumber(code) < 0 || !size.SetGlyph(code, glyph)) continue;
+        texts.push_back(std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
+    }
+    surfacefactory::CreateSurfaceFactory();
+    graph::CreateGraph();
+    const std::string native = "/tmp/text_glyph_bench_screen_" + std::to_string(getpid()) + ".fnl";
+    const std::string bytes = fnltools::WriteFontPack(pack);
+    if (!fnltools::WriteFontPackFile(pack, native)) return state.SkipWithError("the pack was not written");
+    int32_t drawn = 0;
+    for (auto _ : state) {
+        textsurface::CTextSurfaceCache cache;
+        cache.Bind(surfacefactory::GetSurfaceFactory(), graph::GetGraph());
+        cache.SetFontPackPath(platform::fs::NativeToInternal(native));
+        const textsurface::CTextSurfaceProperty property(textsurface::kFirstPackFontType, kSize, 255, 255, 255, 0.0f,
+                                                         2.0f, 0, 0, 0);
+        drawn = 0;
+        for (const std::string& text : texts) drawn += cache.GetSurface(text, property).IsValid() ? 1 : 0;
+    }
+    state.counters["per_character"] = benchmark::Counter(static_cast<double>(state.iterations() * texts.size()),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["drawn"] = drawn;
+    state.counters["stored_size"] = pixels;
+    state.counters["pack_kb"] = static_cast<double>(bytes.size()) / 1024.0;
+    std::remove(native.c_str());
+}
+BENCHMARK(BM_PackScreenOfDistinctCharacters)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -92,10 +92,11 @@ std::string WriteFontPack(const SFnlPack& pack) {
 SFnlPack WidestGlyphPack() {
     SFnlPack pack;
     SFnlSize& size = pack.fonts.emplace_back().sizes.emplace_back();
-    size.pixelSize = 1024;
+    // What a character of size 1 may be drawn from.
+    size.pixelSize = textsurface::FontPackLargestDrawnSize(4);
     SFnlGlyph glyph;
-    glyph.width = 2048;
-    glyph.samples.assign(size_t{2048} * 1024, 1);
+    glyph.width = textsurface::FontPackWidestGlyph(size.pixelSize);
+    glyph.samples.assign(static_cast<size_t>(glyph.width) * static_cast<size_t>(size.pixelSize), 1);
     size.SetGlyph(0x41, glyph);
     return pack;
 }

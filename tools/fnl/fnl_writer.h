@@ -54,8 +54,8 @@ std::string PackFnlGlyphRows(int32_t width, int32_t pixelSize, const std::vector
 std::string WriteFontPack(const SFnlPack& pack);
 bool WriteFontPackFile(const SFnlPack& pack, const std::string& path);
 // A pack of one font whose only size is the largest a small character may
-// be drawn from (1024 samples) and whose one glyph, 'A', is as wide as a
-// glyph of that size may be (2048 samples), every sample set.
+// be drawn from (256 samples) and whose one glyph, 'A', is as wide as a
+// glyph of that size may be (512 samples), every sample set.
 SFnlPack WidestGlyphPack();
 
 // A glyph from rows of text, top first: '#' set, anything else clear; the

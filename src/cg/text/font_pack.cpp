@@ -71,7 +71,7 @@ uint32_t FontPackCharacterCode(const std::string& text) {
 int32_t FontPackRowBytes(int32_t width) { return ((width + 7) / 8 + 3) & ~3; }
 
 int32_t FontPackLargestDrawnSize(int32_t wantedPixelSize) {
-    constexpr int32_t kFloor = 1024;
+    constexpr int32_t kFloor = 256;
     if (wantedPixelSize >= INT32_MAX / 4) return INT32_MAX;
     return std::max(kFloor, wantedPixelSize * 4);
 }

@@ -28,10 +28,12 @@ uint32_t FontPackCharacterCode(const std::string& text);
 // Bytes per stored glyph row: one bit per sample, rows padded to 4 bytes.
 int32_t FontPackRowBytes(int32_t width);
 // The largest stored size (in samples) a character of the wanted size is
-// drawn from: four times it, and at least 1024 samples (a character of 256
+// drawn from: four times it, and at least 256 samples (a character of 64
 // pixels). Drawing costs the stored size's square whatever the wanted one,
 // so a pack holding only a huge size would make every small character cost
-// tens of MiB of samples before it is scaled down.
+// tens of MiB of samples before it is scaled down; and a floor of 1024 let
+// a pack of a few hundred KB draw each character of a screen of small text
+// through 2 M samples, 4 ms apiece.
 int32_t FontPackLargestDrawnSize(int32_t wantedPixelSize);
 // The widest glyph (in samples) of a stored size: twice its height, at least
 // 64. A character is at most about as wide as it is tall.
