@@ -312,4 +312,46 @@ void BM_PackScreenOfDistinctCharacters(benchmark::State& state) {
 }
 BENCHMARK(BM_PackScreenOfDistinctCharacters)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Characters whose glyphs all point at one stream that a pack pads with
+// empty blocks before the glyph's rows: each is read and inflated whole for
+// every character drawn, n and 2n bytes of padding (a pack of about that
+// size). The glyphs are the widest at the largest size drawn for size 8.
+void BM_PackGlyphsOfOnePaddedStream(benchmark::State& state) {
+    const auto padding = static_cast<size_t>(state.range(0));
+    constexpr int32_t kSize = 8;
+    constexpr int32_t kCharacters = 64;
+    const int32_t pixels = textsurface::FontPackLargestDrawnSize(kSize * textsurface::kTextSampleFactor);
+    const int32_t width = textsurface::FontPackWidestGlyph(pixels);
+    const std::string rows(static_cast<size_t>(textsurface::FontPackRowBytes(width)) * static_cast<size_t>(pixels),
+                           '\x55');
+    std::vector<uint32_t> codes;
+    std::vector<std::string> texts;
+    for (uint32_t code = 0x889F; static_cast<int32_t>(codes.size()) < kCharacters; ++code) {
+        if (textsurface::FontPackGlyphNumber(code) < 0) continue;
+        codes.push_back(code);
+        texts.push_back(std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
+    }
+    const fnltools::SFnlPack pack =
+        fnltools::OneStreamPack(pixels, width, codes, fnltools::FnlPaddedStream(rows, padding / 5));
+    surfacefactory::CreateSurfaceFactory();
+    graph::CreateGraph();
+    const std::string native = "/tmp/text_glyph_bench_padded_" + std::to_string(getpid()) + ".fnl";
+    if (!fnltools::WriteFontPackFile(pack, native)) return state.SkipWithError("the pack was not written");
+    int32_t drawn = 0;
+    for (auto _ : state) {
+        textsurface::CTextSurfaceCache cache;
+        cache.Bind(surfacefactory::GetSurfaceFactory(), graph::GetGraph());
+        cache.SetFontPackPath(platform::fs::NativeToInternal(native));
+        const textsurface::CTextSurfaceProperty property(textsurface::kFirstPackFontType, kSize, 255, 255, 255, 0.0f,
+                                                         0.0f, 0, 0, 0);
+        drawn = 0;
+        for (const std::string& text : texts) drawn += cache.GetSurface(text, property).IsValid() ? 1 : 0;
+    }
+    state.counters["per_character"] = benchmark::Counter(static_cast<double>(state.iterations() * texts.size()),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["drawn"] = drawn;
+    std::remove(native.c_str());
+}
+BENCHMARK(BM_PackGlyphsOfOnePaddedStream)->Arg(512 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
 }  // namespace
