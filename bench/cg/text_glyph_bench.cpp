@@ -5,7 +5,8 @@
 // at every sample; and cache hits. A font pack's size looked up for a
 // character, with a row for each count of sizes the pack lists (each 12
 // bytes of its index: a 1 MB pack may list some 87,000). And a small
-// character drawn from the largest stored size a pack may draw it from.
+// character drawn from the largest stored size a pack may draw it from,
+// alone and as a screen of distinct characters.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/services/font.h"
 #include "platform/text/codepage.h"
+#include "tools/cg/cg_writers.h"
 #include "tools/fnl/fnl_writer.h"
 
 namespace {
@@ -262,5 +264,88 @@ void BM_PackSmallCharactersFromTheLargestStoredSize(benchmark::State& state) {
     std::remove(native.c_str());
 }
 BENCHMARK(BM_PackSmallCharactersFromTheLargestStoredSize)->Arg(0)->Arg(32)->ArgName("edge")->Unit(benchmark::kMillisecond);
+
+// The largest stored size a character of size 8 may be drawn from, and the
+// widest glyph of that size.
+constexpr int32_t kPackBenchSize = 8;
+int32_t PackBenchPixels() {
+    return textsurface::FontPackLargestDrawnSize(kPackBenchSize * textsurface::kTextSampleFactor);
+}
+int32_t PackBenchWidth() { return textsurface::FontPackWidestGlyph(PackBenchPixels()); }
+std::string PackBenchRows(char byte) {
+    return std::string(
+        static_cast<size_t>(textsurface::FontPackRowBytes(PackBenchWidth())) * static_cast<size_t>(PackBenchPixels()),
+        byte);
+}
+
+// That many distinct double-byte codes of the pack's table, from the first
+// kanji on.
+std::vector<uint32_t> DistinctPackCodes(int32_t count) {
+    std::vector<uint32_t> codes;
+    for (uint32_t code = 0x889F; static_cast<int32_t>(codes.size()) < count && code <= 0x9FFC; ++code)
+        if (textsurface::FontPackGlyphNumber(code) >= 0) codes.push_back(code);
+    return codes;
+}
+
+// Each iteration draws the codes once at size 8 through a new cache of the
+// pack; the counters give a character's time and the pack's size.
+void DrawPackCharacters(benchmark::State& state, const fnltools::SFnlPack& pack, const std::vector<uint32_t>& codes,
+                        float edge) {
+    surfacefactory::CreateSurfaceFactory();
+    graph::CreateGraph();
+    const std::string native = "/tmp/text_glyph_bench_pack_" + std::to_string(getpid()) + ".fnl";
+    if (!fnltools::WriteFontPackFile(pack, native)) return state.SkipWithError("the pack was not written");
+    std::vector<std::string> texts;
+    for (const uint32_t code : codes)
+        texts.push_back(std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
+    const textsurface::CTextSurfaceProperty property(textsurface::kFirstPackFontType, kPackBenchSize, 255, 255, 255,
+                                                     0.0f, edge, 0, 0, 0);
+    for (auto _ : state) {
+        textsurface::CTextSurfaceCache cache;
+        cache.Bind(surfacefactory::GetSurfaceFactory(), graph::GetGraph());
+        cache.SetFontPackPath(platform::fs::NativeToInternal(native));
+        for (const std::string& text : texts) benchmark::DoNotOptimize(cache.GetSurface(text, property).Get());
+    }
+    state.counters["per_character"] = benchmark::Counter(static_cast<double>(state.iterations() * texts.size()),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["pack_kb"] = static_cast<double>(fnltools::WriteFontPack(pack).size()) / 1024.0;
+    std::remove(native.c_str());
+}
+
+// A screen of the game's own text in a pack made to be as slow as it may:
+// that many distinct characters at size 8, with an edge of 2, each drawn
+// from the largest stored size it may be drawn from, its glyph as wide as
+// it may be and every sample set (each glyph a stream of a few hundred
+// bytes).
+void BM_PackScreenOfDistinctCharacters(benchmark::State& state) {
+    const std::vector<uint32_t> codes = DistinctPackCodes(static_cast<int32_t>(state.range(0)));
+    fnltools::SFnlPack pack;
+    fnltools::SFnlSize& size = pack.fonts.emplace_back().sizes.emplace_back();
+    size.pixelSize = PackBenchPixels();
+    const std::string stream = cgtools::Deflate(PackBenchRows('\xFF'));
+    for (const uint32_t code : codes) {
+        fnltools::SFnlGlyph glyph;
+        glyph.width = PackBenchWidth();
+        glyph.rawData = stream;
+        size.SetGlyph(code, glyph);
+    }
+    DrawPackCharacters(state, pack, codes, 2.0f);
+    state.counters["stored_size"] = size.pixelSize;
+}
+BENCHMARK(BM_PackScreenOfDistinctCharacters)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Characters whose glyphs all point at one stream that a pack pads with
+// empty blocks before the glyph's rows: each is read and inflated whole for
+// every character drawn, n and 2n bytes of padding (a pack of about that
+// size), 64 characters at size 8 drawn as above.
+void BM_PackGlyphsOfOnePaddedStream(benchmark::State& state) {
+    const auto padding = static_cast<size_t>(state.range(0));
+    const std::vector<uint32_t> codes = DistinctPackCodes(64);
+    DrawPackCharacters(state,
+                       fnltools::OneStreamPack(PackBenchPixels(), PackBenchWidth(), codes,
+                                               fnltools::FnlPaddedStream(PackBenchRows('\x55'), padding / 5)),
+                       codes, 0.0f);
+}
+BENCHMARK(BM_PackGlyphsOfOnePaddedStream)->Arg(512 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

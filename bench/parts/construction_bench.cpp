@@ -681,9 +681,9 @@ BENCHMARK(BM_LoadGUIStateOfNumerals)
 // A saved GUI state of that many parts, each state of each a text of one
 // character of size 1 in a colour of its own (a glyph cache entry each), in a
 // pack font whose only size is the largest such a character may be drawn from
-// (1024 samples, 256 pixels) and whose glyph is as wide as it may be: each is
-// drawn at 256 pixels before it is scaled, about 2 ms, from a record of a few
-// dozen bytes.
+// (256 samples, 64 pixels) and whose glyph is as wide as it may be: each is
+// drawn at 64 pixels before it is scaled (about 2 ms from 256 pixels, when
+// that was the largest), from a record of a few dozen bytes.
 void BM_LoadGUIStateOfPackTextsFromTheLargestSize(benchmark::State& state) {
     const std::string native = "/tmp/construction_bench_pack_" + std::to_string(getpid()) + ".fnl";
     if (!fnltools::WriteFontPackFile(fnltools::WidestGlyphPack(), native))

@@ -92,11 +92,56 @@ std::string WriteFontPack(const SFnlPack& pack) {
 SFnlPack WidestGlyphPack() {
     SFnlPack pack;
     SFnlSize& size = pack.fonts.emplace_back().sizes.emplace_back();
-    size.pixelSize = 1024;
+    // What a character of size 1 may be drawn from.
+    size.pixelSize = textsurface::FontPackLargestDrawnSize(4);
     SFnlGlyph glyph;
-    glyph.width = 2048;
-    glyph.samples.assign(size_t{2048} * 1024, 1);
+    glyph.width = textsurface::FontPackWidestGlyph(size.pixelSize);
+    glyph.samples.assign(static_cast<size_t>(glyph.width) * static_cast<size_t>(size.pixelSize), 1);
     size.SetGlyph(0x41, glyph);
+    return pack;
+}
+
+std::string FnlPaddedStream(const std::string& bytes, size_t emptyBlocks) {
+    std::string out = "\x78\x01";
+    for (size_t i = 0; i < emptyBlocks; ++i) out.append("\x00\x00\x00\xFF\xFF", 5);
+    const auto length = static_cast<uint16_t>(std::min<size_t>(bytes.size(), 0xFFFF));
+    out += '\x01';  // the last block, stored
+    for (const uint16_t field : {length, static_cast<uint16_t>(~length)}) {
+        out += static_cast<char>(field & 0xFF);
+        out += static_cast<char>(field >> 8);
+    }
+    out.append(bytes, 0, length);
+    uint32_t a = 1, b = 0;
+    for (size_t i = 0; i < length; ++i) {
+        a = (a + static_cast<uint8_t>(bytes[i])) % 65521;
+        b = (b + a) % 65521;
+    }
+    const uint32_t sum = (b << 16) | a;
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((sum >> shift) & 0xFF);
+    return out;
+}
+
+SFnlPack OneStreamPack(int32_t pixelSize, int32_t width, const std::vector<uint32_t>& codes,
+                       const std::string& stream) {
+    SFnlPack pack;
+    SFnlSize& size = pack.fonts.emplace_back().sizes.emplace_back();
+    size.pixelSize = pixelSize;
+    // The other glyphs store nothing, so the one stream ends the file.
+    for (size_t i = 0; i < codes.size(); ++i) {
+        SFnlGlyph glyph;
+        glyph.width = width;
+        if (i == 0) {
+            glyph.rawData = stream;
+        } else {
+            glyph.missing = true;
+            glyph.offsetOverride = 0;
+            glyph.sizeOverride = static_cast<int32_t>(stream.size());
+        }
+        size.SetGlyph(codes[i], glyph);
+    }
+    const auto offset = static_cast<int32_t>(WriteFontPack(pack).size() - stream.size());
+    for (SFnlGlyph& glyph : size.glyphs)
+        if (glyph.offsetOverride) glyph.offsetOverride = offset;
     return pack;
 }
 

@@ -54,9 +54,19 @@ std::string PackFnlGlyphRows(int32_t width, int32_t pixelSize, const std::vector
 std::string WriteFontPack(const SFnlPack& pack);
 bool WriteFontPackFile(const SFnlPack& pack, const std::string& path);
 // A pack of one font whose only size is the largest a small character may
-// be drawn from (1024 samples) and whose one glyph, 'A', is as wide as a
-// glyph of that size may be (2048 samples), every sample set.
+// be drawn from (256 samples) and whose one glyph, 'A', is as wide as a
+// glyph of that size may be (512 samples), every sample set.
 SFnlPack WidestGlyphPack();
+
+// The bytes as a zlib stream that stores them after `emptyBlocks` empty
+// stored blocks of 5 bytes each: a stream as long as one likes, whatever it
+// inflates to (at most 65,535 bytes).
+std::string FnlPaddedStream(const std::string& bytes, size_t emptyBlocks);
+
+// A pack of one font and one size whose glyphs for the codes, of the width
+// given, all point at one stream stored once.
+SFnlPack OneStreamPack(int32_t pixelSize, int32_t width, const std::vector<uint32_t>& codes,
+                       const std::string& stream);
 
 // A glyph from rows of text, top first: '#' set, anything else clear; the
 // width is the longest row.

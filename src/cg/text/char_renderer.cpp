@@ -1,6 +1,7 @@
 #include "cg/text/char_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +19,31 @@ namespace {
 constexpr int64_t kCharRendererMaxSamples = int64_t{1} << 25;
 
 bool CharRendererIsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+
+// The eight samples of each stored glyph byte, most significant bit first:
+// a glyph's rows are unpacked a byte at a time, where a test of each bit was
+// half of what a character drawn from a large stored size cost.
+using SSampleByte = std::array<uint8_t, 8>;
+const std::array<SSampleByte, 256>& CharRendererSampleBytes() {
+    static const std::array<SSampleByte, 256> table = [] {
+        std::array<SSampleByte, 256> out{};
+        for (size_t b = 0; b < 256; ++b)
+            for (size_t k = 0; k < 8; ++k) out[b][k] = ((b >> (7 - k)) & 1) != 0 ? 255 : 0;
+        return out;
+    }();
+    return table;
+}
+
+// One stored row of width samples into out (cleared before).
+void CharRendererUnpackRow(const uint8_t* in, int32_t width, uint8_t* out) {
+    const std::array<SSampleByte, 256>& samples = CharRendererSampleBytes();
+    const int32_t whole = width / 8;
+    for (int32_t i = 0; i < whole; ++i) {
+        if (in[i] != 0) std::memcpy(out + static_cast<ptrdiff_t>(i) * 8, samples[in[i]].data(), 8);
+    }
+    for (int32_t x = whole * 8; x < width; ++x)
+        if ((in[x >> 3] >> (7 - (x & 7))) & 1) out[x] = 255;
+}
 
 // The face names by font type, in the code page ("黑体", its vertical
 // variant "@黑体" for types 2 and 3).
@@ -280,9 +306,8 @@ bool CTextSurfaceCreater::DrawPackCharacter(const CTextSurfaceProperty& property
             for (int32_t stored = 0; stored < pixelSize; ++stored) {
                 // The first stored row is the bottom one.
                 uint8_t* out = DrawingRow(static_cast<int32_t>(pixelSize) - 1 - stored);
-                const uint8_t* in = m_glyphBits.data() + static_cast<size_t>(stored) * static_cast<size_t>(rowBytes);
-                for (int32_t x = 0; x < glyphWidth; ++x)
-                    if ((in[x >> 3] >> (7 - (x & 7))) & 1) out[x] = 255;
+                CharRendererUnpackRow(
+                    m_glyphBits.data() + static_cast<size_t>(stored) * static_cast<size_t>(rowBytes), glyphWidth, out);
             }
             return true;
         }

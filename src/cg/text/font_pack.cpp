@@ -71,7 +71,7 @@ uint32_t FontPackCharacterCode(const std::string& text) {
 int32_t FontPackRowBytes(int32_t width) { return ((width + 7) / 8 + 3) & ~3; }
 
 int32_t FontPackLargestDrawnSize(int32_t wantedPixelSize) {
-    constexpr int32_t kFloor = 1024;
+    constexpr int32_t kFloor = 256;
     if (wantedPixelSize >= INT32_MAX / 4) return INT32_MAX;
     return std::max(kFloor, wantedPixelSize * 4);
 }
@@ -81,12 +81,16 @@ int32_t FontPackWidestGlyph(int32_t pixelSize) {
     return std::max(64, pixelSize * 2);
 }
 
-void CExternalFontPack::ReportOnce(const char* what, int32_t value, int32_t limit) const {
+int64_t FontPackLongestGlyphStream(int64_t glyphBytes) { return 2 * std::max<int64_t>(glyphBytes, 0) + 1024; }
+
+void CExternalFontPack::ReportOnce(const char* what, int64_t value, int64_t limit, const char* unit) const {
     if (m_reported) return;
     m_reported = true;
+    const std::string unitText = platform::text::Utf8ToCodePageLossy(unit);
     WriteLogLine(common::Format(
-        platform::text::Utf8ToCodePageLossy("フォント【%s】の%s（%d サンプル）が上限（%d サンプル）を超えるため、使用しません"),
-        m_path.c_str(), platform::text::Utf8ToCodePageLossy(what).c_str(), value, limit));
+        platform::text::Utf8ToCodePageLossy("フォント【%s】の%s（%lld %s）が上限（%lld %s）を超えるため、使用しません"),
+        m_path.c_str(), platform::text::Utf8ToCodePageLossy(what).c_str(), static_cast<long long>(value),
+        unitText.c_str(), static_cast<long long>(limit), unitText.c_str()));
 }
 
 bool CExternalFontPack::Open(const std::string& path) {
@@ -233,6 +237,11 @@ bool CExternalFontPack::ReadGlyph(int32_t font, int32_t pixelSize, uint32_t code
         bits.clear();
         width = glyph.width;
         return true;
+    }
+    // Checked before anything is read: the stream is read and inflated whole.
+    if (glyph.dataSize > FontPackLongestGlyphStream(outBytes)) {
+        ReportOnce("文字のデータ", glyph.dataSize, FontPackLongestGlyphStream(outBytes), "バイト");
+        return false;
     }
     std::vector<uint8_t> data(static_cast<size_t>(glyph.dataSize));
     if (!m_file.Seek(static_cast<uint32_t>(glyph.dataOffset)) ||

@@ -28,14 +28,23 @@ uint32_t FontPackCharacterCode(const std::string& text);
 // Bytes per stored glyph row: one bit per sample, rows padded to 4 bytes.
 int32_t FontPackRowBytes(int32_t width);
 // The largest stored size (in samples) a character of the wanted size is
-// drawn from: four times it, and at least 1024 samples (a character of 256
+// drawn from: four times it, and at least 256 samples (a character of 64
 // pixels). Drawing costs the stored size's square whatever the wanted one,
 // so a pack holding only a huge size would make every small character cost
-// tens of MiB of samples before it is scaled down.
+// tens of MiB of samples before it is scaled down; and a floor of 1024 let
+// a pack of a few hundred KB draw each character of a screen of small text
+// through 2 M samples, 4 ms apiece.
 int32_t FontPackLargestDrawnSize(int32_t wantedPixelSize);
 // The widest glyph (in samples) of a stored size: twice its height, at least
 // 64. A character is at most about as wide as it is tall.
 int32_t FontPackWidestGlyph(int32_t pixelSize);
+
+// The longest stored stream (in bytes) a glyph of that many inflated bytes
+// is read from: twice them and 1 KiB, far beyond what zlib makes of them
+// (5 bytes more a 64 KiB block at worst). A stream is read and inflated
+// whole for each character drawn, and empty blocks before the rows made a
+// small glyph of one shared 1 MB stream cost 1.4 ms.
+int64_t FontPackLongestGlyphStream(int64_t glyphBytes);
 
 class CExternalCompressedFont {
 public:
@@ -97,8 +106,9 @@ public:
     // The glyph of the character at exactly that pixel size: its width in
     // samples and its rows (FontPackRowBytes(width) bytes each, bottom row
     // first, most significant bit first). False when there is none, it is
-    // wider than FontPackWidestGlyph (the first such one logged) or it
-    // cannot be read or inflated.
+    // wider than FontPackWidestGlyph or its stream longer than
+    // FontPackLongestGlyphStream (the first such one logged) or it cannot be
+    // read or inflated.
     bool ReadGlyph(int32_t font, int32_t pixelSize, uint32_t code, int32_t& width, std::vector<uint8_t>& bits);
 
     const std::vector<CExternalFont>& GetFonts() const { return m_fonts; }
@@ -124,7 +134,8 @@ private:
         uint32_t LeastFirst(size_t from, size_t to) const;
     };
 
-    void ReportOnce(const char* what, int32_t value, int32_t limit) const;
+    // The unit is samples unless named.
+    void ReportOnce(const char* what, int64_t value, int64_t limit, const char* unit = "サンプル") const;
 
     filesystem::CFile m_file;
     std::string m_path;

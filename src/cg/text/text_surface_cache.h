@@ -55,7 +55,7 @@ public:
     // The pixel size a character of the property is drawn at before it is
     // scaled to its own: the pack's stored size that serves it where a pack
     // font does (a small size may be drawn from one four times as large, or
-    // from 1024 samples), the property's size otherwise.
+    // from 256 samples), the property's size otherwise.
     int32_t GetDrawnSize(const CTextSurfaceProperty& property);
 
     void Bind(const common::CInterfacePtr<ISurfaceFactory>& factory, const common::CInterfacePtr<IGraph>& graph);

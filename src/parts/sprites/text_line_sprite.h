@@ -80,10 +80,10 @@ int64_t TextChargeCell(const textsurface::CTextSurfaceProperty& property);
 // take, which grows with their weight (at the largest size and weights
 // about 20 ms a character): kTextChargePerPixel and the margin a pixel.
 // A pack font may draw the character at a stored size larger than its own
-// (up to four times, or 1024 samples for a small one) before scaling it
+// (up to four times, or 256 samples for a small one) before scaling it
 // down, at about 50 ns a pixel of that size's cell as a load draws it, and
-// more with its margin (a character of size 1 from 256 pixels takes 2.1 to
-// 3.3 ms, 12.5 with an edge of 32): the picture is charged at least
+// more with its margin (a character of size 1 from 64 pixels takes about
+// 0.1 ms, 1 ms with an edge of 32): the picture is charged at least
 // kTextDrawnChargePerPixel a pixel of that cell, and as much again for each
 // 8 of its margin.
 inline constexpr int64_t kTextDrawnChargePerPixel = 8;

@@ -131,6 +131,41 @@ TEST_F(CharRendererTest, PackGlyphsRenderBitForBitBottomRowStoredFirst) {
     }
 }
 
+// Rows are unpacked a stored byte at a time and the samples past the last
+// whole byte one by one: glyphs of widths that end mid-byte, and wide ones,
+// each sample where the rows put it (64 samples are the widest a glyph of
+// this size may be).
+TEST_F(CharRendererTest, PackGlyphRowsOfAnyWidthRenderEverySample) {
+    std::mt19937 random(7);
+    for (const int32_t width : {4, 12, 20, 36, 60}) {
+        SCOPED_TRACE(width);
+        std::vector<std::string> rows(16, std::string(static_cast<size_t>(width), '.'));
+        for (std::string& row : rows)
+            for (char& sample : row) sample = random() % 3 == 0 ? '#' : '.';
+        // The widest row fixes the glyph's width.
+        rows[0].back() = '#';
+        WritePack(rows);
+        // A renderer of its own: one keeps the pack it opened first.
+        textsurface::CTextSurfaceCreater fresh;
+        fresh.SetSurfaceFactory(surfacefactory::GetSurfaceFactory());
+        fresh.SetGraph(graph::GetGraph());
+        fresh.SetFontPackPath(creater.GetFontPackPath());
+        const CTextSurfaceProperty p(256, 4, 1, 2, 3, 0, 0, 0, 0, 0);
+        common::CInterfacePtr<ISurface> s = fresh.CreateCharSurface(p, "A");
+        ASSERT_TRUE(s.IsValid());
+        ASSERT_EQ(s->GetWidth(), width / 4);
+        for (int32_t y = 0; y < 4; ++y) {
+            for (int32_t x = 0; x < width / 4; ++x) {
+                int32_t set = 0;
+                for (int32_t sy = 0; sy < 4; ++sy)
+                    for (int32_t sx = 0; sx < 4; ++sx)
+                        set += rows[static_cast<size_t>(4 * y + sy)][static_cast<size_t>(4 * x + sx)] == '#' ? 1 : 0;
+                EXPECT_EQ(TextPixelAt(s.Get(), x, y).a, 255 * set / 16) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(CharRendererTest, AnEdgeWiderThanTheBoldIsDrawnUnderTheTextColour) {
     WritePack({"#"});
     // Bold 1, edge 2, size 16, double-byte: margins 1 and 2, a 20 x 20

@@ -10,6 +10,7 @@
 
 #include "cg/text/font_pack.h"
 #include "cg/text/text_property.h"
+#include "support/fake_main_system.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "tools/fnl/fnl_writer.h"
@@ -285,6 +286,49 @@ TEST_F(FontPackFileTest, BrokenGlyphsAreRefusedOneByOne) {
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_FALSE(reader.ReadGlyph(0, 4, 0x21 + static_cast<uint32_t>(i), width, bits)) << cases[i].what;
     EXPECT_TRUE(reader.ReadGlyph(0, 4, code, width, bits));  // the pack itself stays usable
+}
+
+// A glyph's stream is read and inflated whole for each character drawn:
+// one longer than its rows can take (padded with empty blocks, or with
+// bytes after its end) is refused before it is read, with one line a pack.
+TEST_F(FontPackFileTest, AGlyphStreamIsReadUpToTwiceItsRowsAndRefusedPastIt) {
+    const fnltools::SFnlGlyph good = fnltools::FnlGlyphFromRows({"#...", ".#..", "..#.", "...#"});
+    const std::string rows = fnltools::PackFnlGlyphRows(good.width, 4, good.samples);
+    const int64_t longest = textsurface::FontPackLongestGlyphStream(static_cast<int64_t>(rows.size()));
+    ASSERT_EQ(longest, 2 * 16 + 1024);
+    struct SCase {
+        const char* what;
+        std::string stream;
+        bool read;
+    };
+    const std::string padded = fnltools::FnlPaddedStream(rows, static_cast<size_t>(longest - 16 - 11) / 5);
+    const std::string atTheBound = padded + std::string(static_cast<size_t>(longest) - padded.size(), '\0');
+    const std::vector<SCase> cases = {
+        {"plain", fnltools::FnlPaddedStream(rows, 0), true},
+        {"padded to the bound", atTheBound, true},
+        {"one byte past it", atTheBound + '\0', false},
+        {"padded far past it", fnltools::FnlPaddedStream(rows, 200000), false},
+    };
+    testsupport::CLogCapture capture;
+    std::vector<std::string>& logged = capture.log.texts;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fnltools::SFnlGlyph glyph = good;
+        glyph.rawData = c.stream;
+        fnltools::SFnlPack pack;
+        pack.fonts.emplace_back().sizes.push_back(SizeWithGlyph(4, 0x41, glyph));
+        ASSERT_TRUE(OpenPack(pack));
+        logged.clear();
+        for (int round = 0; round < 2; ++round) {
+            int32_t width = 0;
+            std::vector<uint8_t> bits;
+            EXPECT_EQ(reader.ReadGlyph(0, 4, 0x41, width, bits), c.read);
+            if (c.read) EXPECT_EQ(std::string(bits.begin(), bits.end()), rows);
+        }
+        const std::string line = "フォント【" + dir.Internal("pack.fnl") + "】の文字のデータ（" +
+                                 std::to_string(c.stream.size()) + " バイト）が上限（1056 バイト）を超えるため、使用しません\n";
+        EXPECT_EQ(logged, c.read ? std::vector<std::string>() : std::vector<std::string>{testsupport::Cp(line)});
+    }
 }
 
 std::string FontPackLe32(uint32_t v) {

@@ -177,8 +177,9 @@ TEST_F(TextSurfaceCacheTest, PackFontsRenderAtTheNearestStoredSizeAndScaleToTheW
 
 // Drawing costs the stored size's square whatever size is wanted: a pack
 // whose only size is huge (a 5 KB pack of one 1448-pixel size drew each
-// small character through 32 MiB of samples, 50 ms apiece) is drawn from no
-// size above four times the wanted one (at least 1024 samples), nor from a
+// small character through 32 MiB of samples, 50 ms apiece; one of 256
+// pixels drew a screen of small text at 4 ms a character) is drawn from no
+// size above four times the wanted one (at least 256 samples), nor from a
 // glyph wider than twice its height (at least 64), with one line a pack.
 TEST_F(TextSurfaceCacheTest, PackSizesAndGlyphsFarLargerThanTheWantedSizeAreNotDrawn) {
     struct SCase {
@@ -189,12 +190,12 @@ TEST_F(TextSurfaceCacheTest, PackSizesAndGlyphsFarLargerThanTheWantedSizeAreNotD
         const char* line;     // the pack's one line, if any
     };
     const std::vector<SCase> cases = {
-        {"floor", {{1024, 512}}, 24, 24, nullptr},
-        {"past the floor", {{1028, 512}}, 24, 0, "フォント【%s】のサイズ（1028 サンプル）が上限（1024 サンプル）を超えるため、使用しません\n"},
+        {"floor", {{256, 512}}, 8, 8, nullptr},
+        {"past the floor", {{260, 512}}, 8, 0, "フォント【%s】のサイズ（260 サンプル）が上限（256 サンプル）を超えるため、使用しません\n"},
         {"four times", {{4160, 64}}, 260, 260, nullptr},
         {"past four times", {{4164, 64}}, 260, 0, "フォント【%s】のサイズ（4164 サンプル）が上限（4160 サンプル）を超えるため、使用しません\n"},
         // A huge size first in file order is passed over for one that fits.
-        {"passed over", {{2048, 1024}, {96, 48}}, 20, 20, "フォント【%s】のサイズ（2048 サンプル）が上限（1024 サンプル）を超えるため、使用しません\n"},
+        {"passed over", {{2048, 1024}, {96, 48}}, 20, 20, "フォント【%s】のサイズ（2048 サンプル）が上限（320 サンプル）を超えるため、使用しません\n"},
         {"widest", {{96, 192}}, 24, 24, nullptr},
         // Too wide: a blank cell of the usual width.
         {"too wide", {{96, 193}}, 24, 24, "フォント【%s】の文字の幅（193 サンプル）が上限（192 サンプル）を超えるため、使用しません\n"},

@@ -73,7 +73,7 @@ struct SChargedText {
 
 TEST_F(TextStateCharge, ARecordLoadsWithinItsChargeAndIsRefusedOneByteShort) {
     // A pack whose only size is the largest a small character may be drawn
-    // from (1024 samples, 256 pixels), its glyphs as wide as they may be.
+    // from (256 samples, 64 pixels), its glyphs as wide as they may be.
     testsupport::CTempDir dir;
     ASSERT_TRUE(fnltools::WriteFontPackFile(fnltools::WidestGlyphPack(), dir.Native("codeFont.fnl")));
     textsurface::GetTextSurfaceCache()->SetFontPackPath(dir.Internal("codeFont.fnl"));
@@ -106,12 +106,12 @@ TEST_F(TextStateCharge, ARecordLoadsWithinItsChargeAndIsRefusedOneByteShort) {
         {"highlighted and widely spaced", std::string(40, 'a'), 128, 0.0f, 4000, true, picture(128, 0.0f),
          40 * partsengine::kTextHighlightChargePerPixel * highlightCell},
         {"a joined dash", dashes, 64, 0.0f, 0, false, picture(64, 0.0f), 41 * 64 * 64 * partsengine::kTextChargePerPixel},
-        // Small characters the pack draws at 256 pixels before it scales
+        // Small characters the pack draws at 64 pixels before it scales
         // them: charged for that size's cell, and more with an edge.
         {"small characters from the pack's largest size", std::string(4, 'A'), 1, 0.0f, 0, false,
-         picture(1, 0.0f, kPackFont), 256 * 256 * partsengine::kTextDrawnChargePerPixel, kPackFont},
+         picture(1, 0.0f, kPackFont), 64 * 64 * partsengine::kTextDrawnChargePerPixel, kPackFont},
         {"small characters from the pack's largest size with an edge", std::string(4, 'A'), 1, 32.0f, 0, false,
-         picture(1, 32.0f, kPackFont), 320 * 320 * partsengine::kTextDrawnChargePerPixel * 5, kPackFont},
+         picture(1, 32.0f, kPackFont), 128 * 128 * partsengine::kTextDrawnChargePerPixel * 5, kPackFont},
         // Runs that draw nothing, each line feed one.
         {"line feeds", std::string(3000, '\n'), 16, 0.0f, 0, false, picture(16, 0.0f),
          3000 * partsengine::kTextRunCharge},
