@@ -131,7 +131,7 @@ IMemory* ReadEntryData(const SQPKEntry& entry, uint32_t limit, std::string* why)
 }
 
 bool CQPKFile::Open(const std::string& name) {
-    if (std::find(m_openedFiles.begin(), m_openedFiles.end(), name) != m_openedFiles.end()) return true;
+    if (m_openedFiles.count(name) != 0) return true;
     const std::string path = filesystem::MakeFullPath(MakeArchivePath(name));
     platform::fs::SFileStatus before;
     const bool stands = platform::fs::GetFileStatus(path, before) && !before.isDirectory;
@@ -143,7 +143,7 @@ bool CQPKFile::Open(const std::string& name) {
     const bool ok = ParseFile(name);
     CompactNames();
     if (ok) {
-        m_openedFiles.push_back(name);
+        m_openedFiles.insert(name);
         return true;
     }
     // Kept only for a file that stood still while it was read.
@@ -282,6 +282,7 @@ void CQPKFile::ReserveEntries(int64_t count, int64_t tableSize, int64_t minimumE
     m_entries.reserve(total);
     m_names.reserve(total);
     m_replaced.reserve(total);
+    m_live.Reserve(total);
 }
 
 void CQPKFile::AddEntry(const std::string& name, SQPKEntry entry) {
@@ -289,16 +290,19 @@ void CQPKFile::AddEntry(const std::string& name, SQPKEntry entry) {
     auto [it, inserted] = m_entries.try_emplace(MirrorNameBytes(NormalizeEntryName(name)));
     if (!inserted) {
         m_replaced[it->second.listIndex] = true;
-        m_hasReplaced = true;
+        m_live.Drop(it->second.listIndex);
+        ++m_replacedCount;
     }
     it->second.entry = std::move(entry);
     it->second.listIndex = m_names.size();
     m_names.push_back(&it->first);
     m_replaced.push_back(false);
+    m_live.Append();
 }
 
 void CQPKFile::CompactNames() {
-    if (!m_hasReplaced) return;
+    if (m_replacedCount == 0 || m_replacedCount * 2 < m_names.size()) return;
+    m_namePlacesCompacted += m_names.size();
     size_t kept = 0;
     for (size_t i = 0; i < m_names.size(); ++i) {
         if (m_replaced[i]) continue;
@@ -310,7 +314,43 @@ void CQPKFile::CompactNames() {
     }
     m_names.resize(kept);
     m_replaced.assign(kept, false);
-    m_hasReplaced = false;
+    m_replacedCount = 0;
+    m_live.Reset(kept);
+}
+
+void CQPKFile::CLivePlaces::Append() {
+    // The new node counts itself and the nodes below it that its range covers.
+    const size_t i = m_tree.size();
+    uint32_t count = 1;
+    for (size_t j = i - 1; j > i - (i & (~i + 1)); j -= j & (~j + 1)) count += m_tree[j];
+    m_tree.push_back(count);
+}
+
+void CQPKFile::CLivePlaces::Drop(size_t place) {
+    for (size_t i = place + 1; i < m_tree.size(); i += i & (~i + 1)) --m_tree[i];
+}
+
+size_t CQPKFile::CLivePlaces::Select(size_t n) const {
+    size_t step = 1;
+    while (step * 2 < m_tree.size()) step *= 2;
+    size_t at = 0;
+    size_t left = n + 1;
+    for (; step != 0; step /= 2) {
+        if (at + step < m_tree.size() && m_tree[at + step] < left) {
+            at += step;
+            left -= m_tree[at];
+        }
+    }
+    return at;
+}
+
+void CQPKFile::CLivePlaces::Reset(size_t count) {
+    m_tree.assign(count + 1, 0);
+    for (size_t i = 1; i <= count; ++i) {
+        ++m_tree[i];
+        const size_t parent = i + (i & (~i + 1));
+        if (parent <= count) m_tree[parent] += m_tree[i];
+    }
 }
 
 const SQPKEntry* CQPKFile::Find(const char* name) const {
@@ -346,18 +386,26 @@ int CQPKFile::GetEntryCount() { return static_cast<int>(m_entries.size()); }
 
 void CQPKFile::GetEntryName(IString* out, int n) {
     if (!out) return;
-    const bool inRange = n >= 0 && static_cast<size_t>(n) < m_names.size();
-    out->SetString(inRange ? MirrorNameBytes(*m_names[static_cast<size_t>(n)]).c_str() : "");
+    const size_t held = m_names.size() - m_replacedCount;
+    if (n < 0 || static_cast<size_t>(n) >= held) {
+        out->SetString("");
+        return;
+    }
+    const size_t place = m_replacedCount == 0 ? static_cast<size_t>(n) : m_live.Select(static_cast<size_t>(n));
+    out->SetString(MirrorNameBytes(*m_names[place]).c_str());
 }
 
 int CQPKFile::RunSearch(const char* pattern, EMatch match) {
     m_results.clear();
-    if (!pattern || *pattern == '\0') {
-        m_results = m_names;
-        return static_cast<int>(m_results.size());
-    }
-    const std::string p = NormalizeEntryName(pattern);
-    for (const std::string* key : m_names) {
+    const bool all = !pattern || *pattern == '\0';
+    const std::string p = all ? std::string() : NormalizeEntryName(pattern);
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        if (m_replaced[i]) continue;
+        const std::string* key = m_names[i];
+        if (all) {
+            m_results.push_back(key);
+            continue;
+        }
         // The listed form once more: a second dot part of the last name goes too.
         const std::string e = NormalizeEntryName(MirrorNameBytes(*key));
         if (e.size() < p.size()) continue;
