@@ -395,15 +395,15 @@ void CQPKFile::GetEntryName(IString* out, int n) {
     out->SetString(MirrorNameBytes(*m_names[place]).c_str());
 }
 
-int CQPKFile::RunSearch(const char* pattern, EMatch match) {
-    m_results.clear();
+template <class Found>
+void CQPKFile::ForEachMatch(const char* pattern, EMatch match, Found found) const {
     const bool all = !pattern || *pattern == '\0';
     const std::string p = all ? std::string() : NormalizeEntryName(pattern);
     for (size_t i = 0; i < m_names.size(); ++i) {
         if (m_replaced[i]) continue;
         const std::string* key = m_names[i];
         if (all) {
-            m_results.push_back(key);
+            found(key);
             continue;
         }
         // The listed form once more: a second dot part of the last name goes too.
@@ -415,9 +415,20 @@ int CQPKFile::RunSearch(const char* pattern, EMatch match) {
             case EMatch::Prefix: hit = e.compare(0, p.size(), p) == 0; break;
             case EMatch::Suffix: hit = e.compare(e.size() - p.size(), p.size(), p) == 0; break;
         }
-        if (hit) m_results.push_back(key);
+        if (hit) found(key);
     }
+}
+
+int CQPKFile::RunSearch(const char* pattern, EMatch match) {
+    m_results.clear();
+    ForEachMatch(pattern, match, [this](const std::string* key) { m_results.push_back(key); });
     return static_cast<int>(m_results.size());
+}
+
+std::vector<std::string> CQPKFile::ListPrefix(const char* pattern) {
+    std::vector<std::string> names;
+    ForEachMatch(pattern, EMatch::Prefix, [&names](const std::string* key) { names.push_back(MirrorNameBytes(*key)); });
+    return names;
 }
 
 int CQPKFile::Search(const char* pattern) { return RunSearch(pattern, EMatch::Anywhere); }

@@ -86,6 +86,7 @@ public:
     int Search(const char* pattern) override;
     int SearchPrefix(const char* pattern) override;
     int SearchSuffix(const char* pattern) override;
+    std::vector<std::string> ListPrefix(const char* pattern) override;
     int GetResultCount() override;
     void GetResultName(IString* out, int n) override;
     void CopyResultsToArray(vant3vm::IVMArray* array) override;
@@ -139,6 +140,9 @@ private:
     // replacements before it.
     void CompactNames();
     const SQPKEntry* Find(const char* name) const;
+    // Calls found(key) for each entry the pattern matches, in list order.
+    template <class Found>
+    void ForEachMatch(const char* pattern, EMatch match, Found found) const;
     int RunSearch(const char* pattern, EMatch match);
 
     bool m_archiveFlag = true;
