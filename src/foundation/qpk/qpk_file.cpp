@@ -137,11 +137,17 @@ bool CQPKFile::Open(const std::string& name) {
     const bool stands = platform::fs::GetFileStatus(path, before) && !before.isDirectory;
     if (stands) {
         const uint64_t* failedAt = m_failedFiles.Find(before);
-        if (failedAt && *failedAt == m_changes) return false;
+        if (failedAt && *failedAt == GetChangeCount()) return false;
     }
     ++m_filesRead;
-    const bool ok = ParseFile(name);
-    CompactNames();
+    bool ok = false;
+    uint64_t changes = 0;
+    {
+        std::unique_lock lock(m_tableLock);
+        ok = ParseFile(name);
+        CompactNames();
+        changes = m_changes;
+    }
     if (ok) {
         m_openedFiles.insert(name);
         return true;
@@ -149,7 +155,7 @@ bool CQPKFile::Open(const std::string& name) {
     // Kept only for a file that stood still while it was read.
     platform::fs::SFileStatus after;
     if (stands && platform::fs::GetFileStatus(path, after) && platform::fs::SameFileVersion(before, after))
-        m_failedFiles.Keep(before, m_changes);
+        m_failedFiles.Keep(before, changes);
     return false;
 }
 
@@ -353,39 +359,52 @@ void CQPKFile::CLivePlaces::Reset(size_t count) {
     }
 }
 
-const SQPKEntry* CQPKFile::Find(const char* name) const {
-    if (!name) return nullptr;
-    const auto it = m_entries.find(MirrorNameBytes(NormalizeEntryName(name)));
-    return it == m_entries.end() ? nullptr : &it->second.entry;
+bool CQPKFile::Find(const char* name, SQPKEntry* found) const {
+    if (!name) return false;
+    const std::string key = MirrorNameBytes(NormalizeEntryName(name));
+    std::shared_lock lock(m_tableLock);
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end()) return false;
+    if (found) *found = it->second.entry;
+    return true;
 }
 
 IMemory* CQPKFile::LoadEx(const char* name, uint32_t limit) {
-    const SQPKEntry* entry = Find(name);
-    if (!entry) return nullptr;
+    SQPKEntry entry;
+    if (!Find(name, &entry)) return nullptr;
     std::string why;
-    IMemory* data = ReadEntryData(*entry, limit, &why);
+    IMemory* data = ReadEntryData(entry, limit, &why);
     // The archive listed the entry: that it cannot be had is a fault of the
     // file, which the caller's silence would hide.
-    if (!data && entry->archivePath)
-        WriteLogLine(filesystem::PrintablePath(filesystem::MakeFullPath(*entry->archivePath)) + ": entry " + name + " (" +
-                     std::to_string(entry->dataSize) + " bytes at byte " + std::to_string(entry->dataOffset) +
+    if (!data && entry.archivePath)
+        WriteLogLine(filesystem::PrintablePath(filesystem::MakeFullPath(*entry.archivePath)) + ": entry " + name + " (" +
+                     std::to_string(entry.dataSize) + " bytes at byte " + std::to_string(entry.dataOffset) +
                      ") cannot be read: " + why);
     return data;
 }
 
 IMemory* CQPKFile::Load(const char* name) { return LoadEx(name, 0); }
 
-bool CQPKFile::Exists(const char* name) { return Find(name) != nullptr; }
+bool CQPKFile::Exists(const char* name) { return Find(name, nullptr); }
 
 std::string CQPKFile::GetEntryFile(const char* name) {
-    const SQPKEntry* entry = Find(name);
-    return entry && entry->archivePath ? *entry->archivePath : std::string();
+    SQPKEntry entry;
+    return Find(name, &entry) && entry.archivePath ? *entry.archivePath : std::string();
 }
 
-int CQPKFile::GetEntryCount() { return static_cast<int>(m_entries.size()); }
+uint64_t CQPKFile::GetChangeCount() {
+    std::shared_lock lock(m_tableLock);
+    return m_changes;
+}
+
+int CQPKFile::GetEntryCount() {
+    std::shared_lock lock(m_tableLock);
+    return static_cast<int>(m_entries.size());
+}
 
 void CQPKFile::GetEntryName(IString* out, int n) {
     if (!out) return;
+    std::shared_lock lock(m_tableLock);
     const size_t held = m_names.size() - m_replacedCount;
     if (n < 0 || static_cast<size_t>(n) >= held) {
         out->SetString("");
@@ -399,6 +418,7 @@ template <class Found>
 void CQPKFile::ForEachMatch(const char* pattern, EMatch match, Found found) const {
     const bool all = !pattern || *pattern == '\0';
     const std::string p = all ? std::string() : NormalizeEntryName(pattern);
+    std::shared_lock lock(m_tableLock);
     for (size_t i = 0; i < m_names.size(); ++i) {
         if (m_replaced[i]) continue;
         const std::string* key = m_names[i];

@@ -3,12 +3,15 @@
 //
 // Archive files are read whole-table at Open; entry data is read from the
 // file at each load, which opens the file again, so the object holds no
-// handle. Open and the searches change the object and belong to one thread;
-// lookups and loads change nothing.
+// handle. Open and the searches belong to one thread; lookups and loads may
+// run on others meanwhile (the 3D engine's worker loads from its slot while
+// a script opens a patch archive into it): the entries are changed only
+// under an exclusive lock, and a lookup takes a copy of what it found.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -90,7 +93,7 @@ public:
     int GetResultCount() override;
     void GetResultName(IString* out, int n) override;
     void CopyResultsToArray(vant3vm::IVMArray* array) override;
-    uint64_t GetChangeCount() override { return m_changes; }
+    uint64_t GetChangeCount() override;
     // How many times an archive file was read.
     size_t GetFilesRead() const { return m_filesRead; }
     // How many name places the closing of gaps in the name list has walked.
@@ -139,13 +142,18 @@ private:
     // outnumber the names held, so that each walk is paid for by as many
     // replacements before it.
     void CompactNames();
-    const SQPKEntry* Find(const char* name) const;
+    // Whether the name is listed, with a copy of its entry when `found` is
+    // given: the copy stands while a later Open replaces the entry.
+    bool Find(const char* name, SQPKEntry* found) const;
     // Calls found(key) for each entry the pattern matches, in list order.
     template <class Found>
     void ForEachMatch(const char* pattern, EMatch match, Found found) const;
     int RunSearch(const char* pattern, EMatch match);
 
     bool m_archiveFlag = true;
+    // Exclusive while Open changes the entries, the name list and the change
+    // count; shared while they are read.
+    mutable std::shared_mutex m_tableLock;
     // Keyed by stored key (the mirrored listed form).
     common::NameMap<SSlot> m_entries;
     // The map's keys in entry order. Keys are never removed (a replaced
