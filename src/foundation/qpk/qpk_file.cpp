@@ -377,8 +377,8 @@ IMemory* CQPKFile::LoadEx(const char* name, uint32_t limit) {
     // The archive listed the entry: that it cannot be had is a fault of the
     // file, which the caller's silence would hide.
     if (!data && entry.archivePath)
-        WriteLogLine(filesystem::PrintablePath(filesystem::MakeFullPath(*entry.archivePath)) + ": entry " + name + " (" +
-                     std::to_string(entry.dataSize) + " bytes at byte " + std::to_string(entry.dataOffset) +
+        WriteLogLine(filesystem::PrintablePath(filesystem::MakeFullPath(*entry.archivePath)) + ": entry " + name +
+                     " (" + std::to_string(entry.dataSize) + " bytes at byte " + std::to_string(entry.dataOffset) +
                      ") cannot be read: " + why);
     return data;
 }
