@@ -138,8 +138,8 @@ private:
     // and never more than a small fixed number.
     void ReserveEntries(int64_t count, int64_t tableSize, int64_t minimumEntrySize);
     void AddEntry(const std::string& name, SQPKEntry entry);
-    // Drops the places of replaced entries from the name list once they
-    // outnumber the names held, so that each walk is paid for by as many
+    // Drops the places of replaced entries from the name list once they are
+    // as many as the names held, so that each walk is paid for by as many
     // replacements before it.
     void CompactNames();
     // Whether the name is listed, with a copy of its entry when `found` is
