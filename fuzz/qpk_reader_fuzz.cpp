@@ -70,6 +70,7 @@ void Walk(qpkfactory::CQPKFile& archive) {
         static_cast<void>(archive.Search(pattern));
         static_cast<void>(archive.SearchPrefix(pattern));
         static_cast<void>(archive.SearchSuffix(pattern));
+        static_cast<void>(archive.ListPrefix(pattern));
         archive.GetResultName(&name, 0);
     }
 }

@@ -10,6 +10,7 @@ set(TOVAR_THREADED_TEST_FILES
     debugger/host/tool_hub_test.cpp
     foundation/bridge_queue_test.cpp
     foundation/interface_test.cpp
+    foundation/qpk/qpk_threads_test.cpp
     foundation/thread_test.cpp
     foundation/worker_queue_test.cpp
     graphics/surface_factory_test.cpp

@@ -76,11 +76,36 @@ public:
         stdfs::remove_all(m_folder, ec);
     }
 
+    const stdfs::path& Folder() const { return m_folder; }
+
 private:
     stdfs::path m_folder;
 };
 
-void EnsureArchive() { static CArchiveFolder folder; }
+const CArchiveFolder& EnsureArchive() {
+    static CArchiveFolder folder;
+    return folder;
+}
+
+// Patch archives of one entry each, every one replacing an entry of the
+// 100k-entry archive, beside it in the game folder.
+constexpr int kPatchCount = 2048;
+
+std::string PatchName(int i) { return "patch" + std::to_string(i) + ".qpk"; }
+
+void EnsurePatches() {
+    static const bool written = [] {
+        const stdfs::path folder = EnsureArchive().Folder();
+        for (int i = 0; i < kPatchCount; ++i) {
+            qpktools::CQPKWriter patch;
+            patch.Options().version = 3;
+            patch.Add(EntryName(i * 37 % kEntryCount), "patched");
+            patch.WriteFile((folder / PatchName(i)).string());
+        }
+        return true;
+    }();
+    (void)written;
+}
 
 void BM_QPKOpen100kV3(benchmark::State& state) {
     EnsureArchive();
@@ -138,6 +163,40 @@ void BM_QPKFailingArchiveOpenedAgain(benchmark::State& state) {
     state.SetLabel(state.range(0) == 0 ? "first open" : "opened again");
 }
 BENCHMARK(BM_QPKFailingArchiveOpenedAgain)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Patch archives opened over the 100k-entry archive, each replacing one of
+// its entries: n and 2n patches. The base is opened and let go outside the
+// timing.
+void BM_QPKPatchesOverABaseArchive(benchmark::State& state) {
+    EnsurePatches();
+    const int patches = static_cast<int>(state.range(0));
+    common::CInterfacePtr<qpkfactory::CQPKFile> archive;
+    for (auto _ : state) {
+        state.PauseTiming();
+        archive.Attach(new qpkfactory::CQPKFile());
+        if (!archive->Open(kArchiveName)) state.SkipWithError("the archive did not open");
+        state.ResumeTiming();
+        for (int i = 0; i < patches; ++i)
+            if (!archive->Open(PatchName(i))) state.SkipWithError("a patch did not open");
+        benchmark::DoNotOptimize(archive->GetEntryCount());
+    }
+    state.counters["patches"] = patches;
+}
+BENCHMARK(BM_QPKPatchesOverABaseArchive)->Arg(kPatchCount / 2)->Arg(kPatchCount)->Unit(benchmark::kMillisecond);
+
+// A script opening its patch list again each frame: n and 2n names, all
+// opened before.
+void BM_QPKPatchesOpenedAgain(benchmark::State& state) {
+    EnsurePatches();
+    const int patches = static_cast<int>(state.range(0));
+    common::CInterfacePtr<qpkfactory::CQPKFile> archive(new qpkfactory::CQPKFile());
+    for (int i = 0; i < patches; ++i)
+        if (!archive->Open(PatchName(i))) state.SkipWithError("a patch did not open");
+    for (auto _ : state)
+        for (int i = 0; i < patches; ++i) benchmark::DoNotOptimize(archive->Open(PatchName(i)));
+    state.counters["patches"] = patches;
+}
+BENCHMARK(BM_QPKPatchesOpenedAgain)->Arg(kPatchCount / 2)->Arg(kPatchCount)->Unit(benchmark::kMicrosecond);
 
 // Reference: the plain cost of building a name map of the same size.
 void BM_Reference_HashMapInsert100kShortStrings(benchmark::State& state) {

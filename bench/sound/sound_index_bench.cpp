@@ -25,10 +25,10 @@ public:
     IMemory* LoadEx(const char*, uint32_t) override { return new common::CIMemory(m_image.data(), m_image.size()); }
     IMemory* Load(const char* name) override { return LoadEx(name, 0); }
     bool Exists(const char*) override { return true; }
-    int SearchPrefix(const char*) override { return m_count; }
-    int GetResultCount() override { return m_count; }
-    void GetResultName(IString* out, int n) override {
-        if (out) out->SetString(("timemap_" + std::to_string(n)).c_str());
+    std::vector<std::string> ListPrefix(const char*) override {
+        std::vector<std::string> names;
+        for (int n = 0; n < m_count; ++n) names.push_back("timemap_" + std::to_string(n));
+        return names;
     }
 
 private:

@@ -182,14 +182,9 @@ bool CSoundIndex::OpenSoundArchives(const std::string& gameFolder, const std::st
 bool CSoundIndex::LoadSoundInfo() {
     IQPKFile* archive = m_archive.Get();
     if (!archive) return true;
-    const int count = archive->SearchPrefix(kTimemapPrefix);
-    if (count <= 0) return true;
-    std::vector<std::string> members;
-    for (int i = 0; i < count; ++i) {
-        common::CStringWrapper name;
-        archive->GetResultName(&name, i);
-        members.emplace_back(name.GetString() ? name.GetString() : "");
-    }
+    // The slot is the script's too: its search results stay as they are.
+    const std::vector<std::string> members = archive->ListPrefix(kTimemapPrefix);
+    if (members.empty()) return true;
     bool anyRead = false;
     // Each member is read and parsed whole, and a table may list any number
     // of names over the same bytes: the members read together stay within

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "foundation/filesystem.h"
+#include "foundation/qpk/qpk_factory.h"
+#include "foundation/strings.h"
 #include "sound/sound_engine_fixtures.h"
 #include "sound/sound_index.h"
 
@@ -76,6 +78,24 @@ TEST(SoundIndex, ABrokenTimemapOrAnArchiveWithoutSoundInfoFailsTheBuild) {
 // A table may list any number of names over one member's bytes, each read
 // and parsed whole: the members read stay within the archive file's size,
 // and those past it are left with one line naming the archive and how many.
+// The sound archives' slot is the script's too: reading the timemaps leaves
+// the script's last search of the slot as it found it.
+TEST(SoundIndex, ReadingTimemapsLeavesTheScriptsSearchOfTheSlot) {
+    CSoundEngineFixture f;
+    f.WriteArchive("codeSound.qpk", {{"timemap_bgm", TimemapImage({{"BGM01", 1, 100, 2000}})}});
+    f.WriteArchive("extra.qpk", {{"se01", "x"}, {"se02", "x"}});
+    IQPKFile* slot = qpkfactory::GetQPKFactory()->GetArchive(qpkfactory::kSlotSound);
+    ASSERT_TRUE(qpkfactory::GetQPKFactory()->Open(qpkfactory::kSlotSound, "extra"));
+    ASSERT_EQ(slot->SearchPrefix("se"), 2);
+    murrin::CSoundIndex index;
+    ASSERT_TRUE(index.Build(f.dir.InternalPath(), "code.ain", false));
+    EXPECT_EQ(index.GetGroup("BGM01"), 1);
+    EXPECT_EQ(slot->GetResultCount(), 2);
+    common::CStringWrapper name;
+    slot->GetResultName(&name, 1);
+    EXPECT_STREQ(name.GetString(), "se02");
+}
+
 TEST(SoundIndex, TimemapsReadTogetherStayWithinTheArchivesSize) {
     CSoundEngineFixture f;
     const std::string image = TimemapImage({{"a", 1, 5, 6}, {"b", 2, 0, 0}});

@@ -34,6 +34,14 @@ int CCountingArchive::SearchPrefix(const char* pattern) {
     return m_real->SearchPrefix(pattern);
 }
 
+std::vector<std::string> CCountingArchive::ListPrefix(const char* pattern) {
+    {
+        std::lock_guard lock(m_lock);
+        ++m_prefixSearches;
+    }
+    return m_real->ListPrefix(pattern);
+}
+
 int CCountingArchive::PrefixSearches() {
     std::lock_guard lock(m_lock);
     return m_prefixSearches;

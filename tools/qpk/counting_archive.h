@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/interface.h"
 #include "foundation/qpk/qpk_interfaces.h"
@@ -26,6 +27,7 @@ public:
     int Search(const char* pattern) override { return m_real->Search(pattern); }
     int SearchPrefix(const char* pattern) override;
     int SearchSuffix(const char* pattern) override { return m_real->SearchSuffix(pattern); }
+    std::vector<std::string> ListPrefix(const char* pattern) override;
     int GetResultCount() override { return m_real->GetResultCount(); }
     void GetResultName(IString* out, int n) override { m_real->GetResultName(out, n); }
     void CopyResultsToArray(vant3vm::IVMArray* array) override { m_real->CopyResultsToArray(array); }
@@ -35,7 +37,7 @@ public:
     // Of every name.
     int AllLoads();
     int Tests(const std::string& name);
-    // Searches by prefix of every pattern.
+    // Searches and listings by prefix of every pattern.
     int PrefixSearches();
 
 private:

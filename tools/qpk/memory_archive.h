@@ -21,6 +21,7 @@ public:
     int Search(const char*) override { return 0; }
     int SearchPrefix(const char*) override { return 0; }
     int SearchSuffix(const char*) override { return 0; }
+    std::vector<std::string> ListPrefix(const char*) override { return {}; }
     int GetResultCount() override { return 0; }
     void GetResultName(IString*, int) override {}
     void CopyResultsToArray(vant3vm::IVMArray*) override {}

@@ -131,25 +131,31 @@ IMemory* ReadEntryData(const SQPKEntry& entry, uint32_t limit, std::string* why)
 }
 
 bool CQPKFile::Open(const std::string& name) {
-    if (std::find(m_openedFiles.begin(), m_openedFiles.end(), name) != m_openedFiles.end()) return true;
+    if (m_openedFiles.count(name) != 0) return true;
     const std::string path = filesystem::MakeFullPath(MakeArchivePath(name));
     platform::fs::SFileStatus before;
     const bool stands = platform::fs::GetFileStatus(path, before) && !before.isDirectory;
     if (stands) {
         const uint64_t* failedAt = m_failedFiles.Find(before);
-        if (failedAt && *failedAt == m_changes) return false;
+        if (failedAt && *failedAt == GetChangeCount()) return false;
     }
     ++m_filesRead;
-    const bool ok = ParseFile(name);
-    CompactNames();
+    bool ok = false;
+    uint64_t changes = 0;
+    {
+        std::unique_lock lock(m_tableLock);
+        ok = ParseFile(name);
+        CompactNames();
+        changes = m_changes;
+    }
     if (ok) {
-        m_openedFiles.push_back(name);
+        m_openedFiles.insert(name);
         return true;
     }
     // Kept only for a file that stood still while it was read.
     platform::fs::SFileStatus after;
     if (stands && platform::fs::GetFileStatus(path, after) && platform::fs::SameFileVersion(before, after))
-        m_failedFiles.Keep(before, m_changes);
+        m_failedFiles.Keep(before, changes);
     return false;
 }
 
@@ -282,6 +288,7 @@ void CQPKFile::ReserveEntries(int64_t count, int64_t tableSize, int64_t minimumE
     m_entries.reserve(total);
     m_names.reserve(total);
     m_replaced.reserve(total);
+    m_live.Reserve(total);
 }
 
 void CQPKFile::AddEntry(const std::string& name, SQPKEntry entry) {
@@ -289,16 +296,19 @@ void CQPKFile::AddEntry(const std::string& name, SQPKEntry entry) {
     auto [it, inserted] = m_entries.try_emplace(MirrorNameBytes(NormalizeEntryName(name)));
     if (!inserted) {
         m_replaced[it->second.listIndex] = true;
-        m_hasReplaced = true;
+        m_live.Drop(it->second.listIndex);
+        ++m_replacedCount;
     }
     it->second.entry = std::move(entry);
     it->second.listIndex = m_names.size();
     m_names.push_back(&it->first);
     m_replaced.push_back(false);
+    m_live.Append();
 }
 
 void CQPKFile::CompactNames() {
-    if (!m_hasReplaced) return;
+    if (m_replacedCount == 0 || m_replacedCount * 2 < m_names.size()) return;
+    m_namePlacesCompacted += m_names.size();
     size_t kept = 0;
     for (size_t i = 0; i < m_names.size(); ++i) {
         if (m_replaced[i]) continue;
@@ -310,54 +320,112 @@ void CQPKFile::CompactNames() {
     }
     m_names.resize(kept);
     m_replaced.assign(kept, false);
-    m_hasReplaced = false;
+    m_replacedCount = 0;
+    m_live.Reset(kept);
 }
 
-const SQPKEntry* CQPKFile::Find(const char* name) const {
-    if (!name) return nullptr;
-    const auto it = m_entries.find(MirrorNameBytes(NormalizeEntryName(name)));
-    return it == m_entries.end() ? nullptr : &it->second.entry;
+void CQPKFile::CLivePlaces::Append() {
+    // The new node counts itself and the nodes below it that its range covers.
+    const size_t i = m_tree.size();
+    uint32_t count = 1;
+    for (size_t j = i - 1; j > i - (i & (~i + 1)); j -= j & (~j + 1)) count += m_tree[j];
+    m_tree.push_back(count);
+}
+
+void CQPKFile::CLivePlaces::Drop(size_t place) {
+    for (size_t i = place + 1; i < m_tree.size(); i += i & (~i + 1)) --m_tree[i];
+}
+
+size_t CQPKFile::CLivePlaces::Select(size_t n) const {
+    size_t step = 1;
+    while (step * 2 < m_tree.size()) step *= 2;
+    size_t at = 0;
+    size_t left = n + 1;
+    for (; step != 0; step /= 2) {
+        if (at + step < m_tree.size() && m_tree[at + step] < left) {
+            at += step;
+            left -= m_tree[at];
+        }
+    }
+    return at;
+}
+
+void CQPKFile::CLivePlaces::Reset(size_t count) {
+    m_tree.assign(count + 1, 0);
+    for (size_t i = 1; i <= count; ++i) {
+        ++m_tree[i];
+        const size_t parent = i + (i & (~i + 1));
+        if (parent <= count) m_tree[parent] += m_tree[i];
+    }
+}
+
+bool CQPKFile::Find(const char* name, SQPKEntry* found) const {
+    if (!name) return false;
+    const std::string key = MirrorNameBytes(NormalizeEntryName(name));
+    std::shared_lock lock(m_tableLock);
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end()) return false;
+    if (found) *found = it->second.entry;
+    return true;
 }
 
 IMemory* CQPKFile::LoadEx(const char* name, uint32_t limit) {
-    const SQPKEntry* entry = Find(name);
-    if (!entry) return nullptr;
+    SQPKEntry entry;
+    if (!Find(name, &entry)) return nullptr;
     std::string why;
-    IMemory* data = ReadEntryData(*entry, limit, &why);
+    IMemory* data = ReadEntryData(entry, limit, &why);
     // The archive listed the entry: that it cannot be had is a fault of the
     // file, which the caller's silence would hide.
-    if (!data && entry->archivePath)
-        WriteLogLine(filesystem::PrintablePath(filesystem::MakeFullPath(*entry->archivePath)) + ": entry " + name + " (" +
-                     std::to_string(entry->dataSize) + " bytes at byte " + std::to_string(entry->dataOffset) +
+    if (!data && entry.archivePath)
+        WriteLogLine(filesystem::PrintablePath(filesystem::MakeFullPath(*entry.archivePath)) + ": entry " + name +
+                     " (" + std::to_string(entry.dataSize) + " bytes at byte " + std::to_string(entry.dataOffset) +
                      ") cannot be read: " + why);
     return data;
 }
 
 IMemory* CQPKFile::Load(const char* name) { return LoadEx(name, 0); }
 
-bool CQPKFile::Exists(const char* name) { return Find(name) != nullptr; }
+bool CQPKFile::Exists(const char* name) { return Find(name, nullptr); }
 
 std::string CQPKFile::GetEntryFile(const char* name) {
-    const SQPKEntry* entry = Find(name);
-    return entry && entry->archivePath ? *entry->archivePath : std::string();
+    SQPKEntry entry;
+    return Find(name, &entry) && entry.archivePath ? *entry.archivePath : std::string();
 }
 
-int CQPKFile::GetEntryCount() { return static_cast<int>(m_entries.size()); }
+uint64_t CQPKFile::GetChangeCount() {
+    std::shared_lock lock(m_tableLock);
+    return m_changes;
+}
+
+int CQPKFile::GetEntryCount() {
+    std::shared_lock lock(m_tableLock);
+    return static_cast<int>(m_entries.size());
+}
 
 void CQPKFile::GetEntryName(IString* out, int n) {
     if (!out) return;
-    const bool inRange = n >= 0 && static_cast<size_t>(n) < m_names.size();
-    out->SetString(inRange ? MirrorNameBytes(*m_names[static_cast<size_t>(n)]).c_str() : "");
+    std::shared_lock lock(m_tableLock);
+    const size_t held = m_names.size() - m_replacedCount;
+    if (n < 0 || static_cast<size_t>(n) >= held) {
+        out->SetString("");
+        return;
+    }
+    const size_t place = m_replacedCount == 0 ? static_cast<size_t>(n) : m_live.Select(static_cast<size_t>(n));
+    out->SetString(MirrorNameBytes(*m_names[place]).c_str());
 }
 
-int CQPKFile::RunSearch(const char* pattern, EMatch match) {
-    m_results.clear();
-    if (!pattern || *pattern == '\0') {
-        m_results = m_names;
-        return static_cast<int>(m_results.size());
-    }
-    const std::string p = NormalizeEntryName(pattern);
-    for (const std::string* key : m_names) {
+template <class Found>
+void CQPKFile::ForEachMatch(const char* pattern, EMatch match, Found found) const {
+    const bool all = !pattern || *pattern == '\0';
+    const std::string p = all ? std::string() : NormalizeEntryName(pattern);
+    std::shared_lock lock(m_tableLock);
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        if (m_replaced[i]) continue;
+        const std::string* key = m_names[i];
+        if (all) {
+            found(key);
+            continue;
+        }
         // The listed form once more: a second dot part of the last name goes too.
         const std::string e = NormalizeEntryName(MirrorNameBytes(*key));
         if (e.size() < p.size()) continue;
@@ -367,9 +435,20 @@ int CQPKFile::RunSearch(const char* pattern, EMatch match) {
             case EMatch::Prefix: hit = e.compare(0, p.size(), p) == 0; break;
             case EMatch::Suffix: hit = e.compare(e.size() - p.size(), p.size(), p) == 0; break;
         }
-        if (hit) m_results.push_back(key);
+        if (hit) found(key);
     }
+}
+
+int CQPKFile::RunSearch(const char* pattern, EMatch match) {
+    m_results.clear();
+    ForEachMatch(pattern, match, [this](const std::string* key) { m_results.push_back(key); });
     return static_cast<int>(m_results.size());
+}
+
+std::vector<std::string> CQPKFile::ListPrefix(const char* pattern) {
+    std::vector<std::string> names;
+    ForEachMatch(pattern, EMatch::Prefix, [&names](const std::string* key) { names.push_back(MirrorNameBytes(*key)); });
+    return names;
 }
 
 int CQPKFile::Search(const char* pattern) { return RunSearch(pattern, EMatch::Anywhere); }

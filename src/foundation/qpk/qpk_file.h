@@ -3,14 +3,18 @@
 //
 // Archive files are read whole-table at Open; entry data is read from the
 // file at each load, which opens the file again, so the object holds no
-// handle. Open and the searches change the object and belong to one thread;
-// lookups and loads change nothing.
+// handle. Open and the searches belong to one thread; lookups and loads may
+// run on others meanwhile (the 3D engine's worker loads from its slot while
+// a script opens a patch archive into it): the entries are changed only
+// under an exclusive lock, and a lookup takes a copy of what it found.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/kept_for_file.h"
@@ -85,12 +89,15 @@ public:
     int Search(const char* pattern) override;
     int SearchPrefix(const char* pattern) override;
     int SearchSuffix(const char* pattern) override;
+    std::vector<std::string> ListPrefix(const char* pattern) override;
     int GetResultCount() override;
     void GetResultName(IString* out, int n) override;
     void CopyResultsToArray(vant3vm::IVMArray* array) override;
-    uint64_t GetChangeCount() override { return m_changes; }
+    uint64_t GetChangeCount() override;
     // How many times an archive file was read.
     size_t GetFilesRead() const { return m_filesRead; }
+    // How many name places the closing of gaps in the name list has walked.
+    size_t GetNamePlacesCompacted() const { return m_namePlacesCompacted; }
 
     // Taken from each archive file's header; nothing here depends on it.
     bool GetArchiveFlag() const { return m_archiveFlag; }
@@ -103,6 +110,25 @@ private:
         size_t listIndex = 0;
     };
 
+    // How many places of the name list still hold a name, by ranges (a
+    // Fenwick tree): the n-th name is found in log time while replaced
+    // places wait for the next compaction.
+    class CLivePlaces {
+    public:
+        // A new place at the end, holding a name.
+        void Append();
+        void Drop(size_t place);
+        // The place of the n-th name still held; n is below their count.
+        size_t Select(size_t n) const;
+        // `count` places, every one holding a name.
+        void Reset(size_t count);
+        void Reserve(size_t count) { m_tree.reserve(count + 1); }
+
+    private:
+        // 1-based: m_tree[i] counts the places (i - lowest bit of i, i].
+        std::vector<uint32_t> m_tree{0};
+    };
+
     bool ParseFile(const std::string& name);
     // Version 2 tells a bad header from a bad entry and logs either itself;
     // every failure of version 3 gets the one message, logged by ParseFile.
@@ -112,23 +138,38 @@ private:
     // and never more than a small fixed number.
     void ReserveEntries(int64_t count, int64_t tableSize, int64_t minimumEntrySize);
     void AddEntry(const std::string& name, SQPKEntry entry);
-    // Drops the places of replaced entries from the name list.
+    // Drops the places of replaced entries from the name list once they are
+    // as many as the names held, so that each walk is paid for by as many
+    // replacements before it.
     void CompactNames();
-    const SQPKEntry* Find(const char* name) const;
+    // Whether the name is listed, with a copy of its entry when `found` is
+    // given: the copy stands while a later Open replaces the entry.
+    bool Find(const char* name, SQPKEntry* found) const;
+    // Calls found(key) for each entry the pattern matches, in list order.
+    template <class Found>
+    void ForEachMatch(const char* pattern, EMatch match, Found found) const;
     int RunSearch(const char* pattern, EMatch match);
 
     bool m_archiveFlag = true;
+    // Exclusive while Open changes the entries, the name list and the change
+    // count; shared while they are read.
+    mutable std::shared_mutex m_tableLock;
     // Keyed by stored key (the mirrored listed form).
     common::NameMap<SSlot> m_entries;
     // The map's keys in entry order. Keys are never removed (a replaced
     // entry keeps its key), so pointers to them stay valid for the object's
-    // life. While a file is read, a replaced entry leaves its place marked in
-    // m_replaced; CompactNames closes the gaps once per file, so many
-    // duplicates cost no more than one pass.
+    // life. A replaced entry leaves its place marked in m_replaced, and
+    // CompactNames closes the gaps only once they are half the list: closed
+    // after each file, a thousand one-entry patch archives over an archive of
+    // 100,000 entries took 15 s to open.
     std::vector<const std::string*> m_names;
     std::vector<bool> m_replaced;
-    bool m_hasReplaced = false;
-    std::vector<std::string> m_openedFiles;
+    size_t m_replacedCount = 0;
+    CLivePlaces m_live;
+    size_t m_namePlacesCompacted = 0;
+    // Looked up at every open: a script may open its list of patch archives
+    // each frame.
+    std::unordered_set<std::string> m_openedFiles;
     uint64_t m_changes = 0;
     size_t m_filesRead = 0;
     // Archive files that failed, each with the change count its failure left:

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/interface.h"
 
@@ -44,6 +45,11 @@ public:
     virtual int Search(const char* pattern) = 0;
     virtual int SearchPrefix(const char* pattern) = 0;
     virtual int SearchSuffix(const char* pattern) = 0;
+    // The listed forms of the entries whose listed form starts with the
+    // pattern's, in list order, as SearchPrefix finds them, leaving the result
+    // list as it is: the runtime's own listings of a slot the script also
+    // searches must not replace the script's results.
+    virtual std::vector<std::string> ListPrefix(const char* pattern) = 0;
     virtual int GetResultCount() = 0;
     // Like GetEntryName, over the last search's results.
     virtual void GetResultName(IString* out, int n) = 0;

@@ -237,11 +237,8 @@ std::vector<std::string> CResourceManager::ListMotions(const std::string& model)
     }
     ++m_motionListsSearched;
     SKeptMotions found{folder, changes, {}, sizeof(SKeptMotions) + folder.size()};
-    const int count = archive->SearchPrefix(folder.c_str());
-    for (int i = 0; i < count; ++i) {
-        common::CStringWrapper result;
-        archive->GetResultName(&result, i);
-        const std::string entry = result.GetString();
+    // The slot is the script's too: its search results stay as they are.
+    for (const std::string& entry : archive->ListPrefix(folder.c_str())) {
         const int separator = common::FindLastSeparator(entry);
         if (separator < 0 || entry.compare(0, static_cast<size_t>(separator), folder) != 0 ||
             static_cast<size_t>(separator) != folder.size())

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,50 @@ TEST_P(QPKFileTest, TheSameListedFormReplacesTheEarlierEntryAndMovesToTheEnd) {
     EXPECT_EQ(EntryNames(*m_archive.Get()), (Names{"a\\b", "c", "d"}));
     EXPECT_EQ(LoadText(*m_archive.Get(), "c"), "4");
     EXPECT_EQ(m_archive->GetEntryCount(), 3);
+}
+
+// Patch archives of one entry each over a base archive: the list, the
+// searches and each name by number follow every replacement, and the gaps
+// replaced entries leave are closed only once they are half the list (the
+// base's size in replacements), not at every patch.
+TEST_P(QPKFileTest, PatchesReplaceEntriesInOrderAndTheListIsWalkedOnlyAtHalfReplaced) {
+    constexpr int kBase = 16;
+    const auto baseName = [](int i) { return "e\\" + std::to_string(100 + i); };
+    CQPKWriter base = NewWriter();
+    Names expected;
+    for (int i = 0; i < kBase; ++i) {
+        base.Add(baseName(i), "base");
+        expected.push_back(baseName(i));
+    }
+    WriteArchive("base.qpk", base);
+    ASSERT_TRUE(m_archive->Open("base"));
+
+    // The patches replace every other entry from the back, then the front
+    // half again: the 16th replacement closes the gaps.
+    for (int k = 0; k < kBase + 2; ++k) {
+        SCOPED_TRACE(k);
+        const int replaced = k < kBase / 2 ? kBase - 1 - 2 * k : (k - kBase / 2) % kBase;
+        CQPKWriter patch = NewWriter();
+        patch.Add(baseName(replaced), "patch");
+        const std::string patchName = "patch" + std::to_string(k);
+        WriteArchive(patchName + ".qpk", patch);
+        ASSERT_TRUE(m_archive->Open(patchName));
+        expected.erase(std::find(expected.begin(), expected.end(), baseName(replaced)));
+        expected.push_back(baseName(replaced));
+
+        EXPECT_EQ(EntryNames(*m_archive.Get()), expected);
+        EXPECT_EQ(m_archive->Search(""), kBase);
+        EXPECT_EQ(ResultNames(*m_archive.Get()), expected);
+        Names tens;
+        std::copy_if(expected.begin(), expected.end(), std::back_inserter(tens),
+                     [](const std::string& n) { return n.compare(0, 4, "e\\11") == 0; });
+        EXPECT_EQ(m_archive->SearchPrefix("E/11"), static_cast<int>(tens.size()));
+        EXPECT_EQ(ResultNames(*m_archive.Get()), tens);
+        EXPECT_EQ(LoadText(*m_archive.Get(), baseName(replaced).c_str()), "patch");
+        // Below the bound no walk; at it one over the whole list of 32 places.
+        EXPECT_EQ(m_archive->GetNamePlacesCompacted(), k + 1 < kBase ? 0u : size_t(2 * kBase));
+    }
+    EXPECT_EQ(m_archive->GetEntryCount(), kBase);
 }
 
 TEST_P(QPKFileTest, AnOpenedNameIsNotReadAgainButAnotherNameIs) {

@@ -217,6 +217,26 @@ TEST_F(ResourceLoaders, AModelsArchiveMotionsAreLookedForOnceUntilTheEntriesChan
     }
 }
 
+// The 3D archive's slot is the script's too: listing a model's motions
+// leaves the script's last search of the slot as it found it.
+TEST_F(ResourceLoaders, ListingMotionsLeavesTheScriptsSearchOfTheSlot) {
+    AddPacked("chara\\hero\\walk.mot", "x");
+    AddPacked("chara\\villain\\sit.mot", "x");
+    AddPacked("chara\\villain\\stand.mot", "x");
+    OpenStore(false);
+    IQPKFile* slot = qpkfactory::GetQPKFactory()->GetArchive(qpkfactory::kSlot3D);
+    ASSERT_EQ(slot->SearchPrefix("chara\\villain\\"), 2);
+    for (const char* model : {"chara\\hero", "chara\\villain", "chara\\nobody"}) {
+        SCOPED_TRACE(model);
+        (void)Motions(model);
+        EXPECT_EQ(slot->GetResultCount(), 2);
+        common::CStringWrapper name;
+        slot->GetResultName(&name, 1);
+        EXPECT_STREQ(name.GetString(), "chara\\villain\\stand.mot");
+    }
+    EXPECT_EQ(Motions("chara\\villain"), (std::vector<std::string>{"sit", "stand"}));
+}
+
 TEST_F(ResourceLoaders, ScriptTrianglesMakeUncachedModelsWithListsBuiltAnew) {
     OpenWithFactory();
     const std::vector<Vector3> six = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {1, 0, 2}};
