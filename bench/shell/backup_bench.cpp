@@ -22,6 +22,19 @@
 
 namespace {
 
+// A save folder of its own for the row, holding A.sav of `bytes` bytes.
+std::filesystem::path SaveFolderWithOneSave(const std::string& name, size_t bytes) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error) / name;
+    std::filesystem::create_directories(folder, error);
+    if (std::FILE* out = std::fopen((folder / "A.sav").string().c_str(), "wb")) {
+        const std::vector<char> contents(bytes, 'a');
+        std::fwrite(contents.data(), 1, contents.size(), out);
+        std::fclose(out);
+    }
+    return folder;
+}
+
 // The app given a settings image listing the names: the version the runtime
 // writes, then the flag and the names.
 void ReadNames(benchmark::State& state, systemservice::CApp& app, const std::vector<std::string>& names) {
@@ -40,15 +53,8 @@ void ReadNames(benchmark::State& state, systemservice::CApp& app, const std::vec
 // A settings image naming A.sav n times (at most 65,536), a file of 64 KB
 // in a save folder of its own, backed up once an iteration.
 void BM_BackupOfOneSaveListedAgainGrowth(benchmark::State& state) {
-    std::error_code error;
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path(error) / ("tovar_shell_bench_backup_" + std::to_string(state.range(0)));
-    std::filesystem::create_directories(folder, error);
-    if (std::FILE* out = std::fopen((folder / "A.sav").string().c_str(), "wb")) {
-        const std::vector<char> bytes(64 * 1024, 'a');
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-    }
+        SaveFolderWithOneSave("tovar_shell_bench_backup_" + std::to_string(state.range(0)), 64 * 1024);
     mainsystem::SetSaveFolder(platform::fs::NativeToInternal(folder.string()) + "\\");
     const mainwindow::SLocalTime now{2026, 1, 2, 3, 4, 5};
     mainwindow::SetLocalTimeForTest(&now);
@@ -59,6 +65,7 @@ void BM_BackupOfOneSaveListedAgainGrowth(benchmark::State& state) {
     }
     mainwindow::SetLocalTimeForTest(nullptr);
     mainsystem::SetSaveFolder("");
+    std::error_code error;
     std::filesystem::remove_all(folder, error);
     state.SetComplexityN(state.range(0));
 }
@@ -88,15 +95,8 @@ double BytesWritten() {
 // backed up once an iteration: the bytes written an iteration beside the
 // file's size.
 void BM_BackupOfOneSaveSpelledManyWaysGrowth(benchmark::State& state) {
-    std::error_code error;
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path(error) / ("tovar_shell_bench_spelled_" + std::to_string(state.range(0)));
-    std::filesystem::create_directories(folder, error);
-    if (std::FILE* out = std::fopen((folder / "A.sav").string().c_str(), "wb")) {
-        const std::vector<char> bytes(size_t{1} << 20, 'a');
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-    }
+        SaveFolderWithOneSave("tovar_shell_bench_spelled_" + std::to_string(state.range(0)), size_t{1} << 20);
     std::vector<std::string> names;
     for (int64_t i = 0; i < state.range(0); ++i) {
         std::string name;
@@ -122,6 +122,7 @@ void BM_BackupOfOneSaveSpelledManyWaysGrowth(benchmark::State& state) {
     }
     mainwindow::SetLocalTimeForTest(nullptr);
     mainsystem::SetSaveFolder("");
+    std::error_code error;
     std::filesystem::remove_all(folder, error);
     state.counters["written"] = written;
 }

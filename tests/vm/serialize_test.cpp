@@ -1003,14 +1003,19 @@ TEST(SerializeHostile, WhatALoadMakesFollowsTheFilesSize) {
     }
 }
 
+// The declaration of struct S of n int members m0, m1, ... keyed by their names.
+std::string StructOfIntMembers(int n) {
+    std::string code = "struct S\n";
+    for (int i = 0; i < n; ++i) code += " member int m" + std::to_string(i) + " key \"m" + std::to_string(i) + "\"\n";
+    return code + "end\n";
+}
+
 // A struct element is made with a slot for each member: an array of them
 // counts its members as cells, so a leaf of a few bytes for each element
 // cannot make a struct of many members for each, and what the writer saves
 // of such an array still loads back.
 TEST(SerializeHostile, StructElementsCountTheirMembers) {
-    std::string code = "struct S\n";
-    for (int i = 0; i < 64; ++i) code += " member int m" + std::to_string(i) + " key \"m" + std::to_string(i) + "\"\n";
-    code += "end\nglobal array<S> s key \"s\" group A\n";
+    const std::string code = StructOfIntMembers(64) + "global array<S> s key \"s\" group A\n";
     struct SCase {
         int32_t elements;
         bool loads;
@@ -1297,9 +1302,8 @@ TEST(SerializeHostile, ATextHeldInManyPlacesIsStoredOnceAndLoadsIntoEach) {
 // named 128 times made 33 MB of file in memory, and 65,536 names of one
 // array of a million ints would have made 256 GB.
 TEST(SerializeHostile, ValuesOfAPageHeldInManyPlacesAreStoredAgainUpToTheirBound) {
-    std::string code = "struct S\n";
-    for (int k = 0; k < 32; ++k) code += " member int m" + std::to_string(k) + " key \"m" + std::to_string(k) + "\"\n";
-    code += "end\nglobal array<array<int>> a key \"a\" group A\nglobal array<S> s key \"s\" group A\n";
+    const std::string code =
+        StructOfIntMembers(32) + "global array<array<int>> a key \"a\" group A\nglobal array<S> s key \"s\" group A\n";
     struct SCase {
         bool structs;
         int32_t values;  // the ints of the array, or the struct's members
