@@ -1,10 +1,13 @@
 // The save backups a settings image lists, as a saved array sets the list:
 // a growth row at n and 4n mentions of one save file, whose time should
 // grow with the names, not with the names times the file; and a script's
-// name added again to a long list, at n and 2n names.
+// name added again to a long list, at n and 2n names; and one save spelled
+// n and 2n ways, with the bytes its backups write.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,6 +21,19 @@
 #include "shell/mainwindow/screenshot.h"
 
 namespace {
+
+// A save folder of its own for the row, holding A.sav of `bytes` bytes.
+std::filesystem::path SaveFolderWithOneSave(const std::string& name, size_t bytes) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error) / name;
+    std::filesystem::create_directories(folder, error);
+    if (std::FILE* out = std::fopen((folder / "A.sav").string().c_str(), "wb")) {
+        const std::vector<char> contents(bytes, 'a');
+        std::fwrite(contents.data(), 1, contents.size(), out);
+        std::fclose(out);
+    }
+    return folder;
+}
 
 // The app given a settings image listing the names: the version the runtime
 // writes, then the flag and the names.
@@ -37,15 +53,8 @@ void ReadNames(benchmark::State& state, systemservice::CApp& app, const std::vec
 // A settings image naming A.sav n times (at most 65,536), a file of 64 KB
 // in a save folder of its own, backed up once an iteration.
 void BM_BackupOfOneSaveListedAgainGrowth(benchmark::State& state) {
-    std::error_code error;
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path(error) / ("tovar_shell_bench_backup_" + std::to_string(state.range(0)));
-    std::filesystem::create_directories(folder, error);
-    if (std::FILE* out = std::fopen((folder / "A.sav").string().c_str(), "wb")) {
-        const std::vector<char> bytes(64 * 1024, 'a');
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-    }
+        SaveFolderWithOneSave("tovar_shell_bench_backup_" + std::to_string(state.range(0)), 64 * 1024);
     mainsystem::SetSaveFolder(platform::fs::NativeToInternal(folder.string()) + "\\");
     const mainwindow::SLocalTime now{2026, 1, 2, 3, 4, 5};
     mainwindow::SetLocalTimeForTest(&now);
@@ -56,6 +65,7 @@ void BM_BackupOfOneSaveListedAgainGrowth(benchmark::State& state) {
     }
     mainwindow::SetLocalTimeForTest(nullptr);
     mainsystem::SetSaveFolder("");
+    std::error_code error;
     std::filesystem::remove_all(folder, error);
     state.SetComplexityN(state.range(0));
 }
@@ -67,6 +77,56 @@ BENCHMARK(BM_BackupOfOneSaveListedAgainGrowth)
     ->Arg(1 << 16)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// The bytes this process has handed to write calls so far (Linux).
+double BytesWritten() {
+    double bytes = 0;
+    if (std::FILE* io = std::fopen("/proc/self/io", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, io))
+            if (std::strncmp(line, "wchar:", 6) == 0) bytes = std::atof(line + 6);
+        std::fclose(io);
+    }
+    return bytes;
+}
+
+// A settings image naming A.sav, a file of 1 MiB, in n spellings that all
+// reach it (its letters' cases, then ".\" in front, once more for every 16),
+// backed up once an iteration: the bytes written an iteration beside the
+// file's size.
+void BM_BackupOfOneSaveSpelledManyWaysGrowth(benchmark::State& state) {
+    const std::filesystem::path folder =
+        SaveFolderWithOneSave("tovar_shell_bench_spelled_" + std::to_string(state.range(0)), size_t{1} << 20);
+    std::vector<std::string> names;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        std::string name;
+        for (int64_t k = 0; k < i / 16; ++k) name += ".\\";
+        const char* const letters = "Asav";
+        for (int k = 0; k < 4; ++k) {
+            const char c = letters[k];
+            name += (i >> k) & 1 ? static_cast<char>(c ^ 0x20) : c;
+            if (k == 0) name += '.';
+        }
+        names.push_back(name);
+    }
+    mainsystem::SetSaveFolder(platform::fs::NativeToInternal(folder.string()) + "\\");
+    const mainwindow::SLocalTime now{2026, 1, 2, 3, 4, 5};
+    mainwindow::SetLocalTimeForTest(&now);
+    double written = 0;
+    {
+        systemservice::CApp app;
+        ReadNames(state, app, names);
+        const double before = BytesWritten();
+        for (auto _ : state) app.BackupFiles();
+        written = (BytesWritten() - before) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    }
+    mainwindow::SetLocalTimeForTest(nullptr);
+    mainsystem::SetSaveFolder("");
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    state.counters["written"] = written;
+}
+BENCHMARK(BM_BackupOfOneSaveSpelledManyWaysGrowth)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
 
 // A script's AddBackupFile of a name listed last, after a settings image
 // listed n names of 1 KB that differ only in their last bytes: what finding

@@ -296,6 +296,10 @@ constexpr Entry kEntries[] = {
     {Id::SerializeTooManyArrayLevels, "シリアライズできる配列は4次元までです\nファイル名 = %s"},
     {Id::SerializeLoadCostExceeded, "シリアライズ文件【 %s 】の配列は%d页と%d要素を作るため、上限%d页と%d要素を超えるので読み込みません"},
     {Id::SerializeSaveTooLarge, "シリアライズ文件【 %s 】は書き出す値が上限%d個か文字列の上限%dKBを超えるため、書き出しません（ヒープが一つの页を値として何か所にも持っています）"},
+    {Id::SerializeSaveValuesAgainTooMany,
+     "シリアライズ文件【 %s 】は何か所にも持たれた页の値を"
+     "上限%d個より多く書き出すため、書き出しません"
+     "（ヒープが一つの页を値として何か所にも持っています）"},
     {Id::StoreImageTooLarge, "セーブ文件【 %s 】は展開後のサイズ%dKBが上限%dKBを超えるため、読み込みません"},
     {Id::StoreLoadTooCostly, "セーブ文件【 %s 】は読み込むと作るメモリが上限%dKBを超えるため、読み込みません"},
     {Id::HashMapImageMakesTooMuch, "HashMapイメージは展開後のサイズと読み込みで作るものの合計が上限%dKBを超えるため、読み込みません"},

@@ -310,6 +310,7 @@ enum class Id {
     SerializeTooManyArrayLevels,
     SerializeLoadCostExceeded,
     SerializeSaveTooLarge,
+    SerializeSaveValuesAgainTooMany,
     StoreImageTooLarge,
     StoreLoadTooCostly,
     HashMapImageMakesTooMuch,

@@ -11,6 +11,7 @@
 #include "foundation/named_path.h"
 #include "foundation/strings.h"
 #include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
 
 namespace {
 
@@ -104,6 +105,13 @@ bool SaveFileExists(const std::string& name) {
     std::string path;
     platform::fs::SFileStatus status;
     return SavePath(name, path) && platform::fs::GetFileStatus(path, status) && !status.isDirectory;
+}
+
+std::string SaveFileKey(const std::string& name) {
+    std::string path;
+    std::string plain;
+    if (!SavePath(name, path) || !platform::fs::NormaliseInternalPath(path, plain)) return std::string();
+    return platform::fs::ToNativePath(plain);
 }
 
 bool DeleteSaveFile(const std::string& name) {

@@ -60,6 +60,10 @@ common::CInterfacePtr<ISaveData> CreateSaveData();
 bool WriteSaveFile(const std::string& name, const std::vector<uint8_t>& bytes);
 bool ReadSaveFile(const std::string& name, std::vector<uint8_t>& bytes);
 bool SaveFileExists(const std::string& name);
+// The file a name reaches, the same for every spelling of it ("." names,
+// doubled separators, the letter case the file layer resolves); empty
+// without a save folder or for a refused name.
+std::string SaveFileKey(const std::string& name);
 bool DeleteSaveFile(const std::string& name);
 
 // Creates save folder + "Backup\" + name with every missing parent; true when

@@ -54,6 +54,10 @@ constexpr uint64_t kMinLoadCells = uint64_t{1} << 16;
 // heap or a hostile file, and recursing on it would exhaust the stack.
 constexpr int kMaxDepth = 64;
 constexpr uint64_t kMaxStoredText = uint64_t{256} << 20;
+// The values (array elements and struct members) a save may store again for
+// pages it meets again, 4 MiB of them: a sound heap holds each page in one
+// place and never meets one again.
+constexpr uint64_t kMaxValuesStoredAgain = uint64_t{1} << 20;
 
 bool Report(Id id, const std::string& name) { return usernotice::Error(common::Format(messages::Text(id), name)); }
 bool ReportNumber(Id id, int32_t n) { return usernotice::Error(common::Format(messages::Text(id), n)); }
@@ -250,8 +254,9 @@ public:
     bool SaveStructArray(const std::string& fileName, int32_t arrayPage, std::vector<uint8_t>& data);
     bool LoadStructArray(const std::vector<uint8_t>& data, const std::string& fileName, int32_t arrayPage,
                          uint64_t loadLimit = UINT64_MAX);
-    // What a load of the file charges to its limit: a writer pads the stored
-    // file for it. Zero when the bytes do not read.
+    // What a load of the file charges to its limit, the copies of a text
+    // named more than once included: a writer pads the stored file for it.
+    // Zero when the bytes do not read.
     uint64_t LoadCost(const std::vector<uint8_t>& data, const std::string& key);
 
     static bool ReadStoreFile(CCompressedStore& store, const std::string& fileName, std::vector<uint8_t>& data,
@@ -269,9 +274,15 @@ private:
     // many places, and the walk stored it anew in each (a chain of n such
     // pages stored 2^n): visits past the table's entries and
     // CPageTable::kCopyPagesBeyondTheTable, or texts past kMaxStoredText bytes, refuse the
-    // save with a line naming the file.
+    // save with a line naming the file. A text's page met again names the
+    // text already stored (its load copies it for each name, as it would
+    // copy a text stored for each); an array or a struct met again is
+    // stored again, its values past kMaxValuesStoredAgain refusing the save.
     void BeginStore(const std::string& fileName);
     bool TakeStore(size_t textBytes);
+    // Marks the page met; true when the walk met it before.
+    bool MeetAgain(int32_t pageNumber);
+    bool TakeValuesAgain(uint64_t values);
     bool StoreValue(int32_t code, int32_t word, int32_t& stored, int depth);
     bool StoreString(int32_t word, int32_t& stored);
     bool StoreStruct(int32_t pageNumber, int32_t& stored, int depth);
@@ -293,6 +304,10 @@ private:
     bool TakeArrayBudget(const SArrayEntry& entry, const CObjType& elementType);
     // Counts pages and cells about to be made against the load's budget.
     bool TakePages(uint64_t pages, uint64_t cells);
+    // What the load's copies of texts named more than once charge past the
+    // file's own copy of every text: at most, since every name in the file
+    // is counted, restored or not.
+    uint64_t TextCopiesPastTheFile() const;
     bool FillArray(int32_t pageNumber, int32_t level, const SArrayEntry& entry, size_t& nextLeaf, int depth);
     // CAinFile::FindVariableIndex, a long list through an index of its key
     // names.
@@ -325,7 +340,11 @@ private:
     uint64_t m_storesLimit = 0;
     uint64_t m_storesLeft = 0;
     uint64_t m_storedTextLeft = 0;
+    uint64_t m_valuesAgainLeft = 0;
     bool m_storeRefused = false;
+    std::vector<bool> m_metPages;
+    // The index in m_strings of each text's page stored.
+    std::unordered_map<int32_t, int32_t> m_storedTextOfPage;
     uint64_t m_pagesLimit = kMinLoadPages;
     uint64_t m_cellsLimit = kMinLoadCells;
     uint64_t m_pagesLeft = kMinLoadPages;
@@ -344,7 +363,30 @@ void CSerializeLoader::BeginStore(const std::string& fileName) {
     m_storesLimit = static_cast<uint64_t>(m_table.GetEntryCount()) + CPageTable::kCopyPagesBeyondTheTable;
     m_storesLeft = m_storesLimit;
     m_storedTextLeft = kMaxStoredText;
+    m_valuesAgainLeft = kMaxValuesStoredAgain;
     m_storeRefused = false;
+    m_metPages.assign(static_cast<size_t>(m_table.GetEntryCount()), false);
+    m_storedTextOfPage.clear();
+}
+
+bool CSerializeLoader::MeetAgain(int32_t pageNumber) {
+    if (pageNumber < 0 || static_cast<size_t>(pageNumber) >= m_metPages.size()) return false;
+    const bool met = m_metPages[static_cast<size_t>(pageNumber)];
+    m_metPages[static_cast<size_t>(pageNumber)] = true;
+    return met;
+}
+
+bool CSerializeLoader::TakeValuesAgain(uint64_t values) {
+    if (values <= m_valuesAgainLeft) {
+        m_valuesAgainLeft -= values;
+        return true;
+    }
+    if (!m_storeRefused) {
+        m_storeRefused = true;
+        WriteLogLine(common::Format(messages::Text(Id::SerializeSaveValuesAgainTooMany), m_fileName,
+                                    static_cast<int32_t>(kMaxValuesStoredAgain)));
+    }
+    return false;
 }
 
 bool CSerializeLoader::TakeStore(size_t textBytes) {
@@ -396,8 +438,9 @@ bool CSerializeLoader::StoreString(int32_t word, int32_t& stored) {
         stored = kEmptyText;
         return true;
     }
-    stored = static_cast<int32_t>(m_strings.size());
-    m_strings.emplace_back(text);
+    const auto [at, first] = m_storedTextOfPage.try_emplace(word, static_cast<int32_t>(m_strings.size()));
+    stored = at->second;
+    if (first) m_strings.emplace_back(text);
     return true;
 }
 
@@ -412,6 +455,7 @@ bool CSerializeLoader::StoreStruct(int32_t pageNumber, int32_t& stored, int dept
     const int32_t structNumber = page->GetStructIndex();
     if (structNumber < 0) return false;
     const std::vector<SVariable>& members = page->GetStructRecord()->members;
+    if (MeetAgain(pageNumber) && !TakeValuesAgain(members.size())) return false;
     const size_t index = m_objects.size();
     m_objects.push_back(SObject{structNumber, {}});
     std::vector<int32_t> list;
@@ -459,6 +503,9 @@ bool CSerializeLoader::WalkArray(int32_t pageNumber, int32_t level, SArrayEntry&
     CArrayPage* page = m_table.GetArrayPage(pageNumber);
     if (!page || !TakeStore(0)) return false;
     const int32_t count = page->GetCount();
+    // An outer level stores no values of its own: its arrays count theirs.
+    const uint64_t values = level > 0 ? 0 : static_cast<uint64_t>(std::max(count, page->GetSlotCount()));
+    if (MeetAgain(pageNumber) && !TakeValuesAgain(values)) return false;
     entry.sizes[static_cast<size_t>(level)] = count;
     if (level > 0) {
         for (int32_t i = 0; i < count; ++i) {
@@ -740,11 +787,44 @@ bool CSerializeLoader::IndexRoots(common::NameMap<size_t>& byName) {
     return true;
 }
 
+uint64_t CSerializeLoader::TextCopiesPastTheFile() const {
+    std::vector<uint64_t> names(m_strings.size(), 0);
+    const auto name = [&](int32_t stored) {
+        if (stored >= 0 && static_cast<size_t>(stored) < names.size()) ++names[static_cast<size_t>(stored)];
+    };
+    for (const SRoot& root : m_roots)
+        if (root.effective == kTypeString) name(root.value);
+    for (size_t i = 1; i < m_objects.size(); ++i) {
+        const SObject& object = m_objects[i];
+        if (object.type < 0 || static_cast<size_t>(object.type) >= m_loadTypes.size()) continue;
+        const std::vector<SMemberDesc>& members = m_loadTypes[static_cast<size_t>(object.type)].members;
+        for (size_t k = 0; k < members.size() && k < object.values.size(); ++k) {
+            const int32_t scalar = object.values[k];
+            if (members[k].effective == kTypeString && scalar >= 0 && static_cast<size_t>(scalar) < m_scalars.size())
+                name(m_scalars[static_cast<size_t>(scalar)]);
+        }
+    }
+    for (const SArrayEntry& entry : m_arrays)
+        for (const SLeaf& leaf : entry.leaves)
+            if (leaf.type == kTypeString)
+                for (const int32_t value : leaf.values) name(value);
+    // The load charges each copy past what the file's own copies of all its
+    // texts cover.
+    uint64_t copies = 0;
+    uint64_t covered = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const uint64_t cost = common::StringHeapCost(m_strings[i].size());
+        copies += names[i] * cost;
+        covered += cost;
+    }
+    return copies > covered ? copies - covered : 0;
+}
+
 uint64_t CSerializeLoader::LoadCost(const std::vector<uint8_t>& data, const std::string& key) {
     common::NameMap<size_t> byName;
     if (!ReadFile(data, key, "", UINT64_MAX)) return 0;
     if (!m_objects.empty() && !IndexRoots(byName)) return 0;
-    return m_budget.GetUsed();
+    return m_budget.GetUsed() + TextCopiesPastTheFile();
 }
 
 bool CSerializeLoader::RestoreValue(int32_t code, SSlot at, int32_t stored, int depth) {

@@ -350,6 +350,49 @@ TEST(FsAtomicWrite, FailedWriteLeavesOldFileAndNoTemporaryFile) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"folder.dat", "s.dat"}));
 }
 
+// A script copies one save over another: a copy that fails part way (here
+// the process's file size limit, as a full disk would) truncated the old
+// save and left it half-written. It now goes through a temporary file
+// renamed over the old one, which keeps its permissions; a copy onto a new
+// name that fails leaves nothing; a link or a pipe at the destination is
+// treated as before.
+TEST(FsCopy, ACopyThatFailsPartWayLeavesTheOldFileWhole) {
+    CTempDir dir;
+    dir.WriteFile("big.dat", std::string(1000, 'x'));
+    dir.WriteFile("s.dat", "old save");
+    ASSERT_EQ(::chmod(dir.Native("s.dat").c_str(), 0640), 0);
+    dir.WriteFile("target.dat", "target");
+    ASSERT_EQ(::symlink(dir.Native("target.dat").c_str(), dir.Native("link.dat").c_str()), 0);
+    ASSERT_EQ(::mkfifo(dir.Native("pipe.dat").c_str(), 0600), 0);
+    const std::vector<std::string> names{"big.dat", "link.dat", "pipe.dat", "s.dat", "target.dat"};
+    {
+        testsupport::CFileSizeLimit limit(16);
+        EXPECT_FALSE(fs::CopyFile(dir.Internal("big.dat"), dir.Internal("S.DAT"), true));
+        EXPECT_FALSE(fs::CopyFile(dir.Internal("big.dat"), dir.Internal("new.dat"), true));
+        EXPECT_FALSE(fs::CopyFile(dir.Internal("big.dat"), dir.Internal("new.dat"), false));
+    }
+    EXPECT_EQ(dir.ReadFile("s.dat"), "old save");
+    EXPECT_EQ(dir.Names(), names);
+
+    EXPECT_FALSE(fs::CopyFile(dir.Internal("big.dat"), dir.Internal("pipe.dat"), true));
+    EXPECT_FALSE(
+        fs::CopyFile(dir.Internal("big.dat"), dir.Internal("link.dat"), true, fs::ECopyLinks::NotAtDestination));
+    EXPECT_EQ(dir.ReadFile("target.dat"), "target");
+    EXPECT_TRUE(fs::CopyFile(dir.Internal("big.dat"), dir.Internal("link.dat"), true));
+    EXPECT_EQ(dir.ReadFile("target.dat"), std::string(1000, 'x'));
+    struct stat st;
+    ASSERT_EQ(::lstat(dir.Native("link.dat").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::lstat(dir.Native("pipe.dat").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    EXPECT_TRUE(fs::CopyFile(dir.Internal("big.dat"), dir.Internal("s.dat"), true));
+    EXPECT_EQ(dir.ReadFile("s.dat"), std::string(1000, 'x'));
+    ASSERT_EQ(::stat(dir.Native("s.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(dir.Names(), names);
+}
+
 time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
     std::tm t{};
     t.tm_year = year - 1900;

@@ -1003,14 +1003,19 @@ TEST(SerializeHostile, WhatALoadMakesFollowsTheFilesSize) {
     }
 }
 
+// The declaration of struct S of n int members m0, m1, ... keyed by their names.
+std::string StructOfIntMembers(int n) {
+    std::string code = "struct S\n";
+    for (int i = 0; i < n; ++i) code += " member int m" + std::to_string(i) + " key \"m" + std::to_string(i) + "\"\n";
+    return code + "end\n";
+}
+
 // A struct element is made with a slot for each member: an array of them
 // counts its members as cells, so a leaf of a few bytes for each element
 // cannot make a struct of many members for each, and what the writer saves
 // of such an array still loads back.
 TEST(SerializeHostile, StructElementsCountTheirMembers) {
-    std::string code = "struct S\n";
-    for (int i = 0; i < 64; ++i) code += " member int m" + std::to_string(i) + " key \"m" + std::to_string(i) + "\"\n";
-    code += "end\nglobal array<S> s key \"s\" group A\n";
+    const std::string code = StructOfIntMembers(64) + "global array<S> s key \"s\" group A\n";
     struct SCase {
         int32_t elements;
         bool loads;
@@ -1241,6 +1246,122 @@ TEST(SerializeHostile, ATextNamedAgainIsChargedForEachCopy) {
                                      int32_t(CCompressedStore::LoadCostLimit(m.RawFile("t.dat").size() - 8) >> 10)) +
                           "\n");
         }
+    }
+}
+
+// Every element of the array global in `slot`, `names` of them, made to name
+// `page`, as a heap read from an image may.
+void NameFromEveryElement(CMachine& m, int32_t slot, int32_t names, int32_t page) {
+    CArrayPage* array = m.MakeArray(slot, names);
+    for (int32_t i = 0; i < names; ++i) {
+        int32_t* element = array->ElementAt(i);
+        ASSERT_TRUE(m.Table().Release(*element));
+        *element = page;
+        ASSERT_TRUE(m.Table().AddRef(page));
+    }
+    ASSERT_TRUE(m.Table().Release(page));
+}
+
+// A heap read from an image may name one text's page from many slots; the
+// save stored the text anew for each, so 256 KiB named 128 times made a
+// file of 28 MB. The text is stored once, and its load copies it into each
+// slot as before: the writer pads the file for those copies, so 256 names
+// of 1 MiB (the most text a save stores), which the load charges past its
+// 256 MiB, load back too.
+TEST(SerializeHostile, ATextHeldInManyPlacesIsStoredOnceAndLoadsIntoEach) {
+    const std::string text(size_t{1} << 20, 'x');
+    for (const int32_t names : {1, 200, 256}) {
+        SCOPED_TRACE(::testing::Message() << names << " names");
+        CMachine m("global array<string> a key \"a\" group A\n");
+        testsupport::CLogCapture log;
+        NameFromEveryElement(m, 0, names, m.Table().CreateStringPage(text));
+        int32_t count = 0;
+        ASSERT_TRUE(m.Save("A", count));
+        EXPECT_LT(m.Data("s.dat").size(), text.size() + (size_t{1} << 20));
+        m.MakeArray(0, 1);
+        ASSERT_TRUE(m.Load("A", count));
+        CArrayPage* array = m.Array(m.Get(0));
+        ASSERT_EQ(array->GetCount(), names);
+        std::vector<int32_t> pages;
+        for (int32_t i = 0; i < names; ++i) {
+            const vant3vm::CStringPage* element = m.Table().GetStringPage(array->GetPageAt(i));
+            ASSERT_NE(element, nullptr);
+            EXPECT_EQ(element->GetDataSize(), int32_t(text.size() + 1)) << i;
+            pages.push_back(array->GetPageAt(i));
+        }
+        std::sort(pages.begin(), pages.end());
+        EXPECT_EQ(std::unique(pages.begin(), pages.end()), pages.end());
+        EXPECT_EQ(log.All(), "");
+    }
+}
+
+// An array or a struct whose page many slots name is stored again for each,
+// its values counted: 1,048,576 values stored again save (and load back,
+// each slot its own page) and one more refuses the save with a line naming
+// the file, the file saved before kept. Before, one array of 65,536 ints
+// named 128 times made 33 MB of file in memory, and 65,536 names of one
+// array of a million ints would have made 256 GB.
+TEST(SerializeHostile, ValuesOfAPageHeldInManyPlacesAreStoredAgainUpToTheirBound) {
+    const std::string code =
+        StructOfIntMembers(32) + "global array<array<int>> a key \"a\" group A\nglobal array<S> s key \"s\" group A\n";
+    struct SCase {
+        bool structs;
+        int32_t values;  // the ints of the array, or the struct's members
+        int32_t names;
+        bool saves;
+    };
+    const SCase cases[] = {
+        {false, 16384, 65, true},
+        {false, 16385, 65, false},
+        {false, 1048576, 2, true},
+        {false, 1048577, 2, false},
+        {true, 32, 32769, true},
+        {true, 32, 32770, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.structs ? "structs " : "arrays ") << c.values << " x " << c.names);
+        CMachine m(code);
+        testsupport::CLogCapture log;
+        m.MakeArray(0, 0);
+        m.MakeArray(1, 0);
+        int32_t count = 0;
+        ASSERT_TRUE(m.Save("A", count));
+        const std::vector<uint8_t> kept = m.RawFile("s.dat");
+        int32_t page = -1;
+        if (c.structs) {
+            page = m.Table().CreateStructPageByName("S");
+            for (int32_t k = 0; k < c.values; ++k) m.SetMember(page, k, k + 1);
+        } else {
+            page = m.Table().CreateArrayPage(m.f.Vm().GetAinFile().globals[0].type.FrontSubType().FrontSubType());
+            ASSERT_TRUE(m.Array(page)->Alloc(c.values));
+            ASSERT_TRUE(m.Array(page)->SetSlot(c.values - 1, 7));
+        }
+        ASSERT_GE(page, 0);
+        NameFromEveryElement(m, c.structs ? 1 : 0, c.names, page);
+        EXPECT_EQ(m.Save("A", count), c.saves);
+        if (!c.saves) {
+            EXPECT_EQ(log.All(), common::Format(messages::Text(messages::Id::SerializeSaveValuesAgainTooMany), "s.dat",
+                                                1 << 20) +
+                                     "\n");
+            EXPECT_EQ(m.RawFile("s.dat"), kept);
+            continue;
+        }
+        m.MakeArray(0, 0);
+        m.MakeArray(1, 0);
+        ASSERT_TRUE(m.Load("A", count));
+        CArrayPage* array = m.Array(m.Get(c.structs ? 1 : 0));
+        ASSERT_EQ(array->GetCount(), c.names);
+        for (const int32_t i : {0, c.names - 1}) {
+            const int32_t element = array->GetPageAt(i);
+            if (c.structs) {
+                EXPECT_EQ(m.Member(element, c.values - 1), c.values) << i;
+            } else {
+                ASSERT_EQ(m.Array(element)->GetCount(), c.values) << i;
+                EXPECT_EQ(*m.Array(element)->ElementAt(c.values - 1), 7) << i;
+            }
+        }
+        EXPECT_NE(array->GetPageAt(0), array->GetPageAt(c.names - 1));
+        EXPECT_EQ(log.All(), "");
     }
 }
 

@@ -84,6 +84,45 @@ std::string CanonicalPath(std::string native) {
     }
 }
 
+// A new hidden temporary file in the folder of `native`, open for writing;
+// -1 when none can be made.
+int CreateTemporaryBeside(const std::string& native, mode_t mode, std::string& temp) {
+    const std::string folder = NativeParentOf(native);
+    const std::string name = NameOf(native);
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = TemporaryName(folder, name);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd < 0 && errno != EEXIST) return -1;
+    }
+    return fd;
+}
+
+// Flushes and closes the temporary file and renames it over `native`. When
+// anything fails (`written` false included) the temporary file is removed
+// and the old file is untouched.
+bool ReplaceWithTemporary(int fd, bool written, const std::string& temp, const std::string& native) {
+    bool ok = written && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(temp.c_str(), native.c_str()) != 0) ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    ForgetFolderOf(native);
+    SyncFolder(NativeParentOf(native));
+    return true;
+}
+
+bool CopyBytes(int in, int out) {
+    std::vector<char> buffer(128 * 1024);
+    for (;;) {
+        const int64_t r = ReadFully(in, buffer.data(), buffer.size(), -1);
+        if (r <= 0) return r == 0;
+        if (!WriteFully(out, buffer.data(), static_cast<size_t>(r))) return false;
+    }
+}
+
 }  // namespace
 
 bool IsSameOrInside(const std::string& internalPath, const std::string& internalFolder) {
@@ -193,6 +232,28 @@ bool CopyFile(const std::string& internalSource, const std::string& internalDest
         ::close(in);
         return false;
     }
+    // A copy over a file is written as a save is, to a temporary file renamed
+    // over it: one that fails part way (a full disk, a source that stops
+    // reading) leaves the old file whole. A link there is written through
+    // in place, when followed at all.
+    struct stat there;
+    const bool link = ::lstat(destination.c_str(), &there) == 0 && S_ISLNK(there.st_mode);
+    if (overwrite && !link) {
+        // Only a regular file is replaced, keeping its permissions.
+        const bool replacing = ::stat(destination.c_str(), &there) == 0;
+        std::string temp;
+        const int out = replacing && !S_ISREG(there.st_mode)
+                            ? -1
+                            : CreateTemporaryBeside(destination, st.st_mode & 0777, temp);
+        if (out < 0) {
+            ::close(in);
+            return false;
+        }
+        if (replacing) ::fchmod(out, there.st_mode & 07777);
+        const bool copied = CopyBytes(in, out);
+        ::close(in);
+        return ReplaceWithTemporary(out, copied, temp, destination);
+    }
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | destinationNoFollow |
                       (overwrite ? O_TRUNC : O_EXCL);
     const int out = KeepRegularFile(::open(destination.c_str(), flags, st.st_mode & 0777));
@@ -201,50 +262,26 @@ bool CopyFile(const std::string& internalSource, const std::string& internalDest
         return false;
     }
     ForgetFolderOf(destination);
-    bool ok = true;
-    std::vector<char> buffer(128 * 1024);
-    while (ok) {
-        const int64_t r = ReadFully(in, buffer.data(), buffer.size(), -1);
-        if (r <= 0) {
-            ok = r == 0;
-            break;
-        }
-        ok = WriteFully(out, buffer.data(), static_cast<size_t>(r));
-    }
+    bool ok = CopyBytes(in, out);
     ::close(in);
     if (::close(out) != 0) ok = false;
+    // A file this copy made and could not fill is no copy.
+    if (!ok && !overwrite) ::unlink(destination.c_str());
     return ok;
 }
 
 bool WriteFileAtomic(const std::string& internalPath, const void* data, size_t size) {
     const std::string native = ToNativePath(internalPath);
     if (native.empty() || native.back() == '/') return false;
-    const std::string folder = NativeParentOf(native);
-    const std::string name = NameOf(native);
-
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = TemporaryName(folder, name);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
+    const int fd = CreateTemporaryBeside(native, 0666, temp);
     if (fd < 0) return false;
 
     // The new file keeps the permissions of the one it replaces.
     struct stat old;
     if (::stat(native.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
 
-    bool ok = (size == 0 || WriteFully(fd, data, size)) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), native.c_str()) != 0) ok = false;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    ForgetFolderOf(native);
-    SyncFolder(folder);
-    return true;
+    return ReplaceWithTemporary(fd, size == 0 || WriteFully(fd, data, size), temp, native);
 }
 
 bool GetFileTime(const std::string& internalPath, EFileTime which, SCalendarTime& out) {

@@ -171,15 +171,22 @@ void CApp::BackupFiles() {
     const std::string folder =
         common::Format("%d_%02d_%02d_%02d_%02d_%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     // A name listed again gets what its first copy got, without copying the
-    // file again: an image may name one file tens of thousands of times.
+    // file again: an image may name one file tens of thousands of times, and
+    // in as many spellings (".\" in front, its letters' cases), which reach
+    // one file and one copy of it.
     common::NameMap<bool> done;
+    common::NameMap<bool> copied;
     for (const std::string& name : m_backups) {
         const auto [first, isNew] = done.try_emplace(name, true);
         if (isNew) {
             if (!SaveFileExists(name)) continue;
-            std::vector<uint8_t> bytes;
-            first->second = ReadSaveFile(name, bytes) && CreateBackupFolder(folder) &&
-                            WriteBackupFile(common::JoinPathName(folder, name), bytes);
+            const auto [file, isNewFile] = copied.try_emplace(SaveFileKey(name), true);
+            if (isNewFile) {
+                std::vector<uint8_t> bytes;
+                file->second = ReadSaveFile(name, bytes) && CreateBackupFolder(folder) &&
+                               WriteBackupFile(common::JoinPathName(folder, name), bytes);
+            }
+            first->second = file->second;
         }
         if (!first->second) WriteLogLine("バックアップの作成に失敗しました");
     }

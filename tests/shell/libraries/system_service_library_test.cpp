@@ -1,10 +1,14 @@
 #include "shell/libraries/system_service_library.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cg/graph/graph.h"
@@ -477,6 +481,74 @@ TEST_F(SystemServiceLibrary, BackupsOfANameListedAgainGetWhatItsFirstCopyGot) {
     EXPECT_TRUE(app->BackupList().empty());
     EXPECT_EQ(logged, std::vector<std::string>{"system settings image: lists 65537 backup files, more than the "
                                                   "65536 it may; not read\n"});
+    mainsystem::SetSaveFolder("");
+}
+
+// A settings image may name one save in as many spellings as its letters'
+// cases and ".\" in front allow, and each was copied in turn (128 of a
+// 1 MiB save wrote 134 MB a backup). The spellings of one file share its
+// one copy: the backup folder sees each file written once, under its first
+// spelling, and two names of one file's data (a hard link) stay two copies.
+TEST_F(SystemServiceLibrary, SpellingsOfOneSaveShareItsOneCopy) {
+    testsupport::CLogCapture capture;
+    const mainwindow::SLocalTime now{2026, 1, 2, 3, 4, 5};
+    mainwindow::SetLocalTimeForTest(&now);
+    // Spellings of one file follow one another's: the system folds a write
+    // into the one before it when they are alike and unread.
+    const struct {
+        std::vector<std::string> names;
+        std::vector<std::string> written;  // in the backup folder, in turn
+    } cases[] = {
+        {{"A.sav", "B.sav", "a.sav", "b.SAV", ".\\A.SAV", ".\\.\\b.sav", "./a.SAV", "A.sav"}, {"A.sav", "B.sav"}},
+        {{"sub\\C.sav", "sub\\E.sav", "SUB\\c.sav", "sub\\.\\e.sav", "sub//C.sav"}, {"C.sav", "E.sav"}},
+        {{"A.sav", "H.sav", "a.SAV", "h.sav"}, {"A.sav", "H.sav"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names.front() + " " + c.names[1]);
+        testsupport::CTempDir dir;
+        mainsystem::SetSaveFolder(dir.InternalPath() + "\\");
+        dir.WriteFile("A.sav", "alpha");
+        dir.WriteFile("B.sav", "beta");
+        dir.MakeFolder("sub");
+        dir.WriteFile("sub/C.sav", "gamma");
+        dir.WriteFile("sub/E.sav", "epsilon");
+        std::error_code error;
+        std::filesystem::create_hard_link(dir.Native("A.sav"), dir.Native("H.sav"), error);
+        ASSERT_FALSE(error);
+        const bool nested = c.names.front().rfind("sub", 0) == 0;
+        const std::string backup = nested ? "Backup/2026_01_02_03_04_05/sub" : "Backup/2026_01_02_03_04_05";
+        dir.MakeFolder("Backup");
+        dir.MakeFolder("Backup/2026_01_02_03_04_05");
+        if (nested) dir.MakeFolder(backup);
+        // Every file the backup writes is renamed into its place once done.
+        const int watch = inotify_init1(IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, dir.Native(backup).c_str(), IN_MOVED_TO), 0);
+        systemservice::CApp* app = systemservice::GetSystemService();
+        ASSERT_NE(app, nullptr);
+        fileimage::CFileImageMaker maker;
+        maker.WriteInt32(systemservice::kSettingsImageVersion);
+        maker.WriteBool(false);
+        maker.WriteInt32(int32_t(c.names.size()));
+        for (const std::string& name : c.names) maker.WriteString(name);
+        ASSERT_TRUE(app->ReadSettingsImage(maker.GetData(), size_t(maker.GetSize())));
+        app->BackupFiles();
+        std::vector<std::string> written;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                written.emplace_back(event->name);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        close(watch);
+        EXPECT_EQ(written, c.written);
+        for (const std::string& name : c.written)
+            EXPECT_EQ(dir.ReadFile(backup + "/" + name), dir.ReadFile((nested ? "sub/" : "") + name)) << name;
+        EXPECT_EQ(capture.log.texts, std::vector<std::string>{});
+    }
+    mainwindow::SetLocalTimeForTest(nullptr);
     mainsystem::SetSaveFolder("");
 }
 
