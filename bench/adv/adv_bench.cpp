@@ -13,6 +13,9 @@
 //   - the log viewer's redraw, scrolled to the right end of lines of n and
 //     of 2n double-byte characters, side by side: the ratio of their times
 //     (goal: at most 1.5, a redraw costing what the window shows);
+//   - the log viewer's text after t and 2t minutes of play, a script adding
+//     a text of 1,024 line feeds at each frame of 60 a second: the heap it
+//     keeps (goal: the same at t and 2t, held by the text's bound);
 //   - breaks in a back log loaded with an entry of n and of 2n blank lines,
 //     side by side: the ratio of their times (goal: at most 1.5);
 //   - the question whether a function of n and of 2n statements holds a
@@ -32,6 +35,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_peak.h"
 #include "adv/adv_engine.h"
 #include "adv/adv_log_list.h"
 #include "adv/function_syntax.h"
@@ -250,6 +254,37 @@ void BM_LogViewerRedrawScrolledRightGrowth(benchmark::State& state) {
     TimeBesideTwice(state, [&](int k) { view.DrawText(lists[k], lefts[k], 0, area); }, 1, "us_a_redraw_2n");
 }
 BENCHMARK(BM_LogViewerRedrawScrolledRightGrowth)->Arg(6500)->Arg(26000)->Unit(benchmark::kMillisecond);
+
+// The log viewer's text while a game plays for t minutes at 60 frames a
+// second, its script adding a text of 1,024 line feeds at every frame (one
+// string of a kilobyte): each line is an object of its own, about 56 bytes
+// for a byte of the script's text, and nothing was ever let go while the
+// game ran. The heap the text keeps and the time of a frame, at t and 2t.
+void BM_LogViewerTextOfPlayGrowth(benchmark::State& state) {
+    const auto minutes = static_cast<int64_t>(state.range(0));
+    const int64_t frames = minutes * 60 * 60;
+    const std::string text(1024, '\n');
+    double kept = 0;
+    double frameUs = 0;
+    size_t lines = 0;
+    for (auto _ : state) {
+        const double before = benchpeak::HeapMegabytes();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            lorrow::CLogList list;
+            for (int64_t frame = 0; frame < frames; ++frame) list.AddText(text);
+            frameUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+                      static_cast<double>(frames);
+            kept = benchpeak::HeapMegabytes() - before;
+            lines = list.GetLineCount();
+        }
+    }
+    state.counters["minutes"] = static_cast<double>(minutes);
+    state.counters["lines_kept"] = static_cast<double>(lines);
+    state.counters["kept_MB"] = kept;
+    state.counters["us_a_frame"] = frameUs;
+}
+BENCHMARK(BM_LogViewerTextOfPlayGrowth)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A back log loaded from a save whose last entry holds n blank lines, beside
 // one of 2n: each of the script's breaks between messages looked at every

@@ -12,6 +12,7 @@
 #include "platform/window/headless_input.h"
 #include "platform/window/window.h"
 #include "support/fake_main_system.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -54,6 +55,94 @@ TEST(LogViewerText, SplitsAtLineFeeds) {
     list.Clear();
     EXPECT_EQ(list.GetLineCount(), 1u);
     EXPECT_EQ(list.GetWidest(), 0u);
+}
+
+std::string Joined(const CLogList& list) {
+    std::string text;
+    for (size_t i = 0; i < list.GetLineCount(); ++i) text += (i > 0 ? "\n" : "") + list.GetLine(i);
+    return text;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+// A script adding to the log at every frame grew it for as long as the game
+// ran. The text keeps its lines' bytes and a charge a line up to its limit;
+// past it the oldest whole lines go, or the oldest whole characters of a
+// last line alone too long, down to three quarters, with one log line
+// however often. What stays is the newest text as it was added, and a row
+// scrolled right starts at the places a list holding only that text finds.
+TEST(LogViewerText, PastItsLimitTheOldestTextGoesAndTheNewestStaysAsAdded) {
+    const std::string kanji = Cp("字");
+    ASSERT_EQ(kanji.size(), 2u);
+    constexpr size_t kLimit = 4096;
+    constexpr size_t kLine = CLogList::kLineCharge;
+    const auto kanjis = [&](size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i) text += kanji;
+        return text;
+    };
+    // count lines of width bytes, each with its line feed.
+    const auto lines = [](size_t count, size_t width) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i) text += std::string(width, 'a') + "\n";
+        return text;
+    };
+    const struct {
+        const char* what;
+        // Added first, to reach the limit exactly; then each of `more`, the
+        // first of which passes it.
+        std::vector<std::string> toLimit;
+        std::vector<std::string> more;
+    } cases[] = {
+        // 32 lines of 64 bytes and their charges.
+        {"lines", {lines(31, 64), std::string(64, 'b')}, {"c", "\nd\n", std::string(5000, '\n')}},
+        // One line of double-byte characters alone, cut past the limit.
+        {"one line", {kanjis((kLimit - kLine) / 2)}, {"x", kanjis(700), "y" + kanjis(3000)}},
+        {"a line and a line too long", {lines(1, kLimit - 2 * kLine)}, {kanjis(2100)}},
+    };
+    for (const auto& c : cases) {
+        testsupport::CLogCapture log;
+        CLogList list(kLimit);
+        std::string all;
+        for (const std::string& text : c.toLimit) {
+            list.AddText(text);
+            all += text;
+        }
+        ASSERT_EQ(list.GetCharge(), kLimit) << c.what;
+        EXPECT_EQ(Joined(list), all) << c.what;
+        EXPECT_EQ(log.All(), "") << c.what;
+        for (const std::string& text : c.more) {
+            list.AddText(text);
+            all += text;
+            const std::string kept = Joined(list);
+            size_t charge = 0;
+            for (size_t i = 0; i < list.GetLineCount(); ++i) charge += list.GetLine(i).size() + kLine;
+            EXPECT_EQ(list.GetCharge(), charge) << c.what;
+            EXPECT_LE(charge, text == c.more.front() ? kLimit / 4 * 3 : kLimit) << c.what;
+            ASSERT_LE(kept.size(), all.size()) << c.what;
+            EXPECT_EQ(kept, all.substr(all.size() - kept.size())) << c.what;
+            // Whole characters: double-byte text kept starts at a character.
+            if (!kept.empty() && static_cast<unsigned char>(kept[0]) >= 0x80)
+                EXPECT_EQ(kept.substr(0, 2), kanji) << c.what;
+            CLogList fresh;
+            fresh.AddText(kept);
+            ASSERT_EQ(fresh.GetLineCount(), list.GetLineCount()) << c.what;
+            for (size_t line = 0; line < list.GetLineCount(); ++line)
+                for (size_t column = 0; column < list.GetLine(line).size() + 300; column += 97) {
+                    const CLogList::SPlace a = list.PlaceBefore(line, column);
+                    const CLogList::SPlace b = fresh.PlaceBefore(line, column);
+                    EXPECT_EQ(a.offset, b.offset) << c.what << " line " << line << " column " << column;
+                    EXPECT_EQ(a.column, b.column) << c.what << " line " << line << " column " << column;
+                }
+        }
+        EXPECT_EQ(Occurrences(log.All(), "oldest lines are let go"), 1u) << c.what << ": " << log.All();
+        list.Clear();
+        EXPECT_EQ(list.GetCharge(), kLine) << c.what;
+    }
 }
 
 // A view scrolled far to the right starts each row's walk at a place the

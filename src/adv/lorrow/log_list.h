@@ -1,7 +1,14 @@
 // The log viewer's text: lines of code-page text, never none, and the widest
-// line in bytes since the last clear (the horizontal scroll range).
+// line in bytes since the last clear (the horizontal scroll range). The
+// script adds to it for as long as the game runs, a line at every frame if
+// it likes, and each line is an object of its own (about 56 bytes for a
+// line feed of the script's), so the text keeps a bounded charge: past it
+// the oldest whole lines go, and the oldest characters of a last line that
+// alone passes it, until three quarters are left; the first time, a log
+// line says so. What the window shows still ends with the newest text.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -18,7 +25,12 @@ public:
 
 class CLogList {
 public:
-    CLogList() { Clear(); }
+    // What the text may hold: each line's bytes and kLineCharge for the line
+    // itself. A long session's messages are a few megabytes.
+    static constexpr size_t kMaxCharge = size_t(64) << 20;
+    static constexpr size_t kLineCharge = 64;
+    // Other limits serve tests; a limit is at least 16 lines' charge.
+    explicit CLogList(size_t limit = kMaxCharge) : m_limit(std::max(limit, 16 * kLineCharge)) { Clear(); }
     virtual ~CLogList();
 
     // Appends the text to the last line; a line feed (dropped) starts a new
@@ -31,6 +43,8 @@ public:
     size_t GetLineCount() const { return m_lines.size(); }
     const std::string& GetLine(size_t index) const { return m_lines[index]->text; }
     size_t GetWidest() const { return m_widest; }
+    // The charge of the lines kept now, at most the limit.
+    size_t GetCharge() const { return m_charge; }
     // A place of a line: a byte offset where a character starts and the
     // narrow cells before it (a double-byte character takes two).
     struct SPlace {
@@ -46,6 +60,8 @@ public:
 
 private:
     void AppendPiece(const std::string& piece);
+    // Past the limit, lets the oldest text go down to three quarters of it.
+    void Trim();
 
     // Remembers the last line's places as it grows: scans its new bytes up
     // to the last whole character.
@@ -64,6 +80,9 @@ private:
     // How far the last line is scanned: a lead byte at its end waits for
     // the byte that completes it.
     SPlace m_scanned;
+    size_t m_limit;
+    size_t m_charge = 0;
+    bool m_trimTold = false;
 };
 
 }  // namespace lorrow
