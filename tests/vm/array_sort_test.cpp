@@ -45,6 +45,12 @@ SSorted Sorted(Ints values, const Less& less, std::optional<uint64_t> budget = s
     return sorted;
 }
 
+// The values in ascending order: whether a sort kept every element.
+Ints Ascending(Ints values) {
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
 uint64_t NLog2N(int32_t n) { return uint64_t(n) * uint64_t(std::bit_width(static_cast<uint32_t>(n))); }
 
 // A crafted order split off one element a pass, n squared tests; the merge
@@ -104,12 +110,8 @@ TEST(ArraySort, TheSortPastTheBudgetEndsForAnyTest) {
             Ints values(size_t(n), 0);
             for (int32_t& v : values) v = static_cast<int32_t>(random() % 50);
             const SSorted sorted = Sorted(values, t.less, 0);
-            Ints kept = sorted.values;
-            std::sort(kept.begin(), kept.end());
-            Ints expected = values;
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(kept, expected);
-            if (t.sorts) EXPECT_EQ(sorted.values, expected);
+            EXPECT_EQ(Ascending(sorted.values), Ascending(values));
+            if (t.sorts) EXPECT_EQ(sorted.values, Ascending(values));
         }
     }
 }
@@ -144,7 +146,10 @@ SInserted PlainInsertionSort(Ints values, Less less) {
     return sorted;
 }
 
-SInserted Inserted(Ints values, Less less, uint64_t budget) {
+// The values as `sort(count, before, swap)` leaves them, and every test it
+// asked.
+template <class Sort>
+SInserted Recorded(Ints values, Less less, const Sort& sort) {
     SInserted sorted;
     // at(): a place off the array fails the test rather than reading past it.
     const auto before = [&](int32_t x, int32_t y) {
@@ -152,9 +157,15 @@ SInserted Inserted(Ints values, Less less, uint64_t budget) {
         return less(values.at(size_t(x)), values.at(size_t(y)));
     };
     const auto swap = [&](int32_t x, int32_t y) { std::swap(values.at(size_t(x)), values.at(size_t(y))); };
-    InsertionSortPlaces(static_cast<int32_t>(values.size()), before, swap, budget);
+    sort(static_cast<int32_t>(values.size()), before, swap);
     sorted.values = std::move(values);
     return sorted;
+}
+
+SInserted Inserted(Ints values, Less less, uint64_t budget) {
+    return Recorded(std::move(values), less, [budget](int32_t count, const auto& before, const auto& swap) {
+        InsertionSortPlaces(count, before, swap, budget);
+    });
 }
 
 Ints Shuffled(int32_t n, uint32_t seed) {
@@ -233,11 +244,7 @@ TEST(ArraySort, PastTheBudgetSortByEndsAsTheInsertionSortInNLogNTests) {
         if (c.strictWeak) {
             EXPECT_EQ(sorted.values, plain.values);
         } else {
-            Ints kept = sorted.values;
-            std::sort(kept.begin(), kept.end());
-            Ints expected = c.values;
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(kept, expected);
+            EXPECT_EQ(Ascending(sorted.values), Ascending(c.values));
         }
     }
 }
@@ -245,16 +252,9 @@ TEST(ArraySort, PastTheBudgetSortByEndsAsTheInsertionSortInNLogNTests) {
 // ---- the quick sort's budget
 
 SInserted QuickSorted(Ints values, Less less, uint64_t budget) {
-    SInserted sorted;
-    // at(): a place off the array fails the test rather than reading past it.
-    const auto before = [&](int32_t x, int32_t y) {
-        sorted.asked.emplace_back(values.at(size_t(x)), values.at(size_t(y)));
-        return less(values.at(size_t(x)), values.at(size_t(y)));
-    };
-    const auto swap = [&](int32_t x, int32_t y) { std::swap(values.at(size_t(x)), values.at(size_t(y))); };
-    QuickSortPlaces(static_cast<int32_t>(values.size()), before, swap, budget);
-    sorted.values = std::move(values);
-    return sorted;
+    return Recorded(std::move(values), less, [budget](int32_t count, const auto& before, const auto& swap) {
+        QuickSortPlaces(count, before, swap, budget);
+    });
 }
 
 // A sort of exactly the budget's tests asks the plain quick sort's tests
@@ -293,11 +293,7 @@ TEST(ArraySort, PastItsBudgetTheQuickSortMergeSortsEachRangeLeft) {
             EXPECT_LE(past.asked.size(), budget + uint64_t(n) + NLog2N(n));
             EXPECT_TRUE(past.asked != plain.asked) << "the merge sort took over";
             if (c.strictWeak) EXPECT_TRUE(std::is_sorted(past.values.begin(), past.values.end(), c.less));
-            Ints kept = past.values;
-            std::sort(kept.begin(), kept.end());
-            Ints expected = c.values;
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(kept, expected);
+            EXPECT_EQ(Ascending(past.values), Ascending(c.values));
         }
     }
 }
