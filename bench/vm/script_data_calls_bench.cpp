@@ -353,6 +353,7 @@ enum class ESortCall {
     QuickSortFloats,
     QuickSortTexts,
     QuickSortBy,
+    QuickSortByShuffled,
     SortFloatsEndingInNaN,
     SortByReversed,
     SortByShuffled
@@ -377,7 +378,8 @@ uint64_t SortTests(const std::vector<int32_t>& ranks, ESortTests sort) {
 
 // n elements in the order the sort handles worst: for the quick sorts the
 // order that makes each pass meet the least element of its range in its
-// middle; for the float sort reversed floats ending in a NaN (a NaN made
+// middle, and for QuickSortBy shuffled ints beside it, what any order
+// costs; for the float sort reversed floats ending in a NaN (a NaN made
 // it an insertion sort); for SortBy, whose insertion sort keeps its
 // comparator's calls up to a budget, reversed ints, and shuffled ones.
 void BM_ArraySortOfCraftedOrderGrowth(benchmark::State& state, ESortCall call) {
@@ -388,7 +390,7 @@ void BM_ArraySortOfCraftedOrderGrowth(benchmark::State& state, ESortCall call) {
     std::vector<int32_t> ranks = sortorders::MiddlePivotKiller(n);
     if (call == ESortCall::SortFloatsEndingInNaN || call == ESortCall::SortByReversed)
         for (int32_t i = 0; i < n; ++i) ranks[size_t(i)] = n - 1 - i;
-    if (call == ESortCall::SortByShuffled) {
+    if (call == ESortCall::SortByShuffled || call == ESortCall::QuickSortByShuffled) {
         std::iota(ranks.begin(), ranks.end(), 0);
         std::shuffle(ranks.begin(), ranks.end(), std::mt19937(12345));
     }
@@ -418,7 +420,8 @@ void BM_ArraySortOfCraftedOrderGrowth(benchmark::State& state, ESortCall call) {
         vant3vm::SHLLArg self = machine.Pop(vant3vm::kTypeArray, page);
         vant3vm::SHLLArg method = machine.Method(kLess);
         vant3vm::SHLLArg* args[] = {&self, &method};
-        const unsigned index = call == ESortCall::QuickSortBy            ? vant3vm::kArrayQuickSortBy
+        const bool quickBy = call == ESortCall::QuickSortBy || call == ESortCall::QuickSortByShuffled;
+        const unsigned index = quickBy                                    ? vant3vm::kArrayQuickSortBy
                                : call == ESortCall::SortByReversed        ? vant3vm::kArraySortBy
                                : call == ESortCall::SortByShuffled        ? vant3vm::kArraySortBy
                                : call == ESortCall::SortFloatsEndingInNaN ? vant3vm::kArraySort
@@ -437,7 +440,7 @@ void BM_ArraySortOfCraftedOrderGrowth(benchmark::State& state, ESortCall call) {
         }
     }
     state.counters["elements"] = static_cast<double>(n);
-    if (call == ESortCall::QuickSortBy)
+    if (call == ESortCall::QuickSortBy || call == ESortCall::QuickSortByShuffled)
         state.counters["calls"] = static_cast<double>(SortTests(ranks, ESortTests::QuickBy));
     if (call == ESortCall::SortByReversed || call == ESortCall::SortByShuffled)
         state.counters["calls"] = static_cast<double>(SortTests(ranks, ESortTests::InsertionBy));
@@ -447,8 +450,14 @@ BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, QuickSortFloats, ESortCall::
     ->Arg(1 << 17)->Arg(1 << 18)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, QuickSortTexts, ESortCall::QuickSortTexts)
     ->Arg(1 << 17)->Arg(1 << 18)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// 786,432 elements: about the most a save of 1 MB as stored holds in the
+// crafted order (each int 4 bytes, packing to some 1.3 bytes an element).
 BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, QuickSortBy, ESortCall::QuickSortBy)
-    ->Arg(1 << 17)->Arg(1 << 18)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Arg(1 << 17)->Arg(1 << 18)->Arg(3 << 18)->Arg(1 << 20)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, QuickSortByShuffled, ESortCall::QuickSortByShuffled)
+    ->Arg(1 << 17)->Arg(1 << 18)->Arg(3 << 18)->Arg(1 << 20)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ArraySortOfCraftedOrderGrowth, SortFloatsEndingInNaN, ESortCall::SortFloatsEndingInNaN)
     ->Arg(1 << 17)->Arg(1 << 18)->Arg(1 << 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 // SortBy within its insertion sort's budget (1,000 and 2,000) and past it.

@@ -127,14 +127,26 @@ public:
     static COrdering Make(IVMArray& a) {
         return COrdering(a, MakeBuiltIn(a, messages::Id::ArrayCannotSortType, false), nullptr);
     }
-    static COrdering MakeScript(IVMArray& a, const SHLLArg* method) { return COrdering(a, EKind::Script, method); }
+    // Whether the elements go to the method as plain words is decided once:
+    // a sort asks it of every test, and neither the element type nor the
+    // method changes within the call.
+    static COrdering MakeScript(IVMArray& a, const SHLLArg* method) {
+        COrdering ordering(a, EKind::Script, method);
+        ordering.m_code = a.GetElementTypeCode();
+        ordering.m_words = ordering.m_method.TakesWords(2) && IsPlainWordCode(ordering.m_code);
+        return ordering;
+    }
 
     bool operator()(int32_t x, int32_t y) const {
         switch (m_kind) {
         case EKind::Int: return GetElementInt(*m_array, x) < GetElementInt(*m_array, y);
         case EKind::Float: return GetElementFloat(*m_array, x) < GetElementFloat(*m_array, y);
         case EKind::String: return CompareTexts(ElementText(*m_array, x), ElementText(*m_array, y)) < 0;
-        case EKind::Script: return CallBool(m_method, *m_array, x, m_array, y);
+        case EKind::Script: {
+            if (!m_words) return CallBool(m_method, *m_array, x, m_array, y);
+            const int32_t words[2] = {PlainWord(*m_array, x, m_code), PlainWord(*m_array, y, m_code)};
+            return m_method.CallWordsBool(words, 2);
+        }
         default: return false;
         }
     }
@@ -146,6 +158,8 @@ private:
     IVMArray* m_array;
     EKind m_kind;
     CScriptCallback m_method;
+    bool m_words = false;
+    int32_t m_code = 0;
 };
 
 // A test of the elements of one array against a target value taken from an

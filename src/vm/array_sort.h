@@ -45,73 +45,6 @@ int32_t QuickSortPartition(const Before& before, const Swap& swap, int32_t lo, i
     return i;
 }
 
-// A heap sort of [lo, hi): n log n tests whatever the order, and it ends
-// for any test, each sift going only down.
-template <class Before, class Swap>
-void HeapSortRange(const Before& before, const Swap& swap, int32_t lo, int32_t hi) {
-    const int32_t n = hi - lo;
-    const auto sift = [&](int32_t root, int32_t end) {
-        for (;;) {
-            int32_t child = 2 * root + 1;
-            if (child >= end) return;
-            if (child + 1 < end && before(lo + child, lo + child + 1)) ++child;
-            if (!before(lo + root, lo + child)) return;
-            swap(lo + root, lo + child);
-            root = child;
-        }
-    };
-    for (int32_t start = n / 2; start-- > 0;) sift(start, n);
-    for (int32_t end = n - 1; end > 0; --end) {
-        swap(lo, lo + end);
-        sift(0, end);
-    }
-}
-
-// How many partition levels a range may go through before the rest of it
-// is heap sorted. A middle element splits an order no one chose well
-// enough that its deepest range of a million elements lies some 50 levels
-// down, and never near 4 log2 n (84 for a million); a crafted order splits
-// off one element a level and took n levels, n squared tests (hours for a
-// million). Below the bound the steps are the plain quick sort's, so every
-// order it sorted within the bound comes out the same.
-inline int32_t QuickSortDepthBound(int32_t count) {
-    return 4 * std::bit_width(static_cast<uint32_t>(count > 0 ? count : 0));
-}
-
-// Left part first, then the right one, as a recursive quick sort would go,
-// but with the pending right parts on a list of our own, so that no
-// ordering drives the machine's stack deep. A pass that splits off nothing
-// leaves its range as it is: only a test that is not a strict ordering
-// gets there, and going on would never end. A range deeper than the bound
-// is heap sorted.
-template <class Before, class Swap>
-void QuickSortPlaces(int32_t count, const Before& before, const Swap& swap,
-                     int32_t depthBound = -1) {
-    if (depthBound < 0) depthBound = QuickSortDepthBound(count);
-    struct SRange {
-        int32_t lo;
-        int32_t hi;
-        int32_t depth;
-    };
-    std::vector<SRange> pending;
-    pending.push_back({0, count, 0});
-    while (!pending.empty()) {
-        auto [lo, hi, depth] = pending.back();
-        pending.pop_back();
-        while (hi - lo > 1) {
-            if (depth >= depthBound) {
-                HeapSortRange(before, swap, lo, hi);
-                break;
-            }
-            const int32_t split = QuickSortPartition(before, swap, lo, hi);
-            if (split <= lo || split >= hi) break;
-            ++depth;
-            pending.push_back({split, hi, depth});
-            hi = split;
-        }
-    }
-}
-
 // Puts the element at place order[k] at k for every k, by swaps, each
 // cycle of the order followed once.
 template <class Swap>
@@ -155,6 +88,66 @@ void MergeSortPlaces(int32_t count, const Before& before, const Swap& swap) {
         order.swap(merged);
     }
     ApplyOrderBySwaps(order, swap);
+}
+
+// How many tests the partition passes of a quick sort of `count` elements
+// may make before the ranges still unsorted are merge sorted. An order no
+// one chose makes about 1.4 n log2 n (a shuffled million some 28 million,
+// two thirds of the budget; sorted, reversed or with many equal keys
+// fewer), and an array of a few hundred elements any number it likes. An
+// order crafted so that each pass splits off one element would make n
+// squared (hours for a million); it makes the budget and at most n log2 n
+// more. Counted over the whole sort rather than by how deep a range lies:
+// a shuffled million has ranges 43 to 54 levels down, where a crafted
+// order pays n tests a level.
+inline uint64_t QuickSortCallBudget(int32_t count) {
+    const auto n = static_cast<uint64_t>(count > 0 ? count : 0);
+    return 2 * n * static_cast<uint64_t>(std::bit_width(n)) + 65536;
+}
+
+// Left part first, then the right one, as a recursive quick sort would go,
+// but with the pending right parts on a list of our own, so that no
+// ordering drives the machine's stack deep. A pass that splits off nothing
+// leaves its range as it is: only a test that is not a strict ordering
+// gets there, and going on would never end. Once the passes have made the
+// budget's tests, every range not yet sorted is merge sorted on its own;
+// an order sorted within the budget makes the plain quick sort's tests
+// and swaps, so it comes out as it always did.
+template <class Before, class Swap>
+void QuickSortPlaces(int32_t count, const Before& before, const Swap& swap, uint64_t callBudget) {
+    uint64_t calls = 0;
+    const auto counted = [&](int32_t x, int32_t y) {
+        ++calls;
+        return before(x, y);
+    };
+    struct SRange {
+        int32_t lo;
+        int32_t hi;
+    };
+    std::vector<SRange> pending;
+    pending.push_back({0, count});
+    while (!pending.empty()) {
+        int32_t lo = pending.back().lo;
+        int32_t hi = pending.back().hi;
+        pending.pop_back();
+        while (hi - lo > 1) {
+            if (calls >= callBudget) {
+                MergeSortPlaces(
+                    hi - lo, [&](int32_t x, int32_t y) { return before(lo + x, lo + y); },
+                    [&](int32_t x, int32_t y) { swap(lo + x, lo + y); });
+                break;
+            }
+            const int32_t split = QuickSortPartition(counted, swap, lo, hi);
+            if (split <= lo || split >= hi) break;
+            pending.push_back({split, hi});
+            hi = split;
+        }
+    }
+}
+
+template <class Before, class Swap>
+void QuickSortPlaces(int32_t count, const Before& before, const Swap& swap) {
+    QuickSortPlaces(count, before, swap, QuickSortCallBudget(count));
 }
 
 // SortBy: an insertion sort, asking its test of an element and the one

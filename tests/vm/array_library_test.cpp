@@ -20,6 +20,7 @@
 #include "support/log_capture.h"
 #include "support/vm_fixture.h"
 #include "tools/sort/crafted_orders.h"
+#include "vm/array_sort.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/heap_fixture.h"
 #include "vm/heap/page_table.h"
@@ -1313,6 +1314,57 @@ TEST(ArrayLibrarySortBy, PastItsBudgetASortEndsAsBeforeInFewerCalls) {
         ASSERT_EQ(stack.size(), 1u);
         EXPECT_GE(stack[0], c.fewestCalls);
         EXPECT_LE(stack[0], c.mostCalls);
+    }
+}
+
+// QuickSortBy asks its script comparator what the plain quick sort asks
+// while the calls stay within the budget, equal keys ending where they
+// always ended; an order crafted against it ends sorted, past the budget
+// in at most a pass and n log2 n calls more.
+TEST(ArrayLibraryQuickSortBy, ACraftedOrderEndsSortedWithinItsBudgetAndNLogNCalls) {
+    constexpr int32_t kCount = 4096;
+    const auto keyLess = [](int32_t x, int32_t y) { return x / 10 < y / 10; };
+    // The library's steps with the same test: the calls asked and where
+    // the elements end, with the budget or without one.
+    const auto quickSorted = [&](Ints values, uint64_t budget, uint64_t& calls) {
+        calls = 0;
+        arraylib::QuickSortPlaces(
+            kCount, [&](int32_t x, int32_t y) { return ++calls, keyLess(values[size_t(x)], values[size_t(y)]); },
+            [&](int32_t x, int32_t y) { std::swap(values[size_t(x)], values[size_t(y)]); }, budget);
+        return values;
+    };
+    Ints shuffled(size_t(kCount), 0);
+    std::iota(shuffled.begin(), shuffled.end(), 0);
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(31));
+    Ints crafted = sortorders::MiddlePivotKiller(kCount);
+    for (int32_t& v : crafted) v *= 10;
+    const uint64_t budget = arraylib::QuickSortCallBudget(kCount);
+    const uint64_t mergeCalls = uint64_t(kCount) * uint64_t(std::bit_width(uint32_t(kCount)));
+    const struct {
+        const char* what;
+        Ints values;
+        bool crafted;
+    } cases[] = {{"shuffled, ten elements a key", shuffled, false}, {"crafted", crafted, true}};
+    for (const auto& [what, values, isCrafted] : cases) {
+        SCOPED_TRACE(what);
+        uint64_t plainCalls = 0;
+        const Ints plain = quickSorted(values, UINT64_MAX, plainCalls);
+        uint64_t boundedCalls = 0;
+        const Ints bounded = quickSorted(values, budget, boundedCalls);
+        CArrayScript script;
+        const Ints stack = script.Run(
+            ArrayA() + Method(kCountingKeyLess) + Call("QuickSortBy") + "    Pop\n" + kPushCounter, values);
+        ASSERT_EQ(stack.size(), 1u);
+        EXPECT_EQ(script.Values(0), bounded);
+        EXPECT_EQ(uint64_t(stack[0]), boundedCalls);
+        if (isCrafted) {
+            EXPECT_GT(plainCalls, uint64_t(kCount) * kCount / 4);
+            EXPECT_LE(boundedCalls, budget + kCount + mergeCalls);
+            EXPECT_TRUE(std::is_sorted(bounded.begin(), bounded.end()));
+        } else {
+            EXPECT_EQ(bounded, plain);
+            EXPECT_EQ(boundedCalls, plainCalls);
+        }
     }
 }
 

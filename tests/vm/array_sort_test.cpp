@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -17,49 +18,60 @@
 namespace {
 
 using vant3vm::arraylib::InsertionSortPlaces;
+using vant3vm::arraylib::QuickSortCallBudget;
 using vant3vm::arraylib::QuickSortPlaces;
 using Ints = std::vector<int32_t>;
 
-// Sorts the values by the test, counting the tests made.
+constexpr uint64_t kUnbounded = std::numeric_limits<uint64_t>::max();
+
+// Sorts the values by the test, counting the tests made, within the
+// library's budget or the one given.
 struct SSorted {
     Ints values;
     uint64_t tests = 0;
 };
 
 template <class Less>
-SSorted Sorted(Ints values, const Less& less, int32_t depthBound = -1) {
+SSorted Sorted(Ints values, const Less& less, std::optional<uint64_t> budget = std::nullopt) {
     SSorted sorted;
     const auto before = [&](int32_t x, int32_t y) {
         ++sorted.tests;
         return less(values[size_t(x)], values[size_t(y)]);
     };
     const auto swap = [&](int32_t x, int32_t y) { std::swap(values[size_t(x)], values[size_t(y)]); };
-    QuickSortPlaces(static_cast<int32_t>(values.size()), before, swap, depthBound);
+    const auto count = static_cast<int32_t>(values.size());
+    QuickSortPlaces(count, before, swap, budget.value_or(QuickSortCallBudget(count)));
     sorted.values = std::move(values);
     return sorted;
 }
 
-constexpr int32_t kUnbounded = std::numeric_limits<int32_t>::max();
+// The values in ascending order: whether a sort kept every element.
+Ints Ascending(Ints values) {
+    std::sort(values.begin(), values.end());
+    return values;
+}
 
-// A crafted order split off one element a pass, n squared tests; the
-// heap sort past the depth bound keeps it near n log n, and still sorts.
+uint64_t NLog2N(int32_t n) { return uint64_t(n) * uint64_t(std::bit_width(static_cast<uint32_t>(n))); }
+
+// A crafted order split off one element a pass, n squared tests; the merge
+// sort past the budget keeps it within the budget, a pass and n log2 n
+// more, and still sorts.
 TEST(ArraySort, ACraftedOrderCostsNLogNTests) {
     const auto less = [](int32_t x, int32_t y) { return x < y; };
-    for (const int32_t n : {1, 2, 3, 64, 1000, 4096}) {
+    for (const int32_t n : {1, 2, 3, 64, 1000, 4096, 1 << 16}) {
         SCOPED_TRACE(n);
         const Ints killer = sortorders::MiddlePivotKiller(n);
         Ints ranks(size_t(n), 0);
         std::iota(ranks.begin(), ranks.end(), 0);
         const SSorted bounded = Sorted(killer, less);
         EXPECT_EQ(bounded.values, ranks);
-        const auto logN = static_cast<uint64_t>(std::bit_width(static_cast<uint32_t>(n)));
-        EXPECT_LE(bounded.tests, 8 * uint64_t(n) * logN);
+        EXPECT_LE(bounded.tests, QuickSortCallBudget(n) + uint64_t(n) + NLog2N(n));
         // The order does what it is made for: without the bound, a pass an element.
-        if (n >= 1000) EXPECT_GE(Sorted(killer, less, kUnbounded).tests, uint64_t(n) * uint64_t(n) / 4);
+        if (n >= 1000 && n <= 4096) EXPECT_GE(Sorted(killer, less, kUnbounded).tests, uint64_t(n) * uint64_t(n) / 4);
     }
 }
 
-// Below the bound the quick sort's own steps stand: orders no one chose,
+// Within the budget the quick sort's own steps stand: orders no one chose,
 // even with many equal keys or a test that is no strict ordering, come out
 // as the unbounded sort leaves them, elements of equal keys included.
 TEST(ArraySort, OrdersNoOneChoseComeOutAsWithoutTheBound) {
@@ -78,9 +90,9 @@ TEST(ArraySort, OrdersNoOneChoseComeOutAsWithoutTheBound) {
     }
 }
 
-// The heap sort ends and keeps every element for any test, a strict one
-// sorting.
-TEST(ArraySort, TheHeapSortEndsForAnyTest) {
+// The merge sort that takes over ends and keeps every element for any
+// test, a strict one sorting.
+TEST(ArraySort, TheSortPastTheBudgetEndsForAnyTest) {
     std::mt19937 random(9);
     const struct {
         const char* name;
@@ -98,12 +110,8 @@ TEST(ArraySort, TheHeapSortEndsForAnyTest) {
             Ints values(size_t(n), 0);
             for (int32_t& v : values) v = static_cast<int32_t>(random() % 50);
             const SSorted sorted = Sorted(values, t.less, 0);
-            Ints kept = sorted.values;
-            std::sort(kept.begin(), kept.end());
-            Ints expected = values;
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(kept, expected);
-            if (t.sorts) EXPECT_EQ(sorted.values, expected);
+            EXPECT_EQ(Ascending(sorted.values), Ascending(values));
+            if (t.sorts) EXPECT_EQ(sorted.values, Ascending(values));
         }
     }
 }
@@ -138,7 +146,10 @@ SInserted PlainInsertionSort(Ints values, Less less) {
     return sorted;
 }
 
-SInserted Inserted(Ints values, Less less, uint64_t budget) {
+// The values as `sort(count, before, swap)` leaves them, and every test it
+// asked.
+template <class Sort>
+SInserted Recorded(Ints values, Less less, const Sort& sort) {
     SInserted sorted;
     // at(): a place off the array fails the test rather than reading past it.
     const auto before = [&](int32_t x, int32_t y) {
@@ -146,9 +157,15 @@ SInserted Inserted(Ints values, Less less, uint64_t budget) {
         return less(values.at(size_t(x)), values.at(size_t(y)));
     };
     const auto swap = [&](int32_t x, int32_t y) { std::swap(values.at(size_t(x)), values.at(size_t(y))); };
-    InsertionSortPlaces(static_cast<int32_t>(values.size()), before, swap, budget);
+    sort(static_cast<int32_t>(values.size()), before, swap);
     sorted.values = std::move(values);
     return sorted;
+}
+
+SInserted Inserted(Ints values, Less less, uint64_t budget) {
+    return Recorded(std::move(values), less, [budget](int32_t count, const auto& before, const auto& swap) {
+        InsertionSortPlaces(count, before, swap, budget);
+    });
 }
 
 Ints Shuffled(int32_t n, uint32_t seed) {
@@ -227,11 +244,56 @@ TEST(ArraySort, PastTheBudgetSortByEndsAsTheInsertionSortInNLogNTests) {
         if (c.strictWeak) {
             EXPECT_EQ(sorted.values, plain.values);
         } else {
-            Ints kept = sorted.values;
-            std::sort(kept.begin(), kept.end());
-            Ints expected = c.values;
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(kept, expected);
+            EXPECT_EQ(Ascending(sorted.values), Ascending(c.values));
+        }
+    }
+}
+
+// ---- the quick sort's budget
+
+SInserted QuickSorted(Ints values, Less less, uint64_t budget) {
+    return Recorded(std::move(values), less, [budget](int32_t count, const auto& before, const auto& swap) {
+        QuickSortPlaces(count, before, swap, budget);
+    });
+}
+
+// A sort of exactly the budget's tests asks the plain quick sort's tests
+// and ends where it ends. Past the budget, what the passes left unsorted is
+// merge sorted, range by range: the tests up to the budget are the plain
+// sort's, at most the pass under way and n log2 n follow, and every
+// element stays, sorted by a strict weak ordering.
+TEST(ArraySort, PastItsBudgetTheQuickSortMergeSortsEachRangeLeft) {
+    const struct {
+        const char* what;
+        Ints values;
+        Less less;
+        bool strictWeak;
+    } cases[] = {
+        {"shuffled", Shuffled(1000, 21), Below, true},
+        {"equal keys", Shuffled(1000, 22), ByKey, true},
+        {"crafted", sortorders::MiddlePivotKiller(1000), Below, true},
+        {"equal keys crafted", sortorders::MiddlePivotKiller(700), ByKey, true},
+        {"not a strict ordering", Shuffled(300, 23), NotAfter, false},
+        {"always", Shuffled(100, 24), Always, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SInserted plain = QuickSorted(c.values, c.less, kUnbounded);
+        const uint64_t all = plain.asked.size();
+        const SInserted atTheBudget = QuickSorted(c.values, c.less, all);
+        EXPECT_EQ(atTheBudget.asked, plain.asked);
+        EXPECT_EQ(atTheBudget.values, plain.values);
+        const auto n = static_cast<int32_t>(c.values.size());
+        for (const uint64_t budget : {all / 2, all / 16}) {
+            SCOPED_TRACE(budget);
+            const SInserted past = QuickSorted(c.values, c.less, budget);
+            ASSERT_GE(past.asked.size(), budget);
+            EXPECT_TRUE(std::equal(plain.asked.begin(), plain.asked.begin() + std::ptrdiff_t(budget),
+                                   past.asked.begin()));
+            EXPECT_LE(past.asked.size(), budget + uint64_t(n) + NLog2N(n));
+            EXPECT_TRUE(past.asked != plain.asked) << "the merge sort took over";
+            if (c.strictWeak) EXPECT_TRUE(std::is_sorted(past.values.begin(), past.values.end(), c.less));
+            EXPECT_EQ(Ascending(past.values), Ascending(c.values));
         }
     }
 }

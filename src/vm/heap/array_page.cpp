@@ -79,11 +79,12 @@ bool HoldsPages(const CObjType& type) {
     return code != kTypeVoid && !IsScalarType(code);
 }
 
-// The element count from the page's public state, for the const paths.
-int32_t ElementCount(const CArrayPage& page) {
+// Whether the page's slots hold element i, by a product rather than the
+// count's division: a sort's every element test asks it twice.
+bool HoldsElement(const CArrayPage& page, int32_t i) {
     const int32_t slotsPerElement = page.GetSlotsPerElement();
-    if (!page.IsAllocated() || slotsPerElement < 1) return 0;
-    return static_cast<int32_t>(page.GetBuffer().GetSize() / (4u * static_cast<uint32_t>(slotsPerElement)));
+    if (!page.IsAllocated() || slotsPerElement < 1 || i < 0) return false;
+    return (uint64_t(i) + 1) * 4u * uint64_t(slotsPerElement) <= page.GetBuffer().GetSize();
 }
 
 bool ReportRange() { return usernotice::Error(messages::Text(messages::Id::ArrayPageOutOfRange)); }
@@ -294,12 +295,12 @@ int32_t CArrayPage::GetRank() const {
 }
 
 bool CArrayPage::CheckIndex(int32_t i) const {
-    if (i >= 0 && i < ElementCount(*this)) return true;
+    if (HoldsElement(*this, i)) return true;
     return ReportRange();
 }
 
 int32_t* CArrayPage::ElementAt(int32_t i) {
-    if (i < 0 || i >= GetCount()) return nullptr;
+    if (!HoldsElement(*this, i)) return nullptr;
     return GetSlots() + size_t(i) * size_t(m_slotsPerElement);
 }
 
