@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/qpk/qpk_factory.h"
+#include "foundation/strings.h"
 #include "scene3d/data/bone_hierarchy.h"
 #include "scene3d/data/definition_store.h"
 #include "scene3d/data/const_mesh_list.h"
