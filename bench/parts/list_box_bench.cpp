@@ -3,16 +3,26 @@
 // pictures again, goal at most 0.2 ms a frame on one core, beside the same
 // box updated idle (what the scroll adds is the rebuild). A box of rows one
 // pixel tall (a saved box states its size and row height) updated idle,
-// with a row for each count of rows, each of them a child.
+// with a row for each count of rows, each of them a child. A saved state of
+// list boxes of 4,096 rows one pixel tall and no width, each record about
+// 4 KB, loaded within a GUI state load's limit and then drawn: the boxes the
+// load takes, the heap their rows hold and the time of a frame, n boxes
+// beside 2n.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench/bench_peak.h"
+#include "foundation/fileimage.h"
+#include "foundation/size_limits.h"
 #include "parts/controls/list_box_view.h"
 #include "parts/controls/scrollbar_view.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/gui_model.h"
+#include "parts/core/gui_state_charge.h"
 
 #include "control_bench_base.h"
 
@@ -131,5 +141,53 @@ BENCHMARK(BM_ListBoxRowOfALongItemScrolledGrowth)
     ->Range(1024, 65536)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// Boxes of 4,096 empty items in rows one pixel tall: the most rows a box
+// builds, from a record of about 4 KB.
+std::vector<uint8_t> ListBoxesOfOnePixelRowsImage(int32_t boxes) {
+    CControlBenchBase source({partsengine::RegisterScrollbarView, partsengine::RegisterListBoxView},
+                             CControlBenchBase::ECache::kConstruction);
+    for (int32_t b = 0; b < boxes; ++b) {
+        const auto component = source.map->GetOrCreateComponent(2 + b);
+        component->CreateView(5, 1);
+        partsengine::CGUIListBoxModel& model = component->ViewAs<partsengine::CGUIListBoxView>()->Model();
+        model.width = 0;
+        model.rowHeight = 1;
+        model.height = 4096;
+        for (int32_t i = 0; i < 4096; ++i) model.AddItem("");
+    }
+    fileimage::CFileImageMaker maker;
+    static_cast<void>(source.map->SaveAll(maker));
+    return maker.GetVector();
+}
+
+void BM_FramesOfLoadedListBoxesOfOnePixelRowsGrowth(benchmark::State& state) {
+    const auto boxes = int32_t(state.range(0));
+    const std::vector<uint8_t> image = ListBoxesOfOnePixelRowsImage(boxes);
+    CControlBenchBase target({partsengine::RegisterScrollbarView, partsengine::RegisterListBoxView},
+                             CControlBenchBase::ECache::kConstruction);
+    const double heapBefore = benchpeak::HeapMegabytes();
+    {
+        fileimage::CFileImageAnalyser reader(image.data(), image.size());
+        const partsengine::CStateChargeScope scope{int64_t(common::kLoadCostFloor)};
+        state.counters["load_ok"] = target.map->Load(partsengine::kGUIDataVersion, reader) ? 1 : 0;
+    }
+    std::vector<std::shared_ptr<partsengine::CGUIComponent>> loaded;
+    for (int32_t b = 0; b < boxes; ++b)
+        if (auto component = target.map->FindComponent(2 + b); component && component->GetListBoxView())
+            loaded.push_back(std::move(component));
+    const partsengine::SDrawState drawState;
+    for (const auto& component : loaded) component->Update(0, 0, drawState, 0, 0);
+    state.counters["image_kb"] = double(image.size()) / 1024.0;
+    state.counters["boxes_loaded"] = double(loaded.size());
+    state.counters["heap_mb"] = benchpeak::HeapMegabytes() - heapBefore;
+    int32_t time = 0;
+    for (auto _ : state) {
+        time += 16;
+        for (const auto& component : loaded) component->Update(time, time, drawState, 0, 0);
+    }
+    state.SetComplexityN(boxes);
+}
+BENCHMARK(BM_FramesOfLoadedListBoxesOfOnePixelRowsGrowth)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "parts/core/parts_host.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/parts_view.h"
+#include "parts/sprites/text_line_sprite.h"
 
 namespace partsengine {
 
@@ -229,6 +230,11 @@ void CGUIComboBoxView::ApplyModelToList() {
     m_model.SetSelectedIndex(selected);
     list->Select(selected);
     m_model.SetText(text);
+}
+
+int64_t CGUIComboBoxView::DrawCharge() {
+    CGUIListBoxView* list = List();
+    return SaturatingSum(CGUIControlView::DrawCharge(), list ? list->DrawCharge() : 0);
 }
 
 void CGUIComboBoxView::ClearItems() {

@@ -46,6 +46,8 @@ public:
     void CollectInputTargets(std::vector<CPartsController*>& list, std::vector<CPartsController*>& secondList,
                              bool second) override;
     bool SaveModel(fileimage::CFileImageMaker& maker) override { return m_model.Save(maker); }
+    // The face, and the list's with its rows.
+    int64_t DrawCharge() override;
     bool DumpModel(const std::string& indent, std::string& out, const SDumpContext&) override {
         return m_model.DumpText(indent, out);
     }

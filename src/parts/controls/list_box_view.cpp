@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "parts/controls/bar_view_support.h"
@@ -12,8 +13,10 @@
 #include "parts/core/event_args.h"
 #include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/parts_view.h"
+#include "parts/sprites/text_line_sprite.h"
 
 namespace partsengine {
 
@@ -76,6 +79,12 @@ int32_t CGUIListBoxView::RowsBuilt() const {
     return int32_t(std::min({int64_t(built), int64_t(kListMaxRowsBuilt), kListMaxRowPixels / rowPixels}));
 }
 
+int64_t CGUIListBoxView::DrawCharge() {
+    // Each row a part with its text sprite, as a saved parts view is charged.
+    const int64_t rows = int64_t(std::max(RowsBuilt(), 0)) * ComponentRecordCharge(viewtype::kParts, 0);
+    return SaturatingSum(CGUIControlView::DrawCharge(), rows);
+}
+
 int32_t CGUIListBoxView::RowsInView() const {
     return std::max(0, std::min({m_model.height / RowHeight(), m_model.GetItemCount(), RowsBuilt()}));
 }
@@ -116,6 +125,8 @@ void CGUIListBoxView::Rebuild() {
         Children().RemoveChild(m_rows.back());
         m_rows.pop_back();
     }
+    m_rowsByAddress.assign(m_rows.begin(), m_rows.end());
+    std::sort(m_rowsByAddress.begin(), m_rowsByAddress.end(), std::less<>());
     const textsurface::CTextSurfaceProperty property = RowProperty();
     const int32_t marginX = std::clamp(m_model.marginX, 0, std::max(m_model.width / 2, 0));
     const int32_t marginY = std::clamp(m_model.marginY, 0, std::max(m_model.height, kListMinBuiltHeight) / 2);
@@ -208,8 +219,9 @@ void CGUIListBoxView::Synchronise(const SDrawState& drawState) {
     // let the cursor through to the background.
     const CGUIModel& owner = std::as_const(Owner()).GetModel();
     Children().ForEachChild([&owner, this](CGUIComponent& child) {
-        const bool own = &child == m_selection || &child == m_cursor ||
-                         std::find(m_rows.begin(), m_rows.end(), &child) != m_rows.end();
+        const bool own =
+            &child == m_selection || &child == m_cursor ||
+            std::binary_search(m_rowsByAddress.begin(), m_rowsByAddress.end(), &child, std::less<>());
         TakeOwnerFlags(owner, child, kOwnerMipMap | (own ? kOwnerOwnPassThrough : 0u));
     });
     const auto placeHighlight = [&](CGUIComponent& part, int32_t item, bool shown) {

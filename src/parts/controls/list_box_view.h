@@ -42,6 +42,9 @@ public:
     bool DumpModel(const std::string& indent, std::string& out, const SDumpContext&) override {
         return m_model.DumpText(indent, out);
     }
+    // The face, and a part for each row the box will build: a saved box of
+    // a few bytes a row may ask for thousands of them.
+    int64_t DrawCharge() override;
 
     // The scroll bar takes the position (within its range); the model keeps
     // the value given until the next update reads the scroll bar's.
@@ -109,6 +112,9 @@ private:
     CGUIComponent* m_cursor;
     CGUIComponent* m_scrollbar;
     std::vector<CGUIComponent*> m_rows;
+    // The rows by address, so that a frame tells a row from the other
+    // children in a few steps a child.
+    std::vector<const CGUIComponent*> m_rowsByAddress;
     // What each row's text part shows of its item, set by the rebuild.
     SShownTextArea m_rowArea;
     CGUIListBoxModel m_model;

@@ -4,7 +4,8 @@
 // scroll bar, a low box building more rows than it shows, a short list
 // hiding the bar, clicks on rows, below them and on the bar, the wheel,
 // Select and SetCursorRow scrolling into view, the cursor following the
-// mouse, a scroll rebuilding the rows, and loads raising no Created.
+// mouse, a scroll rebuilding the rows, loads raising no Created, and the
+// rows letting the cursor through with idle frames writing nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "parts/controls/scrollbar_view.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/gui_component.h"
 #include "parts/sprites/construction_process.h"
 #include "parts/sprites/parts_view.h"
@@ -291,6 +293,32 @@ TEST_F(ListBoxViewTest, ATallBoxBuildsNoMoreRowsThanAPictureCovers) {
         Update();
         EXPECT_EQ(View().Rows().size(), c.rows);
         EXPECT_EQ(Bar().display, int32_t(c.rows));
+    }
+}
+
+// The rows and the highlights let the cursor through to the background
+// whatever the box says; the background and the scroll bar take the box's
+// own setting. An idle frame writes nothing: a row taking the box's setting
+// and then its own again would make every frame a change, and so would a
+// row the box no longer told from its other children once the rows are
+// built anew (fewer or more of them).
+TEST_F(ListBoxViewTest, RowsLetTheCursorThroughAndAnIdleFrameWritesNothing) {
+    owner->GetModel().OnCursorPassThrough = false;
+    Fill(300);
+    for (const int32_t height : {150, 40, 16 * 200}) {
+        SCOPED_TRACE(height);
+        View().Model().SetSize(200, height);
+        Update();
+        Update();
+        const uint64_t before = partsengine::GetDrawnChangeCount();
+        Update();
+        EXPECT_EQ(partsengine::GetDrawnChangeCount(), before);
+        ASSERT_FALSE(View().Rows().empty());
+        for (const CGUIComponent* row : View().Rows()) EXPECT_TRUE(row->GetModel().OnCursorPassThrough);
+        EXPECT_TRUE(View().SelectionHighlight().GetModel().OnCursorPassThrough);
+        EXPECT_TRUE(View().CursorHighlight().GetModel().OnCursorPassThrough);
+        EXPECT_FALSE(View().Background().GetModel().OnCursorPassThrough);
+        EXPECT_FALSE(View().ScrollbarPart().GetModel().OnCursorPassThrough);
     }
 }
 

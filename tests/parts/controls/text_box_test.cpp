@@ -15,9 +15,11 @@
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "parts/controls/button_view.h"
+#include "parts/controls/combo_box_view.h"
 #include "parts/controls/code_page_932_edit.h"
 #include "parts/controls/control_views.h"
 #include "parts/controls/fake_input_string.h"
+#include "parts/controls/list_box_view.h"
 #include "parts/controls/text_box_model.h"
 #include "parts/controls/multi_text_box_view.h"
 #include "parts/controls/panel_view.h"
@@ -213,6 +215,25 @@ TEST(ControlDrawCharge, AControlIsChargedWhatItDrawsBeforeItsFirstUpdate) {
              m.SetText(std::string(40, 'a'));
          },
          40 * picture(256)},
+        // A part for each row built: 4,096 rows one pixel tall from a few
+        // bytes an item, a box of no width drawing no face.
+        {"a list box of one-pixel rows", 5,
+         [](partsengine::CGUIView& v) {
+             auto& m = static_cast<partsengine::CGUIListBoxView&>(v).Model();
+             m.SetSize(0, 4096);
+             m.rowHeight = 1;
+             for (int32_t i = 0; i < 4096; ++i) m.AddItem("");
+         },
+         4096 * partsengine::ComponentRecordCharge(partsengine::viewtype::kParts, 0)},
+        {"a combo box's list of one-pixel rows", 6,
+         [](partsengine::CGUIView& v) {
+             auto& combo = static_cast<partsengine::CGUIComboBoxView&>(v);
+             combo.Model().SetListHeight(4096);
+             combo.Model().SetListRowHeight(1);
+             combo.Model().items.assign(4096, "");
+             combo.ApplyModelToList();
+         },
+         4096 * partsengine::ComponentRecordCharge(partsengine::viewtype::kParts, 0)},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
