@@ -189,8 +189,9 @@ TEST_F(MovieSpriteTest, AMovieNotGottenIsToldOnceANameUntilItOpens) {
         EXPECT_FALSE(M().Open("../../../../etc/never", 0, 0, 0, 0, 0));
     }
     const std::string notGot = "【影片组件】プレイヤーの作成に失敗しました。";
-    EXPECT_EQ(TakeLog(), notGot + "ゲームフォルダとユーザーデータフォルダの外を指すパスは使えません【../../../../etc/never】\n" +
-                             notGot);
+    const std::string outside = std::string("ゲームフォルダとユーザーデータフォルダの") +
+                                "外を指すパスは使えません";
+    EXPECT_EQ(TakeLog(), notGot + outside + "【../../../../etc/never】\n" + notGot);
     // Another part asking for the same name.
     const common::CInterfacePtr<CMovieSprite> other(new CMovieSprite);
     EXPECT_FALSE(other->Open("never.riri", 0, 0, 0, 0, 0));
