@@ -194,7 +194,8 @@ bool CMovieSprite::OpenCharged(const std::string& file, int32_t soundID, int32_t
             !m_player->Open(path, soundID, soundGroup)) {
             if (UnopenedMovies().First(file, MovieText(EMovieText::PlayerFailed)))
                 return Fail(int32_t(EMovieText::PlayerFailed));
-            return !ReleaseMovie();
+            (void)ReleaseMovie();
+            return false;
         }
         if (const int64_t charge = MoviePlayerCharge(*m_player); charged && !ChargeState(charge)) {
             WriteLogLine(common::Format(messages::Text(messages::Id::PartsMovieMakesTooMuch), file.c_str(),
