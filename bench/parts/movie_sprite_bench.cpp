@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/bench_log_bytes.h"
 #include "bench/bench_peak.h"
 #include "cg/graph/graph.h"
 #include "exdata/ex_create.h"
@@ -260,6 +261,51 @@ void BM_StateOfDenseSoundMovieRecordsLoad(benchmark::State& state) {
     std::filesystem::remove_all(folder, ignored);
 }
 BENCHMARK(BM_StateOfDenseSoundMovieRecordsLoad)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A script that sets its part's movie again at every frame while the movie
+// is not playing (the way a loop is restarted), over a movie the part does
+// not get, for 600 and 1,200 frames (10 and 20 s at 60 frames a second):
+// arg 1 0 a movie refused at its header (8000 x 8000) whose header stretches
+// over a 1 MiB thumbnail, so that reading the header reads the megabyte;
+// 1 a name no file has. The log's bytes and the time of all the frames.
+void BM_MovieRefusedSetEveryFrame(benchmark::State& state) {
+    CMovieBenchWorld world;
+    const std::string folder = mainsystem::GetGameFolder();
+    if (state.range(1) == 0) {
+        const std::vector<uint8_t> rgba(16 * 16 * 4, 99);
+        riritools::SRiriMovie movie =
+            riritools::RiriEncodeFrames({riritools::RiriYuvFromRgba(rgba.data(), 16, 16, 16 * 4)}, 100, "I", 4);
+        movie.width = movie.height = 8000;
+        movie.hasThumbnail = true;
+        movie.thumbnail.assign(size_t(1) << 20, 0x5A);
+        std::vector<uint8_t> bytes = riritools::WriteRiriMovie(movie);
+        const uint32_t stretched = uint32_t(bytes.size() - 8);
+        for (int k = 0; k < 4; ++k) bytes[4 + k] = uint8_t(stretched >> (8 * k));
+        std::ofstream(platform::fs::ToNativePath(folder) + "/refused" + std::to_string(state.range(0)) + ".riri",
+                      std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    // A name of each run's own: a refusal is told once a name.
+    const std::string name = (state.range(1) == 0 ? "refused" : "gone") + std::to_string(state.range(0)) + ".riri";
+    const common::CInterfacePtr<partsengine::CMovieSprite> part(new partsengine::CMovieSprite);
+    benchlog::CLogBytes log;
+    long logBytes = 0;
+    for (auto _ : state) {
+        for (int64_t frame = 0; frame < state.range(0); ++frame)
+            if (part->GetPlayer() == nullptr || part->GetPlayer()->IsEnd())
+                benchmark::DoNotOptimize(part->Open(name, 0, 0, 0, 0, 0));
+        logBytes = log.Take();
+    }
+    state.counters["log_bytes"] = double(logBytes);
+    state.counters["frames"] = double(state.range(0));
+}
+BENCHMARK(BM_MovieRefusedSetEveryFrame)
+    ->Args({600, 0})
+    ->Args({1200, 0})
+    ->Args({600, 1})
+    ->Args({1200, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MovieFrameMemcpy720p(benchmark::State& state) {
     const size_t bytes = size_t(kMovieBenchWidth) * kMovieBenchHeight * 4;

@@ -6,6 +6,7 @@
 
 #include "cg/graph/graph.h"
 #include "foundation/format.h"
+#include "foundation/kept_for_file.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
@@ -25,6 +26,37 @@ constexpr uint32_t kRiriWakeWaitMs = 200;
 
 namespace {
 constexpr size_t kRiriWakeSignal = 0;
+
+// Movies their own bytes refused, kept for their file as it stands. A script
+// sets a part's movie again at every frame while it is not playing (the way
+// a loop restarts), and a refused movie was read again, up to its header's
+// stated length, and its line written again at every frame: the log grew by
+// about 200 bytes a frame for as long as the game ran. A refusal is told
+// once, and the file is read again only once it changed.
+constexpr size_t kRefusedMoviesKept = 32;
+
+struct SRefusedMovies {
+    thread::CCriticalSection lock;
+    filesystem::CKeptForFile<bool> kept{kRefusedMoviesKept};
+};
+
+SRefusedMovies& RefusedMovies() {
+    static SRefusedMovies refused;
+    return refused;
+}
+
+bool IsRefusedMovie(const platform::fs::SFileStatus& version) {
+    SRefusedMovies& refused = RefusedMovies();
+    thread::CCriticalLock lock(refused.lock);
+    return refused.kept.Find(version) != nullptr;
+}
+
+void KeepRefusedMovie(const platform::fs::SFileStatus& version) {
+    SRefusedMovies& refused = RefusedMovies();
+    thread::CCriticalLock lock(refused.lock);
+    refused.kept.Keep(version, true);
+}
+
 }  // namespace
 
 CRiriPlayer::CRiriPlayer(IRiriSoundPlayer* sound) : m_sound(sound) {}
@@ -36,7 +68,16 @@ bool CRiriPlayer::Open(const std::string& path, int32_t channel, int32_t group) 
     m_path = path;
     m_wakeCut.store(false);
     m_lateTold = false;
-    if (!m_decoder.Open(path)) return false;
+    platform::fs::SFileStatus version;
+    const bool known = platform::fs::GetFileStatus(path, version) && !version.isDirectory;
+    if (known && IsRefusedMovie(version)) return false;
+    if (!m_decoder.Open(path)) {
+        // Only what the bytes of the file as it stood refused: a file that
+        // did not open, or changed while it was read, is asked again.
+        if (known && m_decoder.File().IsOpen() && int64_t(m_decoder.File().GetSize()) == version.size)
+            KeepRefusedMovie(version);
+        return false;
+    }
     if (HasSound()) {
         if (m_sound == nullptr) return false;
         const auto& image = m_decoder.SoundImage();

@@ -185,6 +185,44 @@ TEST_F(RiriFileTest, BrokenFilesAreRefused) {
     }
 }
 
+// A script sets its part's movie again at every frame while it is not
+// playing: a file its bytes refused is read and told once, and asked again
+// only once it changed.
+TEST_F(RiriFileTest, APlayerReadsAndTellsARefusedFileOnceUntilItChanges) {
+    using MovieKnob = void (*)(SRiriMovie&);
+    const struct {
+        const char* name;
+        MovieKnob knob;
+        bool told;
+    } cases[] = {
+        {"large.riri", [](SRiriMovie& m) { m.width = 4097; }, true},
+        {"version.riri", [](SRiriMovie& m) { m.version = 4; }, true},
+        {"header.riri", [](SRiriMovie& m) { m.headerLength = 0x7FFFFFF0; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SRiriMovie refused = RiriFileMovie("I");
+        c.knob(refused);
+        const std::string path = Write(riritools::WriteRiriMovie(refused), c.name);
+        m_log.texts.clear();
+        riri::CRiriPlayer player(nullptr);
+        EXPECT_FALSE(player.Open(path, 0, 0));
+        const std::string line = Log();
+        EXPECT_EQ(line.empty(), !c.told);
+        for (int ask = 0; ask < 3; ++ask) EXPECT_FALSE(player.Open(path, 0, 0));
+        // Another player over the same file, as a part made afresh.
+        EXPECT_FALSE(riri::CRiriPlayer(nullptr).Open(path, 0, 0));
+        EXPECT_EQ(Log(), line);
+        // Written again: read again, a good movie plays, a refused one is
+        // told again.
+        (void)Write(riritools::WriteRiriMovie(RiriFileMovie("II")), c.name);
+        EXPECT_TRUE(player.Open(path, 0, 0));
+        (void)Write(riritools::WriteRiriMovie(refused), c.name);
+        EXPECT_FALSE(player.Open(path, 0, 0));
+        EXPECT_EQ(Log(), line + line);
+    }
+}
+
 TEST_F(RiriFileTest, PictureChunksPastTheFileOrWithOtherTagsEndReading) {
     SRiriMovie movie = RiriFileMovie("II");
     movie.chunkLengths = {-1, 0x7FFFFF00};

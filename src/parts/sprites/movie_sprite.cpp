@@ -12,6 +12,7 @@
 #include "foundation/logline.h"
 #include "foundation/messages.h"
 #include "foundation/size_limits.h"
+#include "foundation/told_lines.h"
 #include "foundation/named_path.h"
 #include "graphics/surface_factory.h"
 #include "parts/core/game_texts.h"
@@ -55,6 +56,20 @@ const std::string& MovieText(EMovieText id) {
     static const CGameTexts<size_t(EMovieText::Count)> texts(utf8);
     return texts[size_t(id)];
 }
+
+// The line for a movie a part did not get, told once a name until the name
+// opens: a script sets its part's movie again at every frame while it is not
+// playing, and a missing or refused movie wrote the line at every frame.
+common::CToldLines& UnopenedMovies() {
+    static common::CToldLines told;
+    return told;
+}
+
+}  // namespace
+
+void ForgetUnopenedMovies() { UnopenedMovies().Clear(); }
+
+namespace {
 
 // The sprite shader's switch that turns the player's packed luma and chroma
 // into colours.
@@ -176,8 +191,12 @@ bool CMovieSprite::OpenCharged(const std::string& file, int32_t soundID, int32_t
         m_player = std::make_unique<riri::CRiriPlayer>(m_sound.get());
         std::string path;
         if (!filesystem::CheckNamedPath(file, filesystem::ENamedPathForm::Any, path) ||
-            !m_player->Open(path, soundID, soundGroup))
-            return Fail(int32_t(EMovieText::PlayerFailed));
+            !m_player->Open(path, soundID, soundGroup)) {
+            if (UnopenedMovies().First(file, MovieText(EMovieText::PlayerFailed)))
+                return Fail(int32_t(EMovieText::PlayerFailed));
+            (void)ReleaseMovie();
+            return false;
+        }
         if (const int64_t charge = MoviePlayerCharge(*m_player); charged && !ChargeState(charge)) {
             WriteLogLine(common::Format(messages::Text(messages::Id::PartsMovieMakesTooMuch), file.c_str(),
                                         common::KiBForLog(uint64_t(charge))));
@@ -186,6 +205,7 @@ bool CMovieSprite::OpenCharged(const std::string& file, int32_t soundID, int32_t
         }
         if (!CreateFrameSurfaces()) return Fail(int32_t(EMovieText::SpriteFailed));
         m_file = file;
+        UnopenedMovies().Forget(file);
     }
     m_r = r;
     m_g = g;

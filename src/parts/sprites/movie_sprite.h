@@ -26,6 +26,10 @@ namespace partsengine {
 
 inline constexpr int32_t kMovieSpriteKind = 30;
 
+// A part's line for a movie it did not get is told once a name until the
+// name opens, for the whole run; this forgets every name told (for tests).
+void ForgetUnopenedMovies();
+
 class CMovieSprite final : public common::SuicideRefCounter<CSprite> {
 public:
     CMovieSprite();

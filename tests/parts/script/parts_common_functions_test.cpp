@@ -13,6 +13,7 @@
 #include "foundation/draw_plugins.h"
 #include "foundation/main_system.h"
 #include "parts_script_fixture.h"
+#include "parts/sprites/movie_sprite.h"
 #include "parts/grey_movie.h"
 
 namespace partsscripttest {
@@ -63,6 +64,7 @@ protected:
     void SetUp() override {
         CPartsScriptTest::SetUp();
         if (HasFatalFailure()) return;
+        partsengine::ForgetUnopenedMovies();
         drawplugins::Set3DPluginHost(&engine3d);
         system.Register(kIID_ITimer, &timer);
         const std::vector<uint8_t> movie = partstest::GreyMovie();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +53,7 @@ protected:
         const std::vector<uint8_t> bytes = partstest::GreyMovie();
         dir.WriteFile("grey.riri", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         partsengine::RegisterPartsView();
+        partsengine::ForgetUnopenedMovies();
     }
     void TearDown() override {
         movie.Reset();
@@ -175,6 +177,32 @@ TEST_F(MovieSpriteTest, MissingAndRefusedFilesFailWithTheirLine) {
     EXPECT_FALSE(M().Open("gone.riri", 0, 0, 0, 0, 0));
     EXPECT_EQ(M().GetPlayer(), nullptr);
     TakeLog();
+}
+
+// A script sets its part's movie again at every frame while it is not
+// playing: the line for a movie it did not get is told once a name, and
+// again once the name has opened and fails anew.
+TEST_F(MovieSpriteTest, AMovieNotGottenIsToldOnceANameUntilItOpens) {
+    const std::string line = TakeLog();
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_FALSE(M().Open("never.riri", 0, 0, 0, 0, 0));
+        EXPECT_FALSE(M().Open("../../../../etc/never", 0, 0, 0, 0, 0));
+    }
+    const std::string notGot = "【影片组件】プレイヤーの作成に失敗しました。";
+    const std::string outside = std::string("ゲームフォルダとユーザーデータフォルダの") +
+                                "外を指すパスは使えません";
+    EXPECT_EQ(TakeLog(), notGot + outside + "【../../../../etc/never】\n" + notGot);
+    // Another part asking for the same name.
+    const common::CInterfacePtr<CMovieSprite> other(new CMovieSprite);
+    EXPECT_FALSE(other->Open("never.riri", 0, 0, 0, 0, 0));
+    EXPECT_EQ(TakeLog(), "");
+    const std::vector<uint8_t> bytes = partstest::GreyMovie();
+    dir.WriteFile("never.riri", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(M().Open("never.riri", 0, 0, 0, 0, 0));
+    ASSERT_TRUE(M().Open("grey.riri", 0, 0, 0, 0, 0));
+    std::filesystem::remove(dir.Native("never.riri"));
+    EXPECT_FALSE(M().Open("never.riri", 0, 0, 0, 0, 0));
+    EXPECT_EQ(TakeLog(), notGot);
 }
 
 TEST_F(MovieSpriteTest, RecordsKeepThePositionAndAnEndedMovieLoadsAtItsEnd) {
