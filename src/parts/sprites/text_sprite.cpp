@@ -220,7 +220,10 @@ void CTextSprite::Draw(SDrawState& state) {
     m_visibleHeight = visible.size.height;
     m_revealStarts.resize(m_runs.size());
     int32_t earliest = INT32_MAX;
-    for (size_t i = m_runs.size(); i-- > 0;) m_revealStarts[i] = earliest = std::min(earliest, m_runs[i]->RevealStart());
+    for (size_t i = m_runs.size(); i-- > 0;) {
+        earliest = std::min(earliest, m_runs[i]->RevealStart());
+        m_revealStarts[i] = earliest;
+    }
     KeepPlacedFrom(state);
 }
 
