@@ -181,4 +181,35 @@ void BM_MessageTextSpriteSetText(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageTextSpriteSetText)->Unit(benchmark::kMicrosecond);
 
+// A message of n characters in lines of 50 revealed in the window as the
+// game shows it: frames of 16 ms at the rate's 20 ms a character until the
+// text is finished, each frame updating the window and its parts (the
+// reveal's whole time grows with n times n where each frame places every
+// character again).
+void BM_MessageWindowWholeRevealGrowth(benchmark::State& state) {
+    CMessageBenchScene scene;
+    if (!scene.Ready()) {
+        state.SkipWithError(("the window or its machine was not ready: " + scene.machine.Error()).c_str());
+        return;
+    }
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); ++i) text += i % 50 == 49 ? '\n' : char('a' + i % 26);
+    int64_t frames = 0;
+    int n = 0;
+    for (auto _ : state) {
+        // Another text each round, so that every round reveals from the start.
+        scene.window->SetMessage(text + ((n ^= 1) != 0 ? "" : "a"), 0, std::string(), 0, 0);
+        scene.window->Update(0, partsengine::SDrawState(), 0, 0);
+        frames = 0;
+        while (!scene.window->IsTextFinished()) {
+            scene.window->Update(16, partsengine::SDrawState(), 0, 0);
+            ++frames;
+        }
+    }
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["s_a_frame"] = benchmark::Counter(
+        static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MessageWindowWholeRevealGrowth)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -307,6 +307,59 @@ void BM_TextRevealFrameOfLineFeedsGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_TextRevealFrameOfLineFeedsGrowth)->RangeMultiplier(4)->Range(1 << 12, 1 << 18)->Unit(benchmark::kMillisecond);
 
+// A message of n characters in lines of 40 shown as a game shows it: a
+// character every frame of 16 ms, each frame advanced, placed and handed to
+// the draw list until the last character has faded in (what a text read from
+// a scenario or a save costs while it is shown, not while it is read). The
+// whole reveal and its frames grow with n times n where each frame places
+// every character again; the reference is the same frames of the text once
+// revealed, which only hand its characters to the draw list.
+std::string MessageOfLines(int64_t characters) {
+    std::string text;
+    for (int64_t i = 0; i < characters; ++i) text += i % 40 == 39 ? '\n' : char('a' + i % 26);
+    return text;
+}
+
+void BM_TextWholeRevealGrowth(benchmark::State& state) {
+    CTextBenchModules modules;
+    const std::string text = MessageOfLines(state.range(0));
+    const partsengine::SDrawState placed = TextBenchStateAt(40.0f, 30.0f);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        const common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite);
+        sprite->SetCharTime(16);
+        sprite->SetText(text);
+        frames = 0;
+        while (!sprite->IsRevealFinished()) {
+            sprite->Advance(16);
+            partsengine::SDrawState copy = placed;
+            sprite->Draw(copy);
+            sprite->Update();
+            ++frames;
+        }
+    }
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["s_a_frame"] = benchmark::Counter(
+        static_cast<double>(frames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+// 10,240 characters in lines of 40 are about the most a text part lays out.
+BENCHMARK(BM_TextWholeRevealGrowth)->Arg(2048)->Arg(4096)->Arg(8192)->Arg(10240)->Unit(benchmark::kMillisecond);
+
+void BM_TextRevealedFramesReference(benchmark::State& state) {
+    CTextBenchModules modules;
+    const common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite);
+    sprite->SetText(MessageOfLines(state.range(0)));
+    const partsengine::SDrawState placed = TextBenchStateAt(40.0f, 30.0f);
+    for (auto _ : state) {
+        sprite->Advance(16);
+        partsengine::SDrawState copy = placed;
+        sprite->Draw(copy);
+        sprite->Update();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TextRevealedFramesReference)->Arg(2048)->Arg(4096)->Arg(8192)->Arg(10240)->Unit(benchmark::kMicrosecond);
+
 // One run of n characters at size 1 cycling through 7,000 distinct kanji
 // (about as many as the code page has), the glyph cache warm: what a load
 // lets one text part draw at most, each character's place on the run's

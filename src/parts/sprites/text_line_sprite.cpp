@@ -24,6 +24,9 @@ constexpr int32_t kPageSide = 2048;
 // The character renderer draws nothing larger than a 1448-pixel square.
 constexpr int64_t kLargestChargedCell = 1448;
 constexpr float kRevealRate = 0.005f;
+// Past this many milliseconds after it shows a character is opaque (1 /
+// kRevealRate, with room for the rounding of the rate).
+constexpr int64_t kFadeSpan = 256;
 
 CharSurfaceSource g_charSource = nullptr;
 
@@ -328,12 +331,15 @@ void CTextLineSprite::DrawHighlightCell(const CTextHighlightModel& range, int32_
     const SClippedBox box = ClipToArea(width, height, ox, oy, clip, x, y);
     SetSpriteShown(cell, box.visible);
     DrawCharSprite(cell, state, box.x, box.y, box.cut, opacity);
+    m_placedCells.push_back(box);
 }
 
 void CTextLineSprite::DrawChars(int32_t runHeight, const SDrawState& state, float x, float y, int32_t ox, int32_t oy,
                                 const common::CRect& clip, int32_t clock) {
     const int32_t cellHeight = MeasureRunHeight();
     m_highlights.clear();
+    m_placedCells.clear();
+    m_placedChars.resize(m_chars.size());
     bool allOpaque = true;
     float advance = 0.0f;
     for (size_t i = 0; i < m_chars.size(); ++i) {
@@ -352,9 +358,11 @@ void CTextLineSprite::DrawChars(int32_t runHeight, const SDrawState& state, floa
             if (opacity < 1.0f) allOpaque = false;
         }
         DrawCharSprite(sprite, state, box.x, box.y, box.cut, opacity);
+        m_placedChars[i] = SPlacedChar{box, -1};
         const auto index = int64_t(i);
         for (const CTextHighlightModel& range : m_ranges) {
             if (range.start <= index && index <= range.end) {
+                m_placedChars[i].cell = int32_t(m_placedCells.size());
                 DrawHighlightCell(range, SaturateToInt32(int64_t(cw) + m_decoration.charSpace), runHeight, state,
                                   x + before, y, ox, oy, clip, opacity);
                 break;
@@ -371,6 +379,7 @@ void CTextLineSprite::DrawRuby(const SDrawState& state, float x, float y, int32_
     const int32_t runWidth = MeasureRunWidth();
     const int32_t rubyWidth = MeasureWidth(m_rubyDecoration.charSpace, m_ruby);
     float px = x + float(int64_t(runWidth) - rubyWidth) * 0.5f;
+    m_placedRuby.resize(m_ruby.size());
     for (size_t j = 0; j < m_ruby.size(); ++j) {
         CSpriteSurface& sprite = *m_ruby[j];
         const int32_t w = sprite.GetWidth();
@@ -382,7 +391,54 @@ void CTextLineSprite::DrawRuby(const SDrawState& state, float x, float y, int32_
         if (m_charTime > 0)
             opacity = std::clamp((float(clock) - (float(m_startTime) + float(j) * share)) * kRevealRate, 0.0f, 1.0f);
         DrawCharSprite(sprite, state, box.x, box.y, box.cut, opacity);
+        m_placedRuby[j] = box;
         px += float(int64_t(w) + m_rubyDecoration.charSpace);
+    }
+}
+
+void CTextLineSprite::RevealBetween(const SDrawState& state, int32_t from, int32_t to) {
+    if (m_charTime <= 0) return;
+    const auto n = int64_t(m_chars.size());
+    if (n > 0) {
+        // A character shown at t fades between t and t + kFadeSpan: those
+        // shown from from - kFadeSpan to to are the ones that change.
+        const int64_t time = m_charTime;
+        const auto index = [&](int64_t clock) { return std::clamp<int64_t>((clock - m_startTime) / time, 0, n); };
+        const int64_t first = index(int64_t(from) - kFadeSpan - time);
+        const int64_t last = std::min(index(int64_t(to)) + 1, n);
+        for (int64_t i = first; i < last; ++i) {
+            const SPlacedChar& placed = m_placedChars[size_t(i)];
+            const float opacity = RevealOpacity(to, i * time + m_startTime);
+            DrawCharSprite(*m_chars[size_t(i)], state, placed.box.x, placed.box.y, placed.box.cut, opacity);
+            if (placed.cell < 0) continue;
+            const SClippedBox& cell = m_placedCells[size_t(placed.cell)];
+            DrawCharSprite(*m_highlights[size_t(placed.cell)], state, cell.x, cell.y, cell.cut, opacity);
+        }
+    }
+    // DrawChars ends the reveal once its last character is opaque, and the
+    // ruby is drawn opaque from then on.
+    const bool over = n == 0 || RevealOpacity(to, (n - 1) * m_charTime + m_startTime) >= 1.0f;
+    if (over) m_charTime = 0;
+    RevealRuby(state, from, to, over);
+}
+
+void CTextLineSprite::RevealRuby(const SDrawState& state, int32_t from, int32_t to, bool all) {
+    if (m_ruby.empty()) return;
+    const auto m = int64_t(m_ruby.size());
+    const float share = float(int64_t(m_endTime) - m_startTime) / float(m_ruby.size());
+    int64_t first = 0, last = m;
+    if (!all && share > 0.0f) {
+        // Widened by one each way for the rounding of the shares.
+        const double start = m_startTime;
+        first = std::clamp<int64_t>(int64_t(std::floor((double(from) - kFadeSpan - start) / share)) - 1, 0, m);
+        last = std::clamp<int64_t>(int64_t(std::floor((double(to) - start) / share)) + 2, 0, m);
+    }
+    for (int64_t j = first; j < last; ++j) {
+        float opacity = 1.0f;
+        if (m_charTime > 0)
+            opacity = std::clamp((float(to) - (float(m_startTime) + float(j) * share)) * kRevealRate, 0.0f, 1.0f);
+        const SClippedBox& box = m_placedRuby[size_t(j)];
+        DrawCharSprite(*m_ruby[size_t(j)], state, box.x, box.y, box.cut, opacity);
     }
 }
 

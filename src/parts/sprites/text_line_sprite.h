@@ -127,6 +127,15 @@ public:
                    const common::CRect& clip, int32_t clock);
     void DrawRuby(const SDrawState& state, float x, float y, int32_t ox, int32_t oy, const common::CRect& clip,
                   int32_t clock);
+    // A frame that only moves the reveal clock on (from, to] with the state
+    // the last DrawChars and DrawRuby were given: the characters, cells and
+    // ruby whose fade-in differs between the two clocks placed again where
+    // those put them, as they would place them at to. A frame of a long text
+    // still revealing then costs what changes in it, not the whole text.
+    void RevealBetween(const SDrawState& state, int32_t from, int32_t to);
+    // The clock at which its first character starts to fade in; INT32_MAX
+    // once its reveal is over.
+    int32_t RevealStart() const { return m_charTime > 0 ? m_startTime : INT32_MAX; }
 
     // Highlight cells first, so that they lie behind their characters.
     void Update();
@@ -170,6 +179,14 @@ private:
     void DrawHighlightCell(const CTextHighlightModel& range, int32_t width, int32_t height, const SDrawState& state,
                            float x, float y, int32_t ox, int32_t oy, const common::CRect& clip, float opacity);
 
+    // Where the last DrawChars put each character, with the index of its
+    // highlight cell (or -1), and each cell and ruby character.
+    struct SPlacedChar {
+        SClippedBox box;
+        int32_t cell = -1;
+    };
+    void RevealRuby(const SDrawState& state, int32_t from, int32_t to, bool all);
+
     std::string m_text;
     std::string m_rubyText;
     CTextDecoration m_decoration;
@@ -178,6 +195,9 @@ private:
     SpriteSurfaceList m_ruby;
     SpriteSurfaceList m_highlights;
     std::vector<CTextHighlightModel> m_ranges;
+    std::vector<SPlacedChar> m_placedChars;
+    std::vector<SClippedBox> m_placedCells;
+    std::vector<SClippedBox> m_placedRuby;
     bool m_dashJoin = true;
     int32_t m_charTime = 0;
     int32_t m_startTime = 0;

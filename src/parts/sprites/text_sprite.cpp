@@ -112,6 +112,11 @@ struct CTextSprite::SPlacedFrom {
 bool CTextSprite::IsPlacedFrom(const SDrawState& state) const {
     const SPlacedFrom& kept = *m_placedFrom;
     if (!kept.revealFinished && kept.clock != m_clock) return false;
+    return IsPlacedAlike(state);
+}
+
+bool CTextSprite::IsPlacedAlike(const SDrawState& state) const {
+    const SPlacedFrom& kept = *m_placedFrom;
     return SameDrawValues(kept.values, state) && SameObject(kept.clipper, state.AlphaClipper) &&
            SameObject(kept.clipperSource, state.AlphaClipperSource) && SameObject(kept.projection, state.Projection) &&
            SameProjection(kept.resolved, ResolveProjection(state.Projection.get()));
@@ -154,8 +159,23 @@ void CTextSprite::SetMipmap(bool on) {
     m_mipmap = on;
 }
 
+void CTextSprite::PlaceReveal(const SDrawState& state) {
+    const int32_t from = m_placedFrom->clock;
+    while (m_revealFrom < m_runs.size() && m_runs[m_revealFrom]->RevealStart() == INT32_MAX) ++m_revealFrom;
+    for (size_t i = m_revealFrom; i < m_runs.size() && m_revealStarts[i] <= m_clock; ++i)
+        m_runs[i]->RevealBetween(state, from, m_clock);
+    KeepPlacedFrom(state);
+}
+
 void CTextSprite::Draw(SDrawState& state) {
     if (m_placed && IsPlacedFrom(state)) return;
+    // Still revealing, where nothing but the clock moved on, only what fades
+    // in is placed again: every character of a long text placed each frame
+    // made its reveal cost the square of its length.
+    if (m_placed && m_clock > m_placedFrom->clock && IsPlacedAlike(state)) {
+        PlaceReveal(state);
+        return;
+    }
     int32_t W = 0, H = 0;
     MeasureText(W, H);
     DistributeHighlights();
@@ -198,6 +218,12 @@ void CTextSprite::Draw(SDrawState& state) {
     }
     m_visibleWidth = visible.size.width;
     m_visibleHeight = visible.size.height;
+    m_revealStarts.resize(m_runs.size());
+    int32_t earliest = INT32_MAX;
+    for (size_t i = m_runs.size(); i-- > 0;) {
+        earliest = std::min(earliest, m_runs[i]->RevealStart());
+        m_revealStarts[i] = earliest;
+    }
     KeepPlacedFrom(state);
 }
 
@@ -428,7 +454,7 @@ void CTextSprite::FinishReveal() {
 }
 
 bool CTextSprite::IsRevealFinished() const {
-    return std::none_of(m_runs.begin(), m_runs.end(),
+    return std::none_of(m_runs.begin() + std::ptrdiff_t(std::min(m_revealFrom, m_runs.size())), m_runs.end(),
                         [](const std::unique_ptr<CTextLineSprite>& run) { return run->GetCharTime() > 0; });
 }
 

@@ -125,6 +125,7 @@ private:
 
     void ClearRuns() {
         m_runs.clear();
+        m_revealFrom = 0;
         ForgetPlacement();
     }
     // Anything that moves, adds or recolours characters: the sprite is dirty
@@ -141,7 +142,11 @@ private:
         m_placed = false;
         m_mipmapKnown = false;
     }
+    // Placed from these values, the reveal clock aside.
+    bool IsPlacedAlike(const SDrawState& state) const;
     bool IsPlacedFrom(const SDrawState& state) const;
+    // A frame whose only change is the reveal clock moved on.
+    void PlaceReveal(const SDrawState& state);
     void KeepPlacedFrom(const SDrawState& state);
     STokenizeOptions TokenizeOptions() const;
     void LayoutText(const std::string& text);
@@ -185,6 +190,14 @@ private:
     // characters already stand where Draw would put them.
     bool m_placed = false;
     std::unique_ptr<SPlacedFrom> m_placedFrom;
+    // Every run before this one has ended its reveal (a run's reveal, once
+    // over, starts again only with a new layout).
+    size_t m_revealFrom = 0;
+    // For each run, the earliest RevealStart of it and the runs after it
+    // at the last whole placement: a frame's reveal stops where that
+    // passes its clock (a wrapped line may put a run before one that
+    // starts earlier).
+    std::vector<int32_t> m_revealStarts;
     bool m_mipmapKnown = false;
     bool m_mipmap = false;
 };

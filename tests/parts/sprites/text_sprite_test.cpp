@@ -258,6 +258,7 @@ std::vector<std::string> Placements(partsengine::CTextSprite& text) {
     for (const auto& run : text.Runs()) {
         for (const auto& s : run->CharSprites()) out.push_back(Placement(*s));
         for (const auto& s : run->HighlightSprites()) out.push_back("highlight " + Placement(*s));
+        for (const auto& s : run->RubySprites()) out.push_back("ruby " + Placement(*s));
     }
     return out;
 }
@@ -321,6 +322,98 @@ TEST_F(TextSpriteTest, ATextDrawnAgainAfterAChangeIsPlacedAsAFreshOne) {
         EXPECT_EQ(Placements(*kept.Get()), expected);
     }
     partsengine::ReleaseGlobalProjection();
+}
+
+// A frame that only moves the reveal clock on places again only what fades
+// in; every frame must still show what a text made anew and drawn once at
+// that clock shows: runs over several lines, ruby longer and shorter than
+// its base (and opaque once its base is), highlights, a wrapped line whose
+// hanging indent starts after the word it follows, joined dashes, an area
+// that cuts the text, times changed by tags.
+TEST_F(TextSpriteTest, EachFrameOfARevealShowsWhatAFreshTextShowsAtItsClock) {
+    const std::string dash = Cp("―");
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t charTime;
+        std::function<void(partsengine::CTextSprite&)> setUp;
+    };
+    const Case cases[] = {
+        {"lines and highlights", "abcdef\ngh\xB0\xA1ij\n\nklm", 10,
+         [](partsengine::CTextSprite& t) {
+             t.AddHighlight(1, 3, 9, 8, 7);
+             t.AddHighlight(7, 4, 1, 2, 3);
+         }},
+        {"ruby", "x${ruby text=\"abcdefg\"}de${/ruby}f${ruby text=a}ghij${/ruby}k", 30,
+         [](partsengine::CTextSprite& t) { t.SetTagEnabled(true); }},
+        {"ruby past a slow base", "${ruby text=abcdefghij}x${/ruby}y", 1000,
+         [](partsengine::CTextSprite& t) { t.SetTagEnabled(true); }},
+        {"hanging indent", "(aaa bbbbb ccc", 20,
+         [](partsengine::CTextSprite& t) { t.SetWrapSize(TextWidth("(aaa")); }},
+        {"dashes", "a" + dash + dash + dash + dash + "b", 10, [](partsengine::CTextSprite&) {}},
+        {"area", "abcdef\nghijkl\nmnopqr", 12,
+         [](partsengine::CTextSprite& t) { ASSERT_TRUE(t.SetSurfaceArea(3, 4, 20, 30)); }},
+        {"time tags", "ab${time 3}cdefgh${/time}ij${time 0}kl${/time}m", 25,
+         [](partsengine::CTextSprite& t) { t.SetTagEnabled(true); }},
+    };
+    const int32_t steps[] = {7, 16, 16, 33, 1, 50, 16, 0, 16, 5, 120, 16, 16, 250, 1000, 16};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = [&](partsengine::CTextSprite& t) {
+            c.setUp(t);
+            t.SetCharTime(c.charTime);
+            t.SetText(c.text);
+        };
+        common::CInterfacePtr<partsengine::CTextSprite> kept(new partsengine::CTextSprite);
+        start(*kept.Get());
+        SDrawState first;
+        kept->Draw(first);
+        for (const int32_t step : steps) {
+            kept->Advance(step);
+            SDrawState state;
+            kept->Draw(state);
+            common::CInterfacePtr<partsengine::CTextSprite> fresh(new partsengine::CTextSprite);
+            start(*fresh.Get());
+            fresh->Advance(kept->GetRevealClock());
+            SDrawState freshState;
+            fresh->Draw(freshState);
+            const std::vector<std::string> expected = Placements(*fresh.Get());
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(Placements(*kept.Get()), expected) << "at " << kept->GetRevealClock();
+            EXPECT_EQ(kept->IsRevealFinished(), fresh->IsRevealFinished()) << "at " << kept->GetRevealClock();
+        }
+        EXPECT_TRUE(kept->IsRevealFinished());
+    }
+}
+
+// A long text still revealing: a frame that only moves the clock on leaves
+// the characters already shown (and those yet to show) as they were placed,
+// instead of placing the whole text again every frame.
+TEST_F(TextSpriteTest, AFrameOfARevealPlacesOnlyTheCharactersStillFadingIn) {
+    Text().SetCharTime(16);
+    Text().SetText(std::string(400, 'a') + "\n" + std::string(400, 'b'));
+    Draw();
+    Text().Advance(16 * 300);
+    Draw();
+    ASSERT_EQ(CharAlphas(0)[10], 255);
+    // Marked behind the text's back: a character placed again loses it.
+    const auto mark = [&](size_t run, size_t i) { Run(run).CharSprites()[i]->sprite->SetAlpha(7); };
+    mark(0, 10);
+    mark(2, 100);
+    Text().Advance(16);
+    Draw();
+    EXPECT_EQ(CharAlphas(0)[10], 7);
+    EXPECT_EQ(CharAlphas(2)[100], 7);
+    // The characters fading in were placed: at 4,816 ms, 32 and 16 ms in.
+    EXPECT_EQ(CharAlphas(0)[299], 40);
+    EXPECT_EQ(CharAlphas(0)[300], 20);
+    EXPECT_EQ(CharAlphas(0)[301], 0);
+    // Any other change places the whole text again.
+    SDrawState moved;
+    moved.Translate(1.0f, 0.0f);
+    Text().Draw(moved);
+    EXPECT_EQ(CharAlphas(0)[10], 255);
+    EXPECT_EQ(CharAlphas(2)[100], 0);
 }
 
 TEST_F(TextSpriteTest, AppendingKeepsEarlierStartTimesAndOpenTags) {
