@@ -5,7 +5,7 @@
 #   targets, which link libFuzzer against the same instrumented libraries:
 #   every test, then each fuzz target over its seeds and kept findings and a
 #   fixed number of mutations beyond;
-# - clang under ThreadSanitizer (build-tsan, unoptimised), only the test
+# - clang under ThreadSanitizer (build-tsan, -O1 with line tables), only the test
 #   files whose tests start threads, run again;
 # - clang without sanitizers (build/, the demo's and the benchmarks' build,
 #   the benchmarks built there only): every test once more.
@@ -92,11 +92,14 @@ time (
   # are forked from a process whose earlier tests left threads running;
   # ThreadSanitizer would end such a child as soon as it starts a thread.
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0
-  # Unoptimised: these tests wait on threads more than they compute, so they
-  # run nearly as fast, and the build compiles in a quarter less processor
-  # time. Every access stays instrumented (none is optimised away).
+  # Lightly optimised, as the sanitizer build: the threaded test files hold
+  # tests at the sounds' and movies' caps, which unoptimised paid a call
+  # for every sample stored; at -O1 the build takes about 40 s more on two
+  # cores and its tests about 230 s less. The optimiser only drops accesses
+  # a race-free program cannot tell apart; each shared access it keeps is
+  # checked as before.
   cmake -S . -B build-tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=Check -DCMAKE_C_FLAGS_CHECK="-O0 -g1" -DCMAKE_CXX_FLAGS_CHECK="-O0 -g1" \
+    -DCMAKE_BUILD_TYPE=Check -DCMAKE_C_FLAGS_CHECK="-O1 -g1" -DCMAKE_CXX_FLAGS_CHECK="-O1 -g1" \
     -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
   timed build "${compile[@]}" cmake --build build-tsan -j "$jobs" --target tovar_test_programs
   cd build-tsan
