@@ -13,19 +13,16 @@
 #include <memory>
 #include <vector>
 
-#include "cg/graph/graph.h"
-#include "graphics/surface_factory.h"
 #include "parts/controls/control_views.h"
 #include "parts/controls/form_view.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_controller.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/gui_view.h"
-#include "parts/core/parts_host.h"
 #include "parts/core/projection.h"
-#include "parts/core/view_factory.h"
-#include "parts/sprites/parts_view.h"
 #include "support/fake_int_array.h"
+
+#include "control_bench_base.h"
 
 namespace {
 
@@ -33,26 +30,12 @@ constexpr int32_t kFocusFormView = 15;
 constexpr int32_t kFocusFirstForm = 1;
 constexpr int32_t kFocusFirstLink = 1000000;
 
-class CFormFocusBenchHost {
+// The control benchmarks' host, with the engine's projection at its view.
+class CFormFocusBenchHost : public CControlBenchBase {
 public:
-    CFormFocusBenchHost() {
-        surfacefactory::CreateSurfaceFactory();
-        graph::CreateGraph();
-        partsengine::SPartsEngineHost host;
-        host.viewSize = [] { return common::CSize(1280, 720); };
-        partsengine::SetPartsEngineHost(host);
+    CFormFocusBenchHost() : CControlBenchBase({partsengine::RegisterControlViews}, ECache::kNone) {
         partsengine::ResetGlobalProjection(1280, 720);
-        partsengine::RegisterPartsView();
-        partsengine::RegisterControlViews();
     }
-    ~CFormFocusBenchHost() {
-        partsengine::ResetViewTypes();
-        partsengine::ClearPartsEngineHost();
-        graph::DestroyGraph();
-        surfacefactory::DestroySurfaceFactory();
-    }
-    CFormFocusBenchHost(const CFormFocusBenchHost&) = delete;
-    CFormFocusBenchHost& operator=(const CFormFocusBenchHost&) = delete;
 };
 
 // The saved state: the forms, then the chain linked from its deepest end
