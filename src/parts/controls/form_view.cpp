@@ -157,15 +157,8 @@ void CGUIFormView::Update(int32_t time, const SDrawState& drawState, int32_t gro
 
 bool CGUIFormView::IsActive() {
     CGUIComponent* root = Owner().GetLayerRoot();
-    if (!root || !root->GetController() || !Owner().GetMap()) return false;
-    const int32_t focus = static_cast<CGUIController*>(root->GetController())->GetFocusNumber();
-    std::shared_ptr<CGUIComponent> c = Owner().GetMap()->FindComponent(focus);
-    // The walk up is bounded: a broken image may link parents in a ring.
-    for (int32_t steps = 0; c && steps < 100000; ++steps) {
-        if (c.get() == &Owner()) return true;
-        c = c->FindParent();
-    }
-    return false;
+    if (!root || !root->GetController()) return false;
+    return static_cast<CGUIController*>(root->GetController())->IsFocusWithin(Owner());
 }
 
 std::shared_ptr<CGUIComponent> CGUIFormView::FindContent() const {

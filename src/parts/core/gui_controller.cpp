@@ -24,6 +24,7 @@ namespace partsengine {
 namespace {
 
 bool g_updating = false;
+uint64_t g_focusWalkSteps = 0;
 
 class CUpdatingScope {
 public:
@@ -88,6 +89,39 @@ CGUIController::~CGUIController() {
 int32_t CGUIController::GetFocusNumber() const {
     const std::shared_ptr<CGUIComponent> focus = m_focus.lock();
     return focus ? focus->GetNumber() : 0;
+}
+
+uint64_t CGUIController::FocusWalkSteps() { return g_focusWalkSteps; }
+
+bool CGUIController::IsFocusWithin(const CGUIComponent& component) {
+    const CPartsListMap* map = component.GetMap();
+    if (!map) return false;
+    const int32_t focus = GetFocusNumber();
+    // visit(c) -> false ends the walk.
+    const auto walkUp = [map, focus](auto visit) {
+        constexpr int32_t kFocusWalkSteps = 100000;
+        std::shared_ptr<CGUIComponent> c = map->FindComponent(focus);
+        for (int32_t steps = 0; c && steps < kFocusWalkSteps && visit(*c); ++steps) {
+            ++g_focusWalkSteps;
+            c = c->FindParent();
+        }
+    };
+    if (!IsPartsUpdateRunning()) {
+        bool found = false;
+        walkUp([&](const CGUIComponent& c) {
+            found = &c == &component;
+            return !found;
+        });
+        return found;
+    }
+    const SFocusLineKey key{map, focus, frame_detail::g_layerUpdates, TreeShapeGeneration()};
+    if (!(key == m_focusLineKey)) {
+        m_focusLineKey = key;
+        m_focusLine.clear();
+        // A component met again closes a ring: the rest of the walk meets no other.
+        walkUp([this](const CGUIComponent& c) { return m_focusLine.insert(&c).second; });
+    }
+    return m_focusLine.contains(&component);
 }
 
 void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowState& window, bool active,

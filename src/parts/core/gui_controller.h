@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "parts/core/controller_link.h"
@@ -62,6 +63,16 @@ public:
 
     // 0 when the focus component is gone or was never set.
     int32_t GetFocusNumber() const;
+    // Whether the component is the focused one or holds it somewhere below:
+    // the walk up from the focused component (found by number in the
+    // component's map) through the parents meets it. The walk is bounded,
+    // as a broken image may link parents in a ring. While the stack runs its
+    // frame the ancestors are worked out once a pass and kept: every form
+    // of the layer asks at each pass, and a walk each cost the forms times
+    // the focus's depth.
+    bool IsFocusWithin(const CGUIComponent& component);
+    // The steps those walks took, in every layer since the start.
+    static uint64_t FocusWalkSteps();
     // The frame of the layer: order, input when active, focus, draw states,
     // then the sprites of the shown components in order.
     void Update(int32_t time, int32_t altTime, const SMessageWindowState& window, bool active,
@@ -185,6 +196,18 @@ private:
     float m_handedWindowScale = 0.0f;
     common::CSize m_handedViewSize;
     const void* m_handedEngine = nullptr;
+    // The focused component and its ancestors as IsFocusWithin last worked
+    // them out, and what they hold for: the map, the focus, the layer pass
+    // and the tree's shape.
+    struct SFocusLineKey {
+        const CPartsListMap* map = nullptr;
+        int32_t focus = 0;
+        uint64_t pass = 0;
+        uint64_t shape = 0;
+        bool operator==(const SFocusLineKey&) const = default;
+    };
+    SFocusLineKey m_focusLineKey;
+    std::unordered_set<const CGUIComponent*> m_focusLine;
 };
 
 class CGUIControllerStack final : public IGUIControllerStack {

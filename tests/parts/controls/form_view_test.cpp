@@ -1,11 +1,13 @@
 // The form on components of the engine's current layer: the client area
 // and its scroll bars against the content's size, the wheel, the two-step
 // close, folding, a resize from the left grip, the title band's clipping of
-// the form's own children and the icon's placeholder.
+// the form's own children, the icon's placeholder, and the shade of forms
+// that hold or do not hold a focus deep below.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "parts/controls/control_views.h"
@@ -16,6 +18,7 @@
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/gui_controller.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/main_ex_scope.h"
 #include "parts/core/noting_observer.h"
@@ -423,6 +426,71 @@ TEST_F(FormViewTest, TheIconTakesItsPictureScaledOrThePlaceholder) {
         EXPECT_EQ(View().Icon().GetViewType(1) == 14 ? 14 : 18, r.type) << r.icon;
         EXPECT_FLOAT_EQ(View().Icon().GetModel().ScaleX, r.scaleX) << r.icon;
         EXPECT_FLOAT_EQ(View().Icon().GetModel().ScaleY, r.scaleY) << r.icon;
+    }
+}
+
+// A chain of kDepth links hangs under form 10; link 500 is a form too and the
+// deepest link has the focus. Forms 5 and 20.. stand beside the chain. Each
+// form answers whether it holds the focus as the walk up from it finds, in
+// a frame (its shade) and outside one, and a frame that lays every form out
+// again walks the chain about once, not once a form.
+TEST_F(FormViewTest, FormsKnowWhetherTheyHoldADeepFocusWithOneWalkAFrame) {
+    constexpr int32_t kDepth = 3000;
+    constexpr int32_t kFirstLink = 100;
+    constexpr int32_t kBesideForms = 40;
+    const auto makeForm = [this](int32_t number) {
+        auto c = Component(number);
+        c->CreateView(15, 1);
+        dynamic_cast<CGUIFormView*>(c->GetView())->Model().SetSize(40, 40);
+        return c;
+    };
+    std::vector<std::shared_ptr<CGUIComponent>> forms{form, makeForm(10)};
+    for (int32_t i = 0; i < kBesideForms; ++i) forms.push_back(makeForm(20 + i));
+    // Linked from the deepest end up, so that no link walks the chain made.
+    for (int32_t i = kDepth - 1; i > 0; --i)
+        ASSERT_TRUE(Component(kFirstLink + i - 1)->InsertChild(1 << 30, kFirstLink + i));
+    ASSERT_TRUE(forms[1]->InsertChild(1 << 30, kFirstLink));
+    forms.push_back(makeForm(kFirstLink + 500));
+    Component(kFirstLink + kDepth - 1)->GetView()->SetFocus(true);
+    const auto frame = [&](float x) {
+        for (const auto& f : forms) f->SetPos(x, x);
+        engine->UpdateFrame(16, 16, true, 1.0f, 1.0f);
+    };
+    frame(1.0f);
+    auto* layer = engine->GetMainScene().GetStack().GetTopController();
+    ASSERT_EQ(layer->GetFocusNumber(), kFirstLink + kDepth - 1);
+
+    const uint64_t before = partsengine::CGUIController::FocusWalkSteps();
+    frame(2.0f);
+    const uint64_t steps = partsengine::CGUIController::FocusWalkSteps() - before;
+    // One walk from the focus to the root is kDepth + 2 steps; a walk a
+    // form took some forty times that.
+    EXPECT_GE(steps, uint64_t(kDepth));
+    EXPECT_LE(steps, uint64_t(4 * kDepth));
+
+    // Then the focus moves to a part under form 20.
+    const struct {
+        int32_t number;
+        bool holdsDeep, holdsMoved;
+    } rows[] = {{10, true, false},
+                {kFirstLink + 500, true, false},
+                {5, false, false},
+                {20, false, true},
+                {20 + kBesideForms - 1, false, false}};
+    for (const bool moved : {false, true}) {
+        if (moved) {
+            Component(kFirstLink + kDepth - 1)->GetView()->SetFocus(false);
+            ASSERT_TRUE(forms[2]->InsertChild(1 << 30, 19));
+            Component(19)->GetView()->SetFocus(true);
+            frame(3.0f);
+            ASSERT_EQ(layer->GetFocusNumber(), 19);
+        }
+        for (const auto& r : rows) {
+            const bool holds = moved ? r.holdsMoved : r.holdsDeep;
+            auto& view = *dynamic_cast<CGUIFormView*>(Component(r.number)->GetView());
+            EXPECT_EQ(std::as_const(view.Frame()).GetModel().AddColorR, holds ? 0 : 30) << r.number << moved;
+            EXPECT_EQ(view.IsActive(), holds) << r.number << moved;
+        }
     }
 }
 

@@ -1,0 +1,110 @@
+// Forms whose shade asks where the focus is: a saved GUI state of F forms
+// under the layer root and a chain of D components, the deepest of which
+// has the focus, loaded into an engine and run through its frame entry
+// (UpdateFrame) with each form moved a pixel a frame so that every form is
+// laid out again. Rows at (F, D), (2F, D) and (F, 2D), and one near the
+// most the state's charge lets in. Each form walked the chain up from the
+// focus on its own, F x D steps a frame: 114, 209 and 200 ms a frame, and
+// 187 ms at (370, 17,000); goal: the frame grows with F + D, at most
+// 16.67 ms at the largest row (the forms' own layout is most of it).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "parts/controls/control_views.h"
+#include "parts/controls/form_view.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/gui_controller.h"
+#include "parts/core/gui_engine.h"
+#include "parts/core/gui_view.h"
+#include "parts/core/projection.h"
+#include "support/fake_int_array.h"
+
+#include "control_bench_base.h"
+
+namespace {
+
+constexpr int32_t kFocusFormView = 15;
+constexpr int32_t kFocusFirstForm = 1;
+constexpr int32_t kFocusFirstLink = 1000000;
+
+// The control benchmarks' host, with the engine's projection at its view.
+class CFormFocusBenchHost : public CControlBenchBase {
+public:
+    CFormFocusBenchHost() : CControlBenchBase({partsengine::RegisterControlViews}, ECache::kNone) {
+        partsengine::ResetGlobalProjection(1280, 720);
+    }
+};
+
+// The saved state: the forms, then the chain linked from its deepest end
+// up, so that no link walks the chain already made.
+bool SaveFormsAndChain(int32_t forms, int32_t depth, testsupport::CFakeIntArray& array) {
+    partsengine::CGUIEngine engine;
+    engine.GetMainScene().GetStack().GetTopController();
+    for (int32_t i = 0; i < forms; ++i) {
+        const auto form = engine.GetComponent(kFocusFirstForm + i);
+        form->CreateView(kFocusFormView, 1);
+        // As small as a form is drawn: the state's charge for what it draws
+        // then lets the most forms in.
+        if (auto* view = dynamic_cast<partsengine::CGUIFormView*>(form->GetView())) view->Model().SetSize(1, 1);
+        form->SetPos(float(i % 40) * 30.0f, float(i / 40 % 24) * 28.0f);
+    }
+    for (int32_t i = depth - 1; i > 0; --i) {
+        const auto parent = engine.GetComponent(kFocusFirstLink + i - 1);
+        if (parent->AttachChild(kFocusFirstLink + i)) parent->GetModel().AddChild(kFocusFirstLink + i);
+    }
+    return engine.SaveGUIState(&array, true);
+}
+
+void FramesOfFormsAndDeepFocus(benchmark::State& state) {
+    const auto forms = int32_t(state.range(0));
+    const auto depth = int32_t(state.range(1));
+    const CFormFocusBenchHost host;
+    testsupport::CFakeIntArray array;
+    if (!SaveFormsAndChain(forms, depth, array)) {
+        state.SkipWithError("the state was not saved");
+        return;
+    }
+    partsengine::CGUIEngine engine;
+    if (!engine.LoadGUIState(&array)) {
+        state.SkipWithError("the state did not load");
+        return;
+    }
+    // As the script's focus call does: the deepest link takes the focus.
+    const auto deepest = engine.FindComponent(kFocusFirstLink + depth - 1);
+    if (!deepest || !deepest->GetView()) {
+        state.SkipWithError("the chain did not load");
+        return;
+    }
+    deepest->GetView()->SetFocus(true);
+    std::vector<std::shared_ptr<partsengine::CGUIComponent>> formList;
+    for (int32_t i = 0; i < forms; ++i) formList.push_back(engine.FindComponent(kFocusFirstForm + i));
+    engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+    auto* layer = engine.GetMainScene().GetStack().GetTopController();
+    if (!layer || layer->GetFocusNumber() != kFocusFirstLink + depth - 1) {
+        state.SkipWithError("the focus did not reach the deepest link");
+        return;
+    }
+    float x = 0.0f;
+    for (auto _ : state) {
+        x = x == 0.0f ? 1.0f : 0.0f;
+        for (const auto& form : formList) form->SetPos(x, x);
+        engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+    }
+    state.counters["forms"] = double(forms);
+    state.counters["depth"] = double(depth);
+    state.counters["state_bytes"] = double(array.items.size() * sizeof(array.items[0]));
+}
+
+void BM_FramesOfFormsAndDeepFocus(benchmark::State& state) { FramesOfFormsAndDeepFocus(state); }
+BENCHMARK(BM_FramesOfFormsAndDeepFocus)
+    ->Args({250, 12500})
+    ->Args({500, 12500})
+    ->Args({250, 25000})
+    ->Args({370, 17000})
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
