@@ -558,3 +558,57 @@ void BM_EmitterReferenceBoneLookupGrowth(benchmark::State& state) {
 BENCHMARK(BM_EmitterReferenceBoneLookupGrowth)->RangeMultiplier(4)->Range(1024, 16384)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// A scene of n instances of a one-bone model, each playing a motion of
+// 16,384 tracks (the most a motion holds; 2 keys each, about 1 MB unpacked
+// and a few KB in its container), posed by the scene's step each frame,
+// plainly and blended with the same motion (range 1). Such a pose fits no
+// skeleton of the model, yet every track was sampled for each instance,
+// twice a frame (the first pose was never taken), while the scene's budget
+// of bones posed counted one bone each. Printed: the posing thread's
+// processor time a frame and the instances blended.
+void BM_InstancesPosingMoreTracksThanBones(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    constexpr int32_t kTracks = 16384;
+    scene3dtools::SMotMotion m;
+    m.frames = 2;
+    for (int32_t t = 0; t < kTracks; ++t) {
+        scene3dtools::SMotTrack track{"b" + std::to_string(t), t, t == 0 ? -1 : t - 1, {}};
+        track.keys.assign(2, scene3dtools::SMotKey{float(t), 0.0f, 1.0f, 0.8f, 0.6f, 0.0f, 0.0f});
+        m.tracks.push_back(track);
+    }
+    const std::string image = scene3dtools::WriteMot(m);
+    common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/wide", nullptr));
+    if (!motion->Load(image.data(), image.size(), nullptr)) return state.SkipWithError("the motion was refused");
+    varrowengine::CInstanceList list(nullptr);
+    for (int32_t i = 0; i < n; ++i) {
+        varrowengine::CInstance& instance = *list.GetAt(list.Add(nullptr));
+        instance.GetMotion().ref = std::make_unique<CGrowthMotionRef>(motion);
+        if (state.range(1)) {
+            instance.GetNextMotion().ref = std::make_unique<CGrowthMotionRef>(motion);
+            instance.blendMotions = true;
+            instance.blendWeight = 0.5f;
+        }
+        if (!instance.GetBones().Build(std::vector<int32_t>{-1}, nullptr, 0)) return state.SkipWithError("no bone");
+    }
+    RunBoneFrames(state, [&](float frame) {
+        for (int32_t i = 0; i < list.GetCount(); ++i) list.GetAt(i)->GetMotion().frame = frame + 0.5f;
+        list.Update(16, 1);
+        benchmark::DoNotOptimize(list.GetAt(0)->GetBones().GetMatrices().data());
+        return int64_t{0};
+    });
+    int64_t blended = 0;
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+        blended += list.GetAt(i)->GetBones().GetMatrices().size() == size_t{kTracks} ? 1 : 0;
+    state.counters["blended"] = double(blended);
+}
+BENCHMARK(BM_InstancesPosingMoreTracksThanBones)
+    ->Args({128, 0})
+    ->Args({256, 0})
+    ->Args({128, 1})
+    ->Args({256, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -414,6 +414,15 @@ bool CMotionRef::SamplePose(float frame, std::vector<CTransform>& out) const {
     return true;
 }
 
+bool CMotionRef::SamplePose(float frame, size_t bones, std::vector<CTransform>& out) const {
+    std::shared_lock lock(GetLock());
+    const CMotionData* motion = Peek();
+    out.clear();
+    if (!motion) return false;
+    if (motion->GetTracks().size() == bones) motion->SamplePose(frame, out);
+    return true;
+}
+
 int32_t CMotionRef::FindMotionIndex(const std::string& boneName) const {
     std::shared_lock lock(GetLock());
     const CMotionData* motion = Peek();

@@ -169,6 +169,11 @@ public:
     // The same into out, reusing its storage; false, with out empty, when
     // nothing is held.
     bool SamplePose(float frame, std::vector<CTransform>& out) const;
+    // The same for a skeleton of that many bones: a pose of another size
+    // fits none of its bones, so only a motion of as many tracks is sampled
+    // and out is left empty for any other (a motion may hold 16,384 tracks
+    // for a model of one bone, each sampled every frame for nothing).
+    bool SamplePose(float frame, size_t bones, std::vector<CTransform>& out) const;
     // The first track of that bone name; -1 when none or nothing is held.
     int32_t FindMotionIndex(const std::string& boneName) const;
 };
