@@ -23,6 +23,8 @@
 // - one step of a chain of n dynamic bones under a fixed root (each bone's
 //   solve turned every dynamic ancestor five times); its rows print the
 //   ancestor visits of the last step.
+// - the alpha of 4,096 meshes of one name looked up at a frame that n keys
+//   of a motion's definition share (a walk of the keys for each).
 // Beside them, not growths: a step of a bone file at its collider limit,
 // alone and as many skeletons of a scene within the scene's one budget, and
 // the skeletons and the instances of k scenes within the app's.
@@ -39,9 +41,11 @@
 #include "bench/bench_clock.h"
 #include "bench/scene3d/bench_chain.h"
 #include "exdata/ex_create.h"
+#include "platform/text/codepage.h"
 #include "scene3d/data/bone_hierarchy.h"
 #include "scene3d/data/motion_data.h"
 #include "scene3d/data/pol_reader.h"
+#include "scene3d/draw/mesh.h"
 #include "scene3d/draw/bone_nodes.h"
 #include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle.h"
@@ -610,5 +614,47 @@ BENCHMARK(BM_InstancesPosingMoreTracksThanBones)
     ->Args({128, 1})
     ->Args({256, 1})
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A motion's definition naming n frames that all read as frame 0 ("0a1",
+// "0a2": a frame name is read as far as its number goes), each giving the
+// alpha of the mesh "body": the draw of a model of 4,096 meshes of that name
+// looks each mesh's alpha up at the motion's frame every frame, and the
+// lookup walked the keys from the first (all of them at frame 0). Printed:
+// the definition's bytes as text.
+void BM_MeshKeyLookupsGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    constexpr int kMeshes = 4096;
+    const std::string motionImage = benchscene3d::ChainMotionImage(1);
+    size_t textBytes = 0;
+    const auto loaded = [&](int32_t keys) {
+        std::string text = platform::text::Utf8ToCodePageLossy("モーション添加数据\n* walk\n");
+        const std::string entry = platform::text::Utf8ToCodePageLossy("\"\n*** メッシュアルファ乗算カラー\n**** body = 0.5\n");
+        for (int32_t k = 0; k < keys; ++k) text += "** \"0a" + std::to_string(k) + entry;
+        textBytes = text.size();
+        const common::CInterfacePtr<IEXReader> tree = exfile::CreateTextEXReader(text.data(), text.size());
+        common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/walk", nullptr));
+        if (!tree.IsValid() || !motion->Load(motionImage.data(), motionImage.size(), tree.Get()))
+            motion = common::CInterfacePtr<varrowengine::CMotionData>();
+        return motion;
+    };
+    const common::CInterfacePtr<varrowengine::CMotionData> single = loaded(n), twice = loaded(2 * n);
+    if (!single.IsValid() || !twice.IsValid() || single->GetMeshAlphaKeys().at("body").size() != size_t(n))
+        return state.SkipWithError("the definition was not read");
+    const auto frame = [](const varrowengine::CMotionData& motion) {
+        return [&motion] {
+            float alpha = 0.0f;
+            const auto& keys = motion.GetMeshAlphaKeys().at("body");
+            for (int m = 0; m < kMeshes; ++m) alpha += varrowengine::ValueTrackAt(keys, 0.0f);
+            benchmark::DoNotOptimize(alpha);
+        };
+    };
+    RunGrowth(state, frame(*single.Get()), frame(*twice.Get()));
+    state.counters["text_bytes"] = double(textBytes);
+}
+BENCHMARK(BM_MeshKeyLookupsGrowth)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 }  // namespace
