@@ -632,7 +632,8 @@ void BM_MeshKeyLookupsGrowth(benchmark::State& state) {
     size_t textBytes = 0;
     const auto loaded = [&](int32_t keys) {
         std::string text = platform::text::Utf8ToCodePageLossy("モーション添加数据\n* walk\n");
-        const std::string entry = platform::text::Utf8ToCodePageLossy("\"\n*** メッシュアルファ乗算カラー\n**** body = 0.5\n");
+        const std::string entry =
+            platform::text::Utf8ToCodePageLossy("\"\n*** メッシュアルファ乗算カラー\n**** body = 0.5\n");
         for (int32_t k = 0; k < keys; ++k) text += "** \"0a" + std::to_string(k) + entry;
         textBytes = text.size();
         const common::CInterfacePtr<IEXReader> tree = exfile::CreateTextEXReader(text.data(), text.size());

@@ -335,7 +335,8 @@ void CBoneHierarchy::ApplyMotion(float frame, const CMotionRef& motion, int32_t 
             m_initialPoseTaken = true;
         }
     }
-    if (motion.SamplePose(frame, m_bones.size(), m_pose)) Step(m_pose, static_cast<float>(elapsedMilliseconds) * 0.001f, budget);
+    if (motion.SamplePose(frame, m_bones.size(), m_pose))
+        Step(m_pose, static_cast<float>(elapsedMilliseconds) * 0.001f, budget);
     UpdateWorldMatrices();
 }
 
