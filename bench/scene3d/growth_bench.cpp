@@ -23,6 +23,8 @@
 // - one step of a chain of n dynamic bones under a fixed root (each bone's
 //   solve turned every dynamic ancestor five times); its rows print the
 //   ancestor visits of the last step.
+// - the alpha of 4,096 meshes of one name looked up at a frame that n keys
+//   of a motion's definition share (a walk of the keys for each).
 // Beside them, not growths: a step of a bone file at its collider limit,
 // alone and as many skeletons of a scene within the scene's one budget, and
 // the skeletons and the instances of k scenes within the app's.
@@ -39,9 +41,11 @@
 #include "bench/bench_clock.h"
 #include "bench/scene3d/bench_chain.h"
 #include "exdata/ex_create.h"
+#include "platform/text/codepage.h"
 #include "scene3d/data/bone_hierarchy.h"
 #include "scene3d/data/motion_data.h"
 #include "scene3d/data/pol_reader.h"
+#include "scene3d/draw/mesh.h"
 #include "scene3d/draw/bone_nodes.h"
 #include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle.h"
@@ -556,5 +560,102 @@ void BM_EmitterReferenceBoneLookupGrowth(benchmark::State& state) {
     state.counters["mot_bytes"] = double(image.size());
 }
 BENCHMARK(BM_EmitterReferenceBoneLookupGrowth)->RangeMultiplier(4)->Range(1024, 16384)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A scene of n instances of a one-bone model, each playing a motion of
+// 16,384 tracks (the most a motion holds; 2 keys each, about 1 MB unpacked
+// and a few KB in its container), posed by the scene's step each frame,
+// plainly and blended with the same motion (range 1). Such a pose fits no
+// skeleton of the model, yet every track was sampled for each instance,
+// twice a frame (the first pose was never taken), while the scene's budget
+// of bones posed counted one bone each. Printed: the posing thread's
+// processor time a frame and the instances blended.
+void BM_InstancesPosingMoreTracksThanBones(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    constexpr int32_t kTracks = 16384;
+    scene3dtools::SMotMotion m;
+    m.frames = 2;
+    for (int32_t t = 0; t < kTracks; ++t) {
+        scene3dtools::SMotTrack track{"b" + std::to_string(t), t, t == 0 ? -1 : t - 1, {}};
+        track.keys.assign(2, scene3dtools::SMotKey{float(t), 0.0f, 1.0f, 0.8f, 0.6f, 0.0f, 0.0f});
+        m.tracks.push_back(track);
+    }
+    const std::string image = scene3dtools::WriteMot(m);
+    common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/wide", nullptr));
+    if (!motion->Load(image.data(), image.size(), nullptr)) return state.SkipWithError("the motion was refused");
+    varrowengine::CInstanceList list(nullptr);
+    for (int32_t i = 0; i < n; ++i) {
+        varrowengine::CInstance& instance = *list.GetAt(list.Add(nullptr));
+        instance.GetMotion().ref = std::make_unique<CGrowthMotionRef>(motion);
+        if (state.range(1)) {
+            instance.GetNextMotion().ref = std::make_unique<CGrowthMotionRef>(motion);
+            instance.blendMotions = true;
+            instance.blendWeight = 0.5f;
+        }
+        if (!instance.GetBones().Build(std::vector<int32_t>{-1}, nullptr, 0)) return state.SkipWithError("no bone");
+    }
+    RunBoneFrames(state, [&](float frame) {
+        for (int32_t i = 0; i < list.GetCount(); ++i) list.GetAt(i)->GetMotion().frame = frame + 0.5f;
+        list.Update(16, 1);
+        benchmark::DoNotOptimize(list.GetAt(0)->GetBones().GetMatrices().data());
+        return int64_t{0};
+    });
+    int64_t blended = 0;
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+        blended += list.GetAt(i)->GetBones().GetMatrices().size() == size_t{kTracks} ? 1 : 0;
+    state.counters["blended"] = double(blended);
+}
+BENCHMARK(BM_InstancesPosingMoreTracksThanBones)
+    ->Args({128, 0})
+    ->Args({256, 0})
+    ->Args({128, 1})
+    ->Args({256, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A motion's definition naming n frames that all read as frame 0 ("0a1",
+// "0a2": a frame name is read as far as its number goes), each giving the
+// alpha of the mesh "body": the draw of a model of 4,096 meshes of that name
+// looks each mesh's alpha up at the motion's frame every frame, and the
+// lookup walked the keys from the first (all of them at frame 0). Printed:
+// the definition's bytes as text.
+void BM_MeshKeyLookupsGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    constexpr int kMeshes = 4096;
+    const std::string motionImage = benchscene3d::ChainMotionImage(1);
+    size_t textBytes = 0;
+    const auto loaded = [&](int32_t keys) {
+        std::string text = platform::text::Utf8ToCodePageLossy("モーション添加数据\n* walk\n");
+        const std::string entry =
+            platform::text::Utf8ToCodePageLossy("\"\n*** メッシュアルファ乗算カラー\n**** body = 0.5\n");
+        for (int32_t k = 0; k < keys; ++k) text += "** \"0a" + std::to_string(k) + entry;
+        textBytes = text.size();
+        const common::CInterfacePtr<IEXReader> tree = exfile::CreateTextEXReader(text.data(), text.size());
+        common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/walk", nullptr));
+        if (!tree.IsValid() || !motion->Load(motionImage.data(), motionImage.size(), tree.Get()))
+            motion = common::CInterfacePtr<varrowengine::CMotionData>();
+        return motion;
+    };
+    const common::CInterfacePtr<varrowengine::CMotionData> single = loaded(n), twice = loaded(2 * n);
+    if (!single.IsValid() || !twice.IsValid() || single->GetMeshAlphaKeys().at("body").size() != size_t(n))
+        return state.SkipWithError("the definition was not read");
+    const auto frame = [](const varrowengine::CMotionData& motion) {
+        return [&motion] {
+            float alpha = 0.0f;
+            const auto& keys = motion.GetMeshAlphaKeys().at("body");
+            for (int m = 0; m < kMeshes; ++m) alpha += varrowengine::ValueTrackAt(keys, 0.0f);
+            benchmark::DoNotOptimize(alpha);
+        };
+    };
+    RunGrowth(state, frame(*single.Get()), frame(*twice.Get()));
+    state.counters["text_bytes"] = double(textBytes);
+}
+BENCHMARK(BM_MeshKeyLookupsGrowth)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -326,7 +326,7 @@ void CBoneHierarchy::ResetBoneOffsets() {
 void CBoneHierarchy::ApplyMotion(float frame, const CMotionRef& motion, int32_t elapsedMilliseconds,
                                  CBoneStepBudget* budget) {
     if (!m_initialPoseTaken) {
-        motion.SamplePose(0.0f, m_pose);
+        motion.SamplePose(0.0f, m_bones.size(), m_pose);
         if (m_pose.size() == m_bones.size()) {
             for (size_t i = 0; i < m_bones.size(); ++i) {
                 m_bones[i].local.rotation = m_pose[i].rotation;
@@ -335,7 +335,8 @@ void CBoneHierarchy::ApplyMotion(float frame, const CMotionRef& motion, int32_t 
             m_initialPoseTaken = true;
         }
     }
-    if (motion.SamplePose(frame, m_pose)) Step(m_pose, static_cast<float>(elapsedMilliseconds) * 0.001f, budget);
+    if (motion.SamplePose(frame, m_bones.size(), m_pose))
+        Step(m_pose, static_cast<float>(elapsedMilliseconds) * 0.001f, budget);
     UpdateWorldMatrices();
 }
 

@@ -78,8 +78,13 @@ Vector4 MotionColour(IEXTreeReader& tree, const std::string& name) {
 }
 
 template <class Key>
-void SortByFrame(std::vector<Key>& keys) {
-    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.frame < b.frame; });
+void FinishKeys(std::vector<Key>& keys, bool sort) {
+    if (sort) std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.frame < b.frame; });
+    int32_t reach = kNoKeyReach;
+    for (size_t k = 1; k < keys.size(); ++k) {
+        reach = std::max(reach, keys[k].frame);
+        keys[k].reach = reach;
+    }
 }
 
 // The value names of a sub-tree, in order.
@@ -273,18 +278,18 @@ bool CMotionData::ReadAdditionalData(IEXTreeReader* definitions) {
         }
     }
     // A frame name that does not parse leaves the keys before it as read.
-    if (result) SortAdditionalData();
+    FinishAdditionalData(result);
     return result;
 }
 
-void CMotionData::SortAdditionalData() {
-    SortByFrame(m_objectDiffuse);
-    SortByFrame(m_objectAmbient);
-    SortByFrame(m_objectAlpha);
-    for (auto& [mesh, list] : m_meshDiffuse) SortByFrame(list);
-    for (auto& [mesh, list] : m_meshAmbient) SortByFrame(list);
-    for (auto& [mesh, list] : m_meshAlpha) SortByFrame(list);
-    for (auto& [mesh, list] : m_meshTexture) SortByFrame(list);
+void CMotionData::FinishAdditionalData(bool sort) {
+    FinishKeys(m_objectDiffuse, sort);
+    FinishKeys(m_objectAmbient, sort);
+    FinishKeys(m_objectAlpha, sort);
+    for (auto& [mesh, list] : m_meshDiffuse) FinishKeys(list, sort);
+    for (auto& [mesh, list] : m_meshAmbient) FinishKeys(list, sort);
+    for (auto& [mesh, list] : m_meshAlpha) FinishKeys(list, sort);
+    for (auto& [mesh, list] : m_meshTexture) FinishKeys(list, sort);
 }
 
 // ---- sampling
@@ -411,6 +416,15 @@ bool CMotionRef::SamplePose(float frame, std::vector<CTransform>& out) const {
         return false;
     }
     motion->SamplePose(frame, out);
+    return true;
+}
+
+bool CMotionRef::SamplePose(float frame, size_t bones, std::vector<CTransform>& out) const {
+    std::shared_lock lock(GetLock());
+    const CMotionData* motion = Peek();
+    out.clear();
+    if (!motion) return false;
+    if (motion->GetTracks().size() == bones) motion->SamplePose(frame, out);
     return true;
 }
 

@@ -42,11 +42,20 @@ struct SMotionTrack {
     std::vector<CTransform> keys;
 };
 
+// A key's reach: the latest frame of the keys of its list after the first,
+// up to it. A lookup searches the keys by it, finding the key a walk from
+// the first would (the last before the first later key past the frame),
+// also in a list left in the order read, where a key may come before those
+// ahead of it. Below every frame until the list is read whole, where a list
+// in frame order needs none.
+inline constexpr int32_t kNoKeyReach = INT32_MIN;
+
 struct SMotionColorKey {
     int32_t frame = 0;
     int32_t interpolation = 1;
     // Red, green, blue; the fourth component 0.
     Vector4 colour;
+    int32_t reach = kNoKeyReach;
 };
 
 struct SMotionValueKey {
@@ -57,6 +66,7 @@ struct SMotionValueKey {
         float alpha;
         int32_t textureFrame;
     };
+    int32_t reach = kNoKeyReach;
     SMotionValueKey() : alpha(0.0f) {}
 };
 
@@ -135,7 +145,8 @@ private:
     void ClearAdditionalData();
     bool ReadTracks(const void* data, size_t size);
     bool ReadAdditionalData(IEXTreeReader* definitions);
-    void SortAdditionalData();
+    // Every key list in frame order where sort is set, then each key's reach.
+    void FinishAdditionalData(bool sort);
     // The track's transform at a frame split into a key index pair.
     void Interpolate(const SMotionTrack& track, int32_t i, int32_t j, float t, CTransform& out) const;
 
@@ -169,6 +180,11 @@ public:
     // The same into out, reusing its storage; false, with out empty, when
     // nothing is held.
     bool SamplePose(float frame, std::vector<CTransform>& out) const;
+    // The same for a skeleton of that many bones: a pose of another size
+    // fits none of its bones, so only a motion of as many tracks is sampled
+    // and out is left empty for any other (a motion may hold 16,384 tracks
+    // for a model of one bone, each sampled every frame for nothing).
+    bool SamplePose(float frame, size_t bones, std::vector<CTransform>& out) const;
     // The first track of that bone name; -1 when none or nothing is held.
     int32_t FindMotionIndex(const std::string& boneName) const;
 };

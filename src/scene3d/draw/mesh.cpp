@@ -242,33 +242,45 @@ bool CMesh::DrawShadowBatch(const std::vector<CMesh*>& meshes, IMeshDrawRenderer
 
 // ---- tracks
 
-int32_t TextureFrameAt(const std::vector<SMotionValueKey>& keys, float frame) {
-    if (keys.empty()) return 0;
-    size_t at = 0;
-    while (at + 1 < keys.size() && static_cast<float>(keys[at + 1].frame) <= frame) ++at;
-    return keys[at].textureFrame;
-}
-
 namespace {
+
+// The key at or before the frame, of a list of at least one: the last
+// before the first key after the first that is past the frame, as a walk
+// from the first finds it. Every frame of a model looks a key up for each
+// of its meshes, and a definition may give a list thousands of keys at one
+// frame, so the keys are searched by their reach (their own frame in a
+// list in frame order), which never falls from key to key.
+template <class Key>
+size_t KeyBefore(const std::vector<Key>& keys, float frame) {
+    const auto past = std::partition_point(keys.begin() + 1, keys.end(), [frame](const Key& key) {
+        return static_cast<float>(std::max(key.frame, key.reach)) <= frame;
+    });
+    return static_cast<size_t>(past - keys.begin()) - 1;
+}
 
 // The key span the frame falls in: i the key at or before it, t the share
 // of the way to the next key (0 outside the keys).
-void FindKeySpan(size_t count, float frame, const auto& frameOf, size_t& i, float& t) {
-    i = 0;
+template <class Key>
+void FindKeySpan(const std::vector<Key>& keys, float frame, size_t& i, float& t) {
+    i = KeyBefore(keys, frame);
     t = 0.0f;
-    while (i + 1 < count && static_cast<float>(frameOf(i + 1)) <= frame) ++i;
-    if (i + 1 >= count || frame <= static_cast<float>(frameOf(i))) return;
-    const float span = static_cast<float>(frameOf(i + 1) - frameOf(i));
-    if (span > 0.0f) t = (frame - static_cast<float>(frameOf(i))) / span;
+    if (i + 1 >= keys.size() || frame <= static_cast<float>(keys[i].frame)) return;
+    const float span = static_cast<float>(keys[i + 1].frame - keys[i].frame);
+    if (span > 0.0f) t = (frame - static_cast<float>(keys[i].frame)) / span;
 }
 
 }  // namespace
+
+int32_t TextureFrameAt(const std::vector<SMotionValueKey>& keys, float frame) {
+    if (keys.empty()) return 0;
+    return keys[KeyBefore(keys, frame)].textureFrame;
+}
 
 float ValueTrackAt(const std::vector<SMotionValueKey>& keys, float frame) {
     if (keys.empty()) return 1.0f;
     size_t i = 0;
     float t = 0.0f;
-    FindKeySpan(keys.size(), frame, [&](size_t k) { return keys[k].frame; }, i, t);
+    FindKeySpan(keys, frame, i, t);
     if (t == 0.0f || keys[i].interpolation != 1) return keys[i].alpha;
     return keys[i].alpha + (keys[i + 1].alpha - keys[i].alpha) * t;
 }
@@ -277,7 +289,7 @@ Vector4 ColourTrackAt(const std::vector<SMotionColorKey>& keys, float frame) {
     if (keys.empty()) return Vector4{1.0f, 1.0f, 1.0f, 1.0f};
     size_t i = 0;
     float t = 0.0f;
-    FindKeySpan(keys.size(), frame, [&](size_t k) { return keys[k].frame; }, i, t);
+    FindKeySpan(keys, frame, i, t);
     const Vector4& a = keys[i].colour;
     if (t == 0.0f || keys[i].interpolation != 1) return a;
     const Vector4& b = keys[i + 1].colour;

@@ -163,8 +163,18 @@ bool CInstance::PoseBones(int32_t milliseconds, CBoneStepBudget* budget, CBoneSt
         m_bones.ResetBoneOffsets();
         return true;
     }
-    // A skeleton counts one at least, as a model does in a state's bound.
-    const auto bones = std::max<int64_t>(static_cast<int64_t>(m_bones.GetBones().size()), 1);
+    bool blend = false;
+    size_t blendTracks = 0;
+    if (blendMotions && !m_nextMotionLoading.load(std::memory_order_acquire) && m_nextMotion.ref) {
+        const common::CInterfacePtr<CMotionData> a = m_motion.ref->Get();
+        const common::CInterfacePtr<CMotionData> b = m_nextMotion.ref->Get();
+        blend = b.IsValid() && a->GetTracks().size() == b->GetTracks().size();
+        if (blend) blendTracks = a->GetTracks().size();
+    }
+    // A skeleton counts one at least, as a model does in a state's bound. A
+    // blend makes a matrix for every track of the motions, whatever bones
+    // the model has (16,384 tracks for a model of one bone), and counts them.
+    const int64_t bones = std::max<int64_t>(static_cast<int64_t>(std::max(m_bones.GetBones().size(), blendTracks)), 1);
     if (poses) {
         if (bones > poses->GetLeft()) return false;
         poses->Spend(bones);
@@ -172,14 +182,9 @@ bool CInstance::PoseBones(int32_t milliseconds, CBoneStepBudget* budget, CBoneSt
     // An instance left unposed keeps its bones as they were, offsets too:
     // clearing them costs a pass over its bones as well.
     m_bones.ResetBoneOffsets();
-    if (blendMotions && !m_nextMotionLoading.load(std::memory_order_acquire) && m_nextMotion.ref) {
-        const common::CInterfacePtr<CMotionData> a = m_motion.ref->Get();
-        const common::CInterfacePtr<CMotionData> b = m_nextMotion.ref->Get();
-        if (b.IsValid() && a->GetTracks().size() == b->GetTracks().size()) {
-            m_bones.ApplyBlendedMotion(m_motion.frame, *m_motion.ref, *m_nextMotion.ref, m_nextMotion.frame,
-                                       blendWeight);
-            return true;
-        }
+    if (blend) {
+        m_bones.ApplyBlendedMotion(m_motion.frame, *m_motion.ref, *m_nextMotion.ref, m_nextMotion.frame, blendWeight);
+        return true;
     }
     m_bones.ApplyMotion(m_motion.frame, *m_motion.ref, milliseconds, budget);
     return true;

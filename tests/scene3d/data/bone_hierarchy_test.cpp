@@ -18,6 +18,7 @@
 #include "scene3d/data/motion_data.h"
 #include "scene3d/data/poly_fixture.h"
 #include "scene3d/draw/bone_nodes.h"
+#include "scene3d/scene/instance.h"
 #include "tools/scene3d/bon_writer.h"
 #include "tools/scene3d/mot_writer.h"
 
@@ -134,6 +135,61 @@ TEST_F(BoneHierarchy, WithoutABoneFileTheBonesFollowTheMotion) {
     CBoneHierarchy again;
     EXPECT_TRUE(again.Load(model.Get(), *manager));
     EXPECT_FALSE(again.Load(nullptr, *manager));
+}
+
+// A pose fits only a skeleton of as many bones as the motion has tracks:
+// for any other none is sampled (a motion of 16,384 tracks played by a model
+// of one bone sampled them all twice a frame, for nothing). A blend makes a
+// matrix for every track of its motions, and the scene's budget of bones
+// posed counts them: instances of a one-bone model blending a motion of
+// 16,384 tracks, as many as the budget holds, then one more, which keeps
+// its pose and is told (each counted one bone before: 256 such instances
+// took 1.3 s a frame).
+TEST_F(BoneHierarchy, AMotionPosesOnlyASkeletonOfItsTracksAndABlendCountsEveryTrack) {
+    constexpr int32_t kTracks = static_cast<int32_t>(varrowengine::CMotionData::kMaxTracks);
+    AddPacked("chara\\hero\\walk.mot", scene3dtools::WriteMot(ChainMotion(3)));
+    AddPacked("chara\\hero\\wide.mot", scene3dtools::WriteMot(ChainMotion(kTracks, 2)));
+    OpenStore();
+    varrowengine::CMotionRef walk, wide, none;
+    ASSERT_TRUE(walk.Load("chara\\hero", "walk", *manager));
+    ASSERT_TRUE(wide.Load("chara\\hero", "wide", *manager));
+    const struct {
+        const varrowengine::CMotionRef* motion;
+        size_t bones;
+        bool held;
+        size_t posed;
+    } poses[] = {
+        {&walk, 3, true, 3}, {&walk, 1, true, 0}, {&walk, 4, true, 0},
+        {&wide, 1, true, 0}, {&wide, size_t{kTracks}, true, size_t{kTracks}}, {&none, 0, false, 0},
+    };
+    for (const auto& c : poses) {
+        SCOPED_TRACE(c.bones);
+        std::vector<varrowengine::CTransform> pose(2);
+        EXPECT_EQ(c.motion->SamplePose(1.5f, c.bones, pose), c.held);
+        EXPECT_EQ(pose.size(), c.posed);
+    }
+
+    const int32_t fit = static_cast<int32_t>(varrowengine::CInstanceList::kMaxStateModelUnits / kTracks);
+    for (const int32_t count : {fit, fit + 1}) {
+        SCOPED_TRACE(count);
+        TakeNotices();
+        varrowengine::CInstanceList list(nullptr);
+        for (int32_t i = 0; i < count; ++i) {
+            varrowengine::CInstance& instance = *list.GetAt(list.Add(nullptr));
+            for (varrowengine::SMotionState* state : {&instance.GetMotion(), &instance.GetNextMotion()}) {
+                state->ref = std::make_unique<varrowengine::CMotionRef>();
+                ASSERT_TRUE(state->ref->Load("chara\\hero", "wide", *manager));
+            }
+            instance.GetMotion().frame = 1.0f;
+            instance.blendMotions = true;
+            instance.blendWeight = 0.5f;
+            ASSERT_TRUE(instance.GetBones().Build(std::vector<int32_t>{-1}, nullptr, 0));
+        }
+        list.Update(16, 1);
+        for (int32_t i = 0; i < count; ++i)
+            EXPECT_EQ(list.GetAt(i)->GetBones().GetMatrices().size() == size_t{kTracks}, i < fit) << i;
+        EXPECT_EQ(TakeNotices().size(), count > fit ? 1u : 0u);
+    }
 }
 
 TEST_F(BoneHierarchy, EveryInstanceOfAModelTakesTheOrderItsModelWorkedOutOnce) {

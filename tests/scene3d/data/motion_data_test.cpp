@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "foundation/fileimage.h"
 #include "scene3d/data/motion_data.h"
 #include "scene3d/data/poly_fixture.h"
+#include "scene3d/draw/mesh.h"
 #include "tools/scene3d/mot_writer.h"
 
 namespace scene3dtest {
@@ -364,6 +366,65 @@ TEST_F(MotionAdditionalData, AFrameNameThatIsNoNumberStopsTheReadingButNotTheLoa
     EXPECT_TRUE(data->ReloadAdditionalData(lenient.Get()));
     ASSERT_EQ(data->GetObjectAlphaKeys().size(), 1u);
     EXPECT_EQ(data->GetObjectAlphaKeys()[0].frame, -3);
+}
+
+// The key a frame's lookup takes is the one a walk from the first key finds
+// (the last before the first later key past the frame), in lists read in
+// frame order with keys sharing a frame and in lists left in the order read
+// by a frame name that is no number, where later keys may come before those
+// ahead of them. A model looks a key up for each of its meshes every frame,
+// and such lists may hold thousands of keys at one frame.
+TEST_F(MotionAdditionalData, AKeyIsFoundWhereAWalkFromTheFirstKeyFindsIt) {
+    const auto entry = [](const std::string& frame, int value) {
+        const std::string v = std::to_string(value);
+        return "** \"" + frame + "\"\n*** メッシュアルファ乗算カラー\n**** body = 0." + v +
+               "\n*** メッシュテクスチャアニメーション\n**** body = " + v + "\n";
+    };
+    const auto definition = [&](const std::vector<std::string>& frames) {
+        std::string text = "モーション添加数据\n* walk\n";
+        for (size_t k = 0; k < frames.size(); ++k) text += entry(frames[k], static_cast<int>(k) + 1);
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> frames;
+        bool read;
+    } lists[] = {
+        {"in frame order, keys sharing frames", {"7", "0a", "3", "0b", "3a", "12", "0c"}, true},
+        {"as read, first key the latest", {"20", "4", "1", "9", "6", "x"}, false},
+        {"as read, a key ahead past the rest", {"0", "2", "15", "3", "4", "5", "6", "x"}, false},
+    };
+    // The walk the lookups keep to.
+    const auto walk = [](const std::vector<varrowengine::SMotionValueKey>& keys, float frame) {
+        size_t i = 0;
+        while (i + 1 < keys.size() && static_cast<float>(keys[i + 1].frame) <= frame) ++i;
+        return i;
+    };
+    const float frames[] = {-1.0f, 0.0f, 0.5f, 1.0f, 2.0f, 3.0f, 3.5f, 4.0f, 5.0f, 5.5f, 6.0f, 7.0f, 9.0f,
+                            12.0f, 15.0f, 16.0f, 20.0f, 25.0f, std::numeric_limits<float>::quiet_NaN()};
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.what);
+        const auto tree = Definition(definition(list.frames));
+        const MotionPtr data = Loaded(MakeSampleMotMotion(2, 1), tree.Get());
+        ASSERT_TRUE(data.IsValid());
+        TakeNotices();
+        const auto& alpha = data->GetMeshAlphaKeys().at("body");
+        const auto& texture = data->GetMeshTextureKeys().at("body");
+        ASSERT_EQ(alpha.size(), list.frames.size() - (list.read ? 0 : 1));
+        for (const float frame : frames) {
+            SCOPED_TRACE(frame);
+            const size_t i = walk(alpha, frame);
+            float expected = alpha[i].alpha;
+            if (!(i + 1 >= alpha.size() || frame <= static_cast<float>(alpha[i].frame))) {
+                const float span = static_cast<float>(alpha[i + 1].frame - alpha[i].frame);
+                const float t = span > 0.0f ? (frame - static_cast<float>(alpha[i].frame)) / span : 0.0f;
+                if (t != 0.0f) expected = alpha[i].alpha + (alpha[i + 1].alpha - alpha[i].alpha) * t;
+            }
+            const float found = varrowengine::ValueTrackAt(alpha, frame);
+            EXPECT_TRUE(found == expected || (std::isnan(found) && std::isnan(expected))) << found << " " << expected;
+            EXPECT_EQ(varrowengine::TextureFrameAt(texture, frame), texture[walk(texture, frame)].textureFrame);
+        }
+    }
 }
 
 TEST_F(MotionAdditionalData, AHolderWithAnEmptyNameHoldsNothing) {
