@@ -20,6 +20,7 @@
 #include "vm/array_library.h"
 #include "vm/array_library_elements.h"
 #include "vm/array_sort.h"
+#include "vm/heap/array_page.h"
 #include "vm/heap/vm_views.h"
 #include "vm/hll_args.h"
 #include "vm/hll_values.h"
@@ -53,10 +54,12 @@ bool IsPlainWordCode(int32_t code) {
 }
 
 // The word CallbackArgument's value of element i carries (an int, a bool as
-// 0 or 1, float bits), for an element type IsPlainWordCode accepts.
-int32_t PlainWord(IVMArray& a, int32_t i, int32_t code) {
+// 0 or 1, float bits), for an element type IsPlainWordCode accepts; read
+// through the view or on the page itself.
+template <class Array>
+int32_t PlainWord(Array& a, int32_t i, int32_t code) {
     switch (code) {
-    case kTypeBool: return GetElementBool(a, i) ? 1 : 0;
+    case kTypeBool: return GetElementInt(a, i) != 0 ? 1 : 0;
     case kTypeFloat: return std::bit_cast<int32_t>(GetElementFloat(a, i));
     default: return GetElementInt(a, i);
     }
@@ -134,6 +137,7 @@ public:
         COrdering ordering(a, EKind::Script, method);
         ordering.m_code = a.GetElementTypeCode();
         ordering.m_words = ordering.m_method.TakesWords(2) && IsPlainWordCode(ordering.m_code);
+        ordering.m_page = dynamic_cast<CArrayPage*>(&a);
         return ordering;
     }
 
@@ -144,6 +148,10 @@ public:
         case EKind::String: return CompareTexts(ElementText(*m_array, x), ElementText(*m_array, y)) < 0;
         case EKind::Script: {
             if (!m_words) return CallBool(m_method, *m_array, x, m_array, y);
+            if (m_page != nullptr) {
+                const int32_t words[2] = {PlainWord(*m_page, x, m_code), PlainWord(*m_page, y, m_code)};
+                return m_method.CallWordsBool(words, 2);
+            }
             const int32_t words[2] = {PlainWord(*m_array, x, m_code), PlainWord(*m_array, y, m_code)};
             return m_method.CallWordsBool(words, 2);
         }
@@ -160,6 +168,9 @@ private:
     CScriptCallback m_method;
     bool m_words = false;
     int32_t m_code = 0;
+    // The array as its page, when it is one: its elements are read without
+    // the view's calls.
+    CArrayPage* m_page = nullptr;
 };
 
 // A test of the elements of one array against a target value taken from an
