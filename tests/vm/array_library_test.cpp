@@ -1149,15 +1149,6 @@ public:
     IVMTraceCallback* trace = nullptr;
 };
 
-class CInstructionCount final : public IVMTraceCallback {
-public:
-    bool OnTrace(int32_t) override {
-        ++calls;
-        return false;
-    }
-    int64_t calls = 0;
-};
-
 class ArrayLibraryScript : public ::testing::Test, protected CArrayScript {
 protected:
     using CArrayScript::Run;
@@ -1434,7 +1425,7 @@ TEST(ArrayLibraryCallbacks, PlainAndBoxedCallbacksAgree) {
         EXPECT_EQ(plain.Shown()[0] == kFinished, c.callback != kFailing);
         EXPECT_EQ(plain.f.Vm().IsHalted(), boxed.f.Vm().IsHalted());
         CArrayScript traced;
-        CInstructionCount trace;
+        vmtest::CCountingTrace trace;
         traced.trace = &trace;
         EXPECT_EQ(traced.Run(Replaced(c.body, "@", Method(c.callback)), c.a), plainStack);
         EXPECT_GT(trace.calls, 0);
