@@ -2,6 +2,7 @@
 
 #include "foundation/format.h"
 #include "foundation/usernotice.h"
+#include "vm/heap/array_page.h"
 #include "vm/heap/vm_views.h"
 #include "vm/hll_values.h"
 #include "vm/obj_type.h"
@@ -103,19 +104,31 @@ SVMValue ElementValue(IVMArray& array, int32_t i, int32_t code, const CObjType& 
 
 }  // namespace
 
-int32_t GetElementInt(IVMArray& array, int32_t i) {
+namespace {
+
+template <class Array>
+int32_t ElementInt(Array& array, int32_t i) {
     const int32_t* element = array.GetIntPointer(i);
     if (element == nullptr) return ReportElementRefused(array, i), 0;
     return *element;
 }
 
-bool GetElementBool(IVMArray& array, int32_t i) { return GetElementInt(array, i) != 0; }
-
-float GetElementFloat(IVMArray& array, int32_t i) {
+template <class Array>
+float ElementFloat(Array& array, int32_t i) {
     const float* element = array.GetFloatPointer(i);
     if (element == nullptr) return ReportElementRefused(array, i), 0.0f;
     return *element;
 }
+
+}  // namespace
+
+int32_t GetElementInt(IVMArray& array, int32_t i) { return ElementInt(array, i); }
+int32_t GetElementInt(CArrayPage& array, int32_t i) { return ElementInt(array, i); }
+
+bool GetElementBool(IVMArray& array, int32_t i) { return GetElementInt(array, i) != 0; }
+
+float GetElementFloat(IVMArray& array, int32_t i) { return ElementFloat(array, i); }
+float GetElementFloat(CArrayPage& array, int32_t i) { return ElementFloat(array, i); }
 
 std::string GetElementString(IVMArray& array, int32_t i) { return std::string(ElementText(array, i)); }
 

@@ -12,6 +12,7 @@
 
 namespace vant3vm {
 
+class CArrayPage;
 class CObjType;
 class IVMArray;
 struct SHLLArg;
@@ -25,6 +26,11 @@ namespace arraylib {
 int32_t GetElementInt(IVMArray& array, int32_t i);
 bool GetElementBool(IVMArray& array, int32_t i);
 float GetElementFloat(IVMArray& array, int32_t i);
+// The same reads on the page itself, the one kind of array there is,
+// called without going through the view: a sort reads two elements for
+// every test it asks of a script.
+int32_t GetElementInt(CArrayPage& array, int32_t i);
+float GetElementFloat(CArrayPage& array, int32_t i);
 std::string GetElementString(IVMArray& array, int32_t i);
 // Element i's text where it lies, up to its 0 byte ("" when refused), valid
 // until the array or the page changes: for tests that read no more of it

@@ -20,6 +20,7 @@
 #include "vm/array_library.h"
 #include "vm/array_library_elements.h"
 #include "vm/array_sort.h"
+#include "vm/heap/array_page.h"
 #include "vm/heap/vm_views.h"
 #include "vm/hll_args.h"
 #include "vm/hll_values.h"
@@ -53,10 +54,12 @@ bool IsPlainWordCode(int32_t code) {
 }
 
 // The word CallbackArgument's value of element i carries (an int, a bool as
-// 0 or 1, float bits), for an element type IsPlainWordCode accepts.
-int32_t PlainWord(IVMArray& a, int32_t i, int32_t code) {
+// 0 or 1, float bits), for an element type IsPlainWordCode accepts; read
+// through the view or on the page itself.
+template <class Array>
+[[gnu::always_inline]] inline int32_t PlainWord(Array& a, int32_t i, int32_t code) {
     switch (code) {
-    case kTypeBool: return GetElementBool(a, i) ? 1 : 0;
+    case kTypeBool: return GetElementInt(a, i) != 0 ? 1 : 0;
     case kTypeFloat: return std::bit_cast<int32_t>(GetElementFloat(a, i));
     default: return GetElementInt(a, i);
     }
@@ -71,31 +74,50 @@ SHLLArg Call(const CScriptCallback& method, IVMArray& a, int32_t x, IVMArray* b 
     return method.Call(std::span<const SVMValue>(args, b != nullptr ? 2 : 1));
 }
 
-// The arguments as plain words when the elements and the method allow it,
-// the words a value would carry; false when they do not.
-bool PlainWords(const CScriptCallback& method, IVMArray& a, int32_t x, IVMArray* b, int32_t y,
-                int32_t (&words)[2]) {
-    const uint32_t count = b != nullptr ? 2 : 1;
-    if (!method.TakesWords(count)) return false;
-    const int32_t codeA = a.GetElementTypeCode();
-    const int32_t codeB = b != nullptr ? b->GetElementTypeCode() : kTypeInt;
-    if (!IsPlainWordCode(codeA) || !IsPlainWordCode(codeB)) return false;
-    words[0] = PlainWord(a, x, codeA);
-    if (b != nullptr) words[1] = PlainWord(*b, y, codeB);
-    return true;
-}
+// A script method asked of the elements of one array, or of a pair of
+// elements of two (B may be A). Whether the elements go to it as plain
+// words, read on the array page, is decided once: a sort or a search asks
+// it of many elements, and neither the element types nor the method change
+// within the library call. Otherwise they go as values.
+class CElementCall {
+public:
+    CElementCall(const SHLLArg* method, IVMArray& a, IVMArray* b)
+        : m_method(method), m_a(a), m_b(b != nullptr ? *b : a), m_count(b != nullptr ? 2 : 1) {
+        m_words = m_method.TakesWords(m_count) && IsPlainWordCode(m_a.code) && IsPlainWordCode(m_b.code);
+    }
 
-bool CallBool(const CScriptCallback& method, IVMArray& a, int32_t x, IVMArray* b = nullptr, int32_t y = 0) {
-    int32_t words[2];
-    if (PlainWords(method, a, x, b, y, words)) return method.CallWordsBool(words, b != nullptr ? 2 : 1);
-    return Call(method, a, x, b, y).GetBool();
-}
+    // Inline, as the words' reads: a sort's every test comes here.
+    [[gnu::always_inline]] bool Bool(int32_t x, int32_t y = 0) const {
+        if (!m_words) return Call(m_method, *m_a.array, x, m_count == 2 ? m_b.array : nullptr, y).GetBool();
+        const int32_t words[2] = {m_a.Word(x), m_count == 2 ? m_b.Word(y) : 0};
+        return m_method.CallWordsBool(words, m_count);
+    }
+    int32_t Int(int32_t x) const {
+        if (!m_words) return Call(m_method, *m_a.array, x).GetInt();
+        const int32_t words[1] = {m_a.Word(x)};
+        return m_method.CallWordsInt(words, 1);
+    }
 
-int32_t CallInt(const CScriptCallback& method, IVMArray& a, int32_t x) {
-    int32_t words[2];
-    if (PlainWords(method, a, x, nullptr, 0, words)) return method.CallWordsInt(words, 1);
-    return Call(method, a, x).GetInt();
-}
+private:
+    struct SSide {
+        explicit SSide(IVMArray& a)
+            : array(&a), page(dynamic_cast<CArrayPage*>(&a)), code(a.GetElementTypeCode()) {}
+        // On the page itself when the array is one, without the view's calls.
+        [[gnu::always_inline]] int32_t Word(int32_t i) const {
+            return page != nullptr ? PlainWord(*page, i, code) : PlainWord(*array, i, code);
+        }
+
+        IVMArray* array;
+        CArrayPage* page;
+        int32_t code;
+    };
+
+    CScriptCallback m_method;
+    SSide m_a;
+    SSide m_b;
+    uint32_t m_count;
+    bool m_words = false;
+};
 
 // ---- element tests
 
@@ -127,46 +149,34 @@ public:
     static COrdering Make(IVMArray& a) {
         return COrdering(a, MakeBuiltIn(a, messages::Id::ArrayCannotSortType, false), nullptr);
     }
-    // Whether the elements go to the method as plain words is decided once:
-    // a sort asks it of every test, and neither the element type nor the
-    // method changes within the call.
-    static COrdering MakeScript(IVMArray& a, const SHLLArg* method) {
-        COrdering ordering(a, EKind::Script, method);
-        ordering.m_code = a.GetElementTypeCode();
-        ordering.m_words = ordering.m_method.TakesWords(2) && IsPlainWordCode(ordering.m_code);
-        return ordering;
-    }
+    static COrdering MakeScript(IVMArray& a, const SHLLArg* method) { return COrdering(a, EKind::Script, method); }
 
     bool operator()(int32_t x, int32_t y) const {
         switch (m_kind) {
         case EKind::Int: return GetElementInt(*m_array, x) < GetElementInt(*m_array, y);
         case EKind::Float: return GetElementFloat(*m_array, x) < GetElementFloat(*m_array, y);
         case EKind::String: return CompareTexts(ElementText(*m_array, x), ElementText(*m_array, y)) < 0;
-        case EKind::Script: {
-            if (!m_words) return CallBool(m_method, *m_array, x, m_array, y);
-            const int32_t words[2] = {PlainWord(*m_array, x, m_code), PlainWord(*m_array, y, m_code)};
-            return m_method.CallWordsBool(words, 2);
-        }
+        case EKind::Script: return m_method.Bool(x, y);
         default: return false;
         }
     }
     EKind Kind() const { return m_kind; }
 
 private:
-    COrdering(IVMArray& a, EKind kind, const SHLLArg* method) : m_array(&a), m_kind(kind), m_method(method) {}
+    COrdering(IVMArray& a, EKind kind, const SHLLArg* method)
+        : m_array(&a), m_kind(kind), m_method(method, a, &a) {}
 
     IVMArray* m_array;
     EKind m_kind;
-    CScriptCallback m_method;
-    bool m_words = false;
-    int32_t m_code = 0;
+    CElementCall m_method;
 };
 
 // A test of the elements of one array against a target value taken from an
 // argument, or by a script method.
 class CTargetTest {
 protected:
-    CTargetTest(IVMArray& a, EKind kind, const SHLLArg* method) : m_array(&a), m_kind(kind), m_method(method) {}
+    CTargetTest(IVMArray& a, EKind kind, const SHLLArg* method)
+        : m_array(&a), m_kind(kind), m_method(method, a, nullptr) {}
 
     void TakeTarget(const SHLLArg* value) {
         if (value == nullptr) return;
@@ -181,7 +191,7 @@ protected:
 
     IVMArray* m_array;
     EKind m_kind;
-    CScriptCallback m_method;
+    CElementCall m_method;
     int32_t m_int = 0;
     float m_float = 0.0f;
     std::string m_string;
@@ -203,7 +213,7 @@ public:
         case EKind::Bool: return GetElementBool(*m_array, i) == (m_int != 0);
         case EKind::Float: return GetElementFloat(*m_array, i) == m_float;
         case EKind::String: return CompareTexts(ElementText(*m_array, i), m_string.c_str()) == 0;
-        case EKind::Script: return CallBool(m_method, *m_array, i);
+        case EKind::Script: return m_method.Bool(i);
         default: return false;
         }
     }
@@ -236,7 +246,7 @@ public:
             return element > m_float ? 1 : 0;
         }
         case EKind::String: return CompareTexts(ElementText(*m_array, i), m_string.c_str());
-        case EKind::Script: return CallInt(m_method, *m_array, i);
+        case EKind::Script: return m_method.Int(i);
         default: return 0;
         }
     }
@@ -261,19 +271,19 @@ public:
         case EKind::Bool: return GetElementBool(*m_a, x) == GetElementBool(*m_b, y);
         case EKind::Float: return GetElementFloat(*m_a, x) == GetElementFloat(*m_b, y);
         case EKind::String: return CompareTexts(ElementText(*m_a, x), ElementText(*m_b, y)) == 0;
-        case EKind::Script: return CallBool(m_method, *m_a, x, m_b, y);
+        case EKind::Script: return m_method.Bool(x, y);
         default: return false;
         }
     }
 
 private:
     CPairTest(IVMArray& a, IVMArray& b, EKind kind, const SHLLArg* method)
-        : m_a(&a), m_b(&b), m_kind(kind), m_method(method) {}
+        : m_a(&a), m_b(&b), m_kind(kind), m_method(method, a, &b) {}
 
     IVMArray* m_a;
     IVMArray* m_b;
     EKind m_kind;
-    CScriptCallback m_method;
+    CElementCall m_method;
 };
 
 // ---- sorts

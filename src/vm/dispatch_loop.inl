@@ -417,17 +417,24 @@ void CStrellVM::RunFast(bool nested) {
             TOVAR_NEXT();
         }
         // What the return pops, in one check as above: a function's call
-        // kind and return offset, its page and the caller's below it.
+        // kind and return offset, its page and the caller's below it. The
+        // return of a call native code made (a sort's test) ends the run
+        // here as well: it pops the same, and its struct page, if any, is
+        // the caller's to release.
         const int32_t depth = m_localPageStack.GetDepth();
         if ((static_cast<uint32_t>(depth - 2) | static_cast<uint32_t>(m_callKindStack.GetDepth() - 1) |
-             static_cast<uint32_t>(m_returnStack.GetDepth() - 1)) >= CFixedIntStack::kCapacity ||
-            m_callKindStack.TopNotEmpty() != kCallKindFunction)
+             static_cast<uint32_t>(m_returnStack.GetDepth() - 1)) >= CFixedIntStack::kCapacity)
             goto checked;
+        const int32_t kind = m_callKindStack.TopNotEmpty();
+        if (kind != kCallKindFunction && kind != kCallKindNative) goto checked;
         const int32_t offset = m_returnStack.TopNotEmpty();
         if (static_cast<uint32_t>(offset) >= static_cast<uint32_t>(codeEnd - codeBase)) goto checked;
         const int32_t number = m_localPageStack.TopNotEmpty();
         CPage* page = m_pageTable.GetPage(number);
         if (!page || !page->IsNumbersFuncPage()) goto checked;
+        // Native code may run a closure on a page of numbers; the parent
+        // page it holds is left to the checked return to release.
+        if (kind == kCallKindNative && static_cast<CFuncPage*>(page)->GetParentPage() >= 0) goto checked;
         const int32_t callerNumber = m_localPageStack.At(depth - 2);
         CFuncPage* caller = FastFuncPage(m_pageTable, callerNumber);
         if (!caller && callerNumber != -1) goto checked;
@@ -440,6 +447,12 @@ void CStrellVM::RunFast(bool nested) {
         variables.other = SCachedPage(-1, nullptr);
         m_returnStack.DropTop();
         ip = codeBase + offset;
+        if (kind == kCallKindNative) {
+            m_ip = ip;
+            (void)m_intStack.Resize(static_cast<uint32_t>(sp - base));
+            m_running = false;
+            return;
+        }
         variables.local = SCachedPage(callerNumber, caller);
         TOVAR_NEXT();
     }

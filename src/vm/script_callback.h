@@ -41,17 +41,20 @@ public:
     int32_t CallWordsInt(const int32_t* words, uint32_t count) const;
 
 private:
-    // The result word read through a result record whose type was copied
-    // once.
-    const SHLLArg* CallWords(const int32_t* words, uint32_t count) const;
+    // The method's one result word; false when the call failed.
+    bool CallWord(const int32_t* words, uint32_t count, int32_t& word) const;
 
     const SHLLArg* m_method = nullptr;
     CStrellVM* m_vm = nullptr;
     CStrellVM::SNestedSite m_site;
     bool m_prepared = false;
     // Its type is the function's scalar result type; only the payload
-    // changes from call to call, so it holds no page.
+    // changes from call to call, so it holds no page. A float result is
+    // read through it, converted as GetBool and GetInt convert.
     mutable SHLLArg m_result;
+    // The result is an int, an enum or a bool: its word is the int, and
+    // a bool is any word but 0, without the conversions' look-ups.
+    bool m_wordResult = false;
 };
 
 }  // namespace vant3vm

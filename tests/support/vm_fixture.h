@@ -4,10 +4,12 @@
 // were shown (as UTF-8, without the dialog's carriage returns).
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "foundation/main_system.h"
 #include "platform/window/dialog.h"
 #include "support/fake_main_system.h"
 #include "support/temp_dir.h"
@@ -130,6 +132,17 @@ std::string Literal(const std::string& bytes);
 // The runtime's code-page text of a UTF-8 text, and back.
 using testsupport::Cp;
 std::string Utf8(const std::string& codePage);
+
+// The debugger's trace, counting the instructions it is told of; while it
+// is set every instruction goes the checked way.
+class CCountingTrace final : public IVMTraceCallback {
+public:
+    bool OnTrace(int32_t) override {
+        ++calls;
+        return false;
+    }
+    int64_t calls = 0;
+};
 
 // Creating a machine registers its own libraries for the whole process; a
 // test that creates one puts the table back, so that tests which expect

@@ -1037,9 +1037,10 @@ enum ECallback : int32_t {
     kCountingSameKey,
     kFailing,
     kCountingKeyLess,
-    // The same callbacks (kLess to kCountingKeyLess) with a string variable,
-    // which keeps their pages from holding plain words only.
-    kBoxedOffset = kCountingKeyLess
+    kItself,
+    // The same callbacks (kLess to kItself) with a string variable, which
+    // keeps their pages from holding plain words only.
+    kBoxedOffset = kItself
 };
 
 std::string Local(int slot) { return "    PushLocalPage\n    Push " + std::to_string(slot) + "\n    Ref 1\n"; }
@@ -1066,7 +1067,9 @@ const std::string kCallbacks = "function bool less(int a, int b)\n" + Local(0) +
                                "function bool failing(int a, int b)\n    Push 99999\n    Push 0\n    Ref 1\n    Return\nend\n"
                                "function bool countingKeyLess(int a, int b)\n    PushGlobalPage\n    Push 2\n"
                                "    VariableInc\n" + Local(0) + "    Push 10\n    IntDivides\n" + Local(1) +
-                               "    Push 10\n    IntDivides\n    IntLess\n    Return\nend\n";
+                               "    Push 10\n    IntDivides\n    IntLess\n    Return\nend\n"
+                               // A bool result of any word: the element.
+                               "function bool itself(int x)\n" + Local(0) + "    Return\nend\n";
 
 // Every callback again, under another name, with a string variable after
 // its parameters.
@@ -1108,6 +1111,7 @@ public:
         f.Start("global array<int> a\nglobal array<int> b\nglobal int counter\n" + ArrayLibrarySource() +
                 "function int main()\n" + body + "    Push 0\n    Return\nend\n" + kCallbacks + BoxedCallbacks());
         if (::testing::Test::HasFatalFailure()) return {};
+        if (trace != nullptr) f.Vm().SetTraceCallback(trace);
         Fill(0, a);
         Fill(1, b);
         f.RunToHalt();
@@ -1140,6 +1144,9 @@ public:
 
     vmtest::CVMFixture f;
     int32_t pages[2] = {-1, -1};
+    // Set before Run: the debugger's trace, which takes every instruction
+    // the checked way.
+    IVMTraceCallback* trace = nullptr;
 };
 
 class ArrayLibraryScript : public ::testing::Test, protected CArrayScript {
@@ -1381,7 +1388,9 @@ TEST_F(ArrayLibraryScript, EmptyArraysAndNullArrays) {
 // A callback on plain words (ints, no page in its frame) runs on a page made
 // with its arguments stored; its boxed twin runs through value records. Both
 // are called with the same arguments, give the same results, and a failing
-// one halts the machine after one report either way.
+// one halts the machine after one report either way. The plain one ends
+// as it does with the debugger's trace on, every instruction and return
+// taken the checked way, and leaves as many pages.
 TEST(ArrayLibraryCallbacks, PlainAndBoxedCallbacksAgree) {
     struct SCase {
         const char* name;
@@ -1399,6 +1408,8 @@ TEST(ArrayLibraryCallbacks, PlainAndBoxedCallbacksAgree) {
          {1, 3, 5, 5, 7}},
         {"predicate", ArrayA() + "@" + Call("CountIf") + ArrayA() + "@" + Call("EraseIf"), kIsEven, {1, 2, 4, 7, 8}},
         {"failing comparator", ArrayA() + "@" + Call("QuickSortBy") + Int(77), kFailing, {3, 1, 2}},
+        {"bool result of words other than 1", ArrayA() + "@" + Call("CountIf") + ArrayA() + "@" + Call("EraseIf"),
+         kItself, {0, 2, -3, 0, 1, 7}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1413,6 +1424,15 @@ TEST(ArrayLibraryCallbacks, PlainAndBoxedCallbacksAgree) {
         ASSERT_EQ(plain.Shown().size(), 1u);
         EXPECT_EQ(plain.Shown()[0] == kFinished, c.callback != kFailing);
         EXPECT_EQ(plain.f.Vm().IsHalted(), boxed.f.Vm().IsHalted());
+        CArrayScript traced;
+        vmtest::CCountingTrace trace;
+        traced.trace = &trace;
+        EXPECT_EQ(traced.Run(Replaced(c.body, "@", Method(c.callback)), c.a), plainStack);
+        EXPECT_GT(trace.calls, 0);
+        EXPECT_EQ(traced.Values(0), plain.Values(0));
+        EXPECT_EQ(traced.Shown(), plain.Shown());
+        EXPECT_EQ(traced.f.Vm().IsHalted(), plain.f.Vm().IsHalted());
+        EXPECT_EQ(traced.f.Vm().GetPageTable().CountPages(), plain.f.Vm().GetPageTable().CountPages());
     }
 }
 

@@ -19,6 +19,7 @@
 
 namespace {
 
+using vmtest::CCountingTrace;
 using vmtest::CVMFixture;
 using vmtest::kEndOfMain;
 
@@ -31,15 +32,6 @@ std::string DispatchProgram(const std::string& body, const std::string& function
     return std::string(kGlobals) + functions + "function int main()\n var int i\n var int s\n" + body +
            " Push 0\n Return\nend\n";
 }
-
-class CCountingTrace final : public IVMTraceCallback {
-public:
-    bool OnTrace(int32_t) override {
-        ++calls;
-        return false;
-    }
-    int64_t calls = 0;
-};
 
 struct SOutcome {
     std::vector<int32_t> stack;

@@ -347,14 +347,16 @@ int32_t CArrayPage::GetElementTypeCode() {
 
 const char* CArrayPage::GetElementStructName() { return m_elementType.GetStructName().c_str(); }
 
+// CheckIndex has found the element held: it is not looked for again (a
+// sort by a script test reads two for every test).
 int32_t* CArrayPage::GetIntPointer(int32_t i) {
     if (!CheckIndex(i) || !IsIntClass(m_elementType)) return nullptr;
-    return ElementAt(i);
+    return GetSlots() + size_t(i) * size_t(m_slotsPerElement);
 }
 
 float* CArrayPage::GetFloatPointer(int32_t i) {
     if (!CheckIndex(i) || !IsFloatClass(m_elementType)) return nullptr;
-    return reinterpret_cast<float*>(ElementAt(i));
+    return reinterpret_cast<float*>(GetSlots() + size_t(i) * size_t(m_slotsPerElement));
 }
 
 IString* CArrayPage::GetString(int32_t i) {
