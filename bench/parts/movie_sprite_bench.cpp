@@ -30,6 +30,7 @@
 #include "parts/sprites/movie_sprite.h"
 #include "platform/audio/audio_device.h"
 #include "platform/fs/path_map.h"
+#include "platform/proc/clock.h"
 #include "platform/text/codepage.h"
 #include "sound/sound_device.h"
 #include "sound/sound_engine.h"
@@ -97,6 +98,12 @@ public:
     }
     CMovieBenchWorld(const CMovieBenchWorld&) = delete;
     CMovieBenchWorld& operator=(const CMovieBenchWorld&) = delete;
+
+    // Another movie beside the bench's own, in the same folder.
+    void WriteMovie(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(m_folder + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
 
     CMovieBenchSystem system;
 
@@ -260,6 +267,151 @@ void BM_StateOfDenseSoundMovieRecordsLoad(benchmark::State& state) {
     std::filesystem::remove_all(folder, ignored);
 }
 BENCHMARK(BM_StateOfDenseSoundMovieRecordsLoad)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The threads of the process now (Linux: one entry a thread).
+int64_t MovieBenchThreadCount() {
+    std::error_code ignored;
+    int64_t count = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ignored);
+         it != std::filesystem::directory_iterator(); it.increment(ignored))
+        ++count;
+    return count;
+}
+
+// A saved state of n movie records of one small silent movie (16 x 16, 120
+// pictures 16 ms apart, a record a few dozen bytes), loaded in a GUI state
+// load's scope and then shown for 60 frames of 16 ms: the players and
+// threads the load leaves, their peak, and the process's processor time a
+// frame (every decode thread wakes at each frame its part is shown), on the
+// real clock (0) and on the virtual one (1), where each part's frame waits
+// for its thread to take the wake in.
+void BM_StateOfSmallMovieRecordsFrames(benchmark::State& state) {
+    CMovieBenchWorld world;
+    std::vector<riritools::SRiriYuv> frames;
+    for (int32_t n = 0; n < 120; ++n) {
+        std::vector<uint8_t> rgba(16 * 16 * 4);
+        for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = uint8_t(i * 7 + size_t(n) * 13);
+        frames.push_back(riritools::RiriYuvFromRgba(rgba.data(), 16, 16, 16 * 4));
+    }
+    world.WriteMovie("small.riri", riritools::WriteRiriMovie(riritools::RiriEncodeFrames(frames, 16, "IBBP", 6)));
+    const common::CInterfacePtr<partsengine::CMovieSprite> first(new partsengine::CMovieSprite);
+    if (!first->Open("small.riri", 0, 0, 0, 0, 0) || !first->GetPlayer()->Play(0))
+        return state.SkipWithError("the movie does not open");
+    fileimage::CFileImageMaker maker;
+    (void)first->Save(maker);
+    const std::vector<uint8_t> record = maker.GetVector();
+    first->ReleaseMovie();
+    const int64_t threadsBefore = MovieBenchThreadCount();
+    const bool virtualClock = state.range(1) != 0;
+    if (virtualClock) platform::clock::SetVirtual(true, 1000);
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove peak;
+        std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts;
+        {
+            partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
+            for (int64_t i = 0; i < state.range(0); ++i) {
+                parts.emplace_back(new partsengine::CMovieSprite);
+                fileimage::CFileImageAnalyser reader(record.data(), record.size());
+                if (!parts.back()->Load(48, reader, false)) {
+                    parts.pop_back();
+                    break;
+                }
+            }
+        }
+        const double cpu = benchclock::ProcessorSeconds();
+        constexpr int32_t kShownFrames = 60;
+        for (int32_t frame = 0; frame < kShownFrames; ++frame) {
+            world.system.timer.now += 16;
+            if (virtualClock) platform::clock::Advance(16);
+            for (const auto& part : parts) part->Advance(16);
+            if (!virtualClock) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        state.counters["players"] = double(parts.size());
+        state.counters["threads"] = double(MovieBenchThreadCount() - threadsBefore);
+        state.counters["frame_ms"] = (benchclock::ProcessorSeconds() - cpu) * 1000.0 / kShownFrames;
+        state.counters["peak_MB"] = peak.MegabytesAbove();
+        parts.clear();
+    }
+    if (virtualClock) platform::clock::SetVirtual(false);
+}
+BENCHMARK(BM_StateOfSmallMovieRecordsFrames)
+    ->ArgsProduct({{64, 128, 256, 512}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A silent movie of side x side: a key picture and one that copies it, then
+// B pictures 1 ms apart
+// of a few dozen bytes that predict each macroblock from outside the
+// picture (each as much work as its whole size), for 20 s.
+std::vector<uint8_t> FastVectorMovie(int32_t side) {
+    std::vector<uint8_t> rgba(size_t(side) * size_t(side) * 4, 0x80);
+    const riritools::SRiriYuv frame = riritools::RiriYuvFromRgba(rgba.data(), side, side, side * 4);
+    riritools::CRiriEncoder encoder(side, side, 8);
+    riritools::SRiriMovie movie;
+    movie.width = side;
+    movie.height = side;
+    riritools::RiriDefaultMatrices(movie.intraMatrix, movie.nonIntraMatrix);
+    constexpr uint32_t kFastPictures = 20000;
+    movie.duration = kFastPictures;
+    movie.chunks.push_back({'I', encoder.EncodeI(frame, 0)});
+    movie.chunks.push_back({'P', encoder.EncodeP(frame, 1)});
+    const int32_t count = (side / 16) * (side / 16);
+    for (uint32_t n = 2; n < kFastPictures; ++n)
+        movie.chunks.push_back({'B', riritools::RiriVectorBPicture(n, count, -2047)});
+    movie.indexChunks = {{0, 0}};
+    return riritools::WriteRiriMovie(movie);
+}
+
+// A saved state of n movie records of one such movie of 256 x 256, loaded
+// in a GUI state load's scope until one is refused, then shown for 30
+// frames of 33 ms on the virtual clock. Each player's wake read what its own
+// bound let it, so the players a load holds multiplied a frame's work: 6.8
+// ms a frame for one, 51, 104 and 208 ms for 8, 16 and 32 (the load holds
+// 33). The players decoding at once now share a wake's pixels: 27, 25 and
+// 19 ms.
+void BM_StateOfFastMovieRecordsFrames(benchmark::State& state) {
+    CMovieBenchWorld world;
+    const std::vector<uint8_t> bytes = FastVectorMovie(256);
+    world.WriteMovie("fast.riri", bytes);
+    state.counters["file_KB"] = double(bytes.size()) / 1024.0;
+    const common::CInterfacePtr<partsengine::CMovieSprite> first(new partsengine::CMovieSprite);
+    if (!first->Open("fast.riri", 0, 0, 0, 0, 0) || !first->GetPlayer()->Play(0))
+        return state.SkipWithError("the movie does not open");
+    fileimage::CFileImageMaker maker;
+    (void)first->Save(maker);
+    const std::vector<uint8_t> record = maker.GetVector();
+    first->ReleaseMovie();
+    platform::clock::SetVirtual(true, 1000);
+    for (auto _ : state) {
+        std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts;
+        {
+            partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
+            for (int64_t i = 0; i < state.range(0); ++i) {
+                parts.emplace_back(new partsengine::CMovieSprite);
+                fileimage::CFileImageAnalyser reader(record.data(), record.size());
+                if (!parts.back()->Load(48, reader, false)) {
+                    parts.pop_back();
+                    break;
+                }
+            }
+        }
+        const double cpu = benchclock::ProcessorSeconds();
+        constexpr int32_t kShownFrames = 30;
+        for (int32_t frame = 0; frame < kShownFrames; ++frame) {
+            world.system.timer.now += 33;
+            platform::clock::Advance(33);
+            for (const auto& part : parts) part->Advance(33);
+        }
+        state.counters["players"] = double(parts.size());
+        state.counters["frame_ms"] = (benchclock::ProcessorSeconds() - cpu) * 1000.0 / kShownFrames;
+        parts.clear();
+    }
+    platform::clock::SetVirtual(false);
+}
+BENCHMARK(BM_StateOfFastMovieRecordsFrames)
+    ->Arg(1)->Arg(8)->Arg(16)->Arg(32)->Arg(64)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MovieFrameMemcpy720p(benchmark::State& state) {
     const size_t bytes = size_t(kMovieBenchWidth) * kMovieBenchHeight * 4;
