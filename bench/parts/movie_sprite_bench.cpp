@@ -339,6 +339,64 @@ BENCHMARK(BM_StateOfSmallMovieRecordsFrames)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// A saved state of n movie records of a one-picture 16 x 16 movie, each
+// played again whenever it ends (as a game loops a movie), shown for 60
+// frames of 16 ms on the virtual clock: each loop ends the player's decode
+// thread and starts another, and reads the picture again: about 0.13 ms of
+// processor time a loop, 8, 14 and 33 ms a frame for 64, 128 and 249 parts
+// (the load's charge holds 249), linear in them.
+void BM_StateOfLoopedOnePictureMovieFrames(benchmark::State& state) {
+    CMovieBenchWorld world;
+    std::vector<uint8_t> rgba(16 * 16 * 4, 0x70);
+    const std::vector<riritools::SRiriYuv> frames{riritools::RiriYuvFromRgba(rgba.data(), 16, 16, 16 * 4)};
+    world.WriteMovie("one.riri", riritools::WriteRiriMovie(riritools::RiriEncodeFrames(frames, 1, "I", 1)));
+    const common::CInterfacePtr<partsengine::CMovieSprite> first(new partsengine::CMovieSprite);
+    if (!first->Open("one.riri", 0, 0, 0, 0, 0) || !first->GetPlayer()->Play(0))
+        return state.SkipWithError("the movie does not open");
+    fileimage::CFileImageMaker maker;
+    (void)first->Save(maker);
+    const std::vector<uint8_t> record = maker.GetVector();
+    first->ReleaseMovie();
+    platform::clock::SetVirtual(true, 1000);
+    for (auto _ : state) {
+        std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts;
+        {
+            partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
+            for (int64_t i = 0; i < state.range(0); ++i) {
+                parts.emplace_back(new partsengine::CMovieSprite);
+                fileimage::CFileImageAnalyser reader(record.data(), record.size());
+                if (!parts.back()->Load(48, reader, false)) {
+                    parts.pop_back();
+                    break;
+                }
+            }
+        }
+        const double cpu = benchclock::ProcessorSeconds();
+        int64_t loops = 0;
+        constexpr int32_t kShownFrames = 60;
+        for (int32_t frame = 0; frame < kShownFrames; ++frame) {
+            world.system.timer.now += 16;
+            platform::clock::Advance(16);
+            for (const auto& part : parts) {
+                if (part->GetPlayer()->IsEnd()) {
+                    (void)part->GetPlayer()->Play(0);
+                    ++loops;
+                }
+                part->Advance(16);
+            }
+        }
+        state.counters["players"] = double(parts.size());
+        state.counters["loops"] = double(loops);
+        state.counters["frame_ms"] = (benchclock::ProcessorSeconds() - cpu) * 1000.0 / kShownFrames;
+        parts.clear();
+    }
+    platform::clock::SetVirtual(false);
+}
+BENCHMARK(BM_StateOfLoopedOnePictureMovieFrames)
+    ->Arg(64)->Arg(128)->Arg(256)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // A silent movie of side x side: a key picture and one that copies it, then
 // B pictures 1 ms apart
 // of a few dozen bytes that predict each macroblock from outside the
