@@ -268,6 +268,33 @@ void BM_StateOfDenseSoundMovieRecordsLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_StateOfDenseSoundMovieRecordsLoad)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A movie record of the part playing that movie from its start; empty when
+// the movie does not open.
+std::vector<uint8_t> MovieBenchRecord(const std::string& file) {
+    const common::CInterfacePtr<partsengine::CMovieSprite> part(new partsengine::CMovieSprite);
+    if (!part->Open(file, 0, 0, 0, 0, 0) || !part->GetPlayer()->Play(0)) return {};
+    fileimage::CFileImageMaker maker;
+    (void)part->Save(maker);
+    return maker.GetVector();
+}
+
+// Up to count copies of the record loaded in one GUI state load's scope, until
+// one is refused.
+std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> LoadMovieBenchRecords(
+    const std::vector<uint8_t>& record, int64_t count) {
+    std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts;
+    partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
+    for (int64_t i = 0; i < count; ++i) {
+        parts.emplace_back(new partsengine::CMovieSprite);
+        fileimage::CFileImageAnalyser reader(record.data(), record.size());
+        if (!parts.back()->Load(48, reader, false)) {
+            parts.pop_back();
+            break;
+        }
+    }
+    return parts;
+}
+
 // The threads of the process now (Linux: one entry a thread).
 int64_t MovieBenchThreadCount() {
     std::error_code ignored;
@@ -294,30 +321,15 @@ void BM_StateOfSmallMovieRecordsFrames(benchmark::State& state) {
         frames.push_back(riritools::RiriYuvFromRgba(rgba.data(), 16, 16, 16 * 4));
     }
     world.WriteMovie("small.riri", riritools::WriteRiriMovie(riritools::RiriEncodeFrames(frames, 16, "IBBP", 6)));
-    const common::CInterfacePtr<partsengine::CMovieSprite> first(new partsengine::CMovieSprite);
-    if (!first->Open("small.riri", 0, 0, 0, 0, 0) || !first->GetPlayer()->Play(0))
-        return state.SkipWithError("the movie does not open");
-    fileimage::CFileImageMaker maker;
-    (void)first->Save(maker);
-    const std::vector<uint8_t> record = maker.GetVector();
-    first->ReleaseMovie();
+    const std::vector<uint8_t> record = MovieBenchRecord("small.riri");
+    if (record.empty()) return state.SkipWithError("the movie does not open");
     const int64_t threadsBefore = MovieBenchThreadCount();
     const bool virtualClock = state.range(1) != 0;
     if (virtualClock) platform::clock::SetVirtual(true, 1000);
     for (auto _ : state) {
         const benchpeak::CPeakAbove peak;
-        std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts;
-        {
-            partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
-            for (int64_t i = 0; i < state.range(0); ++i) {
-                parts.emplace_back(new partsengine::CMovieSprite);
-                fileimage::CFileImageAnalyser reader(record.data(), record.size());
-                if (!parts.back()->Load(48, reader, false)) {
-                    parts.pop_back();
-                    break;
-                }
-            }
-        }
+        std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts =
+            LoadMovieBenchRecords(record, state.range(0));
         const double cpu = benchclock::ProcessorSeconds();
         constexpr int32_t kShownFrames = 60;
         for (int32_t frame = 0; frame < kShownFrames; ++frame) {
@@ -342,35 +354,20 @@ BENCHMARK(BM_StateOfSmallMovieRecordsFrames)
 // A saved state of n movie records of a one-picture 16 x 16 movie, each
 // played again whenever it ends (as a game loops a movie), shown for 60
 // frames of 16 ms on the virtual clock: each loop ends the player's decode
-// thread and starts another, and reads the picture again: about 0.13 ms of
-// processor time a loop, 8, 14 and 33 ms a frame for 64, 128 and 249 parts
+// thread and starts another, and reads the picture again: about 0.06 ms of
+// processor time a loop, 3.6, 7.5 and 14 ms a frame for 64, 128 and 249 parts
 // (the load's charge holds 249), linear in them.
 void BM_StateOfLoopedOnePictureMovieFrames(benchmark::State& state) {
     CMovieBenchWorld world;
     std::vector<uint8_t> rgba(16 * 16 * 4, 0x70);
     const std::vector<riritools::SRiriYuv> frames{riritools::RiriYuvFromRgba(rgba.data(), 16, 16, 16 * 4)};
     world.WriteMovie("one.riri", riritools::WriteRiriMovie(riritools::RiriEncodeFrames(frames, 1, "I", 1)));
-    const common::CInterfacePtr<partsengine::CMovieSprite> first(new partsengine::CMovieSprite);
-    if (!first->Open("one.riri", 0, 0, 0, 0, 0) || !first->GetPlayer()->Play(0))
-        return state.SkipWithError("the movie does not open");
-    fileimage::CFileImageMaker maker;
-    (void)first->Save(maker);
-    const std::vector<uint8_t> record = maker.GetVector();
-    first->ReleaseMovie();
+    const std::vector<uint8_t> record = MovieBenchRecord("one.riri");
+    if (record.empty()) return state.SkipWithError("the movie does not open");
     platform::clock::SetVirtual(true, 1000);
     for (auto _ : state) {
-        std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts;
-        {
-            partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
-            for (int64_t i = 0; i < state.range(0); ++i) {
-                parts.emplace_back(new partsengine::CMovieSprite);
-                fileimage::CFileImageAnalyser reader(record.data(), record.size());
-                if (!parts.back()->Load(48, reader, false)) {
-                    parts.pop_back();
-                    break;
-                }
-            }
-        }
+        std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts =
+            LoadMovieBenchRecords(record, state.range(0));
         const double cpu = benchclock::ProcessorSeconds();
         int64_t loops = 0;
         constexpr int32_t kShownFrames = 60;
@@ -432,27 +429,12 @@ void BM_StateOfFastMovieRecordsFrames(benchmark::State& state) {
     const std::vector<uint8_t> bytes = FastVectorMovie(256);
     world.WriteMovie("fast.riri", bytes);
     state.counters["file_KB"] = double(bytes.size()) / 1024.0;
-    const common::CInterfacePtr<partsengine::CMovieSprite> first(new partsengine::CMovieSprite);
-    if (!first->Open("fast.riri", 0, 0, 0, 0, 0) || !first->GetPlayer()->Play(0))
-        return state.SkipWithError("the movie does not open");
-    fileimage::CFileImageMaker maker;
-    (void)first->Save(maker);
-    const std::vector<uint8_t> record = maker.GetVector();
-    first->ReleaseMovie();
+    const std::vector<uint8_t> record = MovieBenchRecord("fast.riri");
+    if (record.empty()) return state.SkipWithError("the movie does not open");
     platform::clock::SetVirtual(true, 1000);
     for (auto _ : state) {
-        std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts;
-        {
-            partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
-            for (int64_t i = 0; i < state.range(0); ++i) {
-                parts.emplace_back(new partsengine::CMovieSprite);
-                fileimage::CFileImageAnalyser reader(record.data(), record.size());
-                if (!parts.back()->Load(48, reader, false)) {
-                    parts.pop_back();
-                    break;
-                }
-            }
-        }
+        std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts =
+            LoadMovieBenchRecords(record, state.range(0));
         const double cpu = benchclock::ProcessorSeconds();
         constexpr int32_t kShownFrames = 30;
         for (int32_t frame = 0; frame < kShownFrames; ++frame) {
