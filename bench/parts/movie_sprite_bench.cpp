@@ -31,6 +31,7 @@
 #include "parts/sprites/movie_sprite.h"
 #include "platform/audio/audio_device.h"
 #include "platform/fs/path_map.h"
+#include "platform/proc/clock.h"
 #include "platform/text/codepage.h"
 #include "sound/sound_device.h"
 #include "sound/sound_engine.h"
@@ -98,6 +99,12 @@ public:
     }
     CMovieBenchWorld(const CMovieBenchWorld&) = delete;
     CMovieBenchWorld& operator=(const CMovieBenchWorld&) = delete;
+
+    // Another movie beside the bench's own, in the same folder.
+    void WriteMovie(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(m_folder + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
 
     CMovieBenchSystem system;
 
@@ -304,6 +311,191 @@ BENCHMARK(BM_MovieRefusedSetEveryFrame)
     ->Args({1200, 0})
     ->Args({600, 1})
     ->Args({1200, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A movie record of the part playing that movie from its start; empty when
+// the movie does not open.
+std::vector<uint8_t> MovieBenchRecord(const std::string& file) {
+    const common::CInterfacePtr<partsengine::CMovieSprite> part(new partsengine::CMovieSprite);
+    if (!part->Open(file, 0, 0, 0, 0, 0) || !part->GetPlayer()->Play(0)) return {};
+    fileimage::CFileImageMaker maker;
+    (void)part->Save(maker);
+    return maker.GetVector();
+}
+
+// Up to count copies of the record loaded in one GUI state load's scope, until
+// one is refused.
+std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> LoadMovieBenchRecords(
+    const std::vector<uint8_t>& record, int64_t count) {
+    std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts;
+    partsengine::CStateChargeScope scope(partsengine::kMaxStateImageSize);
+    for (int64_t i = 0; i < count; ++i) {
+        parts.emplace_back(new partsengine::CMovieSprite);
+        fileimage::CFileImageAnalyser reader(record.data(), record.size());
+        if (!parts.back()->Load(48, reader, false)) {
+            parts.pop_back();
+            break;
+        }
+    }
+    return parts;
+}
+
+// The threads of the process now (Linux: one entry a thread).
+int64_t MovieBenchThreadCount() {
+    std::error_code ignored;
+    int64_t count = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ignored);
+         it != std::filesystem::directory_iterator(); it.increment(ignored))
+        ++count;
+    return count;
+}
+
+// A saved state of n movie records of one small silent movie (16 x 16, 120
+// pictures 16 ms apart, a record a few dozen bytes), loaded in a GUI state
+// load's scope and then shown for 60 frames of 16 ms: the players and
+// threads the load leaves, their peak, and the process's processor time a
+// frame (every decode thread wakes at each frame its part is shown), on the
+// real clock (0) and on the virtual one (1), where each part's frame waits
+// for its thread to take the wake in.
+void BM_StateOfSmallMovieRecordsFrames(benchmark::State& state) {
+    CMovieBenchWorld world;
+    std::vector<riritools::SRiriYuv> frames;
+    for (int32_t n = 0; n < 120; ++n) {
+        std::vector<uint8_t> rgba(16 * 16 * 4);
+        for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = uint8_t(i * 7 + size_t(n) * 13);
+        frames.push_back(riritools::RiriYuvFromRgba(rgba.data(), 16, 16, 16 * 4));
+    }
+    world.WriteMovie("small.riri", riritools::WriteRiriMovie(riritools::RiriEncodeFrames(frames, 16, "IBBP", 6)));
+    const std::vector<uint8_t> record = MovieBenchRecord("small.riri");
+    if (record.empty()) return state.SkipWithError("the movie does not open");
+    const int64_t threadsBefore = MovieBenchThreadCount();
+    const bool virtualClock = state.range(1) != 0;
+    if (virtualClock) platform::clock::SetVirtual(true, 1000);
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove peak;
+        std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts =
+            LoadMovieBenchRecords(record, state.range(0));
+        const double cpu = benchclock::ProcessorSeconds();
+        constexpr int32_t kShownFrames = 60;
+        for (int32_t frame = 0; frame < kShownFrames; ++frame) {
+            world.system.timer.now += 16;
+            if (virtualClock) platform::clock::Advance(16);
+            for (const auto& part : parts) part->Advance(16);
+            if (!virtualClock) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        state.counters["players"] = double(parts.size());
+        state.counters["threads"] = double(MovieBenchThreadCount() - threadsBefore);
+        state.counters["frame_ms"] = (benchclock::ProcessorSeconds() - cpu) * 1000.0 / kShownFrames;
+        state.counters["peak_MB"] = peak.MegabytesAbove();
+        parts.clear();
+    }
+    if (virtualClock) platform::clock::SetVirtual(false);
+}
+BENCHMARK(BM_StateOfSmallMovieRecordsFrames)
+    ->ArgsProduct({{64, 128, 256, 512}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A saved state of n movie records of a one-picture 16 x 16 movie, each
+// played again whenever it ends (as a game loops a movie), shown for 60
+// frames of 16 ms on the virtual clock: each loop ends the player's decode
+// thread and starts another, and reads the picture again: about 0.06 ms of
+// processor time a loop, 3.6, 7.5 and 14 ms a frame for 64, 128 and 249 parts
+// (the load's charge holds 249), linear in them.
+void BM_StateOfLoopedOnePictureMovieFrames(benchmark::State& state) {
+    CMovieBenchWorld world;
+    std::vector<uint8_t> rgba(16 * 16 * 4, 0x70);
+    const std::vector<riritools::SRiriYuv> frames{riritools::RiriYuvFromRgba(rgba.data(), 16, 16, 16 * 4)};
+    world.WriteMovie("one.riri", riritools::WriteRiriMovie(riritools::RiriEncodeFrames(frames, 1, "I", 1)));
+    const std::vector<uint8_t> record = MovieBenchRecord("one.riri");
+    if (record.empty()) return state.SkipWithError("the movie does not open");
+    platform::clock::SetVirtual(true, 1000);
+    for (auto _ : state) {
+        std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts =
+            LoadMovieBenchRecords(record, state.range(0));
+        const double cpu = benchclock::ProcessorSeconds();
+        int64_t loops = 0;
+        constexpr int32_t kShownFrames = 60;
+        for (int32_t frame = 0; frame < kShownFrames; ++frame) {
+            world.system.timer.now += 16;
+            platform::clock::Advance(16);
+            for (const auto& part : parts) {
+                if (part->GetPlayer()->IsEnd()) {
+                    (void)part->GetPlayer()->Play(0);
+                    ++loops;
+                }
+                part->Advance(16);
+            }
+        }
+        state.counters["players"] = double(parts.size());
+        state.counters["loops"] = double(loops);
+        state.counters["frame_ms"] = (benchclock::ProcessorSeconds() - cpu) * 1000.0 / kShownFrames;
+        parts.clear();
+    }
+    platform::clock::SetVirtual(false);
+}
+BENCHMARK(BM_StateOfLoopedOnePictureMovieFrames)
+    ->Arg(64)->Arg(128)->Arg(256)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A silent movie of side x side: a key picture and one that copies it, then
+// B pictures 1 ms apart
+// of a few dozen bytes that predict each macroblock from outside the
+// picture (each as much work as its whole size), for 20 s.
+std::vector<uint8_t> FastVectorMovie(int32_t side) {
+    std::vector<uint8_t> rgba(size_t(side) * size_t(side) * 4, 0x80);
+    const riritools::SRiriYuv frame = riritools::RiriYuvFromRgba(rgba.data(), side, side, side * 4);
+    riritools::CRiriEncoder encoder(side, side, 8);
+    riritools::SRiriMovie movie;
+    movie.width = side;
+    movie.height = side;
+    riritools::RiriDefaultMatrices(movie.intraMatrix, movie.nonIntraMatrix);
+    constexpr uint32_t kFastPictures = 20000;
+    movie.duration = kFastPictures;
+    movie.chunks.push_back({'I', encoder.EncodeI(frame, 0)});
+    movie.chunks.push_back({'P', encoder.EncodeP(frame, 1)});
+    const int32_t count = (side / 16) * (side / 16);
+    for (uint32_t n = 2; n < kFastPictures; ++n)
+        movie.chunks.push_back({'B', riritools::RiriVectorBPicture(n, count, -2047)});
+    movie.indexChunks = {{0, 0}};
+    return riritools::WriteRiriMovie(movie);
+}
+
+// A saved state of n movie records of one such movie of 256 x 256, loaded
+// in a GUI state load's scope until one is refused, then shown for 30
+// frames of 33 ms on the virtual clock. Each player's wake read what its own
+// bound let it, so the players a load holds multiplied a frame's work: 6.8
+// ms a frame for one, 51, 104 and 208 ms for 8, 16 and 32 (the load holds
+// 33). The players decoding at once now share a wake's pixels: 27, 25 and
+// 19 ms.
+void BM_StateOfFastMovieRecordsFrames(benchmark::State& state) {
+    CMovieBenchWorld world;
+    const std::vector<uint8_t> bytes = FastVectorMovie(256);
+    world.WriteMovie("fast.riri", bytes);
+    state.counters["file_KB"] = double(bytes.size()) / 1024.0;
+    const std::vector<uint8_t> record = MovieBenchRecord("fast.riri");
+    if (record.empty()) return state.SkipWithError("the movie does not open");
+    platform::clock::SetVirtual(true, 1000);
+    for (auto _ : state) {
+        std::vector<common::CInterfacePtr<partsengine::CMovieSprite>> parts =
+            LoadMovieBenchRecords(record, state.range(0));
+        const double cpu = benchclock::ProcessorSeconds();
+        constexpr int32_t kShownFrames = 30;
+        for (int32_t frame = 0; frame < kShownFrames; ++frame) {
+            world.system.timer.now += 33;
+            platform::clock::Advance(33);
+            for (const auto& part : parts) part->Advance(33);
+        }
+        state.counters["players"] = double(parts.size());
+        state.counters["frame_ms"] = (benchclock::ProcessorSeconds() - cpu) * 1000.0 / kShownFrames;
+        parts.clear();
+    }
+    platform::clock::SetVirtual(false);
+}
+BENCHMARK(BM_StateOfFastMovieRecordsFrames)
+    ->Arg(1)->Arg(8)->Arg(16)->Arg(32)->Arg(64)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

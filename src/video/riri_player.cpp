@@ -57,7 +57,13 @@ void KeepRefusedMovie(const platform::fs::SFileStatus& version) {
     refused.kept.Keep(version, true);
 }
 
+// The players whose decode thread runs, among which a frame's wakes share
+// their pixels.
+std::atomic<int32_t> g_decodingPlayers{0};
+
 }  // namespace
+
+int32_t RiriDecodingPlayers() { return g_decodingPlayers.load(); }
 
 CRiriPlayer::CRiriPlayer(IRiriSoundPlayer* sound) : m_sound(sound) {}
 
@@ -198,7 +204,7 @@ void CRiriPlayer::Sync() {
             WriteLogLine(common::Format(
                 platform::text::Utf8ToCodePageLossy(
                     "動画【%s】の画像が 1 フレームに復号する上限（%d 枚）より速く来るため、遅れて表示します"),
-                m_path.c_str(), RiriWakePictureCount(GetWidth(), GetHeight())));
+                m_path.c_str(), m_wakeCount.load()));
         }
         m_wake.Set(kRiriWakeSignal);
     }
@@ -247,8 +253,9 @@ int64_t RiriFrameSlotBytes(int32_t width, int32_t height) {
     return RiriFrameSlotCount(width, height) * RiriSlotBytes(width, height);
 }
 
-int32_t RiriWakePictureCount(int32_t width, int32_t height) {
-    const int64_t pictures = kRiriWakePixels / std::max<int64_t>(RiriPaddedPixels(width, height), 1);
+int32_t RiriWakePictureCount(int32_t width, int32_t height, int32_t players) {
+    const int64_t pixels = kRiriWakePixels / std::max(players, 1);
+    const int64_t pictures = pixels / std::max<int64_t>(RiriPaddedPixels(width, height), 1);
     return int32_t(std::clamp<int64_t>(pictures, 1, RiriFrameSlotCount(width, height)));
 }
 
@@ -298,6 +305,12 @@ bool CRiriPlayer::EndsDecoding() {
 int32_t CRiriPlayer::DecodeThread() {
     filesystem::CFile& file = m_decoder.File();
     int32_t result = 0;
+    struct SDecoding {
+        SDecoding() { g_decodingPlayers.fetch_add(1); }
+        ~SDecoding() { g_decodingPlayers.fetch_sub(1); }
+        SDecoding(const SDecoding&) = delete;
+        SDecoding& operator=(const SDecoding&) = delete;
+    } decoding;
     while (!m_quit.load() && !m_stopped.load() && file.IsOpen()) {
         // At the file's end the thread ends, unless a seek came for it.
         if (file.GetPosition() >= file.GetSize() && EndsDecoding()) return result;
@@ -309,7 +322,8 @@ int32_t CRiriPlayer::DecodeThread() {
         // picture of a few bytes may take its whole size's work, so the
         // count is one of pixels too.
         const int32_t slots = RiriFrameSlotCount(m_decoder.Width(), m_decoder.Height());
-        const int32_t count = RiriWakePictureCount(m_decoder.Width(), m_decoder.Height());
+        const int32_t count = RiriWakePictureCount(m_decoder.Width(), m_decoder.Height(), g_decodingPlayers.load());
+        m_wakeCount.store(count);
         int32_t reads = 0;
         for (; reads < count && !m_quit.load() && !m_stopped.load(); ++reads) {
             {

@@ -58,9 +58,13 @@ int64_t RiriFrameSlotBytes(int32_t width, int32_t height);
 // slots. A picture of a few bytes may ask for the work of its whole size,
 // and pictures may come a millisecond apart, or at one time, so that every
 // frame would otherwise decode the whole queue. A movie of pictures coming
-// faster than that shows them late, with a line naming it.
+// faster than that shows them late, with a line naming it. The players
+// decoding at once share it: a saved state may start dozens of players, and
+// each wake of each one comes at every frame.
 constexpr int64_t kRiriWakePixels = int64_t{1} << 23;
-int32_t RiriWakePictureCount(int32_t width, int32_t height);
+int32_t RiriWakePictureCount(int32_t width, int32_t height, int32_t players = 1);
+// The players whose decode thread runs now.
+int32_t RiriDecodingPlayers();
 
 class CRiriPlayer {
 public:
@@ -142,6 +146,8 @@ private:
     // The last wake stopped at its picture count, and whether the line
     // telling that the movie falls behind for it was written since Open.
     std::atomic<bool> m_wakeCut{false};
+    // The pictures the last wake might read, named in that line.
+    std::atomic<int32_t> m_wakeCount{0};
     bool m_lateTold = false;
 };
 

@@ -321,6 +321,42 @@ TEST_F(RiriPlayerTest, AWakeDecodesAtMostItsPixelsAndAMovieLateForThemIsToldOnce
     ResetOutputLog();
 }
 
+// Players decoding at once share a wake's pixels: a saved state may start
+// dozens of players of one movie whose pictures each take their whole size's
+// work, and every one of them wakes at each frame. With n players of 1024 x
+// 1024 a wake reads 8 / n pictures, at least one.
+TEST_F(RiriPlayerTest, PlayersDecodingAtOnceShareAWakesPixels) {
+    std::vector<uint32_t> times;
+    for (uint32_t t = 1; t <= 40; ++t) times.push_back(t);
+    const std::string path = Write(RiriLargeMovie(times), "shared.riri");
+    const struct {
+        int32_t players;
+        int32_t wake;
+    } cases[] = {{1, 8}, {2, 4}, {3, 2}, {8, 1}, {9, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.players);
+        EXPECT_EQ(riri::RiriWakePictureCount(1024, 1024, c.players), c.wake);
+        std::vector<std::unique_ptr<riri::CRiriPlayer>> players;
+        for (int32_t i = 0; i < c.players; ++i) {
+            players.push_back(std::make_unique<riri::CRiriPlayer>(nullptr));
+            ASSERT_TRUE(players.back()->Open(path, 0, 0));
+            ASSERT_TRUE(players.back()->Play(0));
+            ASSERT_TRUE(platform::clock::Settle());
+        }
+        EXPECT_EQ(riri::RiriDecodingPlayers(), c.players);
+        // One frame: each player's wake, with every player decoding, reads
+        // its share (the clock stays at the key picture, so nothing goes).
+        for (auto& player : players) {
+            const size_t before = player->QueuedTimes().size();
+            player->UpdateSurface(Surface(1024, 1024).Get());
+            ASSERT_TRUE(platform::clock::Settle());
+            EXPECT_EQ(player->QueuedTimes().size() - before, size_t(c.wake));
+        }
+        for (auto& player : players) player->Close();
+        EXPECT_EQ(riri::RiriDecodingPlayers(), 0);
+    }
+}
+
 // A movie of large pictures coming as fast as half a wake's count at every
 // frame (250 a second at 1024 x 1024, far past real movies) still shows the
 // picture due at each frame, as when a wake read the whole queue.
