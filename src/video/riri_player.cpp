@@ -57,8 +57,8 @@ void KeepRefusedMovie(const platform::fs::SFileStatus& version) {
     refused.kept.Keep(version, true);
 }
 
-// The players whose decode thread runs, among which a frame's wakes share
-// their pixels.
+// The players that started their decode thread and have not stopped it,
+// among which a frame's wakes share their pixels.
 std::atomic<int32_t> g_decodingPlayers{0};
 
 }  // namespace
@@ -106,11 +106,16 @@ bool CRiriPlayer::StartDecodeThread() {
     }
     // Start first joins a thread that is ending.
     if (!m_thread.Start(&CRiriPlayer::DecodeThreadEntry, this, m_wake)) return false;
+    // Counted here and in StopDecodeThread, on the thread that plays, not by
+    // the decode threads as they start and end: on the virtual clock every
+    // wake then sees the same count on every run.
+    if (!m_decoding) g_decodingPlayers.fetch_add(1);
     m_decoding = true;
     return true;
 }
 
 void CRiriPlayer::StopDecodeThread() {
+    if (m_decoding) g_decodingPlayers.fetch_sub(1);
     m_decoding = false;
     m_quit.store(true);
     m_wake.Set(kRiriWakeSignal);
@@ -305,12 +310,6 @@ bool CRiriPlayer::EndsDecoding() {
 int32_t CRiriPlayer::DecodeThread() {
     filesystem::CFile& file = m_decoder.File();
     int32_t result = 0;
-    struct SDecoding {
-        SDecoding() { g_decodingPlayers.fetch_add(1); }
-        ~SDecoding() { g_decodingPlayers.fetch_sub(1); }
-        SDecoding(const SDecoding&) = delete;
-        SDecoding& operator=(const SDecoding&) = delete;
-    } decoding;
     while (!m_quit.load() && !m_stopped.load() && file.IsOpen()) {
         // At the file's end the thread ends, unless a seek came for it.
         if (file.GetPosition() >= file.GetSize() && EndsDecoding()) return result;

@@ -63,7 +63,7 @@ int64_t RiriFrameSlotBytes(int32_t width, int32_t height);
 // each wake of each one comes at every frame.
 constexpr int64_t kRiriWakePixels = int64_t{1} << 23;
 int32_t RiriWakePictureCount(int32_t width, int32_t height, int32_t players = 1);
-// The players whose decode thread runs now.
+// The players that started their decode thread and have not stopped it.
 int32_t RiriDecodingPlayers();
 
 class CRiriPlayer {

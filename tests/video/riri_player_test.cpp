@@ -341,6 +341,10 @@ TEST_F(RiriPlayerTest, PlayersDecodingAtOnceShareAWakesPixels) {
             players.push_back(std::make_unique<riri::CRiriPlayer>(nullptr));
             ASSERT_TRUE(players.back()->Open(path, 0, 0));
             ASSERT_TRUE(players.back()->Play(0));
+            // Counted by Play itself, before its thread has run: a wake of a
+            // player started earlier in the frame sees the same count on
+            // every run.
+            EXPECT_EQ(riri::RiriDecodingPlayers(), i + 1);
             ASSERT_TRUE(platform::clock::Settle());
         }
         EXPECT_EQ(riri::RiriDecodingPlayers(), c.players);
