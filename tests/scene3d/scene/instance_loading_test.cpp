@@ -326,7 +326,8 @@ TEST_F(Loading, AWorkersFailureIsShownAsTheEngineGoesNotByTheNextEngine) {
     }
     EXPECT_TRUE(TakeNotices().empty());
     varrowengine::DestroyVarrowEngine();
-    EXPECT_EQ(TakeNotices(), std::vector<std::string>{Cp("モーション【 map\\ground - walk 】\n读取失败") + "\n"});
+    const std::string walkFailed = Cp("モーション【 map\\ground - walk 】\n读取失败") + "\n";
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{walkFailed});
 
     ASSERT_EQ(StartEngine(), 0);
     varrowengine::CPluginScene& scene = Scene(0);
@@ -334,7 +335,8 @@ TEST_F(Loading, AWorkersFailureIsShownAsTheEngineGoesNotByTheNextEngine) {
     scene.GetInstances().GetAt(lights)->SetKind(varrowengine::kInstanceLights);
     scene.SetThreadLoading(false);
     EXPECT_FALSE(scene.LoadInstance(lights, "light\\moon.litp"));
-    EXPECT_EQ(TakeNotices(), std::vector<std::string>{Cp("ライトパラメータ数据【 light\\moon.litp 】\n读取失败")});
+    const std::string moonFailed = Cp("ライトパラメータ数据【 light\\moon.litp 】\n读取失败");
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{moonFailed});
 }
 
 TEST_F(Loading, LoadUnloadReloadOnTheWorkerRunsClean) {
