@@ -72,6 +72,10 @@ bool ReportError(const std::string& text) {
     return false;
 }
 
+void ShowWaitingErrors() {
+    if (std::this_thread::get_id() == g_mainThread) ShowQueued();
+}
+
 CFileReportScope::CFileReportScope(std::string fileName) : m_fileName(std::move(fileName)), m_outer(t_fileScope) {
     t_fileScope = this;
 }

@@ -17,6 +17,12 @@ namespace varrowengine {
 // Always false, so that a failing step can return it.
 bool ReportError(const std::string& text);
 
+// Main thread only (elsewhere it does nothing): shows at once the texts the
+// other threads' reports left waiting, as the next report would have. The
+// engine calls it as it goes, once its worker has stopped, so that what its
+// jobs reported is not shown by a later engine's first report.
+void ShowWaitingErrors();
+
 // The reports made on this thread while one lives are about the elements of
 // one file (a model's materials, an effect's emitters): a file of thousands
 // of bad elements made thousands of notices. The first few go on as they

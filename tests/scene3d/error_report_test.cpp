@@ -38,6 +38,22 @@ TEST(ReportError, MainThreadShowsAtOnceAndOtherThreadsWaitForTheNextMainThreadRe
 
 namespace {
 
+// Only the main thread shows: a call on another thread leaves them waiting.
+TEST(ReportError, WaitingTextsAreShownOnDemandOnTheMainThreadOnly) {
+    testsupport::CNoticeCapture notices;
+    std::thread worker([] {
+        varrowengine::ReportError("from the worker");
+        varrowengine::ShowWaitingErrors();
+    });
+    worker.join();
+    EXPECT_TRUE(notices.Notices().empty());
+    varrowengine::ShowWaitingErrors();
+    EXPECT_EQ(notices.Notices(), std::vector<std::string>{"from the worker\n"});
+    notices.Clear();
+    varrowengine::ShowWaitingErrors();
+    EXPECT_TRUE(notices.Notices().empty());
+}
+
 TEST(DeferredErrorScope, ReportsOfOneScopeAreShownTogetherAtItsEnd) {
     testsupport::CNoticeCapture notices;
     {

@@ -286,6 +286,8 @@ bool CreateVarrowEngine(IComponentSupplier* supplier) {
 void DestroyVarrowEngine() {
     if (drawplugins::Get3DPluginHost() == g_app.get()) drawplugins::Set3DPluginHost(nullptr);
     g_app.reset();
+    // Its worker has stopped: nothing it ran can report any more.
+    ShowWaitingErrors();
 }
 
 CApp* GetApp() { return g_app.get(); }

@@ -309,6 +309,36 @@ TEST_F(Loading, TeardownWhileModelsLoadStopsTheWorkerFirst) {
     EXPECT_TRUE(tessik::GetTessikModelEngine()->GetModels().empty());
 }
 
+// A failure the worker reported waits for a report on the main thread; the
+// engine shows it as it goes, never the next engine's first report.
+TEST_F(Loading, AWorkersFailureIsShownAsTheEngineGoesNotByTheNextEngine) {
+    WriteWorld();
+    ASSERT_EQ(StartEngine(), 0);
+    {
+        varrowengine::CPluginScene& scene = Scene(0);
+        const int32_t index = scene.AddInstance();
+        scene.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
+        scene.SetThreadLoading(false);
+        ASSERT_TRUE(scene.LoadInstance(index, "map\\ground"));
+        scene.SetThreadLoading(true);
+        scene.LoadMotion(index, "walk");
+        App().GetWorkerQueue().WaitIdle();
+    }
+    EXPECT_TRUE(TakeNotices().empty());
+    varrowengine::DestroyVarrowEngine();
+    const std::string walkFailed = Cp("モーション【 map\\ground - walk 】\n读取失败") + "\n";
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{walkFailed});
+
+    ASSERT_EQ(StartEngine(), 0);
+    varrowengine::CPluginScene& scene = Scene(0);
+    const int32_t lights = scene.AddInstance();
+    scene.GetInstances().GetAt(lights)->SetKind(varrowengine::kInstanceLights);
+    scene.SetThreadLoading(false);
+    EXPECT_FALSE(scene.LoadInstance(lights, "light\\moon.litp"));
+    const std::string moonFailed = Cp("ライトパラメータ数据【 light\\moon.litp 】\n读取失败");
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{moonFailed});
+}
+
 TEST_F(Loading, LoadUnloadReloadOnTheWorkerRunsClean) {
     WriteWorld();
     ASSERT_EQ(StartEngine(), 0);
