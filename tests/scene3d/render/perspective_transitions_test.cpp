@@ -39,6 +39,10 @@ protected:
         CRenderTest::SetUp();
         if (HasFatalFailure()) return;
         viewtrans::RegisterPerspectiveTransitions();
+        // The explosion's shards come from one random sequence of the whole
+        // process: each test starts it afresh, so that what it draws does not
+        // hang on the tests run before it.
+        viewtrans::ResetExplosionRandom();
     }
     void TearDown() override {
         viewtrans::UnregisterPerspectiveTransitions();
