@@ -372,10 +372,19 @@ void CTextLineSprite::DrawChars(int32_t runHeight, const SDrawState& state, floa
     if (allOpaque) m_charTime = 0;
 }
 
+float CTextLineSprite::RubyShare() const {
+    return float(int64_t(m_endTime) - m_startTime) / float(m_ruby.size());
+}
+
+float CTextLineSprite::RubyOpacity(int32_t clock, size_t j, float share) const {
+    if (m_charTime <= 0) return 1.0f;
+    return std::clamp((float(clock) - (float(m_startTime) + float(j) * share)) * kRevealRate, 0.0f, 1.0f);
+}
+
 void CTextLineSprite::DrawRuby(const SDrawState& state, float x, float y, int32_t ox, int32_t oy,
                                const common::CRect& clip, int32_t clock) {
     if (m_ruby.empty()) return;
-    const float share = float(int64_t(m_endTime) - m_startTime) / float(m_ruby.size());
+    const float share = RubyShare();
     const int32_t runWidth = MeasureRunWidth();
     const int32_t rubyWidth = MeasureWidth(m_rubyDecoration.charSpace, m_ruby);
     float px = x + float(int64_t(runWidth) - rubyWidth) * 0.5f;
@@ -387,10 +396,7 @@ void CTextLineSprite::DrawRuby(const SDrawState& state, float x, float y, int32_
         const float py = y - float(m_rubyDecoration.lineSpace) - float(h);
         const SClippedBox box = ClipToArea(w, h, ox, oy, clip, px, py);
         SetSpriteShown(sprite, box.visible);
-        float opacity = 1.0f;
-        if (m_charTime > 0)
-            opacity = std::clamp((float(clock) - (float(m_startTime) + float(j) * share)) * kRevealRate, 0.0f, 1.0f);
-        DrawCharSprite(sprite, state, box.x, box.y, box.cut, opacity);
+        DrawCharSprite(sprite, state, box.x, box.y, box.cut, RubyOpacity(clock, j, share));
         m_placedRuby[j] = box;
         px += float(int64_t(w) + m_rubyDecoration.charSpace);
     }
@@ -425,7 +431,7 @@ void CTextLineSprite::RevealBetween(const SDrawState& state, int32_t from, int32
 void CTextLineSprite::RevealRuby(const SDrawState& state, int32_t from, int32_t to, bool all) {
     if (m_ruby.empty()) return;
     const auto m = int64_t(m_ruby.size());
-    const float share = float(int64_t(m_endTime) - m_startTime) / float(m_ruby.size());
+    const float share = RubyShare();
     int64_t first = 0, last = m;
     if (!all && share > 0.0f) {
         // Widened by one each way for the rounding of the shares.
@@ -434,11 +440,8 @@ void CTextLineSprite::RevealRuby(const SDrawState& state, int32_t from, int32_t 
         last = std::clamp<int64_t>(int64_t(std::floor((double(to) - start) / share)) + 2, 0, m);
     }
     for (int64_t j = first; j < last; ++j) {
-        float opacity = 1.0f;
-        if (m_charTime > 0)
-            opacity = std::clamp((float(to) - (float(m_startTime) + float(j) * share)) * kRevealRate, 0.0f, 1.0f);
         const SClippedBox& box = m_placedRuby[size_t(j)];
-        DrawCharSprite(*m_ruby[size_t(j)], state, box.x, box.y, box.cut, opacity);
+        DrawCharSprite(*m_ruby[size_t(j)], state, box.x, box.y, box.cut, RubyOpacity(to, size_t(j), share));
     }
 }
 

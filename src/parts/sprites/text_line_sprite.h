@@ -186,6 +186,11 @@ private:
         int32_t cell = -1;
     };
     void RevealRuby(const SDrawState& state, int32_t from, int32_t to, bool all);
+    // The ruby's characters share the run's reveal time evenly: the time of
+    // each, and ruby character j's opacity at the clock (opaque once the
+    // reveal is over), alike for a whole placement and a reveal frame.
+    float RubyShare() const;
+    float RubyOpacity(int32_t clock, size_t j, float share) const;
 
     std::string m_text;
     std::string m_rubyText;
