@@ -301,7 +301,7 @@ bool CArrayPage::CheckIndex(int32_t i) const {
 
 int32_t* CArrayPage::ElementAt(int32_t i) {
     if (!HoldsElement(*this, i)) return nullptr;
-    return GetSlots() + size_t(i) * size_t(m_slotsPerElement);
+    return SlotsOf(i);
 }
 
 bool CArrayPage::InitElement(int32_t i, bool runConstructor) {
@@ -351,12 +351,12 @@ const char* CArrayPage::GetElementStructName() { return m_elementType.GetStructN
 // sort by a script test reads two for every test).
 int32_t* CArrayPage::GetIntPointer(int32_t i) {
     if (!CheckIndex(i) || !IsIntClass(m_elementType)) return nullptr;
-    return GetSlots() + size_t(i) * size_t(m_slotsPerElement);
+    return SlotsOf(i);
 }
 
 float* CArrayPage::GetFloatPointer(int32_t i) {
     if (!CheckIndex(i) || !IsFloatClass(m_elementType)) return nullptr;
-    return reinterpret_cast<float*>(GetSlots() + size_t(i) * size_t(m_slotsPerElement));
+    return reinterpret_cast<float*>(SlotsOf(i));
 }
 
 IString* CArrayPage::GetString(int32_t i) {

@@ -118,6 +118,9 @@ public:
     static uint64_t ElementMoves();
 
 private:
+    // The first word of element i, which the caller has found held.
+    int32_t* SlotsOf(int32_t i) { return GetSlots() + size_t(i) * size_t(m_slotsPerElement); }
+
     CObjType m_elementType;
     bool m_allocated = false;
     int32_t m_slotsPerElement = 0;
