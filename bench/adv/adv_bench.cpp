@@ -40,6 +40,7 @@
 #include "adv/adv_log_list.h"
 #include "adv/function_syntax.h"
 #include "adv/lorrow/log_list.h"
+#include "adv/lorrow/log_viewer_window.h"
 #include "adv/lorrow/text_view.h"
 #include "foundation/compression.h"
 #include "foundation/fileimage.h"
@@ -47,6 +48,7 @@
 #include "foundation/padded_list.h"
 #include "platform/fs/path_map.h"
 #include "platform/text/codepage.h"
+#include "platform/window/headless_input.h"
 #include "platform/window/window.h"
 #include "tools/adv/scenario_image_writer.h"
 
@@ -285,6 +287,40 @@ void BM_LogViewerTextOfPlayGrowth(benchmark::State& state) {
     state.counters["us_a_frame"] = frameUs;
 }
 BENCHMARK(BM_LogViewerTextOfPlayGrowth)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The log viewer's window with a thousand lines, given n wheel notches in
+// one go (a spun wheel, or an input script's wheel lines between two frames)
+// beside 2n, all taken by one message loop: each notch painted the whole
+// window at once, so the loop's time grew with the notches times a paint.
+// The pictures the window showed for each are counted.
+void BM_LogViewerWheelBurstGrowth(benchmark::State& state) {
+    if (!platform::SelectWindowBackend(platform::WindowBackend::Headless)) state.SkipWithError("no headless windows");
+    const auto n = static_cast<int>(state.range(0));
+    lorrow::CLogList list;
+    for (int i = 0; i < 1000; ++i) list.AddText("line " + std::to_string(i) + " of the log viewer's text\n");
+    lorrow::CLorrowSetting setting;
+    lorrow::CLogViewerWindow window(&list, &setting, "bench", "");
+    if (!window.Create(nullptr)) state.SkipWithError("no window");
+    window.Refresh();
+    platform::headless::SPicture picture;
+    int shown = 0;
+    TimeBesideTwice(state, [&](int k) {
+        (void)platform::headless::GetLastPicture(window.GetHandle(), picture);
+        const int before = picture.shownCount;
+        for (int i = 0; i < n * (k + 1); ++i) {
+            const int16_t notch = i % 2 == 0 ? 120 : -120;
+            (void)platform::PostMessage(window.GetHandle(), platform::WM_MOUSEWHEEL,
+                                        uintptr_t{static_cast<uint16_t>(notch)} << 16, 0);
+        }
+        platform::SMessage message;
+        while (platform::PeekMessage(message, nullptr, 0, 0, platform::PM_REMOVE)) platform::DispatchMessage(message);
+        (void)platform::headless::GetLastPicture(window.GetHandle(), picture);
+        shown = picture.shownCount - before;
+    }, 1, "us_a_burst_2n");
+    state.counters["paints_2n"] = shown;
+    (void)window.Destroy();
+}
+BENCHMARK(BM_LogViewerWheelBurstGrowth)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 // A back log loaded from a save whose last entry holds n blank lines, beside
 // one of 2n: each of the script's breaks between messages looked at every

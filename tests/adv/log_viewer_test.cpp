@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -420,6 +421,48 @@ TEST_F(LogViewerWindow, TheDraggedThumbReachesEveryLine) {
     Send(platform::WM_MOUSEMOVE, 0, point(barX, thumbY + 10000));
     EXPECT_EQ(v.position, last);
     Send(platform::WM_LBUTTONUP, 0, point(barX, thumbY + 10000));
+}
+
+TEST_F(LogViewerWindow, ABurstOfInputIsPaintedOnceAfterItAndALoneOneAtOnce) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\n";
+    m_viewer->AddText(text);
+    ASSERT_TRUE(m_viewer->Open());
+    lorrow::CLogViewerWindow* window = m_viewer->GetWindow();
+    const lorrow::SScrollState& v = window->GetVScroll();
+    const auto shown = [&] { return Picture().shownCount; };
+    struct SCase {
+        const char* name;
+        uint32_t message;
+        uintptr_t wParam;
+        int32_t linesEach;
+    };
+    const SCase cases[] = {
+        {"wheel notches up", platform::WM_MOUSEWHEEL, uintptr_t{120} << 16, -3},
+        {"wheel notches down", platform::WM_MOUSEWHEEL, uintptr_t{static_cast<uint16_t>(-120)} << 16, 3},
+        {"arrow keys up", platform::WM_KEYDOWN, platform::VK_UP, -1},
+    };
+    constexpr int kBurst = 500;
+    for (const SCase& one : cases) {
+        SCOPED_TRACE(one.name);
+        const int32_t start = v.position;
+        const int before = shown();
+        for (int i = 0; i < kBurst; ++i) ASSERT_TRUE(platform::PostMessage(Window(), one.message, one.wParam, 0));
+        platform::SMessage message;
+        while (platform::PeekMessage(message, nullptr, 0, 0, platform::PM_REMOVE))
+            platform::DispatchMessage(message);
+        EXPECT_EQ(v.position, std::clamp(start + one.linesEach * kBurst, 0, v.count - v.page));
+        EXPECT_EQ(shown(), before + 1);
+        // What was shown is the window as it now paints.
+        const platform::headless::SPicture burst = Picture();
+        ASSERT_TRUE(platform::InvalidateRect(Window(), nullptr, false));
+        ASSERT_TRUE(platform::UpdateWindow(Window()));
+        EXPECT_EQ(Picture().pixels, burst.pixels);
+        // One with nothing behind it is painted before it returns.
+        const int alone = shown();
+        Send(one.message, one.wParam);
+        EXPECT_EQ(shown(), alone + 1);
+    }
 }
 
 TEST_F(LogViewerWindow, TitleAndPlaceApplyAtTheNextOpen) {

@@ -88,6 +88,43 @@ TEST_F(MessageQueue, LookingLeavesTheMessageAndFiltersSelect) {
     EXPECT_EQ(message.window, first);
 }
 
+TEST_F(MessageQueue, InputNextIsTheFrontMessageAsAKeyOrMouseMessageOfTheWindow) {
+    const WindowHandle window = MakeWindow();
+    const WindowHandle other = MakeWindow();
+    TakeAll();
+    EXPECT_FALSE(IsInputNext(window));  // nothing queued
+    struct SCase {
+        const char* name;
+        WindowHandle to;
+        uint32_t message;
+        bool input;
+    };
+    const SCase cases[] = {
+        {"first key message", window, WM_KEYFIRST, true},
+        {"last key message", window, WM_KEYLAST, true},
+        {"past the keys", window, WM_KEYLAST + 1, false},
+        {"first mouse message", window, WM_MOUSEFIRST, true},
+        {"the wheel, last", window, WM_MOUSEWHEEL, true},
+        {"past the mouse", window, WM_MOUSELAST + 1, false},
+        {"before the mouse", window, WM_MOUSEFIRST - 1, false},
+        {"another window's key", other, WM_KEYDOWN, false},
+        {"a message of the program", window, WM_USER, false},
+    };
+    for (const SCase& one : cases) {
+        SCOPED_TRACE(one.name);
+        PostMessage(one.to, one.message, 0, 0);
+        // Only the front counts: what waits behind it is not looked for.
+        PostMessage(window, WM_MOUSEWHEEL, 0, 0);
+        EXPECT_EQ(IsInputNext(window), one.input);
+        EXPECT_FALSE(IsInputNext(nullptr));
+        TakeAll();
+    }
+    // Events the back end holds are not polled for.
+    headless::InjectKey('A', true);
+    EXPECT_FALSE(IsInputNext(window));
+    headless::ClearInput();
+}
+
 TEST_F(MessageQueue, TimerFiresOnTheVirtualClockWithOnePendingAtATime) {
     const WindowHandle window = MakeWindow();
     TakeAll();

@@ -140,7 +140,9 @@ void CLogViewerWindow::Redraw() {
     const platform::WindowHandle window = m_handle;
     if (!window) return;
     (void)platform::InvalidateRect(window, nullptr, false);
-    (void)platform::UpdateWindow(window);
+    // Input still waiting for the window is answered first and painted once
+    // after it: a spun wheel or a dragged thumb is not a paint for each step.
+    if (!platform::IsInputNext(window)) (void)platform::UpdateWindow(window);
 }
 
 void CLogViewerWindow::Refresh() {

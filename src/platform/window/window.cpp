@@ -845,6 +845,13 @@ bool PeekMessage(SMessage& message, WindowHandle window, uint32_t filterMin, uin
     return false;
 }
 
+bool IsInputNext(WindowHandle window) {
+    const SLayer& layer = Layer();
+    if (!window || layer.queue.empty() || layer.queue.front().window != window) return false;
+    const uint32_t next = layer.queue.front().message;
+    return (next >= WM_KEYFIRST && next <= WM_KEYLAST) || (next >= WM_MOUSEFIRST && next <= WM_MOUSELAST);
+}
+
 bool TranslateMessage(const SMessage& message) {
     if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) return false;
     SLayer& layer = Layer();

@@ -86,6 +86,11 @@ void PostQuitMessage(int32_t exitCode);
 // key or mouse-button message updates the keyboard-state array.
 bool PeekMessage(SMessage& message, WindowHandle window, uint32_t filterMin, uint32_t filterMax,
                  uint32_t removeFlags);
+// Whether the next message already queued (the back end is not polled) is a
+// key or mouse message for the window: a window answering input with a
+// paint may leave it to the WM_PAINT that comes once they are taken, and
+// paint once for a burst of them.
+bool IsInputNext(WindowHandle window);
 // WM_KEYDOWN/WM_SYSKEYDOWN of a key that yields a character queues WM_CHAR
 // (or WM_SYSCHAR) to be taken next. With SDL, text-input events bring the
 // printable characters, so keys make only the control characters (Return,
