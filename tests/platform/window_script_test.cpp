@@ -112,6 +112,26 @@ TEST_F(InputScript, ABadLineLoadsNothingAndSaysWhere) {
     }
 }
 
+TEST_F(InputScript, EventsOfOneTimeComeAsQueuedWhateverOrderTheTimesCameIn) {
+    MakeWindow();
+    TakeAll();
+    // Waiting already, before any script, and a second script after the
+    // first, its times going back to the first's.
+    headless::InjectKey('A', true, 1100);
+    headless::InjectKey('B', true, 1200);
+    ASSERT_TRUE(headless::LoadInputScript("1100 key down C\n1200 key down D\n1100 key down E\n+0 key down F\n"));
+    ASSERT_TRUE(headless::LoadInputScript("1200 key down G\n1100 key down H\n"));
+    EXPECT_EQ(headless::PendingInputCount(), 8u);
+    clock::Advance(100);
+    std::vector<uintptr_t> keys;
+    for (const SMessage& message : TakeAll()) keys.push_back(message.wParam);
+    EXPECT_EQ(keys, (std::vector<uintptr_t>{'A', 'C', 'E', 'F', 'H'}));
+    clock::Advance(100);
+    keys.clear();
+    for (const SMessage& message : TakeAll()) keys.push_back(message.wParam);
+    EXPECT_EQ(keys, (std::vector<uintptr_t>{'B', 'D', 'G'}));
+}
+
 TEST_F(InputScript, AFileNamedByTheRunIsReadAndAMissingOneFails) {
     testsupport::CTempDir dir;
     dir.WriteFile("input.txt", "0 close\n+5 drop /tmp/x\n+0 dropdone\n");

@@ -303,6 +303,8 @@ public:
         const uint64_t now = clock::Milliseconds();
         std::lock_guard lock(g_lock);
         auto end = g_pending.upper_bound(now);
+        // A script's lines of one time may be millions: one allocation.
+        events.reserve(events.size() + static_cast<size_t>(std::distance(g_pending.begin(), end)));
         for (auto it = g_pending.begin(); it != end; ++it) events.push_back(std::move(it->second));
         g_pending.erase(g_pending.begin(), end);
     }
@@ -366,7 +368,10 @@ void QueueMessageBoxAnswer(int answer) { HeadlessDialogBackend().QueueMessageBox
 void QueueVMErrorAnswer(VMErrorChoice answer) { HeadlessDialogBackend().QueueVMErrorAnswer(answer); }
 
 bool LoadInputScript(std::string_view script, std::string* error) {
-    std::vector<std::pair<uint64_t, SInputEvent>> events;
+    // Kept apart until every line is read, in time order as they go (a
+    // script's times mostly rise: each goes in at the end), then joined to
+    // the pending ones node by node, nothing made or copied again.
+    std::multimap<uint64_t, SInputEvent> events;
     std::vector<SParsedLine> answers;
     uint64_t time = 0;
     size_t lineNumber = 0;
@@ -388,9 +393,12 @@ bool LoadInputScript(std::string_view script, std::string* error) {
             answers.push_back(std::move(line));
             continue;
         }
-        for (SInputEvent& event : line.events) events.emplace_back(time, std::move(event));
+        for (SInputEvent& event : line.events) events.emplace_hint(events.end(), time, std::move(event));
     }
-    for (auto& [at, event] : events) Schedule(at, std::move(event));
+    {
+        std::lock_guard lock(g_lock);
+        g_pending.merge(events);
+    }
     for (const SParsedLine& answer : answers) {
         if (answer.vmError)
             QueueVMErrorAnswer(answer.vmAnswer);
