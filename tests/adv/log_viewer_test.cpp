@@ -285,6 +285,15 @@ protected:
         (void)platform::SendMessage(Window(), message, wParam, lParam);
     }
 
+    // The viewer opened on lines "line 0" to the count's, and its vertical bar.
+    const lorrow::SScrollState& OpenOnLines(int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += "line " + std::to_string(i) + "\n";
+        m_viewer->AddText(text);
+        EXPECT_TRUE(m_viewer->Open());
+        return m_viewer->GetWindow()->GetVScroll();
+    }
+
     std::string m_oldGameFolder;
     testsupport::CTempDir m_dir;
     testsupport::CFakeMainSystem m_system;
@@ -395,12 +404,7 @@ TEST_F(LogViewerWindow, MenuAndScrollBarsAnswerTheMouse) {
 // A log of more lines than a scroll message's 16 bits: the thumb dragged
 // to either end of its track reaches the first and the last page.
 TEST_F(LogViewerWindow, TheDraggedThumbReachesEveryLine) {
-    std::string text;
-    for (int i = 0; i < 70000; ++i) text += "line " + std::to_string(i) + "\n";
-    m_viewer->AddText(text);
-    ASSERT_TRUE(m_viewer->Open());
-    lorrow::CLogViewerWindow* window = m_viewer->GetWindow();
-    const lorrow::SScrollState& v = window->GetVScroll();
+    const lorrow::SScrollState& v = OpenOnLines(70000);
     const int32_t last = v.count - v.page;
     ASSERT_GT(last, 0xFFFF);
     ASSERT_EQ(v.position, last);
@@ -424,12 +428,7 @@ TEST_F(LogViewerWindow, TheDraggedThumbReachesEveryLine) {
 }
 
 TEST_F(LogViewerWindow, ABurstOfInputIsPaintedOnceAfterItAndALoneOneAtOnce) {
-    std::string text;
-    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\n";
-    m_viewer->AddText(text);
-    ASSERT_TRUE(m_viewer->Open());
-    lorrow::CLogViewerWindow* window = m_viewer->GetWindow();
-    const lorrow::SScrollState& v = window->GetVScroll();
+    const lorrow::SScrollState& v = OpenOnLines(3000);
     const auto shown = [&] { return Picture().shownCount; };
     struct SCase {
         const char* name;
