@@ -223,3 +223,54 @@ void BM_FeedbackChainTailSecond(benchmark::State& state) {
 BENCHMARK(BM_FeedbackChainTailSecond)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// One second of stereo through a chain at its budget (128 effects, every
+// kind that runs on its own, in turn) in reads of n frames: a stream's loop
+// range of n frames reads a block a pass, so a loop of one frame runs the
+// whole chain on one frame 44,100 times a second. "x_realtime" is seconds
+// of sound filtered per second.
+void BM_ChainAtItsBudgetInReadsGrowth(benchmark::State& state) {
+    const auto read = static_cast<uint32_t>(state.range(0));
+    constexpr uint32_t kRate = 44100;
+    constexpr uint32_t kKinds = 10;  // the single effects of kFilterBenchCases before the reverbs
+    std::string text = "C\n";
+    for (uint32_t i = 0; i < murrin::kMaxChainWork;) {
+        const SFilterBenchCase& c = kFilterBenchCases[i % kKinds < 8 ? i % kKinds : i % kKinds + 2];
+        // The effect's lines one level down, under an entry of its own.
+        std::string body = std::string("\n") + c.body;
+        for (size_t at = body.find("\n* "); at != std::string::npos; at = body.find("\n* ", at + 2))
+            body.replace(at, 3, "\n** ");
+        const uint32_t units = std::string(c.name).rfind("Multi", 0) == 0 ? 9 : 1;
+        if (i + units > murrin::kMaxChainWork) break;
+        text += "* e" + std::to_string(i) + body + "\n";
+        i += units;
+    }
+    const std::string coded = platform::text::Utf8ToCodePageLossy(text);
+    auto reader = exfile::CreateTextEXReader(coded.data(), coded.size());
+    soundtools::SWavSpec spec;
+    spec.pcm = soundtools::MakeTonePcm(440, 9000, kRate, kRate, 2, 16);
+    const auto wav = soundtools::MakeWav(spec);
+    std::vector<uint8_t> block(size_t{read} * 4);
+    size_t effects = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        common::CInterfacePtr<murrin::CWaveFormat> format(new murrin::CWaveFormat());
+        auto source = murrin::CreateSoundData(wav.data(), static_cast<uint32_t>(wav.size()), format.Get());
+        auto chain = murrin::BuildFilterChain(reader->Find("C"), format.Get());
+        effects = chain.size();
+        common::CInterfacePtr<murrin::CSoundDataFiltered> filtered(
+            new murrin::CSoundDataFiltered(source.Get(), format.Get(), std::move(chain)));
+        state.ResumeTiming();
+        uint32_t got = 0;
+        for (uint32_t at = 0; at < kRate; at += read) filtered->Read(block.data(), read * 4, &got);
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.counters["effects"] = static_cast<double>(effects);
+    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ChainAtItsBudgetInReadsGrowth)->Arg(4096)->Arg(16)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -46,6 +46,49 @@ void BM_Mix64Voices(benchmark::State& state) {
 }
 BENCHMARK(BM_Mix64Voices);
 
+// n looping voices each playing a ring of the given frames, in the format
+// the mixer does most work for (8-bit mono at 22050 Hz, resampled one frame
+// at a time), mixed in blocks of 10 ms. The work of a block grows with its
+// voices and its frames, never with how often a short ring loops within it:
+// a ring of one frame costs a block what a ring of a second does.
+// "us_per_block" beside the block's own 10 ms.
+void BM_MixVoicesOfShortLoopsGrowth(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    const auto ringFrames = static_cast<uint32_t>(state.range(1));
+    auto mixer = platform::audio::CMixer::Create();
+    std::vector<std::shared_ptr<platform::audio::CSecondaryBuffer>> voices;
+    const platform::audio::SPcmFormat format{1, 22050, 8};
+    for (int i = 0; i < count; ++i) {
+        auto voice = mixer->CreateBuffer(format, ringFrames);
+        void *p1, *p2;
+        uint32_t n1, n2;
+        voice->Lock(0, ringFrames, &p1, &n1, &p2, &n2);
+        for (uint32_t f = 0; f < n1; ++f) static_cast<uint8_t*>(p1)[f] = static_cast<uint8_t>(128 + (f * 7 + i) % 64);
+        voice->Unlock();
+        voice->SetVolume(-100 * (i % 10));
+        voice->Play(true);
+        voices.push_back(std::move(voice));
+    }
+    constexpr uint32_t kFrames = 441;
+    std::vector<int16_t> out(kFrames * 2);
+    for (auto _ : state) {
+        mixer->Mix(out.data(), kFrames);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["us_per_block"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MixVoicesOfShortLoopsGrowth)
+    ->Args({64, 1})
+    ->Args({128, 1})
+    ->Args({64, 2})
+    ->Args({64, 22050})
+    ->Args({128, 22050})
+    ->Args({4096, 22050})
+    ->Args({8192, 22050})
+    ->Unit(benchmark::kMicrosecond);
+
 const std::vector<uint8_t>& BenchOgg() {
     static const std::vector<uint8_t> ogg = [] {
         // Ten seconds of stereo: a tone with noise, so the stream is not trivial.
