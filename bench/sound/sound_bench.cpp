@@ -13,6 +13,21 @@
 
 namespace {
 
+// A buffer of the mixer holding pcm, playing it in a loop at the volume.
+std::shared_ptr<platform::audio::CSecondaryBuffer> LoopingVoice(platform::audio::CMixer& mixer,
+                                                                const platform::audio::SPcmFormat& format,
+                                                                const std::vector<uint8_t>& pcm, int32_t volume) {
+    auto voice = mixer.CreateBuffer(format, static_cast<uint32_t>(pcm.size()));
+    void *p1, *p2;
+    uint32_t n1, n2;
+    voice->Lock(0, static_cast<uint32_t>(pcm.size()), &p1, &n1, &p2, &n2);
+    std::memcpy(p1, pcm.data(), n1);
+    voice->Unlock();
+    voice->SetVolume(volume);
+    voice->Play(true);
+    return voice;
+}
+
 // 64 looping voices of one second each: half at 22050 Hz mono (resampled),
 // half at 44100 Hz stereo, each at its own volume. Items are mixed frames;
 // the "x_realtime" counter is seconds of sound mixed per second.
@@ -24,15 +39,7 @@ void BM_Mix64Voices(benchmark::State& state) {
         const platform::audio::SPcmFormat format{resampled ? 1u : 2u, resampled ? 22050u : 44100u, 16};
         const auto pcm = soundtools::MakeTonePcm(200.0 + 10 * i, 3000, format.samplesPerSec,
                                                  format.samplesPerSec, static_cast<uint16_t>(format.channels), 16);
-        auto voice = mixer->CreateBuffer(format, static_cast<uint32_t>(pcm.size()));
-        void *p1, *p2;
-        uint32_t n1, n2;
-        voice->Lock(0, static_cast<uint32_t>(pcm.size()), &p1, &n1, &p2, &n2);
-        std::memcpy(p1, pcm.data(), n1);
-        voice->Unlock();
-        voice->SetVolume(-100 * (i % 10));
-        voice->Play(true);
-        voices.push_back(std::move(voice));
+        voices.push_back(LoopingVoice(*mixer, format, pcm, -100 * (i % 10)));
     }
     constexpr uint32_t kFrames = 1024;
     std::vector<int16_t> out(kFrames * 2);
@@ -58,16 +65,10 @@ void BM_MixVoicesOfShortLoopsGrowth(benchmark::State& state) {
     auto mixer = platform::audio::CMixer::Create();
     std::vector<std::shared_ptr<platform::audio::CSecondaryBuffer>> voices;
     const platform::audio::SPcmFormat format{1, 22050, 8};
+    std::vector<uint8_t> pcm(ringFrames);
     for (int i = 0; i < count; ++i) {
-        auto voice = mixer->CreateBuffer(format, ringFrames);
-        void *p1, *p2;
-        uint32_t n1, n2;
-        voice->Lock(0, ringFrames, &p1, &n1, &p2, &n2);
-        for (uint32_t f = 0; f < n1; ++f) static_cast<uint8_t*>(p1)[f] = static_cast<uint8_t>(128 + (f * 7 + i) % 64);
-        voice->Unlock();
-        voice->SetVolume(-100 * (i % 10));
-        voice->Play(true);
-        voices.push_back(std::move(voice));
+        for (uint32_t f = 0; f < ringFrames; ++f) pcm[f] = static_cast<uint8_t>(128 + (f * 7 + i) % 64);
+        voices.push_back(LoopingVoice(*mixer, format, pcm, -100 * (i % 10)));
     }
     constexpr uint32_t kFrames = 441;
     std::vector<int16_t> out(kFrames * 2);
