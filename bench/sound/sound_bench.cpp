@@ -28,6 +28,15 @@ std::shared_ptr<platform::audio::CSecondaryBuffer> LoopingVoice(platform::audio:
     return voice;
 }
 
+// A block of that many frames mixed at each iteration.
+void MixEachIteration(benchmark::State& state, platform::audio::CMixer& mixer, uint32_t frames) {
+    std::vector<int16_t> out(size_t{frames} * 2);
+    for (auto _ : state) {
+        mixer.Mix(out.data(), frames);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
 // 64 looping voices of one second each: half at 22050 Hz mono (resampled),
 // half at 44100 Hz stereo, each at its own volume. Items are mixed frames;
 // the "x_realtime" counter is seconds of sound mixed per second.
@@ -42,11 +51,7 @@ void BM_Mix64Voices(benchmark::State& state) {
         voices.push_back(LoopingVoice(*mixer, format, pcm, -100 * (i % 10)));
     }
     constexpr uint32_t kFrames = 1024;
-    std::vector<int16_t> out(kFrames * 2);
-    for (auto _ : state) {
-        mixer->Mix(out.data(), kFrames);
-        benchmark::DoNotOptimize(out.data());
-    }
+    MixEachIteration(state, *mixer, kFrames);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
     state.counters["x_realtime"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / 44100.0, benchmark::Counter::kIsRate);
@@ -70,12 +75,7 @@ void BM_MixVoicesOfShortLoopsGrowth(benchmark::State& state) {
         for (uint32_t f = 0; f < ringFrames; ++f) pcm[f] = static_cast<uint8_t>(128 + (f * 7 + i) % 64);
         voices.push_back(LoopingVoice(*mixer, format, pcm, -100 * (i % 10)));
     }
-    constexpr uint32_t kFrames = 441;
-    std::vector<int16_t> out(kFrames * 2);
-    for (auto _ : state) {
-        mixer->Mix(out.data(), kFrames);
-        benchmark::DoNotOptimize(out.data());
-    }
+    MixEachIteration(state, *mixer, 441);
     state.counters["us_per_block"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
