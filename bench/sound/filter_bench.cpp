@@ -12,6 +12,8 @@
 #include "platform/text/codepage.h"
 #include "sound/filter_biquad.h"
 #include "sound/filter_chain.h"
+#include "sound/sound_data_filtered.h"
+#include "tools/sound/sound_fixtures.h"
 
 namespace {
 
@@ -167,5 +169,108 @@ void BM_ChainOfUnknownEffectsBuiltAgain(benchmark::State& state) {
     state.SetLabel(std::to_string(text.size()) + " bytes");
 }
 BENCHMARK(BM_ChainOfUnknownEffectsBuiltAgain)->Arg(1)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A chain of the most effects its budget allows (128: low-passes of a low
+// cutoff and all-passes in turn, each feeding back) on a stream of 50 ms of
+// a tone and then silence, read in blocks of 4096 frames as a streaming
+// buffer reads it. Argument 0 times the second right after the tone, while
+// the effects ring; argument 4 the fifth second, when their tails have
+// decayed below the smallest normal float. A low-pass of a low cutoff never
+// leaves them on its own (its last output repeats itself exactly), so
+// without them flushed to zero the decayed second and every one after it
+// work on subnormal numbers, which many processors take tens of times
+// longer over. "ms_per_block" is one read's time.
+void BM_FeedbackChainTailSecond(benchmark::State& state) {
+    const auto second = static_cast<uint32_t>(state.range(0));
+    constexpr uint32_t kRate = 44100, kBlock = 4096;
+    std::string text = "C\n";
+    for (int i = 0; i < static_cast<int>(murrin::kMaxChainWork); ++i) {
+        text += "* e" + std::to_string(i) + "\n";
+        text += i % 2 == 0 ? "** 种类 = \"ローパスフィルタ\"\n** freq = 100.0\n** qFactor = 0.7071\n"
+                           : "** 种类 = \"オールパスフィルタ\"\n** delayTime = 1\n** a = 0.5\n";
+    }
+    const std::string coded = platform::text::Utf8ToCodePageLossy(text);
+    auto reader = exfile::CreateTextEXReader(coded.data(), coded.size());
+    soundtools::SWavSpec spec;
+    spec.pcm = soundtools::MakeTonePcm(440, 9000, kRate / 20, kRate, 2, 16);
+    spec.pcm.resize(size_t{kRate} * 4 * (second + 2), 0);
+    const auto wav = soundtools::MakeWav(spec);
+    std::vector<uint8_t> block(kBlock * 4);
+    double blocks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        common::CInterfacePtr<murrin::CWaveFormat> format(new murrin::CWaveFormat());
+        auto source = murrin::CreateSoundData(wav.data(), static_cast<uint32_t>(wav.size()), format.Get());
+        common::CInterfacePtr<murrin::CSoundDataFiltered> filtered(new murrin::CSoundDataFiltered(
+            source.Get(), format.Get(), murrin::BuildFilterChain(reader->Find("C"), format.Get())));
+        uint32_t got = 0;
+        const uint32_t skipped = kRate / 20 + second * kRate;
+        for (uint32_t at = 0; at < skipped; at += got / 4)
+            if (!filtered->Read(block.data(), std::min(kBlock, skipped - at) * 4, &got) || got == 0) break;
+        state.ResumeTiming();
+        for (uint32_t at = 0; at < kRate; at += kBlock, ++blocks)
+            filtered->Read(block.data(), std::min(kBlock, kRate - at) * 4, &got);
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.counters["ms_per_block"] =
+        benchmark::Counter(blocks * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel(second == 0 ? "ringing" : "decayed");
+}
+BENCHMARK(BM_FeedbackChainTailSecond)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// One second of stereo through a chain at its budget (128 effects, every
+// kind that runs on its own, in turn) in reads of n frames: a stream's loop
+// range of n frames reads a block a pass, so a loop of one frame runs the
+// whole chain on one frame 44,100 times a second. "x_realtime" is seconds
+// of sound filtered per second.
+void BM_ChainAtItsBudgetInReadsGrowth(benchmark::State& state) {
+    const auto read = static_cast<uint32_t>(state.range(0));
+    constexpr uint32_t kRate = 44100;
+    constexpr uint32_t kKinds = 10;  // the single effects of kFilterBenchCases before the reverbs
+    std::string text = "C\n";
+    for (uint32_t i = 0; i < murrin::kMaxChainWork;) {
+        const SFilterBenchCase& c = kFilterBenchCases[i % kKinds < 8 ? i % kKinds : i % kKinds + 2];
+        // The effect's lines one level down, under an entry of its own.
+        std::string body = std::string("\n") + c.body;
+        for (size_t at = body.find("\n* "); at != std::string::npos; at = body.find("\n* ", at + 2))
+            body.replace(at, 3, "\n** ");
+        const uint32_t units = std::string(c.name).rfind("Multi", 0) == 0 ? 9 : 1;
+        if (i + units > murrin::kMaxChainWork) break;
+        text += "* e" + std::to_string(i) + body + "\n";
+        i += units;
+    }
+    const std::string coded = platform::text::Utf8ToCodePageLossy(text);
+    auto reader = exfile::CreateTextEXReader(coded.data(), coded.size());
+    soundtools::SWavSpec spec;
+    spec.pcm = soundtools::MakeTonePcm(440, 9000, kRate, kRate, 2, 16);
+    const auto wav = soundtools::MakeWav(spec);
+    std::vector<uint8_t> block(size_t{read} * 4);
+    size_t effects = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        common::CInterfacePtr<murrin::CWaveFormat> format(new murrin::CWaveFormat());
+        auto source = murrin::CreateSoundData(wav.data(), static_cast<uint32_t>(wav.size()), format.Get());
+        auto chain = murrin::BuildFilterChain(reader->Find("C"), format.Get());
+        effects = chain.size();
+        common::CInterfacePtr<murrin::CSoundDataFiltered> filtered(
+            new murrin::CSoundDataFiltered(source.Get(), format.Get(), std::move(chain)));
+        state.ResumeTiming();
+        uint32_t got = 0;
+        for (uint32_t at = 0; at < kRate; at += read) filtered->Read(block.data(), read * 4, &got);
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.counters["effects"] = static_cast<double>(effects);
+    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ChainAtItsBudgetInReadsGrowth)->Arg(4096)->Arg(16)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

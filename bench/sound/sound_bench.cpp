@@ -13,6 +13,30 @@
 
 namespace {
 
+// A buffer of the mixer holding pcm, playing it in a loop at the volume.
+std::shared_ptr<platform::audio::CSecondaryBuffer> LoopingVoice(platform::audio::CMixer& mixer,
+                                                                const platform::audio::SPcmFormat& format,
+                                                                const std::vector<uint8_t>& pcm, int32_t volume) {
+    auto voice = mixer.CreateBuffer(format, static_cast<uint32_t>(pcm.size()));
+    void *p1, *p2;
+    uint32_t n1, n2;
+    voice->Lock(0, static_cast<uint32_t>(pcm.size()), &p1, &n1, &p2, &n2);
+    std::memcpy(p1, pcm.data(), n1);
+    voice->Unlock();
+    voice->SetVolume(volume);
+    voice->Play(true);
+    return voice;
+}
+
+// A block of that many frames mixed at each iteration.
+void MixEachIteration(benchmark::State& state, platform::audio::CMixer& mixer, uint32_t frames) {
+    std::vector<int16_t> out(size_t{frames} * 2);
+    for (auto _ : state) {
+        mixer.Mix(out.data(), frames);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
 // 64 looping voices of one second each: half at 22050 Hz mono (resampled),
 // half at 44100 Hz stereo, each at its own volume. Items are mixed frames;
 // the "x_realtime" counter is seconds of sound mixed per second.
@@ -24,27 +48,47 @@ void BM_Mix64Voices(benchmark::State& state) {
         const platform::audio::SPcmFormat format{resampled ? 1u : 2u, resampled ? 22050u : 44100u, 16};
         const auto pcm = soundtools::MakeTonePcm(200.0 + 10 * i, 3000, format.samplesPerSec,
                                                  format.samplesPerSec, static_cast<uint16_t>(format.channels), 16);
-        auto voice = mixer->CreateBuffer(format, static_cast<uint32_t>(pcm.size()));
-        void *p1, *p2;
-        uint32_t n1, n2;
-        voice->Lock(0, static_cast<uint32_t>(pcm.size()), &p1, &n1, &p2, &n2);
-        std::memcpy(p1, pcm.data(), n1);
-        voice->Unlock();
-        voice->SetVolume(-100 * (i % 10));
-        voice->Play(true);
-        voices.push_back(std::move(voice));
+        voices.push_back(LoopingVoice(*mixer, format, pcm, -100 * (i % 10)));
     }
     constexpr uint32_t kFrames = 1024;
-    std::vector<int16_t> out(kFrames * 2);
-    for (auto _ : state) {
-        mixer->Mix(out.data(), kFrames);
-        benchmark::DoNotOptimize(out.data());
-    }
+    MixEachIteration(state, *mixer, kFrames);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
     state.counters["x_realtime"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / 44100.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Mix64Voices);
+
+// n looping voices each playing a ring of the given frames, in the format
+// the mixer does most work for (8-bit mono at 22050 Hz, resampled one frame
+// at a time), mixed in blocks of 10 ms. The work of a block grows with its
+// voices and its frames, never with how often a short ring loops within it:
+// a ring of one frame costs a block what a ring of a second does.
+// "us_per_block" beside the block's own 10 ms.
+void BM_MixVoicesOfShortLoopsGrowth(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    const auto ringFrames = static_cast<uint32_t>(state.range(1));
+    auto mixer = platform::audio::CMixer::Create();
+    std::vector<std::shared_ptr<platform::audio::CSecondaryBuffer>> voices;
+    const platform::audio::SPcmFormat format{1, 22050, 8};
+    std::vector<uint8_t> pcm(ringFrames);
+    for (int i = 0; i < count; ++i) {
+        for (uint32_t f = 0; f < ringFrames; ++f) pcm[f] = static_cast<uint8_t>(128 + (f * 7 + i) % 64);
+        voices.push_back(LoopingVoice(*mixer, format, pcm, -100 * (i % 10)));
+    }
+    MixEachIteration(state, *mixer, 441);
+    state.counters["us_per_block"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MixVoicesOfShortLoopsGrowth)
+    ->Args({64, 1})
+    ->Args({128, 1})
+    ->Args({64, 2})
+    ->Args({64, 22050})
+    ->Args({128, 22050})
+    ->Args({4096, 22050})
+    ->Args({8192, 22050})
+    ->Unit(benchmark::kMicrosecond);
 
 const std::vector<uint8_t>& BenchOgg() {
     static const std::vector<uint8_t> ogg = [] {

@@ -6,6 +6,7 @@
 
 #include "foundation/format.h"
 #include "foundation/logline.h"
+#include "platform/audio/flushed_subnormals.h"
 #include "platform/text/codepage.h"
 #include "sound/filter_chain.h"
 #include "sound/sound_told_lines.h"
@@ -113,6 +114,9 @@ bool CSoundDataFiltered::Read(void* destination, uint32_t bytes, uint32_t* deliv
     auto* data = static_cast<uint8_t*>(destination);
     const uint32_t sampleBytes = static_cast<uint32_t>(bits) / 8;
     const uint32_t frameBytes = GetFrameBytes(*format);
+    // The effects' tails decay through subnormal numbers while the sound is
+    // silent; flushed, a silent block costs what a loud one does.
+    const platform::audio::CFlushedSubnormals flushed;
     uint32_t requestedFrames = frameBytes ? bytes / frameBytes : 0;
     const size_t samples = got / sampleBytes;
     // A source that gives less than asked has ended: from there on the

@@ -1,4 +1,5 @@
 #include "foundation/compression.h"
+#include "platform/audio/flushed_subnormals.h"
 #include "sound/sound_data.h"
 #include "sound/sound_data_filtered.h"
 #include "sound/sound_data_ogg.h"
@@ -735,6 +736,57 @@ TEST(SoundFiltered, NeverWritesMoreThanTheRequest) {
         for (size_t i = 32; i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE) << i;
         // The tail the effect reports lengthens the size.
         EXPECT_EQ(filtered->GetSize(), 64u + 500u * 2u * channels);
+    }
+}
+
+// Looks, as it runs, at what the thread makes of numbers below the smallest
+// normal float: a product that falls below it, and one of them taken in.
+class CSubnormalProbe final : public murrin::CFilterProcess {
+public:
+    void Process(std::vector<float>&, uint32_t) override { Look(); }
+    void ProcessStereo(std::vector<float>&, std::vector<float>&, uint32_t) override { Look(); }
+    static bool ResultsFlushed() {
+        volatile float small = 1e-30f;
+        return small * 1e-10f == 0.0f;
+    }
+    static bool InputsFlushed() {
+        volatile float subnormal = 1e-40f;
+        return subnormal * 1.0f == 0.0f;
+    }
+    int looks = 0;
+    bool allFlushed = true;
+
+private:
+    void Look() {
+        ++looks;
+        allFlushed = allFlushed && ResultsFlushed() && InputsFlushed();
+    }
+};
+
+// Feedback effects decay through subnormal numbers while a sound is silent,
+// which many processors work on far slower: a read runs its chain with them
+// taken as zero, and gives the thread its own mode back afterwards.
+TEST(SoundFiltered, TheChainRunsWithSubnormalNumbersTakenAsZero) {
+    if (!platform::audio::CFlushedSubnormals::kFlushes) GTEST_SKIP() << "no way to flush them in this build";
+    const uint16_t channelCounts[] = {1, 2};
+    for (const uint16_t channels : channelCounts) {
+        SCOPED_TRACE(channels);
+        SWavSpec spec;
+        spec.channels = channels;
+        spec.pcm = soundtools::MakeTonePcm(1000, 9000, 100, 44100, channels, 16);
+        CInterfacePtr<CWaveFormat> format(new CWaveFormat());
+        auto source = WavSourceOf(spec, *format.Get());
+        auto* probe = new CSubnormalProbe();
+        CInterfacePtr<ISoundData> filtered(new CSoundDataFiltered(source.Get(), format.Get(), ChainOf(probe)));
+        ASSERT_FALSE(CSubnormalProbe::ResultsFlushed());
+        std::vector<uint8_t> out(spec.pcm.size());
+        uint32_t got = 0;
+        ASSERT_TRUE(filtered->Read(out.data(), static_cast<uint32_t>(out.size()), &got));
+        EXPECT_EQ(probe->looks, 1);
+        EXPECT_TRUE(probe->allFlushed);
+        EXPECT_FALSE(CSubnormalProbe::ResultsFlushed());
+        EXPECT_FALSE(CSubnormalProbe::InputsFlushed());
+        EXPECT_EQ(out, spec.pcm);
     }
 }
 
