@@ -170,6 +170,16 @@ uint32_t g_explosionRandomState = 1;
 
 float ShardFraction() { return static_cast<float>((ExplosionRandom() & 0x7F) - 64) / 255.0f + 0.5f; }
 
+// Shard corners and centres lie on a grid of 1/8192 in the screen plane. The
+// plane spans less than 512 either way from its middle, so a corner less its
+// shard's centre is a multiple of the grid below 1024 and holds exactly in a
+// float, and so does the centre plus it: at rest every shard puts a corner it
+// shares with its neighbours at the very same point, bit for bit, and no seam
+// opens by rounding. The shift, at most 1/16384 of a unit, is far below a
+// pixel.
+constexpr float kShardGrid = 8192.0f;
+float OnShardGrid(float at) { return std::round(at * kShardGrid) / kShardGrid; }
+
 }  // namespace
 
 int32_t ExplosionRandom() {
@@ -202,7 +212,7 @@ bool CDXTransitionPolyExplosion::Init(IGraphEngine* engine, int32_t width, int32
     // The picture's top-left corner on a plane just short of the far clip.
     const Vector3 corner = TransitionPoint(Vector3{-1.0f, 1.0f, 0.999f}, inverse);
     m_screenDepth = corner.z;
-    const float x = corner.x, y = corner.y;
+    const float x = OnShardGrid(corner.x), y = OnShardGrid(corner.y);
     m_shards.reserve(kShardCount);
     SideCuts cuts;
     Subdivide({x, y, 0.0f, 0.0f}, {-x, y, 1.0f, 0.0f}, {x, -y, 0.0f, 1.0f}, 3, cuts);
@@ -227,8 +237,8 @@ void CDXTransitionPolyExplosion::Subdivide(SCorner a, SCorner b, SCorner c, int3
         const bool forward = std::tie(from.x, from.y) < std::tie(to.x, to.y);
         const SCorner& low = forward ? from : to;
         const SCorner& high = forward ? to : from;
-        const SCorner at{from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f, from.u + (to.u - from.u) * f,
-                         from.v + (to.v - from.v) * f};
+        const SCorner at{OnShardGrid(from.x + (to.x - from.x) * f), OnShardGrid(from.y + (to.y - from.y) * f),
+                         from.u + (to.u - from.u) * f, from.v + (to.v - from.v) * f};
         return cuts.try_emplace({low.x, low.y, high.x, high.y}, at).first->second;
     };
     while (depth > 0) {
@@ -245,8 +255,8 @@ void CDXTransitionPolyExplosion::Subdivide(SCorner a, SCorner b, SCorner c, int3
         c = ca;
     }
     SShard shard{};
-    shard.centre[0] = (a.x + b.x + c.x) * 0.33333334f;
-    shard.centre[1] = (a.y + b.y + c.y) * 0.33333334f;
+    shard.centre[0] = OnShardGrid((a.x + b.x + c.x) * 0.33333334f);
+    shard.centre[1] = OnShardGrid((a.y + b.y + c.y) * 0.33333334f);
     const SCorner corners[3] = {a, b, c};
     for (size_t i = 0; i < 3; ++i) {
         SShardVertex& vertex = shard.vertices[i];

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -328,6 +329,49 @@ TEST_F(PerspectiveTransitions, ExplosionShardsAtRestShowTheOldPictureWhole) {
             ADD_FAILURE() << "pattern " << pattern << ": " << count << " pixels not S, first at " << first;
             if (open == 3) break;  // a few name the fault well enough
         }
+    }
+}
+
+TEST_F(PerspectiveTransitions, ExplosionShardsAtRestMeetSideToSide) {
+    // At rest the shards tile the picture as one mesh: each side lies on the
+    // picture's border or is a whole side of exactly one other shard, its
+    // two corners at the very same points. A side cut by one neighbour but
+    // not the other, or a shared corner the rounding puts a hair apart in
+    // two shards, leaves a side with no partner.
+    CDXTransitionPolyExplosion explosion;
+    for (int32_t pattern = 0; pattern < 500; ++pattern) {
+        viewtrans::ResetExplosionRandom();
+        for (int32_t i = 0; i < pattern; ++i) (void)viewtrans::ExplosionRandom();
+        ASSERT_TRUE(explosion.Init(engine.get(), W, H));
+        explosion.PlaceShards(0.0f);
+        using SPoint = std::pair<float, float>;
+        std::map<std::pair<SPoint, SPoint>, int32_t> sides;
+        float right = 0, top = 0;
+        for (const auto& shard : explosion.Shards())
+            for (size_t i = 0; i < 3; ++i) {
+                const auto& from = shard.vertices[i].world;
+                const auto& to = shard.vertices[(i + 1) % 3].world;
+                const SPoint a{from[0], from[1]}, b{to[0], to[1]};
+                ++sides[std::minmax(a, b)];
+                right = std::max(right, from[0]);
+                top = std::max(top, from[1]);
+            }
+        auto onBorder = [&](const std::pair<SPoint, SPoint>& side) {
+            const auto [a, b] = side;
+            return (a.first == b.first && std::fabs(a.first) == right) ||
+                   (a.second == b.second && std::fabs(a.second) == top);
+        };
+        int32_t border = 0, shared = 0, open = 0;
+        for (const auto& [side, count] : sides) {
+            if (count == 2 && !onBorder(side)) ++shared;
+            else if (count == 1 && onBorder(side)) ++border;
+            else ++open;
+        }
+        // Two triangles cut three times over: 8 sides on each of the four
+        // borders, 176 within.
+        EXPECT_EQ(border, 32) << "pattern " << pattern;
+        EXPECT_EQ(shared, 176) << "pattern " << pattern;
+        ASSERT_EQ(open, 0) << "pattern " << pattern;
     }
 }
 
