@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 #include "scene3d/render/shader_set.h"
 
@@ -169,6 +170,16 @@ uint32_t g_explosionRandomState = 1;
 
 float ShardFraction() { return static_cast<float>((ExplosionRandom() & 0x7F) - 64) / 255.0f + 0.5f; }
 
+// Shard corners and centres lie on a grid of 1/8192 in the screen plane. The
+// plane spans less than 512 either way from its middle, so a corner less its
+// shard's centre is a multiple of the grid below 1024 and holds exactly in a
+// float, and so does the centre plus it: at rest every shard puts a corner it
+// shares with its neighbours at the very same point, bit for bit, and no seam
+// opens by rounding. The shift, at most 1/16384 of a unit, is far below a
+// pixel.
+constexpr float kShardGrid = 8192.0f;
+float OnShardGrid(float at) { return std::round(at * kShardGrid) / kShardGrid; }
+
 }  // namespace
 
 int32_t ExplosionRandom() {
@@ -201,10 +212,11 @@ bool CDXTransitionPolyExplosion::Init(IGraphEngine* engine, int32_t width, int32
     // The picture's top-left corner on a plane just short of the far clip.
     const Vector3 corner = TransitionPoint(Vector3{-1.0f, 1.0f, 0.999f}, inverse);
     m_screenDepth = corner.z;
-    const float x = corner.x, y = corner.y;
+    const float x = OnShardGrid(corner.x), y = OnShardGrid(corner.y);
     m_shards.reserve(kShardCount);
-    Subdivide({x, y, 0.0f, 0.0f}, {-x, y, 1.0f, 0.0f}, {x, -y, 0.0f, 1.0f}, 3);
-    Subdivide({-x, y, 1.0f, 0.0f}, {-x, -y, 1.0f, 1.0f}, {x, -y, 0.0f, 1.0f}, 3);
+    SideCuts cuts;
+    Subdivide({x, y, 0.0f, 0.0f}, {-x, y, 1.0f, 0.0f}, {x, -y, 0.0f, 1.0f}, 3, cuts);
+    Subdivide({-x, y, 1.0f, 0.0f}, {-x, -y, 1.0f, 1.0f}, {x, -y, 0.0f, 1.0f}, 3, cuts);
     if (!CreateVertexBuffer(m_mainBuffer, m_mainCounts, engine, 4, kScreenVertexCodes, 3) ||
         !FillScreenQuad(m_mainBuffer.Get()))
         return false;
@@ -213,27 +225,38 @@ bool CDXTransitionPolyExplosion::Init(IGraphEngine* engine, int32_t width, int32
 
 // Each level cuts the triangle at three random points of its sides into
 // four: the three corner triangles go on down, the middle one is cut again.
-void CDXTransitionPolyExplosion::Subdivide(SCorner a, SCorner b, SCorner c, int32_t depth) {
-    auto between = [](const SCorner& from, const SCorner& to, float f) {
-        return SCorner{from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f, from.u + (to.u - from.u) * f,
-                       from.v + (to.v - from.v) * f};
+// A side two triangles share is cut once, at the point the first of them
+// drew, and the second takes that very point: both triangles are cut to the
+// same depth, so every side stays shared whole and the shards meet corner to
+// corner. Cut apart, the two would meet in T-junctions, whose seams the
+// rasteriser may leave a pixel open at while the shards still lie at rest.
+// The second still draws its fraction, so the turn and depth speeds keep
+// their places in the random sequence.
+void CDXTransitionPolyExplosion::Subdivide(SCorner a, SCorner b, SCorner c, int32_t depth, SideCuts& cuts) {
+    auto cut = [&cuts](const SCorner& from, const SCorner& to, float f) {
+        const bool forward = std::tie(from.x, from.y) < std::tie(to.x, to.y);
+        const SCorner& low = forward ? from : to;
+        const SCorner& high = forward ? to : from;
+        const SCorner at{OnShardGrid(from.x + (to.x - from.x) * f), OnShardGrid(from.y + (to.y - from.y) * f),
+                         from.u + (to.u - from.u) * f, from.v + (to.v - from.v) * f};
+        return cuts.try_emplace({low.x, low.y, high.x, high.y}, at).first->second;
     };
     while (depth > 0) {
         const float r1 = ShardFraction();
         const float r2 = ShardFraction();
         const float r3 = ShardFraction();
-        const SCorner ab = between(a, b, r1), bc = between(b, c, r2), ca = between(c, a, r3);
+        const SCorner ab = cut(a, b, r1), bc = cut(b, c, r2), ca = cut(c, a, r3);
         --depth;
-        Subdivide(a, ab, ca, depth);
-        Subdivide(ab, b, bc, depth);
-        Subdivide(bc, c, ca, depth);
+        Subdivide(a, ab, ca, depth, cuts);
+        Subdivide(ab, b, bc, depth, cuts);
+        Subdivide(bc, c, ca, depth, cuts);
         a = ab;
         b = bc;
         c = ca;
     }
     SShard shard{};
-    shard.centre[0] = (a.x + b.x + c.x) * 0.33333334f;
-    shard.centre[1] = (a.y + b.y + c.y) * 0.33333334f;
+    shard.centre[0] = OnShardGrid((a.x + b.x + c.x) * 0.33333334f);
+    shard.centre[1] = OnShardGrid((a.y + b.y + c.y) * 0.33333334f);
     const SCorner corners[3] = {a, b, c};
     for (size_t i = 0; i < 3; ++i) {
         SShardVertex& vertex = shard.vertices[i];

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "foundation/math3d.h"
@@ -77,7 +78,10 @@ private:
     struct SCorner {
         float x, y, u, v;
     };
-    void Subdivide(SCorner a, SCorner b, SCorner c, int32_t depth);
+    // The point each side already cut was cut at, by the side's two ends
+    // (x, y), lower end first.
+    using SideCuts = std::map<std::array<float, 4>, SCorner>;
+    void Subdivide(SCorner a, SCorner b, SCorner c, int32_t depth, SideCuts& cuts);
 
     float m_near = 1.0f;
     float m_far = 1000.0f;

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "render_fixture.h"
@@ -28,8 +30,11 @@ using viewtrans::CDXTransitionRotate;
 constexpr int32_t kPerspectiveEffects[] = {25, 26, 28, 29, 34};
 
 uint8_t Ramp(int32_t at, int32_t extent) { return static_cast<uint8_t>(at * 255 / (extent - 1)); }
-Rgba PictureF(int32_t x, int32_t y) { return {255, Ramp(x, 64), Ramp(y, 48), 255}; }
-Rgba PictureS(int32_t x, int32_t y) { return {0, Ramp(x, 64), Ramp(y, 48), 255}; }
+Rgba PictureOf(bool f, int32_t x, int32_t y, int32_t width, int32_t height) {
+    return {static_cast<uint8_t>(f ? 255 : 0), Ramp(x, width), Ramp(y, height), 255};
+}
+Rgba PictureF(int32_t x, int32_t y) { return PictureOf(true, x, y, 64, 48); }
+Rgba PictureS(int32_t x, int32_t y) { return PictureOf(false, x, y, 64, 48); }
 
 class PerspectiveTransitions : public CRenderTest {
 protected:
@@ -54,20 +59,25 @@ protected:
         CRenderTest::TearDown();
     }
 
-    void Start(int32_t number) {
-        engine->SetViewSize(W, H);
+    // Plays the effect at the size (the fixture's own unless given), F and S
+    // painted across it.
+    void Start(int32_t number, int32_t width = W, int32_t height = H) {
+        viewWidth = width;
+        viewHeight = height;
+        engine->SetViewSize(width, height);
         player.Attach(new CDXTransition);
-        ASSERT_TRUE(player->SetTargets(engine.get(), W, H, 0));
+        ASSERT_TRUE(player->SetTargets(engine.get(), width, height, 0));
         ASSERT_TRUE(player->SetEffect(number)) << number;
         output.Attach(engine->CreateRenderTarget());
-        ASSERT_TRUE(output->CreateTarget(W, H, 1, kRenderTextureRGBA8, 0, true));
-        pictureF = Picture(W, H, PictureF);
-        pictureS = Picture(W, H, PictureS);
+        ASSERT_TRUE(output->CreateTarget(width, height, 1, kRenderTextureRGBA8, 0, true));
+        pictureF = Picture(width, height, [&](int32_t x, int32_t y) { return PictureOf(true, x, y, width, height); });
+        pictureS = Picture(width, height, [&](int32_t x, int32_t y) { return PictureOf(false, x, y, width, height); });
         quad.Attach(engine->CreateVertexBuffer());
+        const float w = static_cast<float>(width), h = static_cast<float>(height);
         const viewtrans::SScreenVertex vertices[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
-                                                      {W, 0, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
-                                                      {0, H, 0.5f, 1, 0xFFFFFFFFu, 0, 1},
-                                                      {W, H, 0.5f, 1, 0xFFFFFFFFu, 1, 1}};
+                                                      {w, 0, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+                                                      {0, h, 0.5f, 1, 0xFFFFFFFFu, 0, 1},
+                                                      {w, h, 0.5f, 1, 0xFFFFFFFFu, 1, 1}};
         ASSERT_TRUE(quad->CreateStatic(4, viewtrans::kScreenVertexCodes, 3, vertices));
         Paint(true, pictureF.Get());
         Paint(false, pictureS.Get());
@@ -87,7 +97,7 @@ protected:
         EXPECT_TRUE(output->Begin());
         EXPECT_TRUE(player->Draw(engine.get()));
         EXPECT_TRUE(output->End());
-        return TargetPicture(output.Get(), W, H, keep);
+        return TargetPicture(output.Get(), viewWidth, viewHeight, keep);
     }
 
     static Rgba At(const std::vector<uint8_t>& rgba, int32_t x, int32_t y) {
@@ -95,22 +105,27 @@ protected:
     }
     static bool Black(const Rgba& c) { return c[0] == 0 && c[1] == 0 && c[2] == 0; }
 
-    // Pixels that are not the picture's own texel (alpha aside).
-    static int32_t Mismatches(const std::vector<uint8_t>& rgba, bool f) {
+    // Pixels of a frame of the size Start was given that are not the
+    // picture's own texel (alpha aside); where the first one is.
+    std::pair<int32_t, std::string> MismatchesAt(const std::vector<uint8_t>& rgba, bool f) const {
         int32_t count = 0;
-        for (int32_t y = 0; y < H; ++y)
-            for (int32_t x = 0; x < W; ++x) {
-                Rgba got = At(rgba, x, y);
+        std::string first;
+        for (int32_t y = 0; y < viewHeight; ++y)
+            for (int32_t x = 0; x < viewWidth; ++x) {
+                Rgba got = graphicstest::CEngineDrawTest::At(rgba, viewWidth, x, y);
                 got[3] = 255;
-                if (!Near(got, f ? PictureF(x, y) : PictureS(x, y), 2)) ++count;
+                if (Near(got, PictureOf(f, x, y, viewWidth, viewHeight), 2)) continue;
+                if (count++ == 0) first = std::to_string(x) + "," + std::to_string(y);
             }
-        return count;
+        return {count, first};
     }
+    int32_t Mismatches(const std::vector<uint8_t>& rgba, bool f) const { return MismatchesAt(rgba, f).first; }
 
     Held<IViewTransition> player;
     Held<IRenderTexture> output;
     Held<ITexture> pictureF, pictureS;
     Held<IVertexBuffer> quad;
+    int32_t viewWidth = W, viewHeight = H;
 };
 
 TEST_F(PerspectiveTransitions, PlayOnceRegisteredAndNotBefore) {
@@ -289,6 +304,75 @@ TEST_F(PerspectiveTransitions, ExplosionFlingsTheOldPictureOffTheNew) {
     EXPECT_GT(showsF, 0);  // F behind the shards
     EXPECT_GT(showsS, 0);  // shards of S still on their way
     EXPECT_EQ(Mismatches(Frame(1.0f, "explosion_end"), true), 0);
+}
+
+TEST_F(PerspectiveTransitions, ExplosionShardsAtRestShowTheOldPictureWhole) {
+    // Every pattern, not only the one a fresh process makes: each shard side
+    // is cut where its neighbour's is, or the rasteriser may leave a pixel of
+    // a seam open onto F. A pattern is picked by how many numbers are drawn
+    // from the sequence before Init; sizes odd and even.
+    constexpr int32_t kPatterns = 300;
+    static constexpr int32_t kSizes[][2] = {{64, 48}, {53, 37}, {160, 120}};
+    for (const auto& size : kSizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        Start(34, size[0], size[1]);
+        if (HasFatalFailure()) return;
+        int32_t open = 0;
+        for (int32_t pattern = 0; pattern < kPatterns; ++pattern) {
+            ASSERT_TRUE(player->EndEffect());
+            viewtrans::ResetExplosionRandom();
+            for (int32_t i = 0; i < pattern; ++i) (void)viewtrans::ExplosionRandom();
+            ASSERT_TRUE(player->SetEffect(34));
+            const auto [count, first] = MismatchesAt(Frame(0.0f), false);
+            if (count == 0) continue;
+            ++open;
+            ADD_FAILURE() << "pattern " << pattern << ": " << count << " pixels not S, first at " << first;
+            if (open == 3) break;  // a few name the fault well enough
+        }
+    }
+}
+
+TEST_F(PerspectiveTransitions, ExplosionShardsAtRestMeetSideToSide) {
+    // At rest the shards tile the picture as one mesh: each side lies on the
+    // picture's border or is a whole side of exactly one other shard, its
+    // two corners at the very same points. A side cut by one neighbour but
+    // not the other, or a shared corner the rounding puts a hair apart in
+    // two shards, leaves a side with no partner.
+    CDXTransitionPolyExplosion explosion;
+    for (int32_t pattern = 0; pattern < 500; ++pattern) {
+        viewtrans::ResetExplosionRandom();
+        for (int32_t i = 0; i < pattern; ++i) (void)viewtrans::ExplosionRandom();
+        ASSERT_TRUE(explosion.Init(engine.get(), W, H));
+        explosion.PlaceShards(0.0f);
+        using SPoint = std::pair<float, float>;
+        std::map<std::pair<SPoint, SPoint>, int32_t> sides;
+        float right = 0, top = 0;
+        for (const auto& shard : explosion.Shards())
+            for (size_t i = 0; i < 3; ++i) {
+                const auto& from = shard.vertices[i].world;
+                const auto& to = shard.vertices[(i + 1) % 3].world;
+                const SPoint a{from[0], from[1]}, b{to[0], to[1]};
+                ++sides[std::minmax(a, b)];
+                right = std::max(right, from[0]);
+                top = std::max(top, from[1]);
+            }
+        auto onBorder = [&](const std::pair<SPoint, SPoint>& side) {
+            const auto [a, b] = side;
+            return (a.first == b.first && std::fabs(a.first) == right) ||
+                   (a.second == b.second && std::fabs(a.second) == top);
+        };
+        int32_t border = 0, shared = 0, open = 0;
+        for (const auto& [side, count] : sides) {
+            if (count == 2 && !onBorder(side)) ++shared;
+            else if (count == 1 && onBorder(side)) ++border;
+            else ++open;
+        }
+        // Two triangles cut three times over: 8 sides on each of the four
+        // borders, 176 within.
+        EXPECT_EQ(border, 32) << "pattern " << pattern;
+        EXPECT_EQ(shared, 176) << "pattern " << pattern;
+        ASSERT_EQ(open, 0) << "pattern " << pattern;
+    }
 }
 
 }  // namespace
