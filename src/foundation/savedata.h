@@ -72,3 +72,10 @@ bool DeleteSaveFile(const std::string& name);
 bool CreateBackupFolder(const std::string& name);
 // Writes save folder + "Backup\" + path; creates no folders.
 bool WriteBackupFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// Copies the save file of that name to the same name in save folder +
+// "Backup\" + folder, which is made first; true when there is no such file
+// (nothing to copy) or the copy is written. A copy replaces the earlier copy
+// of its own file in whatever case that copy's name was written, but never
+// the copy of another save whose name differs only in case: it is written
+// beside it under its own spelling.
+bool BackupSaveFile(const std::string& folder, const std::string& name);

@@ -407,6 +407,27 @@ TEST_F(SystemServiceLibrary, BackupsCopyListedSaveFilesIntoADatedFolder) {
     mainsystem::SetSaveFolder("");
 }
 
+// Saves whose names differ only in case are two files where the system
+// tells cases apart: each keeps its own copy, under its own name.
+TEST_F(SystemServiceLibrary, BackupsOfSavesDifferingInCaseKeepACopyEach) {
+    testsupport::CTempDir dir;
+    mainsystem::SetSaveFolder(dir.InternalPath() + "\\");
+    dir.WriteFile("Save01.dat", "first");
+    dir.WriteFile("save01.dat", "second");
+    const mainwindow::SLocalTime now{2026, 1, 2, 3, 4, 5};
+    mainwindow::SetLocalTimeForTest(&now);
+    systemservice::CApp* app = systemservice::GetSystemService();
+    ASSERT_NE(app, nullptr);
+    app->AddBackupFile("Save01.dat");
+    app->AddBackupFile("save01.dat");
+    app->BackupFiles();
+    EXPECT_EQ(dir.Names("Backup/2026_01_02_03_04_05"), (std::vector<std::string>{"Save01.dat", "save01.dat"}));
+    EXPECT_EQ(dir.ReadFile("Backup/2026_01_02_03_04_05/Save01.dat"), "first");
+    EXPECT_EQ(dir.ReadFile("Backup/2026_01_02_03_04_05/save01.dat"), "second");
+    mainwindow::SetLocalTimeForTest(nullptr);
+    mainsystem::SetSaveFolder("");
+}
+
 // A settings image names what it likes, any name many times: each name's
 // file is backed up once, and a name listed again gets what its first copy
 // got (a failed one its log line again), as copying it again would give.
