@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "foundation/filesystem.h"
+#include "foundation/format.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
+#include "foundation/messages.h"
 #include "foundation/named_path.h"
 #include "foundation/strings.h"
 #include "platform/fs/file_ops.h"
@@ -136,6 +138,18 @@ bool DeleteSaveFile(const std::string& name) {
     std::string path;
     if (!SavePath(name, path)) return false;
     return !SaveFileExists(name) || platform::fs::RemoveFile(path);
+}
+
+bool MoveSaveFileAside(const std::string& name) {
+    const std::string& folder = mainsystem::GetSaveFolder();
+    std::string normalised;
+    if (folder.empty() || !savedata::NormaliseSaveName(name, normalised)) return false;
+    if (!SaveFileExists(name)) return true;
+    const std::string path = folder + normalised;
+    if (!platform::fs::RenameFile(path, path + ".broken")) return false;
+    WriteLogLine(common::Format(messages::Text(messages::Id::SaveFileMovedAside), filesystem::PrintablePath(name),
+                                filesystem::PrintablePath(name + ".broken")));
+    return true;
 }
 
 bool CreateBackupFolder(const std::string& name) {

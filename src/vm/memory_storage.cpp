@@ -99,6 +99,10 @@ bool CMemoryStorage::Copy(const std::string& destination, const std::string& sou
     return Write(destination, entry.bytes, false);
 }
 
+void CMemoryStorage::NoteFailedLoad(const std::string& name) {
+    if (!IsMemoryName(name)) m_saveStore->NoteFailedLoad(name);
+}
+
 bool CMemoryStorage::Backup(const std::string& folder, const std::string& name) { return BackupSaveFile(folder, name); }
 
 }  // namespace vant3vm
