@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "foundation/filesystem.h"
+#include "foundation/format.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
+#include "foundation/messages.h"
 #include "foundation/named_path.h"
 #include "foundation/strings.h"
 #include "platform/fs/file_ops.h"
@@ -32,17 +34,34 @@ bool BackupPath(const std::string& name, std::string& path) {
 
 // The notices of the stores name the file only: the log line says where it
 // is and the system's reason.
-bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes,
+                platform::fs::ELastName lastName = platform::fs::ELastName::AnyCase) {
     // Files beyond INT_MAX bytes could not be read back.
     if (bytes.size() > size_t(INT_MAX)) {
         WriteLogLine(filesystem::PrintablePath(path) + ": cannot be written: larger than a save file may be");
         return false;
     }
     errno = 0;
-    if (platform::fs::WriteFileAtomic(path, bytes.data(), bytes.size())) return true;
+    if (platform::fs::WriteFileAtomic(path, bytes.data(), bytes.size(), lastName)) return true;
     const int error = errno;
     WriteLogLine(filesystem::PrintablePath(path) + ": cannot be written: " + std::strerror(error != 0 ? error : EIO));
     return false;
+}
+
+// True when the backup copy at `copyPath` of the save file `name` would,
+// matched in any case, land on a file of another spelling that is the copy
+// of another save file. On a file system that tells cases apart two saves
+// may differ only in case; the second one's copy went over the first one's,
+// which then held the wrong save. The copy of the same save under another
+// spelling (a name listed in another case) is still replaced.
+bool LandsOnAnotherSavesCopy(const std::string& name, const std::string& copyPath) {
+    const std::string native = platform::fs::ToNativePath(copyPath);
+    const std::string found = platform::fs::NativeNameToInternal(native.substr(native.rfind('/') + 1));
+    std::string normalised;
+    if (!savedata::NormaliseSaveName(name, normalised)) return false;
+    const std::string written = common::GetFileName(normalised);
+    if (found == written) return false;
+    return SaveFileKey(common::GetFolderPart(normalised) + found) != SaveFileKey(name);
 }
 
 }  // namespace
@@ -121,6 +140,18 @@ bool DeleteSaveFile(const std::string& name) {
     return !SaveFileExists(name) || platform::fs::RemoveFile(path);
 }
 
+bool MoveSaveFileAside(const std::string& name) {
+    const std::string& folder = mainsystem::GetSaveFolder();
+    std::string normalised;
+    if (folder.empty() || !savedata::NormaliseSaveName(name, normalised)) return false;
+    if (!SaveFileExists(name)) return true;
+    const std::string path = folder + normalised;
+    if (!platform::fs::RenameFile(path, path + ".broken")) return false;
+    WriteLogLine(common::Format(messages::Text(messages::Id::SaveFileMovedAside), filesystem::PrintablePath(name),
+                                filesystem::PrintablePath(name + ".broken")));
+    return true;
+}
+
 bool CreateBackupFolder(const std::string& name) {
     std::string path;
     if (!BackupPath(name, path)) return false;
@@ -132,4 +163,16 @@ bool CreateBackupFolder(const std::string& name) {
 bool WriteBackupFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::string full;
     return BackupPath(path, full) && WriteWhole(full, bytes);
+}
+
+bool BackupSaveFile(const std::string& folder, const std::string& name) {
+    if (!SaveFileExists(name)) return true;
+    std::vector<uint8_t> bytes;
+    std::string copyPath;
+    if (!CreateBackupFolder(folder) || !ReadSaveFile(name, bytes) ||
+        !BackupPath(common::JoinPathName(folder, name), copyPath))
+        return false;
+    return WriteWhole(copyPath, bytes,
+                      LandsOnAnotherSavesCopy(name, copyPath) ? platform::fs::ELastName::AsWritten
+                                                              : platform::fs::ELastName::AnyCase);
 }

@@ -65,6 +65,11 @@ bool SaveFileExists(const std::string& name);
 // without a save folder or for a refused name.
 std::string SaveFileKey(const std::string& name);
 bool DeleteSaveFile(const std::string& name);
+// Renames a save file that failed to load to name + ".broken", replacing an
+// older one, and logs it, so that what is written in its place never
+// replaces the player's file. True when the file is gone from its place
+// (also when it was never there).
+bool MoveSaveFileAside(const std::string& name);
 
 // Creates save folder + "Backup\" + name with every missing parent; true when
 // it exists afterwards. Without a save folder it fails rather than make the
@@ -72,3 +77,10 @@ bool DeleteSaveFile(const std::string& name);
 bool CreateBackupFolder(const std::string& name);
 // Writes save folder + "Backup\" + path; creates no folders.
 bool WriteBackupFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// Copies the save file of that name to the same name in save folder +
+// "Backup\" + folder, which is made first; true when there is no such file
+// (nothing to copy) or the copy is written. A copy replaces the earlier copy
+// of its own file in whatever case that copy's name was written, but never
+// the copy of another save whose name differs only in case: it is written
+// beside it under its own spelling.
+bool BackupSaveFile(const std::string& folder, const std::string& name);

@@ -10,6 +10,7 @@
 #include "foundation/imemory.h"
 #include "foundation/logline.h"
 #include "foundation/messages.h"
+#include "foundation/named_path.h"
 #include "foundation/size_limits.h"
 #include "platform/fs/file_ops.h"
 
@@ -24,6 +25,13 @@ const char* const kSerializeFolder = "DebugData\\01_First\\Serialize";
 
 uint32_t ReadStoreLE32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The file a name reaches in the save folder, whatever its spelling; the
+// name itself for a store elsewhere.
+std::string FailedLoadKey(const std::string& name) {
+    std::string key = SaveFileKey(name);
+    return key.empty() ? name : key;
 }
 
 }  // namespace
@@ -74,6 +82,19 @@ bool CCompressedStore::Write(const std::string& name, const void* data, size_t s
     const uint32_t unpacked = static_cast<uint32_t>(size);
     for (int i = 0; i < 4; ++i) image[4 + i] = static_cast<uint8_t>(unpacked >> (8 * i));
     if (packedSize > 0) std::memcpy(image.data() + kStoreHeaderSize, packed->GetBuffer(), static_cast<size_t>(packedSize));
+    // The file's load failed: kept aside, it is never replaced by what the
+    // game went on with in its stead.
+    if (!m_failedLoads.empty()) {
+        const auto failed = m_failedLoads.find(FailedLoadKey(name));
+        if (failed != m_failedLoads.end()) {
+            if (!m_keepAside(name)) {
+                WriteLogLine(filesystem::PrintablePath(name) +
+                             ": its load failed and it could not be kept aside; it is not written over");
+                return false;
+            }
+            m_failedLoads.erase(failed);
+        }
+    }
     return store->Write(name, image);
 }
 
@@ -106,6 +127,10 @@ bool CCompressedStore::Read(const std::string& name, std::vector<uint8_t>& buffe
     }
     if (packedSize) *packedSize = packed;
     return true;
+}
+
+void CCompressedStore::NoteFailedLoad(const std::string& name) {
+    if (m_keepAside && m_store.IsValid() && m_store->Exists(name)) m_failedLoads.insert(FailedLoadKey(name));
 }
 
 bool RefuseLoadPastLimit(const std::string& name, const common::CLoadBudget& budget) {

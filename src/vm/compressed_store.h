@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/compression.h"
@@ -64,8 +65,23 @@ public:
 
     ISaveData* GetStore() const { return m_store.Get(); }
 
+    // For a store over the player's saves: how a file whose load failed is
+    // kept aside (renamed away, true when it is gone from its place). The
+    // next write of a file remembered by NoteFailedLoad keeps it aside
+    // first, and is refused, with a line naming the file, when that fails:
+    // a save refused or unreadable at its load is never replaced by what
+    // the game went on with in its stead.
+    using KeepAsideFunction = bool (*)(const std::string& name);
+    void SetKeepAside(KeepAsideFunction keepAside) { m_keepAside = keepAside; }
+    // The load of a file of that name failed (it would not read, unpack or
+    // load); nothing is remembered for a name without a file.
+    void NoteFailedLoad(const std::string& name);
+
 private:
     common::CInterfacePtr<ISaveData> m_store;
+    KeepAsideFunction m_keepAside = nullptr;
+    // The files (as SaveFileKey names them) whose load failed.
+    std::unordered_set<std::string> m_failedLoads;
     uint8_t m_version1;
     uint8_t m_version2;
     common::CInterfacePtr<IDecompressor> m_decompressor;

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "foundation/filesystem.h"
 #include "foundation/savedata.h"
 #include "foundation/size_limits.h"
 #include "vm/compressed_store.h"
@@ -100,15 +99,10 @@ bool CMemoryStorage::Copy(const std::string& destination, const std::string& sou
     return Write(destination, entry.bytes, false);
 }
 
-bool CMemoryStorage::Backup(const std::string& folder, const std::string& name) {
-    if (!SaveFileExists(name)) return true;
-    if (!CreateBackupFolder(folder)) return false;
-    std::vector<uint8_t> bytes;
-    if (!ReadSaveFile(name, bytes)) return false;
-    filesystem::CFilePath path(folder);
-    path.AddSeparator();
-    path.Append(name);
-    return WriteBackupFile(path.GetPath(), bytes);
+void CMemoryStorage::NoteFailedLoad(const std::string& name) {
+    if (!IsMemoryName(name)) m_saveStore->NoteFailedLoad(name);
 }
+
+bool CMemoryStorage::Backup(const std::string& folder, const std::string& name) { return BackupSaveFile(folder, name); }
 
 }  // namespace vant3vm

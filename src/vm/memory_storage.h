@@ -56,6 +56,9 @@ public:
     // Copies the save-folder file into save folder\Backup\folder, creating
     // the folders; a missing file succeeds without creating anything.
     bool Backup(const std::string& folder, const std::string& name);
+    // A load of the save file of that name failed: the store keeps it aside
+    // before it is next written (see CCompressedStore::NoteFailedLoad).
+    void NoteFailedLoad(const std::string& name);
 
 private:
     std::string m_prefix;

@@ -285,6 +285,12 @@ bool CResumeFile::ReadReturnStack(fileimage::CFileImageAnalyser& image, CStrellV
 }
 
 bool CResumeFile::Load(const std::string& name, CStrellVM& vm, const std::string& key, CMemoryStorage& store) {
+    if (LoadWhole(name, vm, key, store)) return true;
+    store.NoteFailedLoad(name);
+    return false;
+}
+
+bool CResumeFile::LoadWhole(const std::string& name, CStrellVM& vm, const std::string& key, CMemoryStorage& store) {
     m_crcMismatch = 0;
     m_crcMessage.clear();
     if (!IsAcceptedName(name)) return false;

@@ -45,7 +45,8 @@ public:
     // the comments of an image of the same key already there.
     bool Save(const std::string& name, CStrellVM& vm, const std::string& key, CMemoryStorage& store);
     // On success the machine's code position, stacks and heap are those of
-    // the image; on failure nothing of the machine has changed.
+    // the image; on failure nothing of the machine has changed, and the
+    // file is kept aside at its next write.
     bool Load(const std::string& name, CStrellVM& vm, const std::string& key, CMemoryStorage& store);
 
     // Set when a function the image reaches has other code now.
@@ -53,6 +54,7 @@ public:
     const std::string& GetCrcMessage() const { return m_crcMessage; }
 
 private:
+    bool LoadWhole(const std::string& name, CStrellVM& vm, const std::string& key, CMemoryStorage& store);
     bool ReadCodePosition(fileimage::CFileImageAnalyser& image, CStrellVM& vm, int32_t& offset);
     bool ReadReturnStack(fileimage::CFileImageAnalyser& image, CStrellVM& vm, CFixedIntStack& stack);
 

@@ -1215,9 +1215,12 @@ bool SerializeLoad(CStrellVM& vm, const std::string& key, const std::string& fil
     if (!IsConfinedStoreName(fileName)) return false;
     std::vector<uint8_t> data;
     uint64_t loadLimit = 0;
-    if (!CSerializeLoader::ReadStoreFile(vm.GetSaveStore(), fileName, data, loadLimit)) return false;
     CSerializeLoader loader(vm.GetPageTable(), vm.GetAinFile());
-    return loader.LoadGlobals(data, key, fileName, groupName, count, loadLimit);
+    if (CSerializeLoader::ReadStoreFile(vm.GetSaveStore(), fileName, data, loadLimit) &&
+        loader.LoadGlobals(data, key, fileName, groupName, count, loadLimit))
+        return true;
+    vm.GetSaveStore().NoteFailedLoad(fileName);
+    return false;
 }
 
 bool SerializeWriteRecord(CStrellVM& vm, const std::string& key, const std::string& fileName,
@@ -1246,9 +1249,13 @@ bool SerializeLoadStructArray(CStrellVM& vm, const std::string& fileName, int32_
     if (!page || page->GetCount() < 1) return false;
     std::vector<uint8_t> data;
     uint64_t loadLimit = 0;
-    if (!CSerializeLoader::ReadStoreFile(ChooseStore(vm, useSaveStore), fileName, data, loadLimit)) return false;
+    CCompressedStore& store = ChooseStore(vm, useSaveStore);
     CSerializeLoader loader(vm.GetPageTable(), vm.GetAinFile());
-    return loader.LoadStructArray(data, fileName, arrayPage, loadLimit);
+    if (CSerializeLoader::ReadStoreFile(store, fileName, data, loadLimit) &&
+        loader.LoadStructArray(data, fileName, arrayPage, loadLimit))
+        return true;
+    store.NoteFailedLoad(fileName);
+    return false;
 }
 
 bool SerializeWriteStructRecord(CStrellVM& vm, const std::string& fileName, const std::string& text,

@@ -67,6 +67,7 @@ CStrellVM::CStrellVM()
       m_memoryStorage(m_saveStore),
       m_idleWait(SleepFor) {
     if (m_intStack.Resize(kInitialStackWords)) (void)m_intStack.Resize(0);
+    m_saveStore.SetKeepAside(&MoveSaveFileAside);
     SetHLLPageTable(&m_pageTable);
     m_localPageStack.Push(-1);
     // Once per process, so that a replacement installed later is kept.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/filesystem.h"
@@ -151,6 +152,52 @@ TEST_F(SaveDataTest, BackupFilesNeedTheirFolderMadeFirst) {
     EXPECT_TRUE(m_dir.Exists("user/Save/Backup/x/y/z"));
     m_dir.WriteFile("user/Save/Backup/file", "");
     EXPECT_FALSE(CreateBackupFolder("file"));
+}
+
+// Where the file system tells cases apart, two saves may differ only in
+// case; matched in any case, the second one's backup went over the first
+// one's, which then held the wrong save. Each copy lands on its own save's
+// earlier copy, whatever spelling that copy has, and beside another save's.
+TEST(SaveDataBackups, EachSaveIsCopiedOverItsOwnEarlierCopyOnly) {
+    using Files = std::vector<std::pair<std::string, std::string>>;  // native name, bytes
+    const struct {
+        const char* what;
+        Files saves;
+        Files earlier;  // in Backup/f before
+        Strings names;  // backed up in turn
+        Files after;    // all of Backup/f
+    } cases[] = {
+        {"two saves differing in case", {{"Save01.dat", "one"}, {"save01.dat", "two"}}, {},
+         {"Save01.dat", "save01.dat"}, {{"Save01.dat", "one"}, {"save01.dat", "two"}}},
+        {"the same, the other way round", {{"Save01.dat", "one"}, {"save01.dat", "two"}},
+         {{"Save01.dat", "old one"}}, {"save01.dat", "Save01.dat"}, {{"Save01.dat", "one"}, {"save01.dat", "two"}}},
+        {"in a folder", {{"sub/A.sav", "a"}, {"sub/a.sav", "b"}}, {{"sub/a.sav", "old b"}},
+         {"sub\\a.sav", "sub\\A.sav"}, {{"sub/A.sav", "a"}, {"sub/a.sav", "b"}}},
+        {"one save named in another case", {{"Save01.dat", "one"}}, {{"save01.dat", "old"}}, {"SAVE01.DAT"},
+         {{"save01.dat", "one"}}},
+        {"the copy of a save since deleted", {{"save01.dat", "two"}}, {{"Save01.dat", "old"}}, {"save01.dat"},
+         {{"Save01.dat", "two"}}},
+        {"one of two saves named in another case", {{"Save01.dat", "one"}, {"save01.dat", "two"}},
+         {{"Save01.dat", "old one"}, {"save01.dat", "old two"}}, {"SAVE01.DAT"},
+         {{"Save01.dat", "one"}, {"save01.dat", "old two"}}},
+    };
+    const std::string oldSave = mainsystem::GetSaveFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::CTempDir dir;
+        mainsystem::SetSaveFolder(dir.InternalPath() + "\\");
+        for (const auto& [name, bytes] : c.saves) dir.WriteFile(name, bytes);
+        for (const auto& [name, bytes] : c.earlier) dir.WriteFile("Backup/f/" + name, bytes);
+        for (const std::string& name : c.names) EXPECT_TRUE(BackupSaveFile("f", name)) << name;
+        Files after;
+        for (const std::string& folder : {"", "sub/"}) {
+            if (!dir.Exists("Backup/f/" + folder)) continue;
+            for (const std::string& name : dir.Names("Backup/f/" + folder))
+                if (name != "sub") after.emplace_back(folder + name, dir.ReadFile("Backup/f/" + folder + name));
+        }
+        EXPECT_EQ(after, c.after);
+    }
+    mainsystem::SetSaveFolder(oldSave);
 }
 
 TEST_F(SaveDataTest, NamesLeavingTheSaveFolderAreRefused) {

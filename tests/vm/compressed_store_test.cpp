@@ -253,6 +253,79 @@ TEST(CompressedStore, WithoutInitNothingIsWrittenOrRead) {
     EXPECT_FALSE(store.Read("a", back));
 }
 
+// What a store over the player's saves does with a file whose load failed:
+// here it is moved aside in the map, and the test says whether it can be.
+struct SKeepAside {
+    static inline CMapStore* map = nullptr;
+    static inline bool works = true;
+    static inline std::vector<std::string> asked;
+    static bool Move(const std::string& name) {
+        asked.push_back(name);
+        if (!works) return false;
+        map->files[name + ".broken"] = map->files[name];
+        map->files.erase(name);
+        return true;
+    }
+};
+
+// A file whose load failed is never replaced by what the game went on with:
+// its next write keeps it aside first, and is refused while it cannot be.
+// Nothing changes for a file that loaded or was never there, or in a store
+// that keeps nothing aside (the debug folder's).
+TEST(CompressedStore, AFileWhoseLoadFailedIsKeptAsideAtItsNextWrite) {
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    const std::vector<uint8_t> fresh = {'n', 'e', 'w'};
+    const struct {
+        const char* what;
+        bool there;                // "a" holds old before
+        const char* failed;        // the name whose load failed, if any
+        bool keeps;                // the store keeps files aside
+        bool works;                // keeping aside works
+        bool written;
+        std::vector<std::string> asked;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"its load failed", true, "a", true, true, true, {"a"}, {"a", "a.broken"}},
+        {"it cannot be kept aside", true, "a", true, false, false, {"a"}, {"a"}},
+        {"no file was there", false, "a", true, true, true, {}, {"a"}},
+        {"it never failed", true, nullptr, true, true, true, {}, {"a"}},
+        {"another file's load failed", true, "b", true, true, true, {}, {"a", "b"}},
+        {"a store that keeps nothing aside", true, "a", false, true, true, {}, {"a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SStoreLog logged;
+        SStoreFixture f;
+        SKeepAside::map = f.map;
+        SKeepAside::works = c.works;
+        SKeepAside::asked.clear();
+        if (c.keeps) f.store.SetKeepAside(&SKeepAside::Move);
+        if (c.there) f.map->files["a"] = old;
+        f.map->files["b"] = old;
+        if (c.failed) f.store.NoteFailedLoad(c.failed);
+        if (std::string(c.failed ? c.failed : "") != "b") f.map->files.erase("b");
+        EXPECT_EQ(f.store.Write("a", fresh), c.written);
+        EXPECT_EQ(SKeepAside::asked, c.asked);
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : f.map->files) names.push_back(name);
+        EXPECT_EQ(names, c.files);
+        if (c.written) {
+            std::vector<uint8_t> back;
+            EXPECT_TRUE(f.store.Read("a", back));
+            EXPECT_EQ(back, fresh);
+            if (!c.asked.empty()) EXPECT_EQ(f.map->files["a.broken"], old);
+            // What it keeps aside is the file that failed, once.
+            EXPECT_TRUE(f.store.Write("a", old));
+            EXPECT_EQ(SKeepAside::asked, c.asked);
+            EXPECT_EQ(logged.Take(), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(f.map->files["a"], old);
+            EXPECT_EQ(logged.Take(), std::vector<std::string>{
+                                         "a: its load failed and it could not be kept aside; it is not written over"});
+        }
+    }
+}
+
 TEST(Serializer, FilesLiveInTheDebugSerializeFolder) {
     testsupport::CTempDir dir;
     const std::string old = mainsystem::GetGameFolder();

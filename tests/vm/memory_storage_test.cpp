@@ -121,6 +121,13 @@ TEST(MemoryStorage, BackupCopiesExistingFilesOnly) {
     ASSERT_TRUE(f.storage.Write("game.dat", kBytes, true));
     ASSERT_TRUE(f.storage.Backup("day1\\noon", "game.dat"));
     EXPECT_EQ(f.dir.ReadFile("Save/Backup/day1/noon/game.dat"), f.dir.ReadFile("Save/game.dat"));
+
+    // Two saves differing only in case keep a copy each.
+    f.dir.WriteFile("Save/Game.dat", "other save");
+    ASSERT_TRUE(f.storage.Backup("day1\\noon", "Game.dat"));
+    ASSERT_TRUE(f.storage.Backup("day1\\noon", "game.dat"));
+    EXPECT_EQ(f.dir.ReadFile("Save/Backup/day1/noon/Game.dat"), "other save");
+    EXPECT_EQ(f.dir.ReadFile("Save/Backup/day1/noon/game.dat"), f.dir.ReadFile("Save/game.dat"));
 }
 
 TEST(MemoryStorage, WithoutASaveFolderOnlyMemoryWorks) {

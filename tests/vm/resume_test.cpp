@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -486,6 +487,42 @@ TEST_F(ResumeTest, AHeapPastItsFilesShareIsRefusedWithALine) {
     // The copy in memory goes back to a file padded as the file was.
     ASSERT_TRUE(vm.GetMemoryStorage().Copy("again.asd", "<memory>copy"));
     EXPECT_EQ(f.dir.ReadFile("SaveData/again.asd").size(), stored.size());
+}
+
+// A save whose load failed (another game's key, a file cut short) is kept
+// aside as name.broken when the game next saves under its name, so that
+// what the game went on with never replaces it; a save that loaded, or a
+// name without a file, is written over as ever.
+TEST_F(ResumeTest, ASaveWhoseLoadFailedIsKeptAsideWhenTheGameSavesOverIt) {
+    CVMFixture f;
+    f.Start(Library() + "function int main()\n Push 0\n Return\nend\n");
+    CStrellVM& vm = f.Vm();
+    const struct {
+        const char* what;
+        const char* loadKey;
+        size_t cut;   // bytes dropped from the file's end
+        bool remove;  // no file at the load
+        bool keptAside;
+    } cases[] = {
+        {"loaded", "key", 0, false, false},
+        {"another game's key", "other", 0, false, true},
+        {"cut short by a byte", "key", 1, false, true},
+        {"no file", "key", 0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)std::remove(f.dir.Native("SaveData/slot.asd.broken").c_str());
+        CResumeFile file;
+        ASSERT_TRUE(file.Save("slot.asd", vm, "key", vm.GetMemoryStorage()));
+        const std::string saved = f.dir.ReadFile("SaveData/slot.asd");
+        f.dir.WriteFile("SaveData/slot.asd", saved.substr(0, saved.size() - c.cut));
+        if (c.remove) (void)std::remove(f.dir.Native("SaveData/slot.asd").c_str());
+        EXPECT_EQ(file.Load("slot.asd", vm, c.loadKey, vm.GetMemoryStorage()), !c.keptAside && !c.remove);
+        ASSERT_TRUE(file.Save("slot.asd", vm, "key", vm.GetMemoryStorage()));
+        EXPECT_EQ(f.dir.Exists("SaveData/slot.asd.broken"), c.keptAside);
+        if (c.keptAside) EXPECT_EQ(f.dir.ReadFile("SaveData/slot.asd.broken"), saved.substr(0, saved.size() - c.cut));
+        EXPECT_TRUE(file.Load("slot.asd", vm, "key", vm.GetMemoryStorage()));
+    }
 }
 
 // ---- comments

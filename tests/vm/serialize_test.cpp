@@ -642,6 +642,42 @@ TEST(SerializeGlobals, AWrongKeyNamesTheFile) {
     EXPECT_EQ(m.f.dialogs.Texts(), std::vector<std::string>{"シリアライズ文件【 s.dat 】读取失败\nキーが違います"});
 }
 
+// A file whose load failed (another key, bytes that are no image) is kept
+// aside as name.broken at the next save under its name, never replaced by
+// the values the game went on with; a file that loaded, or no file, is
+// written over as ever.
+TEST(SerializeGlobals, AFileWhoseLoadFailedIsKeptAsideAtTheNextSave) {
+    const struct {
+        const char* what;
+        const char* loadKey;
+        const char* damage;  // the file's bytes instead of the save, if any
+        bool remove;
+        bool keptAside;
+    } cases[] = {
+        {"loaded", "key", nullptr, false, false},
+        {"another key", "other", nullptr, false, true},
+        {"no image", "key", "not a save", false, true},
+        {"no file", "key", nullptr, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMachine m("global int hp key \"hp\" group A\n");
+        m.Set(0, 7);
+        int32_t count = 0;
+        ASSERT_TRUE(m.Save("A", count));
+        if (c.damage) m.f.dir.WriteFile("SaveData/s.dat", c.damage);
+        if (c.remove) ASSERT_TRUE(m.f.Vm().GetSaveStore().GetStore()->Delete("s.dat"));
+        const std::string before = c.remove ? "" : m.f.dir.ReadFile("SaveData/s.dat");
+        EXPECT_EQ(vant3vm::SerializeLoad(m.f.Vm(), c.loadKey, "s.dat", "A", count), !c.keptAside && !c.remove);
+        ASSERT_TRUE(m.Save("A", count));
+        EXPECT_EQ(m.f.dir.Exists("SaveData/s.dat.broken"), c.keptAside);
+        if (c.keptAside) EXPECT_EQ(m.f.dir.ReadFile("SaveData/s.dat.broken"), before);
+        m.Set(0, 0);
+        EXPECT_TRUE(m.Load("A", count));
+        EXPECT_EQ(m.Get(0), 7);
+    }
+}
+
 TEST(SerializeGlobals, NamesOutsideTheSaveFolderAreRefused) {
     CMachine m("global int hp key \"hp\" group A\n");
     int32_t count = 0;

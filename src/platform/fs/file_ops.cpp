@@ -270,8 +270,9 @@ bool CopyFile(const std::string& internalSource, const std::string& internalDest
     return ok;
 }
 
-bool WriteFileAtomic(const std::string& internalPath, const void* data, size_t size) {
-    const std::string native = ToNativePath(internalPath);
+bool WriteFileAtomic(const std::string& internalPath, const void* data, size_t size, ELastName lastName) {
+    const std::string native =
+        lastName == ELastName::AsWritten ? ToNativePathKeepingLastName(internalPath) : ToNativePath(internalPath);
     if (native.empty() || native.back() == '/') return false;
     std::string temp;
     const int fd = CreateTemporaryBeside(native, 0666, temp);

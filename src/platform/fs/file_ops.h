@@ -72,11 +72,17 @@ bool CopyFile(const std::string& internalSource, const std::string& internalDest
 // keeps the paths that scripts and data files name inside the game's folders.
 bool IsSameOrInside(const std::string& internalPath, const std::string& internalFolder);
 
+// How the last name of a path written is found: like every name, matched
+// to an existing one in any letter case when it does not exist as written,
+// or only as written (folders are matched either way).
+enum class ELastName { AnyCase, AsWritten };
+
 // Writes the whole file so that a crash or a failed write never leaves it
 // half-written: the bytes go to a hidden temporary file in the same folder,
 // which is flushed to the device and renamed over the old file. On failure the
 // old file is untouched and the temporary file removed.
-bool WriteFileAtomic(const std::string& internalPath, const void* data, size_t size);
+bool WriteFileAtomic(const std::string& internalPath, const void* data, size_t size,
+                     ELastName lastName = ELastName::AnyCase);
 
 enum class EFileTime { Creation, Access, Write };
 

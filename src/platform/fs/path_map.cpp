@@ -326,6 +326,16 @@ std::string ToNativePath(std::string_view internal) {
     return finish(path);
 }
 
+std::string ToNativePathKeepingLastName(std::string_view internal) {
+    const SSplitPath split = SplitInternal(internal);
+    if (split.names.empty() || split.trailingSeparator) return ToNativePath(internal);
+    const std::string_view last = split.names.back();
+    if (last == "." || last == "..") return ToNativePath(internal);
+    std::string path = ToNativePath(internal.substr(0, size_t(last.data() - internal.data())));
+    AppendNative(path, InternalNameToNative(last));
+    return path;
+}
+
 void ForgetFolderOf(std::string_view nativePath) { Cache().Forget(NativeParentOf(nativePath)); }
 
 void ForgetAllFolders() { Cache().ForgetAll(); }

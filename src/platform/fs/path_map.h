@@ -29,6 +29,11 @@ std::string NativeNameToInternal(std::string_view name);
 // serves to create.
 std::string ToNativePath(std::string_view internal);
 
+// As ToNativePath, except that the last name stays as converted and is never
+// matched to an existing name that differs from it in letter case: a file
+// made there lands beside such a file, not over it.
+std::string ToNativePathKeepingLastName(std::string_view internal);
+
 // The internal path written plainly: one separator between names, no "."
 // names, each ".." resolved against the name before it (an absolute path
 // stops at the root; a relative one keeps the ".." names that climb above

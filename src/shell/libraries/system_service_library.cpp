@@ -181,11 +181,7 @@ void CApp::BackupFiles() {
         if (isNew) {
             if (!SaveFileExists(name)) continue;
             const auto [file, isNewFile] = copied.try_emplace(SaveFileKey(name), true);
-            if (isNewFile) {
-                std::vector<uint8_t> bytes;
-                file->second = ReadSaveFile(name, bytes) && CreateBackupFolder(folder) &&
-                               WriteBackupFile(common::JoinPathName(folder, name), bytes);
-            }
+            if (isNewFile) file->second = BackupSaveFile(folder, name);
             first->second = file->second;
         }
         if (!first->second) WriteLogLine("バックアップの作成に失敗しました");

@@ -386,10 +386,14 @@ TEST_F(SystemServiceLibrary, SettingsImageRoundTripsThroughAnIntArray) {
               std::vector<std::string>{"0"});
 }
 
+// Saves whose names differ only in case are two files where the system
+// tells cases apart: each keeps its own copy, under its own name.
 TEST_F(SystemServiceLibrary, BackupsCopyListedSaveFilesIntoADatedFolder) {
     testsupport::CTempDir dir;
     mainsystem::SetSaveFolder(dir.InternalPath() + "\\");
     dir.WriteFile("A.sav", "alpha");
+    dir.WriteFile("Save01.dat", "first");
+    dir.WriteFile("save01.dat", "second");
     const mainwindow::SLocalTime now{2026, 1, 2, 3, 4, 5};
     mainwindow::SetLocalTimeForTest(&now);
     systemservice::CApp* app = systemservice::GetSystemService();
@@ -398,12 +402,18 @@ TEST_F(SystemServiceLibrary, BackupsCopyListedSaveFilesIntoADatedFolder) {
     app->AddBackupFile("Missing.sav");
     app->AddBackupFile("A.sav");
     EXPECT_EQ(app->BackupList(), (std::vector<std::string>{"A.sav", "Missing.sav"}));
+    app->AddBackupFile("Save01.dat");
+    app->AddBackupFile("save01.dat");
     // What the window does before it closes.
     mainwindow::GetSystemServiceLink()->SaveBackups();
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(ReadSaveFile("Backup\\2026_01_02_03_04_05\\A.sav", bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "alpha");
     EXPECT_FALSE(SaveFileExists("Backup\\2026_01_02_03_04_05\\Missing.sav"));
+    EXPECT_EQ(dir.Names("Backup/2026_01_02_03_04_05"),
+              (std::vector<std::string>{"A.sav", "Save01.dat", "save01.dat"}));
+    EXPECT_EQ(dir.ReadFile("Backup/2026_01_02_03_04_05/Save01.dat"), "first");
+    EXPECT_EQ(dir.ReadFile("Backup/2026_01_02_03_04_05/save01.dat"), "second");
     mainsystem::SetSaveFolder("");
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/format.h"
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
+#include "foundation/savedata.h"
 #include "foundation/usernotice.h"
 #include "shell/libraries/persistent/persist_file.h"
 #include "vm/hll_args.h"
@@ -35,6 +36,17 @@ CPassRegister::~CPassRegister() {
 
 bool CPassRegister::SetFileName(const std::string& name) {
     if (!persistfile::IsAllowedSaveName(name)) return false;
+    // What a loaded register holds came from its file: written under another
+    // file's name (at the next due write, or at teardown, changed or not) it
+    // replaced sets nobody had read. Its changes go to its own file first,
+    // and the next use reads the new file as a fresh register would.
+    if (m_loaded && SaveFileKey(name) != SaveFileKey(m_fileName)) {
+        if (m_dirty) (void)Write();
+        m_loaded = false;
+        m_dirty = true;
+        m_numbers.clear();
+        m_strings.clear();
+    }
     m_fileName = name;
     return true;
 }

@@ -4,13 +4,11 @@
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "foundation/imemory.h"
-#include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
 #include "foundation/named_path.h"
 #include "foundation/savedata.h"
 #include "foundation/usernotice.h"
-#include "platform/fs/file_ops.h"
 
 namespace persistfile {
 
@@ -64,20 +62,8 @@ bool IsAllowedSaveName(const std::string& name) {
            filesystem::CheckNamedPath(name, filesystem::ENamedPathForm::Relative, full, folder);
 }
 
-bool MoveDamagedSaveAside(const std::string& name) {
-    const std::string& folder = mainsystem::GetSaveFolder();
-    std::string normalised;
-    if (folder.empty() || !savedata::NormaliseSaveName(name, normalised)) return false;
-    if (!SaveFileExists(name)) return true;
-    const std::string path = folder + normalised;
-    if (!platform::fs::RenameFile(path, path + ".broken")) return false;
-    WriteLogLine(common::Format(messages::Text(messages::Id::SaveFileMovedAside), filesystem::PrintablePath(name),
-                                filesystem::PrintablePath(name + ".broken")));
-    return true;
-}
-
 bool WriteOverDamaged(ISaveData* store, const std::string& name, const std::vector<uint8_t>& bytes, bool& damaged) {
-    if ((damaged && !MoveDamagedSaveAside(name)) || !store || !store->Write(name, bytes))
+    if ((damaged && !MoveSaveFileAside(name)) || !store || !store->Write(name, bytes))
         return usernotice::Error(common::Format(messages::Text(messages::Id::SaveFileWriteFailed), name));
     damaged = false;
     return true;

@@ -35,11 +35,6 @@ EUnpackResult UnpackZlibImage(const char* tag, const std::vector<uint8_t>& image
 // folders scripts may reach.
 bool IsAllowedSaveName(const std::string& name);
 
-// Renames the save-folder file to name + ".broken", replacing an older one,
-// and logs it. True when the file is gone from its place (also when it was
-// never there).
-bool MoveDamagedSaveAside(const std::string& name);
-
 // Writes a settings file through the store. When `damaged` is set the file in
 // its place failed to load: it is moved aside first, and cleared once the new
 // file is written. A failed write is reported with the file's name.

@@ -33,7 +33,7 @@ bool CVSFile::Close() {
     bool saved = true;
     if (m_writing) {
         const bool damaged = m_damagedNames.count(m_fileName) != 0;
-        saved = (!damaged || persistfile::MoveDamagedSaveAside(m_fileName)) &&
+        saved = (!damaged || MoveSaveFileAside(m_fileName)) &&
                 WriteSaveFile(m_fileName, m_maker->GetVector());
         if (saved && damaged) m_damagedNames.erase(m_fileName);
         if (!saved)

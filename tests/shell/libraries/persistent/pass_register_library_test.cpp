@@ -237,6 +237,31 @@ TEST_F(PassRegisterTest, DamagedFilesAreKeptAsideAndTheRegisterGoesOn) {
     }
 }
 
+// A register named anew after it loaded holds another file's sets: its
+// changes go to that file, and the new file is read, never written over
+// with sets it did not hold. Another spelling of the same file is no new
+// name.
+TEST_F(PassRegisterTest, ARegisterNamedAnewReadsItsNewFileAndNeverWritesTheOldSetsOverIt) {
+    scope.dir.WriteFile("SaveData/a.psr", AsString(ZlibImage("PSR", PsrBody({1}, {"a"}))));
+    scope.dir.WriteFile("SaveData/b.psr", AsString(ZlibImage("PSR", PsrBody({2}, {"b"}))));
+    timer.now = 1000;
+    CPassRegister* reg = passregister::GetPassRegister(3);
+    ASSERT_TRUE(reg->SetFileName("a.psr"));
+    ASSERT_TRUE(reg->AddNumber(5));  // not due before 11000
+    ASSERT_TRUE(reg->SetFileName("A.PSR"));
+    EXPECT_TRUE(reg->HasNumber(5));
+    EXPECT_EQ(SavedPsrBody(scope.dir, "a.psr"), AsString(PsrBody({1}, {"a"})));
+    ASSERT_TRUE(reg->SetFileName("b.psr"));
+    EXPECT_EQ(SavedPsrBody(scope.dir, "a.psr"), AsString(PsrBody({1, 5}, {"a"})));
+    EXPECT_EQ(reg->Numbers(), (std::set<int32_t>{}));
+    EXPECT_TRUE(reg->HasNumber(2));
+    EXPECT_FALSE(reg->HasNumber(1));
+    EXPECT_EQ(reg->Strings(), (std::set<std::string>{"b"}));
+    passregister::DestroyPassRegister();
+    EXPECT_EQ(SavedPsrBody(scope.dir, "b.psr"), AsString(PsrBody({2}, {"b"})));
+    EXPECT_EQ(SavedPsrBody(scope.dir, "a.psr"), AsString(PsrBody({1, 5}, {"a"})));
+}
+
 TEST_F(PassRegisterTest, WithoutTheGameTimerTheRegisterIsNotUsable) {
     testsupport::CFakeMainSystem bare;
     mainsystem::SetMainSystem(&bare);
