@@ -364,10 +364,12 @@ BENCHMARK(BM_TextRevealedFramesReference)->Arg(2048)->Arg(4096)->Arg(8192)->Arg(
 // A script growing a text part's text piece by piece, n characters in lines
 // of 40: a line at a time, or a character at a time, each append then drawn
 // as the frame after it draws it. Laying the whole text out again at each
-// append made n appends cost n times n.
-void TextAppends(benchmark::State& state, int64_t piece, bool drawEach) {
+// append made n appends cost n times n. A line is one run, made again at
+// each append to it: one line of n characters a character at a time still
+// costs n times n (what is left).
+void TextAppends(benchmark::State& state, int64_t piece, bool drawEach, bool oneLine = false) {
     CTextBenchModules modules;
-    const std::string text = MessageOfLines(state.range(0));
+    const std::string text = oneLine ? std::string(size_t(state.range(0)), 'a') : MessageOfLines(state.range(0));
     const partsengine::SDrawState placed = TextBenchStateAt(40.0f, 30.0f);
     for (auto _ : state) {
         const common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite);
@@ -390,6 +392,9 @@ BENCHMARK(BM_TextAppendCharactersGrowth)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(
 
 void BM_TextAppendCharactersDrawnGrowth(benchmark::State& state) { TextAppends(state, 1, true); }
 BENCHMARK(BM_TextAppendCharactersDrawnGrowth)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
+
+void BM_TextAppendCharactersToOneLineGrowth(benchmark::State& state) { TextAppends(state, 1, false, true); }
+BENCHMARK(BM_TextAppendCharactersToOneLineGrowth)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 // One run of n characters at size 1 cycling through 7,000 distinct kanji
 // (about as many as the code page has), the glyph cache warm: what a load
