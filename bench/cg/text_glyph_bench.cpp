@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_peak.h"
 #include "cg/text/char_renderer.h"
 #include "cg/text/font_pack.h"
 #include "cg/graph/graph.h"
@@ -151,6 +152,40 @@ void BM_TextCacheHits(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_TextCacheHits);
+
+// A script drawing one character in n distinct properties (here colours)
+// at size 1: each is a cache entry of a few pixels, and the cache counts
+// only the pixels against its marks. The entries kept, their pixels and
+// the memory the cache holds above the process's, with n and 2n.
+void BM_TextCacheOfDistinctTinyCharactersGrowth(benchmark::State& state) {
+    BenchCreater();
+    double megabytes = 0;
+    size_t entries = 0;
+    int32_t pixels = 0;
+    for (auto _ : state) {
+        const benchpeak::CPeakAbove peak;
+        textsurface::CTextSurfaceCache cache;
+        cache.Bind(surfacefactory::GetSurfaceFactory(), common::CInterfacePtr<IGraph>(graph::MakeGraph()));
+        for (int64_t i = 0; i < state.range(0); ++i) {
+            const textsurface::CTextSurfaceProperty property(0, 1, int32_t(i & 255), int32_t((i >> 8) & 255),
+                                                             int32_t((i >> 16) & 255), 0.0f, 0.0f, 0, 0, 0);
+            benchmark::DoNotOptimize(cache.GetSurface("a", property).Get());
+        }
+        entries = cache.GetEntryCount();
+        pixels = cache.GetTotalBytes();
+        megabytes = peak.MegabytesAbove();
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+    state.counters["pixel_MB"] = static_cast<double>(pixels) / (1 << 20);
+    state.counters["peak_MB"] = megabytes;
+}
+BENCHMARK(BM_TextCacheOfDistinctTinyCharactersGrowth)
+    ->Arg(1 << 16)
+    ->Arg(1 << 17)
+    ->Arg(1 << 18)
+    ->Arg(1 << 19)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

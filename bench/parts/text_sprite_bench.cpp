@@ -2,8 +2,9 @@
 // laying out 1,000 characters with 10 tags (goal: at most 2 ms); drawing
 // that text as it moves, every character its own sprite placed again (goal:
 // at most 0.5 ms a frame), beside the bare placement of 1,000 glyph sprites;
-// appending one character, which lays the whole text out again (goal: at
-// most 2 ms); and packing 500 glyph surfaces of 32 x 32 onto a page (goal:
+// appending one character, which lays out again only the text's last token
+// (goal: at most 2 ms; n characters or lines appended grow with n, see the
+// growth rows); and packing 500 glyph surfaces of 32 x 32 onto a page (goal:
 // at most 1 ms) beside a memcpy of the same pixels. Rows that grow with what
 // a saved text sets: tag openers that never close, line feeds that draw
 // nothing, and a run's characters looked up on their pages; and what a
@@ -359,6 +360,41 @@ void BM_TextRevealedFramesReference(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TextRevealedFramesReference)->Arg(2048)->Arg(4096)->Arg(8192)->Arg(10240)->Unit(benchmark::kMicrosecond);
+
+// A script growing a text part's text piece by piece, n characters in lines
+// of 40: a line at a time, or a character at a time, each append then drawn
+// as the frame after it draws it. Laying the whole text out again at each
+// append made n appends cost n times n. A line is one run, made again at
+// each append to it: one line of n characters a character at a time still
+// costs n times n (what is left).
+void TextAppends(benchmark::State& state, int64_t piece, bool drawEach, bool oneLine = false) {
+    CTextBenchModules modules;
+    const std::string text = oneLine ? std::string(size_t(state.range(0)), 'a') : MessageOfLines(state.range(0));
+    const partsengine::SDrawState placed = TextBenchStateAt(40.0f, 30.0f);
+    for (auto _ : state) {
+        const common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite);
+        for (size_t at = 0; at < text.size(); at += size_t(piece)) {
+            sprite->AppendText(text.substr(at, size_t(piece)));
+            if (!drawEach) continue;
+            partsengine::SDrawState copy = placed;
+            sprite->Draw(copy);
+        }
+        benchmark::DoNotOptimize(sprite->Runs().size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_TextAppendLinesGrowth(benchmark::State& state) { TextAppends(state, 40, false); }
+BENCHMARK(BM_TextAppendLinesGrowth)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
+
+void BM_TextAppendCharactersGrowth(benchmark::State& state) { TextAppends(state, 1, false); }
+BENCHMARK(BM_TextAppendCharactersGrowth)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
+
+void BM_TextAppendCharactersDrawnGrowth(benchmark::State& state) { TextAppends(state, 1, true); }
+BENCHMARK(BM_TextAppendCharactersDrawnGrowth)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
+
+void BM_TextAppendCharactersToOneLineGrowth(benchmark::State& state) { TextAppends(state, 1, false, true); }
+BENCHMARK(BM_TextAppendCharactersToOneLineGrowth)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 // One run of n characters at size 1 cycling through 7,000 distinct kanji
 // (about as many as the code page has), the glyph cache warm: what a load

@@ -38,7 +38,8 @@ bool CTextSurfaceCacheProperty::operator<(const CTextSurfaceCacheProperty& other
     return m_text < other.m_text;
 }
 
-CTextSurfaceCache::CTextSurfaceCache(int32_t highMark, int32_t lowMark) : m_highMark(highMark), m_lowMark(lowMark) {}
+CTextSurfaceCache::CTextSurfaceCache(int32_t highMark, int32_t lowMark, size_t mostEntries, size_t fewerEntries)
+    : m_highMark(highMark), m_lowMark(lowMark), m_mostEntries(mostEntries), m_fewerEntries(fewerEntries) {}
 
 CTextSurfaceCache::~CTextSurfaceCache() {
     thread::CCriticalLock lock(m_lock);
@@ -77,7 +78,7 @@ int32_t CTextSurfaceCache::GetCharCellWidth(const CTextSurfaceProperty& property
 }
 
 void CTextSurfaceCache::Trim() {
-    if (m_totalBytes < m_highMark || m_entries.empty()) return;
+    if ((m_totalBytes < m_highMark && m_entries.size() < m_mostEntries) || m_entries.empty()) return;
     std::vector<std::map<CTextSurfaceCacheProperty, SEntry>::iterator> byAge;
     byAge.reserve(m_entries.size());
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) byAge.push_back(it);
@@ -86,7 +87,7 @@ void CTextSurfaceCache::Trim() {
     do {
         m_totalBytes -= TextCacheSurfaceBytes(byAge[taken]->second.surface.Get());
         ++taken;
-    } while (m_totalBytes >= m_lowMark && taken < byAge.size());
+    } while ((m_totalBytes >= m_lowMark || byAge.size() - taken >= m_fewerEntries) && taken < byAge.size());
     for (size_t i = 0; i < taken; ++i) m_entries.erase(byAge[i]);
 }
 

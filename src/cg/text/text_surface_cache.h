@@ -20,6 +20,12 @@ namespace textsurface {
 
 inline constexpr int32_t kTextCacheHighMark = 0x1000000;  // 16 MiB of pixels
 inline constexpr int32_t kTextCacheLowMark = 0x800000;    // 8 MiB
+// Entries are bounded apart from their pixels: a character of size 1 is a
+// pixel or two, and its entry (key, surface and node, about 170 bytes)
+// weighs more than its pixels, so that 16 MiB of them held some 700 MB. A
+// real game's glyphs, a few KB each, reach the pixel marks long before.
+inline constexpr size_t kTextCacheMostEntries = 65536;
+inline constexpr size_t kTextCacheFewerEntries = 32768;
 
 class CTextSurfaceCacheProperty {
 public:
@@ -40,7 +46,9 @@ private:
 class CTextSurfaceCache {
 public:
     // Other marks serve tests that would otherwise render megabytes.
-    explicit CTextSurfaceCache(int32_t highMark = kTextCacheHighMark, int32_t lowMark = kTextCacheLowMark);
+    explicit CTextSurfaceCache(int32_t highMark = kTextCacheHighMark, int32_t lowMark = kTextCacheLowMark,
+                               size_t mostEntries = kTextCacheMostEntries,
+                               size_t fewerEntries = kTextCacheFewerEntries);
     CTextSurfaceCache(const CTextSurfaceCache&) = delete;
     CTextSurfaceCache& operator=(const CTextSurfaceCache&) = delete;
     ~CTextSurfaceCache();
@@ -82,6 +90,8 @@ private:
     int32_t m_totalBytes = 0;
     int32_t m_highMark;
     int32_t m_lowMark;
+    size_t m_mostEntries;
+    size_t m_fewerEntries;
     CTextSurfaceCreater m_creater;
     int32_t m_stamp = 0;
     thread::CCriticalSection m_lock;

@@ -4,6 +4,7 @@
 // mid-text. Tag names and keys are ASCII and compared byte for byte.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +40,17 @@ public:
 
     // False once the text is used up.
     bool Next(std::string& token);
+    // Where the next token starts (a line feed shown as a space and the
+    // line feed after it start at the same place).
+    size_t Position() const { return m_pos; }
+    bool AtEnd() const { return !m_lineFeedDue && m_pos == m_text.size(); }
+    // Where the first tag opener found without its brace stands; npos while
+    // none was. Text added after the end may close it, and so cut every
+    // token from there differently.
+    size_t FirstUnclosedOpener() const {
+        const size_t from = std::min(m_unclosedFrom[0], m_unclosedFrom[1]);
+        return from == std::string_view::npos ? from : from - 2;
+    }
 
 private:
     // Where the tag whose name starts at `from` closes: npos without its

@@ -109,6 +109,34 @@ struct CTextSprite::SPlacedFrom {
     bool revealFinished = false;
 };
 
+// Where a layout stopped that an append may take up: the state before the
+// text's last token (text added after it may join it, or close a tag it
+// opens), or after it where nothing added can change it (a line feed, a
+// closed tag). Tokens before it are cut alike whatever follows, unless a
+// tag opener before it found no brace: then there is none.
+struct CTextSprite::SLayoutResume {
+    STextLayoutState state;
+    // Into m_text.
+    size_t offset = 0;
+    // The runs made before it, and what they were charged together.
+    size_t runs = 0;
+    int64_t charge = 0;
+    int32_t accumulator = 0;
+    int64_t lineWidth = 0;
+    bool atLineStart = true;
+    bool hanging = false;
+    // Where the text's first token that is not a tag starts (npos while
+    // none): a hanging indent follows that token.
+    size_t firstText = std::string::npos;
+};
+
+void CTextSprite::ClearRuns() {
+    m_runs.clear();
+    m_revealFrom = 0;
+    m_resume.reset();
+    ForgetPlacement();
+}
+
 bool CTextSprite::IsPlacedFrom(const SDrawState& state) const {
     const SPlacedFrom& kept = *m_placedFrom;
     if (!kept.revealFinished && kept.clock != m_clock) return false;
@@ -280,13 +308,21 @@ void CTextSprite::SetText(const std::string& text) {
     if (text == m_text) return;
     // A new text reveals from its first character.
     m_clock = 0;
-    m_text.clear();
-    AppendText(text);
+    ReplaceText(text);
 }
 
+// A script growing its text a character or a line at a time laid the
+// whole text out again at each append: 8,192 characters appended one at a
+// time took 40 s. Only the last token before the append can change.
 void CTextSprite::AppendText(const std::string& text) {
-    ClearRuns();
     m_text += text;
+    LayoutCharged(true);
+    MarkChanged();
+}
+
+void CTextSprite::ReplaceText(std::string text) {
+    ClearRuns();
+    m_text = std::move(text);
     LayoutCharged();
     MarkChanged();
 }
@@ -297,13 +333,24 @@ void CTextSprite::AppendText(const std::string& text) {
 // megabyte made a sprite for each of its million characters (1.2 GB), and
 // 64 distinct characters at the largest size 540 MB. Past it the part shows
 // nothing and keeps its text.
-void CTextSprite::LayoutCharged() {
+void CTextSprite::LayoutCharged(bool resume) {
+    // A load counts what the whole text makes: it lays it out afresh.
+    std::unique_ptr<SLayoutResume> from = resume && !IsStateCharging() ? std::move(m_resume) : nullptr;
+    if (!from) ClearRuns();
     if (IsStateCharging()) {
-        LayoutText(m_text);
+        LayoutText(nullptr);
         return;
     }
     const CStateChargeScope scope{int64_t(common::kLoadCostFloor)};
-    LayoutText(m_text);
+    if (from) {
+        // The runs kept are charged as a layout of the whole text charges
+        // them: the text grown never passes the bound a text set at once
+        // may not.
+        m_runs.resize(from->runs);
+        m_revealFrom = std::min(m_revealFrom, from->runs);
+        (void)ChargeState(from->charge);
+    }
+    LayoutText(std::move(from));
     if (!AnyRunChargeRefused() && !scope.Exceeded()) return;
     WriteLogString(common::Format("text sprite: %d characters not shown: laying them out passes %lld bytes",
                                   CountCharacters(m_text), static_cast<long long>(common::kLoadCostFloor)));
@@ -311,17 +358,15 @@ void CTextSprite::LayoutCharged() {
 }
 
 void CTextSprite::Relayout() {
-    const std::string text = std::move(m_text);
-    m_text.clear();
-    AppendText(text);
+    ClearRuns();
+    LayoutCharged();
+    MarkChanged();
 }
 
 void CTextSprite::RemoveFirstLine() {
     const size_t feed = m_text.find('\n');
     if (feed == std::string::npos) return;
-    const std::string rest = m_text.substr(feed + 1);
-    m_text.clear();
-    AppendText(rest);
+    ReplaceText(m_text.substr(feed + 1));
 }
 
 bool CTextSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -427,6 +472,9 @@ void CTextSprite::SetWrapSize(int32_t size) {
 void CTextSprite::SetCharTime(int32_t milliseconds) {
     if (milliseconds == m_charTime) return;
     m_charTime = milliseconds;
+    // The runs laid out keep the old time until the whole text is laid out
+    // again.
+    m_resume.reset();
     MarkChanged();
 }
 
@@ -450,6 +498,8 @@ void CTextSprite::ClearHighlights() {
 void CTextSprite::FinishReveal() {
     MarkSpriteChanged();
     ForgetPlacement();
+    // A layout afresh reveals them again.
+    m_resume.reset();
     for (const std::unique_ptr<CTextLineSprite>& run : m_runs) run->FinishReveal();
 }
 
@@ -484,68 +534,113 @@ CTextLineSprite& CTextSprite::AddRun(const std::string& text, const std::string&
     return run;
 }
 
-void CTextSprite::LayoutText(const std::string& text) {
-    STextLayoutState state;
-    state.decoration = m_decoration;
-    state.rubyDecoration = m_rubyDecoration;
-    state.positionCode = m_position;
-    state.charTime = m_charTime;
-    int32_t accumulator = 0;
-    bool atLineStart = true;
-    int64_t lineWidth = 0;
+void CTextSprite::LayoutText(std::unique_ptr<SLayoutResume> from) {
     const STokenizeOptions options = TokenizeOptions();
-    const bool hanging = m_wrapSize > 0 && StartsWithOpeningMark(text, options);
+    SLayoutResume at;
+    if (from) {
+        at = std::move(*from);
+    } else {
+        at.state.decoration = m_decoration;
+        at.state.rubyDecoration = m_rubyDecoration;
+        at.state.positionCode = m_position;
+        at.state.charTime = m_charTime;
+        at.hanging = m_wrapSize > 0 && StartsWithOpeningMark(m_text, options);
+    }
+    STextLayoutState& state = at.state;
+    const size_t base = at.offset;
+    const size_t runsBefore = at.runs;
     static const std::string kLineFeed = "\n";
     static const std::string kSpace = " ";
     // Cut as they are laid out: a text of millions of line feeds keeps no
     // list of them beside its runs.
-    CTextTokenizer tokenizer(text, options);
+    CTextTokenizer tokenizer(std::string_view(m_text).substr(base), options);
     std::string token;
+    // The state before the last token, for it may change: where its runs
+    // begin, the ruby base it may join and what it resets.
+    SLayoutResume before;
+    size_t rubyBaseBefore = 0;
+    bool positionChangedBefore = false;
+    bool lastIsText = false;
     // Once a GUI state load's limit refuses a run, the load refuses the
     // text: nothing more is made for it.
     m_layoutRefused = false;
-    while (!m_layoutRefused && tokenizer.Next(token)) {
+    while (!m_layoutRefused) {
+        const size_t tokenStart = base + tokenizer.Position();
+        if (!tokenizer.Next(token)) break;
         if (token.empty()) continue;
         const std::string name = m_tagEnabled ? GetTagName(token) : std::string();
-        if (!name.empty() && ProcessTextTag(name, token, state)) continue;
-        if (state.positionChanged && !atLineStart && token[0] != '\n') {
-            AddRun(kLineFeed, std::string(), state, accumulator);
-            atLineStart = true;
-            lineWidth = 0;
+        if (at.firstText == std::string::npos && GetTagName(token).empty()) at.firstText = tokenStart;
+        const bool closesRuby = name == "/ruby";
+        lastIsText = tokenizer.AtEnd() && !closesRuby && !(token == kLineFeed && !state.inRuby);
+        if (lastIsText) {
+            before.offset = tokenStart;
+            before.runs = m_runs.size();
+            before.accumulator = at.accumulator;
+            before.lineWidth = at.lineWidth;
+            before.atLineStart = at.atLineStart;
+            rubyBaseBefore = state.rubyBase.size();
+            positionChangedBefore = state.positionChanged;
+        }
+        if (!name.empty() && ProcessTextTag(name, token, state)) {
+            lastIsText = false;
+            continue;
+        }
+        if (state.positionChanged && !at.atLineStart && token[0] != '\n') {
+            AddRun(kLineFeed, std::string(), state, at.accumulator);
+            at.atLineStart = true;
+            at.lineWidth = 0;
         }
         state.positionChanged = false;
-        const bool closesRuby = name == "/ruby";
         if (state.inRuby && !closesRuby) {
             state.rubyBase += token;
             continue;
         }
         if (closesRuby) {
-            if (!state.rubyBase.empty()) atLineStart = EndsWithLineFeed(state.rubyBase);
-            AddRun(state.rubyBase, state.rubyText, state, accumulator);
+            if (!state.rubyBase.empty()) at.atLineStart = EndsWithLineFeed(state.rubyBase);
+            AddRun(state.rubyBase, state.rubyText, state, at.accumulator);
             state.rubyBase.clear();
             state.rubyText.clear();
             state.inRuby = false;
             continue;
         }
-        CTextLineSprite& run = AddRun(token, std::string(), state, accumulator);
-        atLineStart = EndsWithLineFeed(token);
-        if (atLineStart) {
-            lineWidth = 0;
+        CTextLineSprite& run = AddRun(token, std::string(), state, at.accumulator);
+        at.atLineStart = EndsWithLineFeed(token);
+        if (at.atLineStart) {
+            at.lineWidth = 0;
             continue;
         }
         if (m_wrapSize <= 0) continue;
-        lineWidth += run.MeasureRunWidth();
-        if (lineWidth <= m_wrapSize) continue;
+        at.lineWidth += run.MeasureRunWidth();
+        if (at.lineWidth <= m_wrapSize) continue;
         std::unique_ptr<CTextLineSprite> taken = std::move(m_runs.back());
         m_runs.pop_back();
-        AddRun(kLineFeed, std::string(), state, accumulator);
-        lineWidth = 0;
-        if (hanging) lineWidth = AddRun(kSpace, std::string(), state, accumulator).MeasureRunWidth();
+        AddRun(kLineFeed, std::string(), state, at.accumulator);
+        at.lineWidth = 0;
+        if (at.hanging) at.lineWidth = AddRun(kSpace, std::string(), state, at.accumulator).MeasureRunWidth();
         if (taken->GetText() != kSpace) {
-            lineWidth += taken->MeasureRunWidth();
+            at.lineWidth += taken->MeasureRunWidth();
             m_runs.push_back(std::move(taken));
         }
     }
+    if (m_layoutRefused) return;
+    if (lastIsText) {
+        at.offset = before.offset;
+        at.runs = before.runs;
+        at.accumulator = before.accumulator;
+        at.lineWidth = before.lineWidth;
+        at.atLineStart = before.atLineStart;
+        state.rubyBase.resize(rubyBaseBefore);
+        state.positionChanged = positionChangedBefore;
+    } else {
+        at.offset = m_text.size();
+        at.runs = m_runs.size();
+    }
+    // A hanging indent is known once a token before the place is text.
+    if (tokenizer.FirstUnclosedOpener() < at.offset - base ||
+        (m_wrapSize > 0 && !(at.firstText < at.offset)))
+        return;
+    for (size_t i = runsBefore; i < at.runs; ++i) at.charge = SaturatingSum(at.charge, m_runs[i]->GetCharge());
+    m_resume = std::make_unique<SLayoutResume>(std::move(at));
 }
 
 void CTextSprite::MeasureText(int32_t& width, int32_t& height) const {

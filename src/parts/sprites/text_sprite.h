@@ -69,7 +69,9 @@ public:
     // ---- the text
     // Another text restarts the reveal clock.
     void SetText(const std::string& text);
-    // The whole text, the old part included, is laid out again.
+    // Lays out again only from the last token of the text before it (see
+    // SLayoutResume); what it shows is what the whole text laid out afresh
+    // shows.
     void AppendText(const std::string& text);
     void Relayout();
     const std::string& GetText() const { return m_text; }
@@ -122,12 +124,11 @@ public:
 private:
     // What the characters were last placed from (defined with Draw).
     struct SPlacedFrom;
+    // Where the last layout may be taken up again by an append (defined
+    // with LayoutText).
+    struct SLayoutResume;
 
-    void ClearRuns() {
-        m_runs.clear();
-        m_revealFrom = 0;
-        ForgetPlacement();
-    }
+    void ClearRuns();
     // Anything that moves, adds or recolours characters: the sprite is dirty
     // and the next Draw places every character again.
     void MarkChanged() {
@@ -149,9 +150,14 @@ private:
     void PlaceReveal(const SDrawState& state);
     void KeepPlacedFrom(const SDrawState& state);
     STokenizeOptions TokenizeOptions() const;
-    void LayoutText(const std::string& text);
-    // Lays out m_text, charged to a load under way or else to a bound of its own.
-    void LayoutCharged();
+    // Lays m_text out from where `from` stands, or from its start without it.
+    void LayoutText(std::unique_ptr<SLayoutResume> from);
+    // Lays out m_text (from where the last layout may be taken up, when
+    // `resume` and it may), charged to a load under way or else to a bound
+    // of its own.
+    void LayoutCharged(bool resume = false);
+    // The text replaced, laid out afresh.
+    void ReplaceText(std::string text);
     CTextLineSprite& AddRun(const std::string& text, const std::string& ruby, const STextLayoutState& state,
                             int32_t& accumulator);
     int32_t MeasureLineWidth(size_t from) const;
@@ -198,6 +204,8 @@ private:
     // passes its clock (a wrapped line may put a run before one that
     // starts earlier).
     std::vector<int32_t> m_revealStarts;
+    // Null where an append must lay the whole text out again.
+    std::unique_ptr<SLayoutResume> m_resume;
     bool m_mipmapKnown = false;
     bool m_mipmap = false;
 };

@@ -104,6 +104,26 @@ TEST_F(TextSurfaceCacheTest, TrimsAtExactlyTheHighMarkOldestFirstDownBelowTheLow
     EXPECT_EQ(cache.GetEntryCount(), 3u);
 }
 
+// Entries far below the pixel marks (characters of size 1 are a pixel or
+// two each) are trimmed by their count, oldest first, at exactly the most
+// and down below the fewer: a script drawing a character in a million
+// colours holds a bounded cache.
+TEST_F(TextSurfaceCacheTest, EntriesAreTrimmedByTheirCountAtExactlyTheMostDownBelowTheFewer) {
+    CTextSurfaceCache cache(textsurface::kTextCacheHighMark, textsurface::kTextCacheLowMark, 4, 2);
+    Bind(cache);
+    for (const char* text : {"A", "B", "C"}) ASSERT_NE(Get(cache, text), nullptr);
+    ISurface* d = Get(cache, "D");
+    EXPECT_EQ(cache.GetEntryCount(), 4u);
+    // At the most, the next lookup trims first: A, B and C go, the newest stays.
+    ASSERT_NE(Get(cache, "E"), nullptr);
+    EXPECT_EQ(cache.GetEntryCount(), 2u);
+    EXPECT_EQ(cache.GetTotalBytes(), 2 * kBlankBytes);
+    EXPECT_EQ(Get(cache, "D"), d);
+    EXPECT_EQ(cache.GetEntryCount(), 2u);
+    ASSERT_NE(Get(cache, "A"), nullptr);
+    EXPECT_EQ(cache.GetEntryCount(), 3u);
+}
+
 TEST_F(TextSurfaceCacheTest, ThreadsShareTheCacheWhileItTrims) {
     // Lookups from several threads, with marks low enough that entries are
     // trimmed while others hold them: every answer is a whole surface.

@@ -430,6 +430,110 @@ TEST_F(TextSpriteTest, AppendingKeepsEarlierStartTimesAndOpenTags) {
     EXPECT_EQ(Text().GetText(), "cd");
 }
 
+// What layout made of each run: its text and ruby, reveal times, size and
+// alignment.
+std::vector<std::string> RunFacts(partsengine::CTextSprite& text) {
+    std::vector<std::string> out;
+    for (const auto& run : text.Runs())
+        out.push_back(run->GetText() + "|" + run->GetRubyText() + "|" + std::to_string(run->GetStartTime()) + " " +
+                      std::to_string(run->GetEndTime()) + " " + std::to_string(run->GetCharTime()) + " " +
+                      std::to_string(run->GetDecoration().property.GetSize()) + " " +
+                      std::to_string(run->positionCode));
+    return out;
+}
+
+// A text grown piece by piece, advanced and drawn after each piece, shows
+// after each what the text so far set at once and drawn at the same clock
+// shows: pieces that cut a word, a two-byte character, a tag opener that a
+// later piece closes (even lines later), a ruby base; lines that wrap with
+// a hanging indent, shown line feeds, a column change, time tags,
+// highlights; a reveal finished or a time changed before a piece.
+TEST_F(TextSpriteTest, AppendedPiecesShowWhatTheTextSetAtOnceShows) {
+    using SetUp = std::function<void(partsengine::CTextSprite&)>;
+    const SetUp none = [](partsengine::CTextSprite&) {};
+    const SetUp tags = [](partsengine::CTextSprite& t) { t.SetTagEnabled(true); };
+    struct Case {
+        const char* name;
+        Texts pieces;
+        int32_t charTime;
+        SetUp setUp;
+        // Done before the piece of this index.
+        size_t before = SIZE_MAX;
+        SetUp change = nullptr;
+    };
+    const Case cases[] = {
+        {"lines", {"abc\nde", "f\ngh", "\n", "ij\n\nk", ""}, 10, none},
+        {"wrapped words", {"", "(aa", "a bb", "bbb c", "cc dd", "d"}, 20,
+         [](partsengine::CTextSprite& t) { t.SetWrapSize(TextWidth("(aaa")); }},
+        {"two-byte characters cut", {"ab\xB0", "\xA1" "c\n\xB0", "\xA1", "\xB0\xA1"}, 10, none},
+        {"a tag opener closed later", {"ab\nc${font si", "ze=20}cd\ne", "f${/font}g"}, 10, tags},
+        {"a tag opener closed lines later", {"${font size=20 \nab\n", "cd", "}ef\ng"}, 10, tags},
+        {"ruby", {"x${ruby text=\"abc\"}d", "e\nf${/ru", "by}g", "h"}, 30, tags},
+        {"shown line feeds", {"a\nb", "c\n", "d", "\n"}, 10,
+         [](partsengine::CTextSprite& t) { t.SetShowNewline(true); }},
+        {"column changes", {Cp("ab${pos 中上}"), "cd\n", Cp("${pos 右下}e"), "f${/pos}", "g"}, 10, tags},
+        {"time tags", {"ab${time 3}cd", "ef${/time}g", "h${time 0}i", "j${/time}k"}, 25, tags},
+        {"highlights", {"abc", "def\ng", "hi", "j"}, 10,
+         [](partsengine::CTextSprite& t) {
+             t.AddHighlight(1, 5, 9, 8, 7);
+             t.AddHighlight(7, 2, 1, 2, 3);
+         }},
+        {"reveal finished", {"abc\nd", "ef\ng", "h"}, 30, none, 1,
+         [](partsengine::CTextSprite& t) { t.FinishReveal(); }},
+        {"time changed", {"abc\nd", "ef\ng", "h"}, 30, none, 1,
+         [](partsengine::CTextSprite& t) { t.SetCharTime(50); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        common::CInterfacePtr<partsengine::CTextSprite> grown(new partsengine::CTextSprite);
+        c.setUp(*grown.Get());
+        grown->SetCharTime(c.charTime);
+        std::string whole;
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            if (i == c.before) c.change(*grown.Get());
+            grown->AppendText(c.pieces[i]);
+            whole += c.pieces[i];
+            grown->Advance(16);
+            SDrawState state;
+            grown->Draw(state);
+            common::CInterfacePtr<partsengine::CTextSprite> fresh(new partsengine::CTextSprite);
+            c.setUp(*fresh.Get());
+            fresh->SetCharTime(c.charTime);
+            if (i >= c.before) c.change(*fresh.Get());
+            fresh->SetText(whole);
+            fresh->Advance(grown->GetRevealClock());
+            SDrawState freshState;
+            fresh->Draw(freshState);
+            SCOPED_TRACE("after " + whole);
+            EXPECT_EQ(RunFacts(*grown.Get()), RunFacts(*fresh.Get()));
+            EXPECT_EQ(Placements(*grown.Get()), Placements(*fresh.Get()));
+            int32_t w = 0, h = 0, freshW = 0, freshH = 0;
+            grown->MeasureText(w, h);
+            fresh->MeasureText(freshW, freshH);
+            EXPECT_EQ(std::make_pair(w, h), std::make_pair(freshW, freshH));
+            EXPECT_EQ(grown->IsRevealFinished(), fresh->IsRevealFinished());
+        }
+    }
+}
+
+// An append lays out again only what it can change: the runs of the lines
+// before stay as they were made, and the last word of a wrapped line, which
+// the piece may continue, is made again.
+TEST_F(TextSpriteTest, AnAppendKeepsTheRunsBeforeTheTextsLastToken) {
+    Text().SetText("abc\ndef\ngh");
+    const std::vector<const CTextLineSprite*> before = {&Run(0), &Run(1), &Run(2), &Run(3)};
+    Text().AppendText("i\nj");
+    ASSERT_EQ(RunTexts(), (Texts{"abc", "\n", "def", "\n", "ghi", "\n", "j"}));
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(&Run(i), before[i]) << i;
+    Text().SetWrapSize(TextWidth("aaaa"));
+    Text().SetText("aa bb cc");
+    const std::vector<const CTextLineSprite*> wrapped = {&Run(0), &Run(1), &Run(2), &Run(3)};
+    ASSERT_EQ(RunTexts(), (Texts{"aa", " ", "\n", "bb", " ", "\n", "cc"}));
+    Text().AppendText("c");
+    ASSERT_EQ(RunTexts(), (Texts{"aa", " ", "\n", "bb", " ", "\n", "ccc"}));
+    for (size_t i = 0; i < wrapped.size(); ++i) EXPECT_EQ(&Run(i), wrapped[i]) << i;
+}
+
 TEST_F(TextSpriteTest, ShowNewlinePutsACountedSpaceBeforeEachLineFeed) {
     Text().SetShowNewline(true);
     Text().SetText("a\nb");

@@ -209,5 +209,47 @@ TEST_F(TextStateCharge, ATextLaidOutOutsideALoadIsHeldToWhatALoadMayMake) {
     }
 }
 
+// A text a script grows by appends, each laying out only what it changes,
+// is held to the bound a text set at once is held to: the runs it keeps
+// count as a whole layout counts them.
+TEST_F(TextStateCharge, ATextGrownByAppendsIsHeldToTheBoundOfTheTextSetAtOnce) {
+    textsurface::CTextSurfaceProperty property;
+    property.SetSize(16);
+    const int64_t most = int64_t(common::kLoadCostFloor);
+    // A run of letters, a line feed and a run of one letter.
+    const int64_t fitting = (most - 3 * partsengine::kTextRunCharge - 2 * partsengine::TextPictureCharge(property) -
+                             partsengine::kTextCharCharge) /
+                            partsengine::kTextCharCharge;
+    const struct {
+        const char* what;
+        int64_t letters;
+        bool shown;
+    } kCases[] = {
+        {"at the bound", fitting, true},
+        {"one character past it", fitting + 1, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string first = std::string(size_t(c.letters), 'a') + "\n";
+        const common::CInterfacePtr<CTextSprite> once(new CTextSprite);
+        once->SetTextProperty(property);
+        once->SetText(first + "b");
+        EXPECT_EQ(once->HasSprite(), c.shown);
+        const common::CInterfacePtr<CTextSprite> grown(new CTextSprite);
+        grown->SetTextProperty(property);
+        grown->AppendText(first);
+        ASSERT_TRUE(grown->HasSprite());
+        TakeLog();
+        grown->AppendText("b");
+        EXPECT_EQ(grown->HasSprite(), c.shown);
+        EXPECT_EQ(grown->GetText(), first + "b");
+        const std::string logged = TakeLog();
+        EXPECT_EQ(logged.find("text sprite: " + std::to_string(c.letters + 1) + " characters not shown") !=
+                      std::string::npos,
+                  !c.shown)
+            << logged;
+    }
+}
+
 }  // namespace
 }  // namespace spritestest
