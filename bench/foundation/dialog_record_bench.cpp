@@ -3,7 +3,7 @@
 // showing an error dialog of a 1 KB message and a call stack of 64 levels,
 // answered to go on. The heap kept after n and 2n showings: every showing
 // was kept, 53 and 105 MB for 16,384 and 32,768 (3.3 KB each, about 700 MB
-// an hour at one a frame); the latest 256 of each kind now, 0.8 MB for both.
+// an hour at one a frame); the latest 1,024 of each kind now, 3.3 MB for both.
 
 #include <benchmark/benchmark.h>
 

@@ -121,7 +121,7 @@ public:
     // Showings of each kind recorded, the oldest dropped past it: the back
     // end of a long run without a display shows a box for every error the
     // script meets, each a few kilobytes with its call stack.
-    static constexpr size_t kShowingsKept = 256;
+    static constexpr size_t kShowingsKept = 1024;
 
     CScriptedDialogBackend() = default;
     explicit CScriptedDialogBackend(bool logShowings) : m_logShowings(logShowings) {}
