@@ -27,8 +27,6 @@
 //     of empty functions: 8 asks cost about one (the file read once).
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -315,22 +313,17 @@ BENCHMARK(BM_BackLogBreaksAfterBlankLinesGrowth)->Arg(65536)->Arg(524000)->Unit(
 // a line at 65,536 and 131,072 lines, 32 and 46 ms for all the breaks.
 void BM_BackLogBreaksWithoutTextGrowth(benchmark::State& state) {
     const auto n = static_cast<int64_t>(state.range(0));
-    // The list's block is mapped apart from the heap's arena at this size.
-    const auto heapAndMapped = [] {
-        const struct mallinfo2 info = mallinfo2();
-        return static_cast<double>(info.uordblks + info.hblkhd);
-    };
     double kept = 0;
     size_t imageBytes = 0;
     int32_t lines = 0;
     for (auto _ : state) {
-        const double before = heapAndMapped();
+        const double before = benchpeak::HeapAndMappedBytes();
         gorsk::CADVLogList list;
         for (int64_t i = 0; i < n; ++i) {
             list.NewLine();
             list.NewEntry();
         }
-        kept = heapAndMapped() - before;
+        kept = benchpeak::HeapAndMappedBytes() - before;
         lines = list.GetLineCount(0);
         imageBytes = list.MakeImage().size();
     }

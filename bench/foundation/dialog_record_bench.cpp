@@ -7,18 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <string>
 
+#include "bench/bench_peak.h"
 #include "platform/window/dialog.h"
 
 namespace {
-
-double HeapAndMappedBytes() {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
-}
 
 void BM_HeadlessErrorDialogsShownGrowth(benchmark::State& state) {
     const auto n = static_cast<int64_t>(state.range(0));
@@ -30,13 +24,13 @@ void BM_HeadlessErrorDialogsShownGrowth(benchmark::State& state) {
     double kept = 0;
     size_t recorded = 0;
     for (auto _ : state) {
-        const double before = HeapAndMappedBytes();
+        const double before = benchpeak::HeapAndMappedBytes();
         platform::CScriptedDialogBackend backend;
         for (int64_t i = 0; i < n; ++i) {
             backend.QueueVMErrorAnswer(platform::VMErrorChoice::Continue);
             benchmark::DoNotOptimize(backend.ShowVMErrorDialog(request));
         }
-        kept = HeapAndMappedBytes() - before;
+        kept = benchpeak::HeapAndMappedBytes() - before;
         recorded = backend.ShownVMErrorDialogs().size();
     }
     state.counters["showings"] = static_cast<double>(n);
