@@ -42,4 +42,12 @@ private:
 // over, beside what it held before, where the resident peak says nothing.
 inline double HeapMegabytes() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
+// The same in bytes with the blocks mapped apart from the heap's arena, as
+// glibc maps each large one (a long list's storage), which the heap alone
+// leaves out.
+inline double HeapAndMappedBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
 }  // namespace benchpeak

@@ -338,6 +338,37 @@ void BM_BackLogBreaksAfterBlankLinesGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_BackLogBreaksAfterBlankLinesGrowth)->Arg(65536)->Arg(524000)->Unit(benchmark::kMillisecond);
 
+// A script breaking the back log after a blank line n times with no text
+// between (a message without text), beside 2n: the entry without text is
+// reused and keeps the blank lines, which the next text follows, as a
+// script adding lines to any entry keeps them. What the log then holds and
+// the image a save of it makes, each a line: the line's string in a list
+// that grows by doubling (32 to 64 bytes), a byte of image; a save is
+// refused once the reader's load charge (64 bytes a line, 64 MiB) would be
+// passed, about a million lines. Measured: 64 bytes held and one image byte
+// a line at 65,536 and 131,072 lines, 32 and 46 ms for all the breaks.
+void BM_BackLogBreaksWithoutTextGrowth(benchmark::State& state) {
+    const auto n = static_cast<int64_t>(state.range(0));
+    double kept = 0;
+    size_t imageBytes = 0;
+    int32_t lines = 0;
+    for (auto _ : state) {
+        const double before = benchpeak::HeapAndMappedBytes();
+        gorsk::CADVLogList list;
+        for (int64_t i = 0; i < n; ++i) {
+            list.NewLine();
+            list.NewEntry();
+        }
+        kept = benchpeak::HeapAndMappedBytes() - before;
+        lines = list.GetLineCount(0);
+        imageBytes = list.MakeImage().size();
+    }
+    state.counters["lines_held"] = static_cast<double>(lines);
+    state.counters["bytes_a_line"] = kept / static_cast<double>(n);
+    state.counters["image_bytes_a_line"] = static_cast<double>(imageBytes) / static_cast<double>(n);
+}
+BENCHMARK(BM_BackLogBreaksWithoutTextGrowth)->Arg(65536)->Arg(131072)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // A function of n statements beside one of 2n, none of them an `if`: a
 // script asking at each statement it runs whether the function holds a
 // lower-case `if` walked every statement at each question.

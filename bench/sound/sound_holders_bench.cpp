@@ -382,3 +382,21 @@ void BM_PrepareLookupsOfOneName(benchmark::State& state) {
 BENCHMARK(BM_PrepareLookupsOfOneName)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// An Ogg of 965 KB held whole, prepared again as a script does each frame:
+// after the first, its opening and its decoding are kept, known by its
+// bytes' CRC. The bytes read for CRCs a Prepare, beside the sound's size:
+// 1.93 MB before the opening was given the CRC the Prepare had, 965 KB now.
+void BM_KeptOggPreparedAgainCrcs(benchmark::State& state) {
+    const soundtools::SVorbisBook small;
+    const std::vector<uint8_t> sound = soundtools::MakeOggOfBooks({small}, 5000, 2);
+    const uint64_t before = murrin::SoundBytesCrcRead();
+    SoundPreparedAgain(state, sound, false);
+    state.counters["crcBytesAPrepare"] =
+        static_cast<double>(murrin::SoundBytesCrcRead() - before) / static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_KeptOggPreparedAgainCrcs)->Arg(1)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "foundation/format.h"
 #include "foundation/logline.h"
@@ -73,7 +74,8 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
     common::CInterfacePtr<CWaveFormat> format(new CWaveFormat());
     const std::string shown = name.empty() ? platform::text::Utf8ToCodePageLossy("（メモリ上のデータ）") : name;
     CSoundLoadLines lines(m_told, shown);
-    common::CInterfacePtr<ISoundData> source = CreateSoundData(data, size, format.Get(), shown, opening);
+    const auto bytesCrc = decoded ? std::optional<uint32_t>(decoded->key.fileCrc) : std::nullopt;
+    common::CInterfacePtr<ISoundData> source = CreateSoundData(data, size, format.Get(), shown, opening, bytesCrc);
     if (!source.IsValid()) return false;
     // A format no buffer plays is refused before an effect chain is made for it.
     if (!IsBufferFormat(*format.Get())) {

@@ -38,7 +38,8 @@ public:
     // (RefusedForRoom tells): the caller names what the room was for.
     // opening: as CreateSoundData takes it. decoded: where a sound held
     // whole is filled from a decoding kept for its bytes and chain, or keeps
-    // the one its fill makes.
+    // the one its fill makes; its key's CRC is that of the image, which the
+    // opening then does not compute again.
     bool Load(const void* data, uint32_t size, const std::string& filter, const std::string& name = std::string(),
               uint64_t room = UINT64_MAX, SOggOpening* opening = nullptr, const SDecodedSoundSlot* decoded = nullptr);
     bool LoadNamed(const std::string& name, IMemory* file, const std::string& filter, uint64_t room = UINT64_MAX,

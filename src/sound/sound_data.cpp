@@ -25,7 +25,8 @@ uint64_t SoundDecoderBytes(const void* data, uint32_t bytes) {
 }
 
 common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t bytes, IWaveFormat* format,
-                                                  const std::string& name, SOggOpening* opening) {
+                                                  const std::string& name, SOggOpening* opening,
+                                                  std::optional<uint32_t> bytesCrc) {
     if (!format) return {};
     common::CInterfacePtr<ISoundData> source;
     CSoundDataOgg* ogg = nullptr;
@@ -35,7 +36,7 @@ common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t byt
         default: return {};
     }
     const bool opened =
-        ogg && opening ? ogg->OpenMemoryKnown(data, bytes, *opening) : source->OpenMemory(data, bytes);
+        ogg && opening ? ogg->OpenMemoryKnown(data, bytes, *opening, bytesCrc) : source->OpenMemory(data, bytes);
     if (opening) *opening = ogg ? ogg->Opening() : SOggOpening{};
     if (!opened) {
         const SVorbisBookCost refused = ogg ? ogg->RefusedCodebooks() : SVorbisBookCost{};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundation/interface.h"
@@ -62,10 +63,11 @@ struct SOggOpening;
 // source cannot open. An Ogg refused for what its codebooks would cost is
 // logged with the name given. opening, when given, is what an earlier open
 // of the same bytes found (an Ogg opens from it), and receives what this
-// open found.
+// open found. bytesCrc: the bytes' CRC when the caller has it.
 common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t bytes, IWaveFormat* format,
                                                   const std::string& name = std::string(),
-                                                  SOggOpening* opening = nullptr);
+                                                  SOggOpening* opening = nullptr,
+                                                  std::optional<uint32_t> bytesCrc = std::nullopt);
 
 // The source itself for an empty effect name; otherwise the source through
 // the named effect chain, which then owns and adjusts the format record. A

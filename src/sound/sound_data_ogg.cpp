@@ -25,6 +25,7 @@ namespace {
 constexpr uint32_t kOggDecodeStep = 4096;
 
 std::atomic<uint64_t> g_streamsWalked{0};
+std::atomic<uint64_t> g_crcBytesRead{0};
 
 // The packets that end on a page whose checksum holds: the decoder reads no
 // others. The last page's granule states the stream's length, but a packet
@@ -379,6 +380,13 @@ bool CSoundDataOgg::OpenMemory(const void* data, uint32_t bytes) {
 
 uint64_t OggStreamsWalked() { return g_streamsWalked.load(std::memory_order_relaxed); }
 
+uint32_t SoundBytesCrc(const void* data, uint32_t bytes) {
+    g_crcBytesRead.fetch_add(bytes, std::memory_order_relaxed);
+    return quibb::ComputeCrc32(data, bytes);
+}
+
+uint64_t SoundBytesCrcRead() { return g_crcBytesRead.load(std::memory_order_relaxed); }
+
 bool CSoundDataOgg::OpenDecoder(bool seekable) {
     if (seekable) g_streamsWalked.fetch_add(1, std::memory_order_relaxed);
     m_decoder = std::make_unique<SDecoder>();
@@ -455,11 +463,18 @@ bool CSoundDataOgg::StartDecoder() {
     return true;
 }
 
-bool CSoundDataOgg::OpenMemoryKnown(const void* data, uint32_t bytes, const SOggOpening& known) {
+bool CSoundDataOgg::OpenMemoryKnown(const void* data, uint32_t bytes, const SOggOpening& known,
+                                    std::optional<uint32_t> bytesCrc) {
     Close();
     if (!data || bytes == 0) return false;
-    if (known.channels < 1 || bytes != known.fileBytes || quibb::ComputeCrc32(data, bytes) != known.fileCrc)
-        return OpenMemory(data, bytes);
+    const bool mayBeKnown = known.channels >= 1 && bytes == known.fileBytes;
+    if (mayBeKnown && !bytesCrc) bytesCrc = SoundBytesCrc(data, bytes);
+    if (!mayBeKnown || *bytesCrc != known.fileCrc) {
+        // What this open finds is then kept under the CRC already had.
+        const bool opened = OpenMemory(data, bytes);
+        m_compressedCrc = bytesCrc;
+        return opened;
+    }
     const auto* p = static_cast<const uint8_t*>(data);
     m_compressed.assign(p, p + bytes);
     // Checked as at every open: a CRC is no proof that the bytes are those.
@@ -483,7 +498,8 @@ bool CSoundDataOgg::OpenMemoryKnown(const void* data, uint32_t bytes, const SOgg
 
 SOggOpening CSoundDataOgg::Opening() {
     if (!m_opened) return {};
-    if (!m_compressedCrc) m_compressedCrc = quibb::ComputeCrc32(m_compressed.data(), m_compressed.size());
+    if (!m_compressedCrc)
+        m_compressedCrc = SoundBytesCrc(m_compressed.data(), static_cast<uint32_t>(m_compressed.size()));
     return SOggOpening{m_format.GetChannels(),
                        m_format.GetSamplesPerSec(),
                        m_totalSamples,

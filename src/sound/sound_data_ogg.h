@@ -58,6 +58,11 @@ struct SOggOpening {
 // How many times decoders opened a whole stream, walking its chain, since
 // the process started.
 uint64_t OggStreamsWalked();
+// The CRC-32 of a sound's bytes, which kept openings and decodings are known
+// by: about 0.3 ms a megabyte, so a Prepare reads them once.
+uint32_t SoundBytesCrc(const void* data, uint32_t bytes);
+// How many bytes SoundBytesCrc has read since the process started.
+uint64_t SoundBytesCrcRead();
 
 class CSoundDataOgg : public common::SuicideRefCounter<ISoundData> {
 public:
@@ -69,8 +74,10 @@ public:
     // The same bytes as an earlier open that found known: the decoder reads
     // the first link's headers only, and the others as it meets them; it
     // walks the chain only if the stream is sought somewhere else than its
-    // start. What it plays is what a fresh open plays.
-    bool OpenMemoryKnown(const void* data, uint32_t bytes, const SOggOpening& known);
+    // start. What it plays is what a fresh open plays. bytesCrc: the bytes'
+    // CRC when the caller has it, so that it is not computed again.
+    bool OpenMemoryKnown(const void* data, uint32_t bytes, const SOggOpening& known,
+                         std::optional<uint32_t> bytesCrc = std::nullopt);
     // What the last open found (channels 0 when it failed).
     SOggOpening Opening();
     bool Close() override;

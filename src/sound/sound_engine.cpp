@@ -4,7 +4,6 @@
 
 #include "exdata/define_tree.h"
 #include "exdata/main_ex_file.h"
-#include "foundation/compression.h"
 #include "foundation/debug_info.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
@@ -146,7 +145,7 @@ bool CSoundPlayer::Prepare(CSoundChannel* channel, const std::string& name, cons
     if (stands && !channel->IsStreaming()) {
         const auto size = static_cast<uint32_t>(file->GetSize());
         decoded.sounds = m_decoded;
-        decoded.key = SDecodedSoundKey{place.key, size, quibb::ComputeCrc32(file->GetBuffer(), size), filter,
+        decoded.key = SDecodedSoundKey{place.key, size, SoundBytesCrc(file->GetBuffer(), size), filter,
                                        filter.empty() ? 0 : exfile::DefinitionChanges()};
     }
     const bool loaded =

@@ -80,7 +80,9 @@ void QPKFactoryDispatch(SVMValue* result, unsigned index, SHLLArg** args) {
         result->SetBool(IsArchiveNameConfined(name) && factory->Open(IntArg(args, 0), name.c_str()));
         return;
     }
-    IQPKFile* archive = factory->GetArchive(IntArg(args, 0));
+    // A slot nothing was opened into answers as an empty archive would,
+    // without one being made for it.
+    IQPKFile* archive = factory->FindArchive(IntArg(args, 0));
     if (!archive) {
         SetEmptyResult(*result, index);
         return;

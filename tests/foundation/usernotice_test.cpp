@@ -265,6 +265,36 @@ TEST_F(UserNotice, ErrorDialogOutcomes) {
     }
 }
 
+// A run without a display may show a box at every error for hours: the
+// record keeps the latest showings of each kind, in order, and answers are
+// taken as ever.
+TEST(ScriptedDialogs, TheRecordKeepsTheLatestShowingsOfEachKind) {
+    constexpr size_t kept = platform::CScriptedDialogBackend::kShowingsKept;
+    for (const size_t shows : {kept, kept + 1, 3 * kept + 5}) {
+        SCOPED_TRACE(shows);
+        platform::CScriptedDialogBackend dialogs;
+        for (size_t i = 0; i < shows; ++i) {
+            dialogs.QueueMessageBoxAnswer(i % 2 ? platform::IDNO : platform::IDYES);
+            dialogs.QueueVMErrorAnswer(i % 2 ? VMErrorChoice::Continue : VMErrorChoice::Stop);
+            platform::SMessageBoxRequest box;
+            box.text = "box " + std::to_string(i);
+            box.style = platform::MB_YESNO;
+            EXPECT_EQ(dialogs.ShowMessageBox(box), i % 2 ? platform::IDNO : platform::IDYES);
+            platform::SVMErrorDialogRequest error;
+            error.message = "error " + std::to_string(i);
+            EXPECT_EQ(dialogs.ShowVMErrorDialog(error), i % 2 ? VMErrorChoice::Continue : VMErrorChoice::Stop);
+        }
+        ASSERT_EQ(dialogs.ShownMessageBoxes().size(), kept);
+        ASSERT_EQ(dialogs.ShownVMErrorDialogs().size(), kept);
+        for (size_t k = 0; k < kept; ++k) {
+            const size_t i = shows - kept + k;
+            EXPECT_EQ(dialogs.ShownMessageBoxes()[k].request.text, "box " + std::to_string(i));
+            EXPECT_EQ(dialogs.ShownMessageBoxes()[k].answer, i % 2 ? platform::IDNO : platform::IDYES);
+            EXPECT_EQ(dialogs.ShownVMErrorDialogs()[k].request.message, "error " + std::to_string(i));
+        }
+    }
+}
+
 TEST_F(UserNotice, IgnoreRequestDoesNotOutliveTheNextOpen) {
     usernotice::CVMErrorDialog dialog;
     dialog.SetMessage("e");

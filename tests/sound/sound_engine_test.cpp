@@ -192,6 +192,37 @@ TEST(SoundEngine, ASoundsLengthIsReadOnceForTheSoundAsItStands) {
     EXPECT_EQ(archive->AllLoads(), loads + 1);
 }
 
+// A Prepare knows a sound as it stands by its bytes' CRC, for both the
+// opening and the decoding kept for it: a game preparing a large Ogg each
+// frame reads its bytes for that once a Prepare, first or kept, held whole
+// or streamed.
+TEST(SoundEngine, APreparedOggsBytesAreReadOnceForTheirCrc) {
+    CSoundEngineFixture f;
+    const auto tone = soundtools::Pcm16Of(soundtools::MakeTonePcm(440, 9000, 22050, 44100, 2, 16));
+    const std::string title = AsText(soundtools::MakeOgg(tone, 2, 44100));
+    const std::string voice = AsText(soundtools::MakeOgg(tone, 2, 22050));
+    f.WriteArchive("codeSound.qpk", {{"BGM\\Title", title}, {"v\\0001", voice}});
+    ASSERT_TRUE(f.Start(soundenginetest::kGroupTableText, true));
+    const struct {
+        const char* name;
+        bool streaming;
+        size_t bytes;
+        int32_t ms;
+    } prepares[] = {{"bgm\\title", false, title.size(), 500}, {"bgm\\title", false, title.size(), 500},
+                    {"bgm\\title", true, title.size(), 500},  {"v\\0001", true, voice.size(), 1000},
+                    {"v\\0001", false, voice.size(), 1000},   {"v\\0001", false, voice.size(), 1000}};
+    int32_t number = 0;
+    for (const auto& p : prepares) {
+        SCOPED_TRACE(std::string(p.name) + (p.streaming ? " streamed" : " whole") + ", prepare " +
+                     std::to_string(number + 1));
+        const uint64_t read = murrin::SoundBytesCrcRead();
+        ASSERT_TRUE(f.Player().PrepareByName(++number, p.name, "", p.streaming));
+        EXPECT_EQ(murrin::SoundBytesCrcRead() - read, p.bytes);
+        ASSERT_TRUE(f.Player().Play(number));
+        EXPECT_EQ(f.Player().GetLength(number), p.ms);
+    }
+}
+
 // Opening an Ogg of many small links walks every link (half a second for a
 // megabyte), and a game may prepare it each frame: what the open finds is
 // kept for the sound as it stands, under whatever spelling finds it, held

@@ -198,6 +198,43 @@ TEST_F(QPKFactoryLibrary, SlotsAnswerEveryQueryFromTheScript) {
     EXPECT_EQ(factory->GetArchive(0)->GetEntryCount(), 0);
 }
 
+TEST_F(QPKFactoryLibrary, SlotsOnlyAskedAboutAnswerEmptyAndGetNoArchive) {
+    // Every query of a slot nothing was opened into, as an empty archive
+    // answers it; the array keeps what it held.
+    RunMain(R"(
+    Push 9
+    CallHll QPKFactory.GetArchiveEntryCount, 0
+    Push 1000000
+    Push 0
+    CallHll QPKFactory.GetArchiveEntryName, 0
+    Push -5
+    NewString "cg"
+    CallHll QPKFactory.FindEntries, 0
+    Push 9
+    NewString "cg"
+    CallHll QPKFactory.FindEntriesByPrefix, 0
+    Push 9
+    NewString "cg"
+    CallHll QPKFactory.FindEntriesBySuffix, 0
+    Push 1000000
+    CallHll QPKFactory.GetFoundCount, 0
+    Push -5
+    Push 0
+    CallHll QPKFactory.GetFoundName, 0
+    Push 9
+    NewString "cg"
+    PushGlobalPage
+    Push 0
+    Ref 1
+    CallHll QPKFactory.FindEntriesToArray, 0
+)", {"kept"});
+    ExpectStack({N(0), S(""), N(0), N(0), N(0), N(0), S("")});
+    EXPECT_EQ(Elements(0), Strings{"kept"});
+    IQPKFactory* factory = qpkfactory::GetQPKFactory();
+    for (const int slot : {9, 1000000, -5}) EXPECT_EQ(factory->FindArchive(slot), nullptr) << slot;
+    EXPECT_TRUE(TakeLog().empty());
+}
+
 TEST_F(QPKFactoryLibrary, AMissingFileIsLoggedAndLeavesTheSlotAsItWas) {
     RunMain(R"(
     Push 1

@@ -20,6 +20,12 @@ bool CQPKFactory::Open(int slot, const char* name) { return name && GetSlotArchi
 
 IQPKFile* CQPKFactory::GetArchive(int slot) { return GetSlotArchive(slot); }
 
+IQPKFile* CQPKFactory::FindArchive(int slot) {
+    std::lock_guard lock(m_lock);
+    const auto found = m_slots.find(slot);
+    return found == m_slots.end() ? nullptr : found->second.Get();
+}
+
 CQPKFile* CQPKFactory::GetSlotArchive(int slot) {
     std::lock_guard lock(m_lock);
     common::CInterfacePtr<CQPKFile>& archive = m_slots[slot];

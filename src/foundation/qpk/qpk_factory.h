@@ -1,5 +1,6 @@
 // The process-wide archive factory: one archive in every numbered slot,
-// created empty on first use, so a slot number is never invalid. The modules
+// created empty when a module takes it or something is opened there, so a
+// slot number is never invalid. The modules
 // open their archive files into fixed slots while they start; scripts reach
 // every slot by number.
 #pragma once
@@ -36,6 +37,7 @@ public:
     bool Exists(const char* name) override;
     bool Open(int slot, const char* name) override;
     IQPKFile* GetArchive(int slot) override;
+    IQPKFile* FindArchive(int slot) override;
 
 private:
     CQPKFile* GetSlotArchive(int slot);

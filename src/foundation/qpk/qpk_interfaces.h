@@ -74,6 +74,10 @@ public:
     // The slot's archive, created empty on first use; never null. No
     // reference is added: the factory keeps the archive alive.
     virtual IQPKFile* GetArchive(int slot) = 0;
+    // The slot's archive when one was made there (by an open or by
+    // GetArchive); null otherwise, and nothing is made: a script asking
+    // about slot numbers costs nothing for the slots it only asks about.
+    virtual IQPKFile* FindArchive(int slot) = 0;
 
 protected:
     ~IQPKFactory() = default;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -38,6 +39,12 @@ T TakeOfferedAnswer(std::deque<T>& answers, const std::vector<T>& offered) {
         if (Contains(offered, answer)) return answer;
     }
     return offered.front();
+}
+
+template <class T>
+void Record(std::deque<T>& shown, T showing) {
+    shown.push_back(std::move(showing));
+    if (shown.size() > CScriptedDialogBackend::kShowingsKept) shown.pop_front();
 }
 
 // SDL's boxes and clipboard serve while the window layer runs on SDL (which
@@ -144,14 +151,14 @@ void CScriptedDialogBackend::QueueVMErrorAnswer(VMErrorChoice answer) { m_vmErro
 
 int CScriptedDialogBackend::ShowMessageBox(const SMessageBoxRequest& request) {
     const int answer = TakeOfferedAnswer(m_messageBoxAnswers, MessageBoxButtons(request.style));
-    m_shownMessageBoxes.push_back({request, answer});
+    Record(m_shownMessageBoxes, SShownMessageBox{request, answer});
     if (m_logShowings) WriteToStderr(MessageBoxLog(request, answer));
     return answer;
 }
 
 VMErrorChoice CScriptedDialogBackend::ShowVMErrorDialog(const SVMErrorDialogRequest& request) {
     const VMErrorChoice answer = TakeOfferedAnswer(m_vmErrorAnswers, VMErrorDialogChoices(request));
-    m_shownVMErrorDialogs.push_back({request, answer});
+    Record(m_shownVMErrorDialogs, SShownVMErrorDialog{request, answer});
     if (m_logShowings) WriteToStderr(VMErrorDialogLog(request, answer));
     return answer;
 }

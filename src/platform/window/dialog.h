@@ -111,13 +111,18 @@ public:
     VMErrorChoice ShowVMErrorDialog(const SVMErrorDialogRequest& request) override;
 };
 
-// For tests: answers from queues of scripted answers and records every
-// showing. An answer that the showing does not offer is dropped, as a click
+// For tests: answers from queues of scripted answers and records the latest
+// showings. An answer that the showing does not offer is dropped, as a click
 // on a disabled button would be, and the next one is tried; with no answer
 // left the default (first) button is pressed. With logging on, each showing
 // is also written to standard error as the log back end writes it.
 class CScriptedDialogBackend final : public IDialogBackend {
 public:
+    // Showings of each kind recorded, the oldest dropped past it: the back
+    // end of a long run without a display shows a box for every error the
+    // script meets, each a few kilobytes with its call stack.
+    static constexpr size_t kShowingsKept = 1024;
+
     CScriptedDialogBackend() = default;
     explicit CScriptedDialogBackend(bool logShowings) : m_logShowings(logShowings) {}
 
@@ -136,14 +141,15 @@ public:
     int ShowMessageBox(const SMessageBoxRequest& request) override;
     VMErrorChoice ShowVMErrorDialog(const SVMErrorDialogRequest& request) override;
 
-    const std::vector<SShownMessageBox>& ShownMessageBoxes() const { return m_shownMessageBoxes; }
-    const std::vector<SShownVMErrorDialog>& ShownVMErrorDialogs() const { return m_shownVMErrorDialogs; }
+    // The latest kShowingsKept of each kind, oldest first.
+    const std::deque<SShownMessageBox>& ShownMessageBoxes() const { return m_shownMessageBoxes; }
+    const std::deque<SShownVMErrorDialog>& ShownVMErrorDialogs() const { return m_shownVMErrorDialogs; }
 
 private:
     std::deque<int> m_messageBoxAnswers;
     std::deque<VMErrorChoice> m_vmErrorAnswers;
-    std::vector<SShownMessageBox> m_shownMessageBoxes;
-    std::vector<SShownVMErrorDialog> m_shownVMErrorDialogs;
+    std::deque<SShownMessageBox> m_shownMessageBoxes;
+    std::deque<SShownVMErrorDialog> m_shownVMErrorDialogs;
     bool m_logShowings = false;
 };
 

@@ -47,6 +47,20 @@ TEST_F(QPKFactoryTest, ASlotNothingWasOpenedIntoHoldsAnEmptyArchive) {
     EXPECT_NE(factory->GetArchive(0), factory->GetArchive(1));
 }
 
+TEST_F(QPKFactoryTest, FindingASlotMakesNoArchive) {
+    WriteArchive("Sound.qpk", OneEntry("bgm\\01.ogg", "music"));
+    IQPKFactory* factory = GetQPKFactory();
+    for (const int slot : {3, -1, 1000000}) {
+        EXPECT_EQ(factory->FindArchive(slot), nullptr) << slot;
+        EXPECT_EQ(factory->FindArchive(slot), nullptr) << "asking again makes none either: " << slot;
+        IQPKFile* taken = factory->GetArchive(slot);
+        EXPECT_EQ(factory->FindArchive(slot), taken) << slot;
+    }
+    ASSERT_TRUE(factory->Open(5, "Sound"));
+    ASSERT_NE(factory->FindArchive(5), nullptr);
+    EXPECT_EQ(factory->FindArchive(5)->GetEntryCount(), 1);
+}
+
 TEST_F(QPKFactoryTest, OpenReadsTheArchiveFileIntoTheSlot) {
     WriteArchive("Sound.qpk", OneEntry("bgm\\01.ogg", "music"));
     WriteArchive("Voice.qpk", OneEntry("v\\0001.ogg", "voice", 2));
