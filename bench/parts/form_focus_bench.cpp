@@ -107,4 +107,64 @@ BENCHMARK(BM_FramesOfFormsAndDeepFocus)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
+// Forms hung below a chain: a saved state of F forms, all children of the
+// deepest of D linked components (the update pass goes 1,000 deep), run
+// through frames with each form moved a pixel a frame. Each form asks for
+// its layer's root as it works out its shade. Rows at (F, D), (2F, D) and
+// (F, 2D).
+bool SaveFormsBelowAChain(int32_t forms, int32_t depth, testsupport::CFakeIntArray& array) {
+    partsengine::CGUIEngine engine;
+    engine.GetMainScene().GetStack().GetTopController();
+    for (int32_t i = depth - 1; i > 0; --i) {
+        const auto parent = engine.GetComponent(kFocusFirstLink + i - 1);
+        if (parent->AttachChild(kFocusFirstLink + i)) parent->GetModel().AddChild(kFocusFirstLink + i);
+    }
+    const auto deepest = engine.GetComponent(kFocusFirstLink + depth - 1);
+    for (int32_t i = 0; i < forms; ++i) {
+        const auto form = engine.GetComponent(kFocusFirstForm + i);
+        form->CreateView(kFocusFormView, 1);
+        if (auto* view = dynamic_cast<partsengine::CGUIFormView*>(form->GetView())) view->Model().SetSize(1, 1);
+        if (deepest->AttachChild(kFocusFirstForm + i)) deepest->GetModel().AddChild(kFocusFirstForm + i);
+    }
+    return engine.SaveGUIState(&array, true);
+}
+
+void BM_FramesOfFormsHungDeepGrowth(benchmark::State& state) {
+    const auto forms = int32_t(state.range(0));
+    const auto depth = int32_t(state.range(1));
+    const CFormFocusBenchHost host;
+    testsupport::CFakeIntArray array;
+    if (!SaveFormsBelowAChain(forms, depth, array)) return state.SkipWithError("the state was not saved");
+    partsengine::CGUIEngine engine;
+    if (!engine.LoadGUIState(&array)) return state.SkipWithError("the state did not load");
+    std::vector<std::shared_ptr<partsengine::CGUIComponent>> formList;
+    for (int32_t i = 0; i < forms; ++i) formList.push_back(engine.FindComponent(kFocusFirstForm + i));
+    if (formList.empty() || !formList.back() || formList.back()->GetLayerRoot() == nullptr)
+        return state.SkipWithError("the forms did not load below the chain");
+    engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+    float x = 0.0f;
+    int64_t frames = 0;
+    const uint64_t stepsBefore = partsengine::CGUIComponent::LayerRootSteps();
+    for (auto _ : state) {
+        x = x == 0.0f ? 1.0f : 0.0f;
+        for (const auto& form : formList) form->SetPos(x, x);
+        engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        ++frames;
+    }
+    state.counters["forms"] = double(forms);
+    state.counters["depth"] = double(depth);
+    state.counters["state_bytes"] = double(array.items.size() * sizeof(array.items[0]));
+    // The steps up the parents the frame's walks to the layer's root took.
+    state.counters["root_steps"] =
+        double(partsengine::CGUIComponent::LayerRootSteps() - stepsBefore) / double(frames > 0 ? frames : 1);
+}
+BENCHMARK(BM_FramesOfFormsHungDeepGrowth)
+    ->Args({500, 2})
+    ->Args({250, 499})
+    ->Args({500, 499})
+    ->Args({250, 998})
+    ->Args({500, 998})
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
