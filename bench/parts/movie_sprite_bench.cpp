@@ -293,7 +293,15 @@ void BM_MovieRefusedSetEveryFrame(benchmark::State& state) {
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     // A name of each run's own: a refusal is told once a name.
-    const std::string name = (state.range(1) == 0 ? "refused" : "gone") + std::to_string(state.range(0)) + ".riri";
+    const std::string name = (state.range(1) == 0 ? "refused" : state.range(1) == 1 ? "gone" : "long_gone") +
+                             std::to_string(state.range(0)) + ".riri";
+    // 2: the name no file has in a game folder last written an hour ago, as
+    // a game's stands (a folder written within the last seconds is listed
+    // again at each miss, in case a change shares its time stamp).
+    if (state.range(1) == 2) {
+        const std::filesystem::path native = platform::fs::ToNativePath(folder);
+        std::filesystem::last_write_time(native, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
     const common::CInterfacePtr<partsengine::CMovieSprite> part(new partsengine::CMovieSprite);
     benchlog::CLogBytes log;
     long logBytes = 0;
@@ -311,6 +319,8 @@ BENCHMARK(BM_MovieRefusedSetEveryFrame)
     ->Args({1200, 0})
     ->Args({600, 1})
     ->Args({1200, 1})
+    ->Args({600, 2})
+    ->Args({1200, 2})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
