@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "tools/riri/riri_encoder.h"
 #include "video/riri_decoder.h"
@@ -230,5 +232,47 @@ BENCHMARK(BM_RiriWakeOfVectorBPictures)
     ->Args({1024, -1})->Args({2048, -1})
     ->Args({256, -2047})->Args({512, -2047})->Args({1024, -2047})->Args({2048, -2047})
     ->Unit(benchmark::kMillisecond);
+
+// A movie of one 16 x 16 picture whose sound is 1 MiB of bytes no buffer
+// plays, opened again at every frame by a script waiting for it to play (a
+// part made afresh each time, as a script's open makes one): each open read
+// the sound image again and asked a channel for it. Args: asks (n and 2n).
+class CRiriRefusingSound final : public riri::IRiriSoundPlayer {
+public:
+    bool LoadMemory(int32_t, const uint8_t*, uint32_t, int32_t) override {
+        ++loads;
+        return false;
+    }
+    bool SetLoop(int32_t, int32_t) override { return true; }
+    bool Play(int32_t) override { return true; }
+    bool Stop(int32_t) override { return true; }
+    bool IsPlaying(int32_t) override { return false; }
+    bool Seek(int32_t, uint32_t) override { return true; }
+    int32_t GetPosition(int32_t) override { return 0; }
+    bool ReleaseChannel(int32_t) override { return true; }
+    // As the engine's channels refuse a format no buffer plays.
+    bool RefusesImage(const uint8_t*, uint32_t) override { return true; }
+    int64_t loads = 0;
+};
+
+void BM_RiriMovieOfRefusedSoundOpenedAgain(benchmark::State& state) {
+    const std::vector<uint8_t> rgba(16 * 16 * 4, 99);
+    riritools::SRiriMovie movie =
+        riritools::RiriEncodeFrames({riritools::RiriYuvFromRgba(rgba.data(), 16, 16, 16 * 4)}, 100, "I", 4);
+    movie.sound.assign(size_t(1) << 20, 'X');
+    const auto bytes = riritools::WriteRiriMovie(movie);
+    const std::string path = std::filesystem::temp_directory_path().string() + "/riri_bench_refused_sound_" +
+                             std::to_string(getpid()) + "_" + std::to_string(state.range(0)) + ".riri";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    CRiriRefusingSound sound;
+    int64_t opened = 0;
+    for (auto _ : state)
+        for (int64_t ask = 0; ask < state.range(0); ++ask) opened += riri::CRiriPlayer(&sound).Open(path, 1, 0) ? 1 : 0;
+    std::filesystem::remove(path);
+    if (opened != 0) state.SkipWithError("the movie opened");
+    state.counters["asks"] = double(state.range(0));
+    state.counters["channel_loads"] = double(sound.loads);
+}
+BENCHMARK(BM_RiriMovieOfRefusedSoundOpenedAgain)->Arg(600)->Arg(1200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
