@@ -274,7 +274,8 @@ BENCHMARK(BM_StateOfDenseSoundMovieRecordsLoad)->Arg(1)->Arg(4)->Arg(16)->Arg(64
 // not get, for 600 and 1,200 frames (10 and 20 s at 60 frames a second):
 // arg 1 0 a movie refused at its header (8000 x 8000) whose header stretches
 // over a 1 MiB thumbnail, so that reading the header reads the megabyte;
-// 1 a name no file has. The log's bytes and the time of all the frames.
+// 1 a name no file has; 2 the same in a folder last written an hour ago.
+// The log's bytes and the time of all the frames.
 void BM_MovieRefusedSetEveryFrame(benchmark::State& state) {
     CMovieBenchWorld world;
     const std::string folder = mainsystem::GetGameFolder();
@@ -295,9 +296,8 @@ void BM_MovieRefusedSetEveryFrame(benchmark::State& state) {
     // A name of each run's own: a refusal is told once a name.
     const std::string name = (state.range(1) == 0 ? "refused" : state.range(1) == 1 ? "gone" : "long_gone") +
                              std::to_string(state.range(0)) + ".riri";
-    // 2: the name no file has in a game folder last written an hour ago, as
-    // a game's stands (a folder written within the last seconds is listed
-    // again at each miss, in case a change shares its time stamp).
+    // As a game's folder stands: one written within the last seconds is
+    // listed again at each miss, in case a change shares its time stamp.
     if (state.range(1) == 2) {
         const std::filesystem::path native = platform::fs::ToNativePath(folder);
         std::filesystem::last_write_time(native, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
