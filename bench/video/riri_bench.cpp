@@ -263,7 +263,8 @@ void BM_RiriMovieOfRefusedSoundOpenedAgain(benchmark::State& state) {
     const auto bytes = riritools::WriteRiriMovie(movie);
     const std::string path = std::filesystem::temp_directory_path().string() + "/riri_bench_refused_sound_" +
                              std::to_string(getpid()) + "_" + std::to_string(state.range(0)) + ".riri";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     CRiriRefusingSound sound;
     int64_t opened = 0;
     for (auto _ : state)

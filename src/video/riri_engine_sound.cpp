@@ -52,6 +52,8 @@ bool CRiriEngineSound::ReleaseChannel(int32_t channel) {
     return player && player->ReleaseChannel(channel);
 }
 
-bool CRiriEngineSound::RefusesImage(const uint8_t* data, uint32_t size) { return murrin::SoundImageRefused(data, size); }
+bool CRiriEngineSound::RefusesImage(const uint8_t* data, uint32_t size) {
+    return murrin::SoundImageRefused(data, size);
+}
 
 }  // namespace riri
