@@ -39,8 +39,9 @@ public:
 };
 
 // The saved state: the forms, then the chain linked from its deepest end
-// up, so that no link walks the chain already made.
-bool SaveFormsAndChain(int32_t forms, int32_t depth, testsupport::CFakeIntArray& array) {
+// up, so that no link walks the chain already made; hung, the forms are
+// then children of the deepest link.
+bool SaveFormsAndChain(int32_t forms, int32_t depth, testsupport::CFakeIntArray& array, bool hung = false) {
     partsengine::CGUIEngine engine;
     engine.GetMainScene().GetStack().GetTopController();
     for (int32_t i = 0; i < forms; ++i) {
@@ -49,12 +50,15 @@ bool SaveFormsAndChain(int32_t forms, int32_t depth, testsupport::CFakeIntArray&
         // As small as a form is drawn: the state's charge for what it draws
         // then lets the most forms in.
         if (auto* view = dynamic_cast<partsengine::CGUIFormView*>(form->GetView())) view->Model().SetSize(1, 1);
-        form->SetPos(float(i % 40) * 30.0f, float(i / 40 % 24) * 28.0f);
+        if (!hung) form->SetPos(float(i % 40) * 30.0f, float(i / 40 % 24) * 28.0f);
     }
     for (int32_t i = depth - 1; i > 0; --i) {
         const auto parent = engine.GetComponent(kFocusFirstLink + i - 1);
         if (parent->AttachChild(kFocusFirstLink + i)) parent->GetModel().AddChild(kFocusFirstLink + i);
     }
+    const auto deepest = engine.GetComponent(kFocusFirstLink + depth - 1);
+    for (int32_t i = 0; hung && i < forms; ++i)
+        if (deepest->AttachChild(kFocusFirstForm + i)) deepest->GetModel().AddChild(kFocusFirstForm + i);
     return engine.SaveGUIState(&array, true);
 }
 
@@ -112,29 +116,12 @@ BENCHMARK(BM_FramesOfFormsAndDeepFocus)
 // through frames with each form moved a pixel a frame. Each form asks for
 // its layer's root as it works out its shade. Rows at (F, D), (2F, D) and
 // (F, 2D).
-bool SaveFormsBelowAChain(int32_t forms, int32_t depth, testsupport::CFakeIntArray& array) {
-    partsengine::CGUIEngine engine;
-    engine.GetMainScene().GetStack().GetTopController();
-    for (int32_t i = depth - 1; i > 0; --i) {
-        const auto parent = engine.GetComponent(kFocusFirstLink + i - 1);
-        if (parent->AttachChild(kFocusFirstLink + i)) parent->GetModel().AddChild(kFocusFirstLink + i);
-    }
-    const auto deepest = engine.GetComponent(kFocusFirstLink + depth - 1);
-    for (int32_t i = 0; i < forms; ++i) {
-        const auto form = engine.GetComponent(kFocusFirstForm + i);
-        form->CreateView(kFocusFormView, 1);
-        if (auto* view = dynamic_cast<partsengine::CGUIFormView*>(form->GetView())) view->Model().SetSize(1, 1);
-        if (deepest->AttachChild(kFocusFirstForm + i)) deepest->GetModel().AddChild(kFocusFirstForm + i);
-    }
-    return engine.SaveGUIState(&array, true);
-}
-
 void BM_FramesOfFormsHungDeepGrowth(benchmark::State& state) {
     const auto forms = int32_t(state.range(0));
     const auto depth = int32_t(state.range(1));
     const CFormFocusBenchHost host;
     testsupport::CFakeIntArray array;
-    if (!SaveFormsBelowAChain(forms, depth, array)) return state.SkipWithError("the state was not saved");
+    if (!SaveFormsAndChain(forms, depth, array, true)) return state.SkipWithError("the state was not saved");
     partsengine::CGUIEngine engine;
     if (!engine.LoadGUIState(&array)) return state.SkipWithError("the state did not load");
     std::vector<std::shared_ptr<partsengine::CGUIComponent>> formList;

@@ -131,7 +131,13 @@ BENCHMARK(BM_RiriCopyFrames)->Args({1280, 720})->Args({640, 480})->Unit(benchmar
 // that it opens without a main system's timer.
 class CRiriBenchSound final : public riri::IRiriSoundPlayer {
 public:
-    bool LoadMemory(int32_t, const uint8_t*, uint32_t, int32_t) override { return true; }
+    // Refusing, it refuses every sound for its bytes, as the engine's
+    // channels refuse a format no buffer plays.
+    explicit CRiriBenchSound(bool refusing = false) : m_refusing(refusing) {}
+    bool LoadMemory(int32_t, const uint8_t*, uint32_t, int32_t) override {
+        ++loads;
+        return !m_refusing;
+    }
     bool SetLoop(int32_t, int32_t) override { return true; }
     bool Play(int32_t) override { return true; }
     bool Stop(int32_t) override { return true; }
@@ -139,6 +145,11 @@ public:
     bool Seek(int32_t, uint32_t) override { return true; }
     int32_t GetPosition(int32_t) override { return 0; }
     bool ReleaseChannel(int32_t) override { return true; }
+    bool RefusesImage(const uint8_t*, uint32_t) override { return m_refusing; }
+    int64_t loads = 0;
+
+private:
+    bool m_refusing;
 };
 
 // One 2048 x 2048 key picture and `copies` P pictures 10 ms apart that copy
@@ -237,24 +248,6 @@ BENCHMARK(BM_RiriWakeOfVectorBPictures)
 // plays, opened again at every frame by a script waiting for it to play (a
 // part made afresh each time, as a script's open makes one): each open read
 // the sound image again and asked a channel for it. Args: asks (n and 2n).
-class CRiriRefusingSound final : public riri::IRiriSoundPlayer {
-public:
-    bool LoadMemory(int32_t, const uint8_t*, uint32_t, int32_t) override {
-        ++loads;
-        return false;
-    }
-    bool SetLoop(int32_t, int32_t) override { return true; }
-    bool Play(int32_t) override { return true; }
-    bool Stop(int32_t) override { return true; }
-    bool IsPlaying(int32_t) override { return false; }
-    bool Seek(int32_t, uint32_t) override { return true; }
-    int32_t GetPosition(int32_t) override { return 0; }
-    bool ReleaseChannel(int32_t) override { return true; }
-    // As the engine's channels refuse a format no buffer plays.
-    bool RefusesImage(const uint8_t*, uint32_t) override { return true; }
-    int64_t loads = 0;
-};
-
 void BM_RiriMovieOfRefusedSoundOpenedAgain(benchmark::State& state) {
     const std::vector<uint8_t> rgba(16 * 16 * 4, 99);
     riritools::SRiriMovie movie =
@@ -265,7 +258,7 @@ void BM_RiriMovieOfRefusedSoundOpenedAgain(benchmark::State& state) {
                              std::to_string(getpid()) + "_" + std::to_string(state.range(0)) + ".riri";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    CRiriRefusingSound sound;
+    CRiriBenchSound sound(true);
     int64_t opened = 0;
     for (auto _ : state)
         for (int64_t ask = 0; ask < state.range(0); ++ask) opened += riri::CRiriPlayer(&sound).Open(path, 1, 0) ? 1 : 0;
