@@ -364,10 +364,19 @@ void CGUIComponent::ResetViewStateTree() {
 
 // ---- geometry
 
+namespace {
+
+uint64_t g_parentZSteps = 0;
+
+}  // namespace
+
+uint64_t CGUIComponent::ParentZSteps() { return g_parentZSteps; }
+
 int32_t CGUIComponent::GetParentZ() const {
     int32_t z = 0;
     std::shared_ptr<CGUIComponent> parent = FindParent();
     for (size_t steps = WalkBudget(); parent && steps > 0; --steps) {
+        ++g_parentZSteps;
         z = AddZ(z, parent->m_model.PosZ);
         parent = parent->FindParent();
     }
@@ -389,8 +398,14 @@ int32_t ChildAbsoluteZ(const CGUIComponent& child, const CGUIComponent& parent, 
 
 }  // namespace
 
-int32_t CGUIComponent::GetMaxZ() const {
-    const int32_t own = GetAbsoluteZ();
+int32_t CGUIComponent::GetMaxZ() const { return MaxZFrom(GetAbsoluteZ()); }
+
+CGUIComponent::SZRange CGUIComponent::GetZRangeUnder(const CGUIComponent& parent, int32_t parentZ) const {
+    const int32_t own = ChildAbsoluteZ(*this, parent, parentZ);
+    return SZRange{own, MaxZFrom(own)};
+}
+
+int32_t CGUIComponent::MaxZFrom(int32_t own) const {
     int32_t best = own;
     WalkDescendants(own, [&](const std::shared_ptr<CGUIComponent>& c, const CGUIComponent& parent, int32_t parentZ,
                              int32_t& z) {

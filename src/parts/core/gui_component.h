@@ -271,6 +271,16 @@ public:
     int32_t GetAbsoluteZ() const;
     int32_t GetParentZ() const;
     int32_t GetMaxZ() const;
+    // Its absolute Z and the largest of its subtree's, the absolute Z taken
+    // from the given parent's (parentZ) when it names that parent, as a
+    // view placing many children asks once for their parent.
+    struct SZRange {
+        int32_t own = 0;
+        int32_t max = 0;
+    };
+    SZRange GetZRangeUnder(const CGUIComponent& parent, int32_t parentZ) const;
+    // The steps up the parents the walks for absolute Z values took (main thread).
+    static uint64_t ParentZSteps();
     void SetPos(float x, float y);
     float GetPosX() const;
     float GetPosY() const;
@@ -471,6 +481,8 @@ private:
     mutable uint64_t m_clipperShape = 0;
     mutable uint64_t m_clipperWalk = 0;
     mutable bool m_clipperBelow = false;
+    // The largest absolute Z of the subtree, its own being own.
+    int32_t MaxZFrom(int32_t own) const;
     // The first ancestor with a controller by the parents alone, kept for
     // one pass and tree shape (pass 0: none).
     uint64_t m_rootPass = 0;
