@@ -64,7 +64,8 @@ bool SaveFormsAndChain(int32_t forms, int32_t depth, testsupport::CFakeIntArray&
         engine.GetComponent(holder)->CreateView(kFocusGroupView, 1);
         if (deepest->AttachChild(holder)) deepest->GetModel().AddChild(holder);
     }
-    for (int32_t i = 0; hung && i < forms; ++i) (void)engine.GetComponent(holder)->InsertChild(1 << 30, kFocusFirstForm + i);
+    for (int32_t i = 0; hung && i < forms; ++i)
+        (void)engine.GetComponent(holder)->InsertChild(1 << 30, kFocusFirstForm + i);
     return engine.SaveGUIState(&array, true);
 }
 
