@@ -15,6 +15,7 @@
 #include "parts/controls/form_group_model.h"
 #include "parts/controls/form_group_view.h"
 #include "parts/controls/form_view.h"
+#include "parts/controls/linked_chain.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
 #include "parts/core/gui_component.h"
@@ -376,8 +377,7 @@ TEST_F(FormGroupViewTest, AGroupHungDeepArrangesItsFormsWithOneWalkAFrame) {
     constexpr int32_t kFirstLink = 1000;
     constexpr int32_t kForms = 60;
     constexpr int32_t kFirstForm = 3000;
-    for (int32_t i = kDepth - 1; i > 0; --i)
-        ASSERT_TRUE(Component(kFirstLink + i - 1)->InsertChild(1 << 30, kFirstLink + i));
+    ASSERT_TRUE(controlstest::LinkChain([this](int32_t n) { return Component(n); }, kFirstLink, kDepth));
     ASSERT_TRUE(Component(kFirstLink + kDepth - 1)->InsertChild(1 << 30, 5));
     for (int32_t i = 0; i < kForms; ++i) AddForm(kFirstForm + i, 0, 0, 40, 40);
     // The second form holds a part 25 deeper.

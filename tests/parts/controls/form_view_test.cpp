@@ -13,6 +13,7 @@
 #include "parts/controls/control_views.h"
 #include "parts/controls/form_view.h"
 #include "parts/controls/layout_box_view.h"
+#include "parts/controls/linked_chain.h"
 #include "parts/controls/panel_view.h"
 #include "parts/controls/scrollbar_view.h"
 #include "parts/core/draw_state.h"
@@ -501,8 +502,7 @@ TEST_F(FormViewTest, FormsHungBelowADeepChainFindTheirLayerWithOneWalkAFrame) {
     constexpr int32_t kFirstLink = 100;
     constexpr int32_t kForms = 60;
     constexpr int32_t kFirstForm = 2000;
-    for (int32_t i = kDepth - 1; i > 0; --i)
-        ASSERT_TRUE(Component(kFirstLink + i - 1)->InsertChild(1 << 30, kFirstLink + i));
+    ASSERT_TRUE(controlstest::LinkChain([this](int32_t n) { return Component(n); }, kFirstLink, kDepth));
     ASSERT_TRUE(Component(1)->InsertChild(1 << 30, kFirstLink));
     const auto deepest = Component(kFirstLink + kDepth - 1);
     std::vector<std::shared_ptr<CGUIComponent>> forms;
