@@ -42,6 +42,7 @@
 #include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
 #include "cg/manager/cg_manager.h"
+#include "cg/sprites/sprite_engine.h"
 #include "cg/text/text_surface_cache.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
@@ -55,11 +56,14 @@
 #include "parts/controls/control_views.h"
 #include "parts/controls/message_window_view.h"
 #include "parts/sprites/parts_view.h"
+#include "parts/core/draw_state.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_engine.h"
+#include "parts/core/parts_host.h"
 #include "parts/core/parts_names.h"
+#include "parts/core/projection.h"
 #include "parts/sprites/construction_limits.h"
 #include "parts/sprites/loop_cg_sprite.h"
 #include "parts/sprites/numeral_sprite.h"
@@ -532,6 +536,41 @@ void BM_BuildActivityOfLoopCGs(benchmark::State& state) {
     benchparts::RunTemplateBuild(state, text);
 }
 BENCHMARK(BM_BuildActivityOfLoopCGs)->Arg(6)->Arg(40)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Frames of one loop CG part of n pictures (a record of 40 bytes, the same
+// picture each time), moved a pixel each frame: its time step, its drawing,
+// its hand-off to the draw list and a hit test, as a hovered part's frame
+// makes them. Args: pictures (n and 2n, the last the most a loop takes).
+void BM_LoopCGFramesGrowth(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    partsengine::SPartsEngineHost host;
+    host.viewSize = [] { return common::CSize(1280, 720); };
+    partsengine::SetPartsEngineHost(host);
+    partsengine::ResetGlobalProjection(1280, 720);
+    const auto n = int32_t(state.range(0));
+    common::CInterfacePtr<partsengine::CLoopCGSprite> loop(new partsengine::CLoopCGSprite);
+    if (!loop->SetLoopCG("picture", 0, n, 16)) return state.SkipWithError("the loop did not load");
+    partsengine::SComposeValues values;
+    int32_t frame = 0;
+    int64_t hits = 0;
+    for (auto _ : state) {
+        values.x = float(frame % 512);
+        partsengine::SDrawState placed;
+        partsengine::ComposeDrawState(placed, values);
+        loop->Advance(16);
+        partsengine::SDrawState drawn = placed;
+        loop->Draw(drawn);
+        loop->Update();
+        hits += loop->HitTest(int32_t(values.x) + 8, 8, placed, false) ? 1 : 0;
+        dalvet::ClearDrawList();
+        ++frame;
+    }
+    partsengine::ClearPartsEngineHost();
+    if (hits != frame) state.SkipWithError("a frame missed its hit");
+    state.counters["pictures"] = double(n);
+}
+BENCHMARK(BM_LoopCGFramesGrowth)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // A template of that many parts, each the bench's 256 x 256 picture
 // mirrored: a copy of the CG each. Before the copies were charged, 1,000

@@ -274,7 +274,8 @@ BENCHMARK(BM_StateOfDenseSoundMovieRecordsLoad)->Arg(1)->Arg(4)->Arg(16)->Arg(64
 // not get, for 600 and 1,200 frames (10 and 20 s at 60 frames a second):
 // arg 1 0 a movie refused at its header (8000 x 8000) whose header stretches
 // over a 1 MiB thumbnail, so that reading the header reads the megabyte;
-// 1 a name no file has. The log's bytes and the time of all the frames.
+// 1 a name no file has; 2 the same in a folder last written an hour ago.
+// The log's bytes and the time of all the frames.
 void BM_MovieRefusedSetEveryFrame(benchmark::State& state) {
     CMovieBenchWorld world;
     const std::string folder = mainsystem::GetGameFolder();
@@ -293,7 +294,14 @@ void BM_MovieRefusedSetEveryFrame(benchmark::State& state) {
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     // A name of each run's own: a refusal is told once a name.
-    const std::string name = (state.range(1) == 0 ? "refused" : "gone") + std::to_string(state.range(0)) + ".riri";
+    const std::string name = (state.range(1) == 0 ? "refused" : state.range(1) == 1 ? "gone" : "long_gone") +
+                             std::to_string(state.range(0)) + ".riri";
+    // As a game's folder stands: one written within the last seconds is
+    // listed again at each miss, in case a change shares its time stamp.
+    if (state.range(1) == 2) {
+        const std::filesystem::path native = platform::fs::ToNativePath(folder);
+        std::filesystem::last_write_time(native, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
     const common::CInterfacePtr<partsengine::CMovieSprite> part(new partsengine::CMovieSprite);
     benchlog::CLogBytes log;
     long logBytes = 0;
@@ -311,6 +319,8 @@ BENCHMARK(BM_MovieRefusedSetEveryFrame)
     ->Args({1200, 0})
     ->Args({600, 1})
     ->Args({1200, 1})
+    ->Args({600, 2})
+    ->Args({1200, 2})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

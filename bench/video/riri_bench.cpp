@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "tools/riri/riri_encoder.h"
 #include "video/riri_decoder.h"
@@ -129,7 +131,13 @@ BENCHMARK(BM_RiriCopyFrames)->Args({1280, 720})->Args({640, 480})->Unit(benchmar
 // that it opens without a main system's timer.
 class CRiriBenchSound final : public riri::IRiriSoundPlayer {
 public:
-    bool LoadMemory(int32_t, const uint8_t*, uint32_t, int32_t) override { return true; }
+    // Refusing, it refuses every sound for its bytes, as the engine's
+    // channels refuse a format no buffer plays.
+    explicit CRiriBenchSound(bool refusing = false) : m_refusing(refusing) {}
+    bool LoadMemory(int32_t, const uint8_t*, uint32_t, int32_t) override {
+        ++loads;
+        return !m_refusing;
+    }
     bool SetLoop(int32_t, int32_t) override { return true; }
     bool Play(int32_t) override { return true; }
     bool Stop(int32_t) override { return true; }
@@ -137,6 +145,11 @@ public:
     bool Seek(int32_t, uint32_t) override { return true; }
     int32_t GetPosition(int32_t) override { return 0; }
     bool ReleaseChannel(int32_t) override { return true; }
+    bool RefusesImage(const uint8_t*, uint32_t) override { return m_refusing; }
+    int64_t loads = 0;
+
+private:
+    bool m_refusing;
 };
 
 // One 2048 x 2048 key picture and `copies` P pictures 10 ms apart that copy
@@ -230,5 +243,30 @@ BENCHMARK(BM_RiriWakeOfVectorBPictures)
     ->Args({1024, -1})->Args({2048, -1})
     ->Args({256, -2047})->Args({512, -2047})->Args({1024, -2047})->Args({2048, -2047})
     ->Unit(benchmark::kMillisecond);
+
+// A movie of one 16 x 16 picture whose sound is 1 MiB of bytes no buffer
+// plays, opened again at every frame by a script waiting for it to play (a
+// part made afresh each time, as a script's open makes one): each open read
+// the sound image again and asked a channel for it. Args: asks (n and 2n).
+void BM_RiriMovieOfRefusedSoundOpenedAgain(benchmark::State& state) {
+    const std::vector<uint8_t> rgba(16 * 16 * 4, 99);
+    riritools::SRiriMovie movie =
+        riritools::RiriEncodeFrames({riritools::RiriYuvFromRgba(rgba.data(), 16, 16, 16 * 4)}, 100, "I", 4);
+    movie.sound.assign(size_t(1) << 20, 'X');
+    const auto bytes = riritools::WriteRiriMovie(movie);
+    const std::string path = std::filesystem::temp_directory_path().string() + "/riri_bench_refused_sound_" +
+                             std::to_string(getpid()) + "_" + std::to_string(state.range(0)) + ".riri";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    CRiriBenchSound sound(true);
+    int64_t opened = 0;
+    for (auto _ : state)
+        for (int64_t ask = 0; ask < state.range(0); ++ask) opened += riri::CRiriPlayer(&sound).Open(path, 1, 0) ? 1 : 0;
+    std::filesystem::remove(path);
+    if (opened != 0) state.SkipWithError("the movie opened");
+    state.counters["asks"] = double(state.range(0));
+    state.counters["channel_loads"] = double(sound.loads);
+}
+BENCHMARK(BM_RiriMovieOfRefusedSoundOpenedAgain)->Arg(600)->Arg(1200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

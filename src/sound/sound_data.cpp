@@ -24,6 +24,12 @@ uint64_t SoundDecoderBytes(const void* data, uint32_t bytes) {
     return VorbisCodebookCost(static_cast<const uint8_t*>(data), bytes).bytes;
 }
 
+bool SoundImageRefused(const void* data, uint32_t bytes) {
+    const int format = DetectSoundFormat(data, bytes);
+    if (format < 0) return true;
+    return format == 1 && !VorbisBooksFit(VorbisCodebookCost(static_cast<const uint8_t*>(data), bytes));
+}
+
 common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t bytes, IWaveFormat* format,
                                                   const std::string& name, SOggOpening* opening,
                                                   std::optional<uint32_t> bytesCrc) {

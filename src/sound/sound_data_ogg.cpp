@@ -417,7 +417,7 @@ bool CSoundDataOgg::CodebooksFit() {
     // The library decodes every codebook a setup header states as it opens
     // the stream, and sorts a book's entries on the stack.
     const SVorbisBookCost books = VorbisCodebookCost(m_compressed.data(), m_compressed.size());
-    if (books.bytes > kVorbisCodebookBytes || books.largestBook > kVorbisBookEntries) {
+    if (!VorbisBooksFit(books)) {
         m_refusedBooks = books;
         m_compressed.clear();
         m_compressed.shrink_to_fit();

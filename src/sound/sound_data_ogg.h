@@ -28,6 +28,10 @@ SVorbisBookCost VorbisCodebookCost(const uint8_t* data, size_t size);
 // a few hundred KB a link.
 constexpr uint64_t kVorbisCodebookBytes = uint64_t{64} << 20;
 constexpr uint32_t kVorbisBookEntries = 65536;
+// Within both limits: a decoder may open over such books.
+inline bool VorbisBooksFit(const SVorbisBookCost& books) {
+    return books.bytes <= kVorbisCodebookBytes && books.largestBook <= kVorbisBookEntries;
+}
 
 // The bytes read since a seek that a seek back to the same place gives again
 // without moving the decoder: a stream's loop range (a sound archive's table

@@ -1,5 +1,6 @@
 #include "video/riri_engine_sound.h"
 
+#include "sound/sound_data.h"
 #include "sound/sound_engine.h"
 
 namespace riri {
@@ -49,6 +50,10 @@ int32_t CRiriEngineSound::GetPosition(int32_t channel) {
 bool CRiriEngineSound::ReleaseChannel(int32_t channel) {
     auto* player = RiriEnginePlayer(m_engine);
     return player && player->ReleaseChannel(channel);
+}
+
+bool CRiriEngineSound::RefusesImage(const uint8_t* data, uint32_t size) {
+    return murrin::SoundImageRefused(data, size);
 }
 
 }  // namespace riri

@@ -87,7 +87,15 @@ bool CRiriPlayer::Open(const std::string& path, int32_t channel, int32_t group) 
     if (HasSound()) {
         if (m_sound == nullptr) return false;
         const auto& image = m_decoder.SoundImage();
-        if (!m_sound->LoadMemory(channel, image.data(), uint32_t(image.size()), group)) return false;
+        if (!m_sound->LoadMemory(channel, image.data(), uint32_t(image.size()), group)) {
+            // A sound its own bytes refuse refuses the movie as its file
+            // stands, which a script may ask for again at every frame; a
+            // channel that failed for another reason is asked again.
+            if (known && m_sound->RefusesImage(image.data(), uint32_t(image.size())) &&
+                int64_t(m_decoder.File().GetSize()) == version.size)
+                KeepRefusedMovie(version);
+            return false;
+        }
         if (!m_sound->SetLoop(channel, 1)) return false;
         m_channel = channel;
         return true;

@@ -33,6 +33,10 @@ public:
     virtual bool Seek(int32_t channel, uint32_t ms) = 0;
     virtual int32_t GetPosition(int32_t channel) = 0;
     virtual bool ReleaseChannel(int32_t channel) = 0;
+    // After a load failed: true when the image's own bytes keep every
+    // channel from taking it, so that the movie that holds it may be kept
+    // as refused while its file stands. Asked again by default.
+    virtual bool RefusesImage(const uint8_t* /*data*/, uint32_t /*size*/) { return false; }
 
 protected:
     ~IRiriSoundPlayer() = default;

@@ -6,11 +6,13 @@
 #include "sound/sound_data_wav.h"
 #include "support/audio_analysis.h"
 #include "support/temp_dir.h"
+#include "tools/sound/dense_books_ogg.h"
 #include "tools/sound/sound_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -68,6 +70,29 @@ TEST(SoundWaveFormat, MillisecondAndByteConversions) {
 }
 
 // ---- WAV
+
+// What a holder may keep as refused for the file that gave the bytes: only
+// what the bytes alone refuse, at the codebooks' bounds and past them.
+TEST(SoundImage, RefusedOnlyForAFormatNoBufferPlaysOrBooksPastTheirLimits) {
+    const soundtools::SVorbisBook small;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool refused;
+    } cases[] = {
+        {"seven bytes", {'R', 'I', 'F', 'F', 1, 2, 3}, true},
+        {"a megabyte of no format", std::vector<uint8_t>(size_t(1) << 20, 'X'), true},
+        {"a WAV", MakeWav(SWavSpec{}), false},
+        {"an Ogg", soundtools::MakeOggOfBooks({small}), false},
+        {"books at their bytes", soundtools::MakeOggOfDenseBooks(murrin::kVorbisCodebookBytes), false},
+        {"books past their bytes", soundtools::MakeOggOfDenseBooks(2 * murrin::kVorbisCodebookBytes), true},
+        {"a book at its entries", soundtools::MakeOggOfBooks({small, {1, murrin::kVorbisBookEntries, true, 0}}), false},
+        {"a book past its entries",
+         soundtools::MakeOggOfBooks({small, {1, murrin::kVorbisBookEntries + 1, true, 0}}), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(murrin::SoundImageRefused(c.bytes.data(), uint32_t(c.bytes.size())), c.refused) << c.what;
+}
 
 TEST(SoundWav, MemoryImagesAcceptedAndRefused) {
     const std::vector<uint8_t> pcm = {1, 2, 3, 4, 5, 6, 7, 8};

@@ -4,6 +4,8 @@
 // thread runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "support/temp_dir.h"
 #include "tools/sound/sound_fixtures.h"
 #include "tools/riri/riri_encoder.h"
+#include "video/riri_engine_sound.h"
 #include "video/riri_player.h"
 #include "video/riri_sound_channel.h"
 
@@ -65,10 +68,13 @@ public:
         calls.push_back("release " + std::to_string(channel));
         return true;
     }
+    bool RefusesImage(const uint8_t*, uint32_t) override { return refusesImage; }
 
     std::vector<std::string> calls;
     std::vector<uint8_t> loaded;
     bool loadResult = true;
+    // Whether a failed load was for the image's own bytes.
+    bool refusesImage = false;
     std::atomic<bool> playing{false};
     std::atomic<int32_t> position{0};
 };
@@ -484,6 +490,42 @@ TEST_F(RiriPlayerTest, SoundMovieIsClockedByItsChannel) {
     EXPECT_EQ(player.GetPosition(), 50);  // a finished sound reads as the end
     player.Close();
     EXPECT_EQ(sound.calls, (std::vector<std::string>{"load 4 2", "loop 4 1", "play 4", "seek 4 0", "release 4"}));
+}
+
+// A movie whose sound a channel would not take for the sound's own bytes is
+// refused as its file stands: a script opening it again at every frame
+// reads it once. A channel failing for another reason is asked again.
+TEST_F(RiriPlayerTest, AMovieWhoseSoundItsBytesRefuseIsReadOnceUntilItChanges) {
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused);
+        SRiriMovie movie = RiriPlayerMovie(RiriPlayerRun(2), 20, true);
+        movie.sound = {'R', 'I', 'F', 'F', 1, 2, 3};
+        const char* name = refused ? "refused_sound.riri" : "failed_channel.riri";
+        const std::string path = Write(movie, name);
+        CRiriFakeSound sound;
+        sound.loadResult = false;
+        sound.refusesImage = refused;
+        const auto loads = [&sound] { return std::count(sound.calls.begin(), sound.calls.end(), "load 4 2"); };
+        riri::CRiriPlayer player(&sound);
+        for (int ask = 0; ask < 4; ++ask) EXPECT_FALSE(player.Open(path, 4, 2));
+        // Another player over the same file, as a part made afresh.
+        EXPECT_FALSE(riri::CRiriPlayer(&sound).Open(path, 4, 2));
+        EXPECT_EQ(loads(), refused ? 1 : 5);
+        // Written again with a sound the channel takes: read again, and it plays.
+        movie.sound.push_back(4);
+        (void)Write(movie, name);
+        sound.loadResult = true;
+        EXPECT_TRUE(player.Open(path, 4, 2));
+        EXPECT_EQ(loads(), refused ? 2 : 6);
+        player.Close();
+    }
+    // The engine's channels tell the sound's own bytes from the rest as the
+    // sound module does: a sound of no format is refused, a WAV is not.
+    riri::CRiriEngineSound engine(nullptr);
+    const std::vector<uint8_t> junk(64, 'X');
+    const std::vector<uint8_t> wav = soundtools::MakeWav(soundtools::SWavSpec{});
+    EXPECT_TRUE(engine.RefusesImage(junk.data(), uint32_t(junk.size())));
+    EXPECT_FALSE(engine.RefusesImage(wav.data(), uint32_t(wav.size())));
 }
 
 TEST_F(RiriPlayerTest, SurfaceSizeRule) {

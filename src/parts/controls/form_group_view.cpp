@@ -63,13 +63,18 @@ void CGUIFormGroupView::Arrange() {
     // of them all).
     std::unordered_set<int32_t> isShown;
     int64_t z = 1;
+    // The forms' absolute Z values are taken from the group's, worked out
+    // once: each form walking up from itself cost the depth at every form.
+    int32_t groupZ = Owner().GetAbsoluteZ();
     for (const int32_t n : numbers) {
         const std::shared_ptr<CGUIComponent> form = FindForm(n);
         if (!form) continue;
         form->SetModelValue(&CGUIModel::PosZ, GroupClamp(z));
         const CGUIModel& m = std::as_const(*form).GetModel();
-        z = std::clamp<int64_t>(z + int64_t(form->GetMaxZ()) - form->GetAbsoluteZ() + kGroupZStep, INT32_MIN,
-                                INT32_MAX);
+        // A form listed from elsewhere in the tree may lie above the group.
+        if (m.ParentNumber != Owner().GetNumber()) groupZ = Owner().GetAbsoluteZ();
+        const CGUIComponent::SZRange range = form->GetZRangeUnder(Owner(), groupZ);
+        z = std::clamp<int64_t>(z + int64_t(range.max) - range.own + kGroupZStep, INT32_MIN, INT32_MAX);
         // A hidden form leaves the tables with the numbers of no form shown.
         if (m.Show && m.ShowOnEditor) {
             shown.push_back(n);

@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "parts/core/controller_link.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/gui_component_walk.h"
+#include "parts/core/gui_controller.h"
+#include "parts/core/gui_model.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/parts_names.h"
@@ -37,6 +40,8 @@ CGUIComponent::CGUIComponent(SConstruct, int32_t number, CPartsListMap* map, SPa
 }
 
 CGUIComponent::~CGUIComponent() {
+    // What other components keep of the tree may name this one.
+    MarkTreeShapeChanged();
     if (CGUIComponent* root = GetLayerRoot(); root && root->m_controller) root->m_controller->ForgetComponent(*this);
     if (m_map) m_map->GetAlphaClipperManager().ReleaseUse(m_model.AlphaClipper);
     DetachFromTree();
@@ -72,17 +77,61 @@ int32_t CGUIComponent::GetChildIndex(int32_t number) const {
     return at == m_model.Children.size() ? -1 : int32_t(at);
 }
 
+namespace {
+
+uint64_t g_layerRootSteps = 0;
+
+}  // namespace
+
+uint64_t CGUIComponent::LayerRootSteps() { return g_layerRootSteps; }
+
 CGUIComponent* CGUIComponent::GetLayerRoot() {
     CGUIComponent* c = this;
     while (!c->m_controller && c->m_owner) c = c->m_owner;
     if (c->m_controller) return c;
     // The owners of the ancestors are not consulted.
+    if (!IsPartsUpdateRunning()) {
+        std::shared_ptr<CGUIComponent> parent = c->FindParent();
+        for (size_t steps = WalkBudget(); parent && steps > 0; --steps) {
+            ++g_layerRootSteps;
+            if (parent->m_controller) return parent.get();
+            parent = parent->FindParent();
+        }
+        return nullptr;
+    }
+    // Every form of a pass asks, and forms hung below a chain 1,000 deep
+    // walked it each: the answer is kept by each component the walk meets
+    // while the pass and the tree's shape stand (a component going away
+    // changes the shape), and a later walk stops at the first that keeps one.
+    const uint64_t pass = frame_detail::g_layerUpdates;
+    const uint64_t shape = TreeShapeGeneration();
+    const auto kept = [pass, shape](const CGUIComponent& k) { return k.m_rootPass == pass && k.m_rootShape == shape; };
+    if (kept(*c)) return c->m_rootAbove;
+    CGUIComponent* root = nullptr;
+    const CGUIComponent* stop = nullptr;
     std::shared_ptr<CGUIComponent> parent = c->FindParent();
     for (size_t steps = WalkBudget(); parent && steps > 0; --steps) {
-        if (parent->m_controller) return parent.get();
+        ++g_layerRootSteps;
+        if (parent->m_controller || kept(*parent)) {
+            root = parent->m_controller ? parent.get() : parent->m_rootAbove;
+            stop = parent.get();
+            break;
+        }
         parent = parent->FindParent();
     }
-    return nullptr;
+    // The same walk again, each component met keeping the answer (none for
+    // the components of a ring, whose walk its budget stopped).
+    CGUIComponent* node = c;
+    std::shared_ptr<CGUIComponent> hold;
+    for (size_t steps = WalkBudget(); node && node != stop && steps > 0; --steps) {
+        ++g_layerRootSteps;
+        node->m_rootPass = pass;
+        node->m_rootShape = shape;
+        node->m_rootAbove = root;
+        hold = node->FindParent();
+        node = hold.get();
+    }
+    return root;
 }
 
 void CGUIComponent::MarkChanged() {
@@ -315,10 +364,19 @@ void CGUIComponent::ResetViewStateTree() {
 
 // ---- geometry
 
+namespace {
+
+uint64_t g_parentZSteps = 0;
+
+}  // namespace
+
+uint64_t CGUIComponent::ParentZSteps() { return g_parentZSteps; }
+
 int32_t CGUIComponent::GetParentZ() const {
     int32_t z = 0;
     std::shared_ptr<CGUIComponent> parent = FindParent();
     for (size_t steps = WalkBudget(); parent && steps > 0; --steps) {
+        ++g_parentZSteps;
         z = AddZ(z, parent->m_model.PosZ);
         parent = parent->FindParent();
     }
@@ -340,8 +398,14 @@ int32_t ChildAbsoluteZ(const CGUIComponent& child, const CGUIComponent& parent, 
 
 }  // namespace
 
-int32_t CGUIComponent::GetMaxZ() const {
-    const int32_t own = GetAbsoluteZ();
+int32_t CGUIComponent::GetMaxZ() const { return MaxZFrom(GetAbsoluteZ()); }
+
+CGUIComponent::SZRange CGUIComponent::GetZRangeUnder(const CGUIComponent& parent, int32_t parentZ) const {
+    const int32_t own = ChildAbsoluteZ(*this, parent, parentZ);
+    return SZRange{own, MaxZFrom(own)};
+}
+
+int32_t CGUIComponent::MaxZFrom(int32_t own) const {
     int32_t best = own;
     WalkDescendants(own, [&](const std::shared_ptr<CGUIComponent>& c, const CGUIComponent& parent, int32_t parentZ,
                              int32_t& z) {

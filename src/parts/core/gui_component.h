@@ -113,6 +113,8 @@ public:
     void SetController(IGUIController* controller) {
         if (m_controller == controller) return;
         MarkDrawnChanged();
+        // The layer roots others keep may change with it.
+        MarkTreeShapeChanged();
         m_controller = controller;
     }
     bool IsLayerRoot() const { return m_controller != nullptr; }
@@ -172,7 +174,12 @@ public:
     int32_t GetChildIndex(int32_t number) const;
     // Its own controller's root, else its owner's layer root, else the first
     // ancestor with a controller (owners of ancestors are not consulted).
+    // During a pass each answer is kept for the pass and the tree's shape,
+    // by every component the walk up met, so that many components hung
+    // below one deep chain walk it once.
     CGUIComponent* GetLayerRoot();
+    // The steps up the parents the walks for layer roots took (main thread).
+    static uint64_t LayerRootSteps();
     // Marks the component in the layer whose tree holds it, which updates
     // its subtree at the next frame (a view above it other than a part's,
     // which may place or size itself by its children, is marked in its
@@ -264,6 +271,16 @@ public:
     int32_t GetAbsoluteZ() const;
     int32_t GetParentZ() const;
     int32_t GetMaxZ() const;
+    // Its absolute Z and the largest of its subtree's, the absolute Z taken
+    // from the given parent's (parentZ) when it names that parent, as a
+    // view placing many children asks once for their parent.
+    struct SZRange {
+        int32_t own = 0;
+        int32_t max = 0;
+    };
+    SZRange GetZRangeUnder(const CGUIComponent& parent, int32_t parentZ) const;
+    // The steps up the parents the walks for absolute Z values took (main thread).
+    static uint64_t ParentZSteps();
     void SetPos(float x, float y);
     float GetPosX() const;
     float GetPosY() const;
@@ -464,6 +481,13 @@ private:
     mutable uint64_t m_clipperShape = 0;
     mutable uint64_t m_clipperWalk = 0;
     mutable bool m_clipperBelow = false;
+    // The largest absolute Z of the subtree, its own being own.
+    int32_t MaxZFrom(int32_t own) const;
+    // The first ancestor with a controller by the parents alone, kept for
+    // one pass and tree shape (pass 0: none).
+    uint64_t m_rootPass = 0;
+    uint64_t m_rootShape = 0;
+    CGUIComponent* m_rootAbove = nullptr;
 };
 
 // The view type an EX definition of a component names (a sprite kind's or

@@ -62,7 +62,27 @@ CSpriteSurface* CLoopCGSprite::CurrentFrame() const {
 // ---- the sprite operations
 
 void CLoopCGSprite::Update() {
-    for (const std::unique_ptr<CSpriteSurface>& frame : m_frames) frame->AddToDrawList();
+    if (!m_everyFramePlaced) {
+        for (const std::unique_ptr<CSpriteSurface>& frame : m_frames) frame->AddToDrawList();
+        return;
+    }
+    // The others reached by a drawing are hidden; those past a picture
+    // without a sprite are handed on as they stand.
+    if (m_shownIndex >= 0) m_frames[size_t(m_shownIndex)]->AddToDrawList();
+    for (size_t i = m_drawable; i < m_frames.size(); ++i) m_frames[i]->AddToDrawList();
+}
+
+void CLoopCGSprite::PlaceEveryFrame(const SDrawState& state) {
+    for (size_t i = 0; i < m_drawable; ++i) {
+        CSpriteSurface& frame = *m_frames[i];
+        const bool current = i == size_t(m_index);
+        frame.shown = current;
+        frame.sprite->SetShown(current ? 1 : 0);
+        frame.Draw(state);
+    }
+    m_shownIndex = m_index >= 0 && size_t(m_index) < m_drawable ? m_index : -1;
+    m_everyFramePlaced = true;
+    m_othersPlaced = true;
 }
 
 void CLoopCGSprite::Draw(SDrawState& state) {
@@ -70,17 +90,37 @@ void CLoopCGSprite::Draw(SDrawState& state) {
     state.AreaY = m_area.pos.y;
     state.AreaWidth = m_area.size.width;
     state.AreaHeight = m_area.size.height;
-    for (size_t i = 0; i < m_frames.size(); ++i) {
-        CSpriteSurface& frame = *m_frames[i];
-        if (!frame.sprite) break;
-        const bool current = i == size_t(m_index);
-        frame.shown = current;
-        frame.sprite->SetShown(current ? 1 : 0);
-        frame.Draw(state);
+    if (!m_everyFramePlaced) {
+        PlaceEveryFrame(state);
+    } else {
+        // A sequence of thousands of pictures shows one: a frame places that
+        // one alone and hides the one it replaces.
+        const int32_t current = m_index >= 0 && size_t(m_index) < m_drawable ? m_index : -1;
+        if (m_shownIndex >= 0 && m_shownIndex != current) {
+            CSpriteSurface& before = *m_frames[size_t(m_shownIndex)];
+            before.shown = false;
+            before.sprite->SetShown(0);
+        }
+        if (current >= 0) {
+            CSpriteSurface& frame = *m_frames[size_t(current)];
+            frame.shown = true;
+            frame.sprite->SetShown(1);
+            frame.Draw(state);
+        }
+        m_shownIndex = current;
+        m_othersPlaced = false;
     }
+    // Kept to place the others when they are listed. The clipping component
+    // is not read by a placement, and would keep itself alive through its
+    // own sprite.
+    m_lastDrawn = state;
+    m_lastDrawn.AlphaClipper.reset();
 }
 
 void CLoopCGSprite::SetMipmap(bool on) {
+    // Asked at every frame; the pictures keep what they were given.
+    if (m_mipmap == (on ? 1 : 0)) return;
+    m_mipmap = on ? 1 : 0;
     for (const std::unique_ptr<CSpriteSurface>& frame : m_frames)
         if (frame->sprite) frame->sprite->SetMipMap(on ? 1 : 0);
 }
@@ -148,6 +188,8 @@ void CLoopCGSprite::Restart() {
 }
 
 void CLoopCGSprite::CollectSprites(std::vector<dalvet::CSprite*>& list) {
+    // Their corners and surfaces are read as a whole drawing leaves them.
+    if (m_everyFramePlaced && !m_othersPlaced) PlaceEveryFrame(m_lastDrawn);
     for (const std::unique_ptr<CSpriteSurface>& frame : m_frames) list.push_back(frame->sprite.get());
 }
 
@@ -172,6 +214,11 @@ bool CLoopCGSprite::SetLoopCG(const std::string& pattern, int32_t first, int32_t
             frames.push_back(std::move(frame));
         }
         m_frames = std::move(frames);
+        m_drawable = 0;
+        while (m_drawable < m_frames.size() && m_frames[m_drawable]->sprite) ++m_drawable;
+        m_everyFramePlaced = false;
+        m_shownIndex = -1;
+        m_mipmap = -1;
         m_refused.clear();
         m_pattern = pattern;
         m_first = first;

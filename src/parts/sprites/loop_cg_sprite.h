@@ -12,6 +12,7 @@
 
 #include "foundation/interface.h"
 #include "foundation/values.h"
+#include "parts/core/draw_state.h"
 #include "parts/sprites/parts_sprite.h"
 #include "parts/sprites/sprite_surface.h"
 
@@ -45,7 +46,9 @@ public:
     bool IsDirty() override { return m_dirty; }
     void ClearDirty() override { m_dirty = false; }
     void Update() override;
-    // Every picture gets the same placement; only the current one shows.
+    // Only the current picture shows. A frame places it alone and hides the
+    // one shown before: the rest keep the placement they had, which a
+    // listing of the sprites brings up to date first.
     void Draw(SDrawState& state) override;
     void SetMipmap(bool on) override;
     bool HasSprite() override;
@@ -65,6 +68,7 @@ public:
     bool Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader, bool suspended) override;
     bool DumpText(const std::string& prefix, std::string& out) override;
     bool LoadEX(int32_t componentVersion, const common::CEXTreeReader& tree, bool suspended) override;
+    // Every picture, each placed as the last drawing placed the current one.
     void CollectSprites(std::vector<dalvet::CSprite*>& list) override;
 
     // Picture i is the CG named by the pattern (a format text) with the
@@ -86,6 +90,9 @@ public:
 
 private:
     CSpriteSurface* CurrentFrame() const;
+    // Places every picture from the state the way a frame shows one,
+    // the current one shown and the others hidden.
+    void PlaceEveryFrame(const SDrawState& state);
 
     std::vector<std::unique_ptr<CSpriteSurface>> m_frames;
     std::string m_pattern;
@@ -97,6 +104,16 @@ private:
     bool m_skipNextStep = true;
     int32_t m_carried = 0;
     int32_t m_index = 0;
+    // The pictures up to the first without a sprite are those a drawing
+    // reaches. After a whole placement only the one shown (m_shownIndex)
+    // may show, and the state of the last drawing is kept for a listing.
+    size_t m_drawable = 0;
+    bool m_everyFramePlaced = false;
+    bool m_othersPlaced = false;
+    int32_t m_shownIndex = -1;
+    SDrawState m_lastDrawn;
+    // The mip-map setting every picture has; unknown (-1) once pictures are new.
+    int32_t m_mipmap = -1;
     common::CRect m_area;
     bool m_dirty = true;
     bool m_textureSuspended = false;

@@ -15,6 +15,7 @@
 #include "parts/controls/form_group_model.h"
 #include "parts/controls/form_group_view.h"
 #include "parts/controls/form_view.h"
+#include "parts/controls/linked_chain.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
 #include "parts/core/gui_component.h"
@@ -366,6 +367,37 @@ TEST_F(FormGroupViewTest, ZOrderAndFocusToTheFront) {
     Update();
     EXPECT_EQ(Component(kB)->GetModel().PosZ, 1);
     EXPECT_EQ(Component(kA)->GetModel().PosZ, 21);
+}
+
+// A group hung below a deep chain arranges its forms' Z from its own,
+// worked out once a frame: each form walked the chain twice. Near the top
+// of the range a child's Z wraps as a walk from the form wraps it.
+TEST_F(FormGroupViewTest, AGroupHungDeepArrangesItsFormsWithOneWalkAFrame) {
+    constexpr int32_t kDepth = 900;
+    constexpr int32_t kFirstLink = 1000;
+    constexpr int32_t kForms = 60;
+    constexpr int32_t kFirstForm = 3000;
+    ASSERT_TRUE(controlstest::LinkChain([this](int32_t n) { return Component(n); }, kFirstLink, kDepth));
+    ASSERT_TRUE(Component(kFirstLink + kDepth - 1)->InsertChild(1 << 30, 5));
+    for (int32_t i = 0; i < kForms; ++i) AddForm(kFirstForm + i, 0, 0, 40, 40);
+    // The second form holds a part 25 deeper.
+    Component(41)->GetModel().PosZ = 25;
+    ASSERT_TRUE(Component(kFirstForm + 1)->InsertChild(0, 41));
+    for (const int32_t top : {0, INT32_MAX - 20}) {
+        SCOPED_TRACE(top);
+        Component(kFirstLink)->GetModel().PosZ = top;
+        const uint64_t before = CGUIComponent::ParentZSteps();
+        Update();
+        EXPECT_LE(CGUIComponent::ParentZSteps() - before, uint64_t(4 * (kDepth + kForms)));
+        // Each form stands past the one before by that one's span, as the
+        // walks up from each form give it, and a step.
+        for (int32_t i = 1; i < kForms; ++i) {
+            const auto& last = *Component(kFirstForm + i - 1);
+            const int64_t span = int64_t(last.GetMaxZ()) - last.GetAbsoluteZ();
+            EXPECT_EQ(Component(kFirstForm + i)->GetModel().PosZ, last.GetModel().PosZ + span + 10) << i;
+        }
+        EXPECT_EQ(Component(kFirstForm + 2)->GetModel().PosZ, top == 0 ? 46 : 21);
+    }
 }
 
 TEST_F(FormGroupViewTest, DockedFormsResizeOnlyTheirOuterEdges) {

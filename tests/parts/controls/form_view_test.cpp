@@ -13,6 +13,7 @@
 #include "parts/controls/control_views.h"
 #include "parts/controls/form_view.h"
 #include "parts/controls/layout_box_view.h"
+#include "parts/controls/linked_chain.h"
 #include "parts/controls/panel_view.h"
 #include "parts/controls/scrollbar_view.h"
 #include "parts/core/draw_state.h"
@@ -490,6 +491,61 @@ TEST_F(FormViewTest, FormsKnowWhetherTheyHoldADeepFocusWithOneWalkAFrame) {
             auto& view = *dynamic_cast<CGUIFormView*>(Component(r.number)->GetView());
             EXPECT_EQ(std::as_const(view.Frame()).GetModel().AddColorR, holds ? 0 : 30) << r.number << moved;
             EXPECT_EQ(view.IsActive(), holds) << r.number << moved;
+        }
+    }
+}
+
+// Forms hung below a deep chain each ask for their layer's root as they
+// work out their shade: a frame walks the chain once, not once a form.
+TEST_F(FormViewTest, FormsHungBelowADeepChainFindTheirLayerWithOneWalkAFrame) {
+    constexpr int32_t kDepth = 900;
+    constexpr int32_t kFirstLink = 100;
+    constexpr int32_t kForms = 60;
+    constexpr int32_t kFirstForm = 2000;
+    ASSERT_TRUE(controlstest::LinkChain([this](int32_t n) { return Component(n); }, kFirstLink, kDepth));
+    ASSERT_TRUE(Component(1)->InsertChild(1 << 30, kFirstLink));
+    const auto deepest = Component(kFirstLink + kDepth - 1);
+    std::vector<std::shared_ptr<CGUIComponent>> forms;
+    for (int32_t i = 0; i < kForms; ++i) {
+        auto c = Component(kFirstForm + i);
+        c->CreateView(15, 1);
+        dynamic_cast<CGUIFormView*>(c->GetView())->Model().SetSize(40, 40);
+        ASSERT_TRUE(deepest->InsertChild(1 << 30, kFirstForm + i));
+        forms.push_back(c);
+    }
+    // A part under the eighth form holds the focus.
+    ASSERT_TRUE(forms[7]->InsertChild(1 << 30, 19));
+    Component(19)->GetView()->SetFocus(true);
+    const auto frame = [&](float x) {
+        for (const auto& f : forms) f->SetPos(x, x);
+        engine->UpdateFrame(16, 16, true, 1.0f, 1.0f);
+    };
+    frame(1.0f);
+    auto* layer = engine->GetMainScene().GetStack().GetTopController();
+    ASSERT_EQ(layer->GetFocusNumber(), 19);
+    ASSERT_EQ(forms[0]->GetLayerRoot(), layer->GetLayerRoot());
+
+    const uint64_t before = CGUIComponent::LayerRootSteps();
+    frame(2.0f);
+    const uint64_t steps = CGUIComponent::LayerRootSteps() - before;
+    // A walk of its own for each form was kForms x kDepth steps.
+    EXPECT_GE(steps, uint64_t(kDepth));
+    EXPECT_LE(steps, uint64_t(4 * (kDepth + kForms)));
+
+    // The shade each form took in the frame is what a walk outside it
+    // answers, with the focus in one form and then in another.
+    for (const int32_t holder : {7, 41}) {
+        if (holder != 7) {
+            Component(19)->GetView()->SetFocus(false);
+            ASSERT_TRUE(forms[size_t(holder)]->InsertChild(1 << 30, 19));
+            Component(19)->GetView()->SetFocus(true);
+            frame(3.0f);
+            ASSERT_EQ(layer->GetFocusNumber(), 19);
+        }
+        for (int32_t i = 0; i < kForms; ++i) {
+            auto& view = *dynamic_cast<CGUIFormView*>(forms[size_t(i)]->GetView());
+            EXPECT_EQ(std::as_const(view.Frame()).GetModel().AddColorR, i == holder ? 0 : 30) << i << " " << holder;
+            EXPECT_EQ(view.IsActive(), i == holder) << i << " " << holder;
         }
     }
 }

@@ -146,5 +146,33 @@ TEST_F(GaugeLoopFrameEndToEnd, ALoopCGStepsThroughItsPicturesOnTheClock) {
     }
 }
 
+// A loop moved between its steps: each frame shows the picture due where
+// the part stands now, and nothing where it stood or of the picture before.
+TEST_F(GaugeLoopFrameEndToEnd, ALoopCGMovedBetweenStepsShowsOnlyItsCurrentPictureWhereItStands) {
+    const auto loop = Part(1, 600, 100);
+    ASSERT_TRUE(View(loop).SetLoopCG("loop%d", 1, 3, 100, 1));
+    struct SStep {
+        int32_t elapsed;
+        float x, y;
+        int32_t picture;
+    };
+    const SStep steps[] = {{0, 600, 100, 0},   {100, 300, 200, 1}, {100, 300, 200, 2},
+                           {0, 100, 400, 2},   {100, 100, 400, 0}, {250, 700, 300, 2}};
+    std::pair<float, float> before{600, 100};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const SStep& k = steps[i];
+        loop->GetModel().PosX = k.x;
+        loop->GetModel().PosY = k.y;
+        const Frame f = Draw(k.elapsed, "loop_moved_" + std::to_string(i));
+        const auto x = int32_t(k.x), y = int32_t(k.y);
+        for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{20, 20}, std::pair{39, 39}})
+            EXPECT_TRUE(ColourNear(FramePixel(f, x + dx, y + dy), kLoopColours[k.picture])) << "step " << i;
+        if (before.first != k.x || before.second != k.y)
+            EXPECT_TRUE(ColourNear(FramePixel(f, int32_t(before.first) + 20, int32_t(before.second) + 20), kBlack))
+                << "step " << i;
+        before = {k.x, k.y};
+    }
+}
+
 }  // namespace
 }  // namespace spritestest

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -332,6 +333,83 @@ TEST_F(GaugeLoopSpriteTest, LoopDrawShowsOnlyTheCurrentPictureInTheArea) {
     EXPECT_FALSE(L().HitTest(0, 0, SDrawState(), false));
     EXPECT_EQ(L().GetWidth(), 0);
     EXPECT_EQ(L().GetScaleX(), 1.0f);
+}
+
+// The corners a picture's sprite was last placed at.
+std::vector<float> Corners(const partsengine::CSpriteSurface& frame) {
+    std::vector<float> corners;
+    for (int32_t k = 0; k < 4; ++k) {
+        const auto& c = frame.sprite->ProjectedCorner(k);
+        corners.insert(corners.end(), {c.x, c.y, c.z, c.w});
+    }
+    return corners;
+}
+
+SDrawState StateAt(float x, float y) {
+    SDrawState state;
+    state.Translate(x, y);
+    return state;
+}
+
+// A frame of a long sequence places only the picture it shows; what it
+// shows, and what a listing of the sprites reads, are what placing every
+// picture from the frame's state gives.
+TEST_F(GaugeLoopSpriteTest, AFramePlacesOnlyTheShownPictureAndShowsWhatAWholePlacementShows) {
+    ASSERT_TRUE(L().SetLoopCG("f%d", 1, 3, 100));
+    L().SetSurfaceArea(1, 0, 6, 6);
+    struct SStep {
+        int32_t elapsed;
+        float x, y;
+    };
+    // The first step is dropped; then pictures 1, 2, 2 (not moved), 0 and 1.
+    const SStep steps[] = {{0, 10, 20}, {100, 40, 20}, {100, 40, 60}, {0, 40, 60}, {100, 5, 5}, {100, 7, 9}};
+    std::vector<std::vector<float>> firstPlaced;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const SStep& k = steps[i];
+        L().Advance(k.elapsed);
+        SDrawState state = StateAt(k.x, k.y);
+        L().Draw(state);
+        // The whole placement: a fresh sequence at the same picture, drawn once.
+        common::CInterfacePtr<CLoopCGSprite> whole(new CLoopCGSprite);
+        ASSERT_TRUE(whole->SetLoopCG("f%d", 1, 3, 100));
+        whole->SetSurfaceArea(1, 0, 6, 6);
+        whole->Advance(0);
+        whole->Advance(100 * L().GetCurrentIndex());
+        ASSERT_EQ(whole->GetCurrentIndex(), L().GetCurrentIndex());
+        SDrawState same = StateAt(k.x, k.y);
+        whole->Draw(same);
+        const size_t shown = size_t(L().GetCurrentIndex());
+        for (size_t f = 0; f < 3; ++f) {
+            EXPECT_EQ(L().Frames()[f]->shown, whole->Frames()[f]->shown) << i << " " << f;
+            EXPECT_EQ(L().Frames()[f]->sprite->Shown(), whole->Frames()[f]->sprite->Shown()) << i << " " << f;
+        }
+        EXPECT_EQ(Corners(*L().Frames()[shown]), Corners(*whole->Frames()[shown])) << i;
+        if (i == 0) {
+            for (const auto& frame : L().Frames()) firstPlaced.push_back(Corners(*frame));
+            continue;
+        }
+        // Picture 0 is hidden from the second step to the fifth and stays
+        // where the first frame placed it.
+        if (i < 4) EXPECT_EQ(Corners(*L().Frames()[0]), firstPlaced[0]) << i;
+        // A listing places the others as the whole placement did.
+        std::vector<dalvet::CSprite*> list;
+        L().CollectSprites(list);
+        ASSERT_EQ(list.size(), 3u);
+        for (size_t f = 0; f < 3; ++f) {
+            EXPECT_EQ(list[f], L().Frames()[f]->sprite.get());
+            EXPECT_EQ(Corners(*L().Frames()[f]), Corners(*whole->Frames()[f])) << i << " " << f;
+            EXPECT_EQ(L().Frames()[f]->sprite->Shown(), whole->Frames()[f]->sprite->Shown()) << i << " " << f;
+        }
+        if (i < 4) firstPlaced[0] = Corners(*L().Frames()[0]);
+    }
+    // The mip-map setting asked at every frame reaches every picture of a
+    // sequence loaded since.
+    L().SetMipmap(true);
+    ASSERT_TRUE(L().SetLoopCG("f%d", 2, 2, 100));
+    L().SetMipmap(true);
+    for (const auto& frame : L().Frames()) EXPECT_EQ(frame->sprite->MipMap(), 1);
+    L().SetMipmap(false);
+    for (const auto& frame : L().Frames()) EXPECT_EQ(frame->sprite->MipMap(), 0);
 }
 
 TEST_F(GaugeLoopSpriteTest, LoopNamesComeOnlyFromTheFormatter) {
