@@ -12,6 +12,7 @@ set(TOVAR_THREADED_TEST_FILES
     foundation/interface_test.cpp
     foundation/qpk/qpk_threads_test.cpp
     foundation/thread_test.cpp
+    foundation/usernotice_test.cpp
     foundation/worker_queue_test.cpp
     graphics/surface_factory_test.cpp
     # Listed for the plain build's watch only: the memory tests replace the

@@ -72,17 +72,33 @@ bool NamedPathLiesInAllowedFolder(const std::string& path) {
 // bounded; past that bound refusals go unlogged.
 constexpr size_t kMaxRememberedNamedPathRefusals = 256;
 
+struct SRefusedPaths {
+    std::mutex lock;
+    std::set<std::string> reached;
+};
+
+SRefusedPaths& RefusedPaths() {
+    static SRefusedPaths refused;
+    return refused;
+}
+
 void LogNamedPathRefusalOnce(const std::string& name, const std::string& reached) {
-    static std::mutex lock;
-    static std::set<std::string> refused;
+    SRefusedPaths& refused = RefusedPaths();
     {
-        std::lock_guard guard(lock);
-        if (refused.size() >= kMaxRememberedNamedPathRefusals || !refused.insert(reached).second) return;
+        std::lock_guard guard(refused.lock);
+        if (refused.reached.size() >= kMaxRememberedNamedPathRefusals || !refused.reached.insert(reached).second)
+            return;
     }
     WriteLogLine(common::Format(messages::Text(messages::Id::NamedPathOutsideFolders), PrintablePath(name)));
 }
 
 }  // namespace
+
+void ForgetNamedPathRefusalsForTest() {
+    SRefusedPaths& refused = RefusedPaths();
+    std::lock_guard guard(refused.lock);
+    refused.reached.clear();
+}
 
 bool CheckNamedPath(const std::string& name, ENamedPathForm form, std::string& fullPath, const std::string& folder) {
     // '/' separates whatever byte came before it, so the join cannot be taken

@@ -36,4 +36,8 @@ bool CheckNamedPath(const std::string& name, ENamedPathForm form, std::string& f
 // its names. A relative name, the game's own, keeps its form.
 std::string PrintablePath(std::string text);
 
+// The refusals already logged are the process's; each test starts without
+// them, so that it sees the line its own refusal writes.
+void ForgetNamedPathRefusalsForTest();
+
 }  // namespace filesystem

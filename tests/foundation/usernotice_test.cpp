@@ -1,8 +1,10 @@
 #include "foundation/usernotice.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/logline.h"
@@ -168,6 +170,18 @@ TEST_F(UserNotice, InWindowModeWithoutWindowSkipsTheView) {
     EXPECT_EQ(usernotice::ErrorOkCancel("x"), platform::IDOK);
     EXPECT_EQ(Run(Kind::VMError, "x"), 1);
     EXPECT_EQ(ShownCount(), 0u);
+}
+
+// The error view is the window's, shown from the thread that runs it: the
+// tests' window fails a test whose notice comes from any other thread, and
+// keeps its list to that thread alone.
+TEST_F(UserNotice, AnErrorShownOffTheWindowsThreadFailsTheTest) {
+    usernotice::SetInWindowMode(true);
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(std::thread([] { usernotice::Error("from a worker"); }).join(),
+                                           "off the window's thread: ");
+    EXPECT_TRUE(m_window.shownErrors.empty());
+    usernotice::Error("from the window's thread");
+    EXPECT_EQ(m_window.shownErrors.size(), 1u);
 }
 
 TEST_F(UserNotice, WithoutFlagsOneBoxCarriesCaptionOwnerAndStyle) {

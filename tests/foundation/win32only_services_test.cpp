@@ -71,8 +71,12 @@ TEST(Win32OnlyRegistry, OpenFindsKeysOfTheRegistryFile) {
 const uint8_t kVertexShader[] = {0xDE, 0xAD};
 
 TEST(Win32OnlyResource, ResourcesAreCopiedOutAndEmptyOnesFail) {
-    ASSERT_TRUE(platform::services::RegisterResource("VSO", "#120", kVertexShader, sizeof kVertexShader));
-    ASSERT_TRUE(platform::services::RegisterResource("PSO", "#111", kVertexShader, 0));
+    // Registered resources are the process's for good: a repeat of the test
+    // finds them there and registering again is refused.
+    static const bool registered =
+        platform::services::RegisterResource("VSO", "#120", kVertexShader, sizeof kVertexShader) &&
+        platform::services::RegisterResource("PSO", "#111", kVertexShader, 0);
+    ASSERT_TRUE(registered);
     std::vector<uint8_t> out{9};
     EXPECT_FALSE(win32only::LoadResourceData(nullptr, 111, "PSO", out));
     EXPECT_FALSE(win32only::LoadResourceData(nullptr, 121, "VSO", out));

@@ -123,6 +123,7 @@ TEST(ServicesFont, TheFontFileSettingServesEveryRequestWhileItOpens) {
     // A file that cannot be opened is said once on standard error, and the
     // installed fonts serve.
     testsupport::CScopedEnv missing("TOVAR_FONT_FILE", "/nonexistent/font.ttf");
+    ps::ForgetReportedFontFileForTest();
     ::testing::internal::CaptureStderr();
     FontPtr font = Make("No Such Face At All", -16, ps::FIXED_PITCH);
     FontPtr again = Make("No Such Face At All", -16, ps::FIXED_PITCH);

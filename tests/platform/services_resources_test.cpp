@@ -9,7 +9,10 @@ namespace ps = platform::services;
 const uint8_t kShaders[] = {1, 2, 3};
 
 TEST(ServicesResources, NamesAndTypesCompareAsWindowsComparesThem) {
-    ASSERT_TRUE(ps::RegisterResource("SLK", ps::ResourceNumber(131), kShaders, sizeof kShaders));
+    // Registered resources are the process's for good: a repeat of the test
+    // finds them there and registering again is refused.
+    static const bool registered = ps::RegisterResource("SLK", ps::ResourceNumber(131), kShaders, sizeof kShaders);
+    ASSERT_TRUE(registered);
     EXPECT_FALSE(ps::RegisterResource("slk", "#0131", kShaders, 1));
     EXPECT_FALSE(ps::RegisterResource("", "x", kShaders, 1));
 

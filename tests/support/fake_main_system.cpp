@@ -12,6 +12,14 @@ std::string Cp(const std::string& utf8) {
     return out;
 }
 
+void CFakeMainWindow::ShowErrorText(const char* text) {
+    if (std::this_thread::get_id() != m_windowThread) {
+        ADD_FAILURE() << "an error text was shown off the window's thread: " << text;
+        return;
+    }
+    shownErrors.emplace_back(text);
+}
+
 void CFakeMainSystem::Register(const GUID& id, void* service) {
     for (auto& e : m_entries) {
         if (IsEqualGUID(e.id, id)) {

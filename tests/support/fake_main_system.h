@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/main_system.h"
@@ -40,7 +41,11 @@ private:
 };
 
 // Records the texts shown in its error text view; every other operation is
-// inert. Tests that answer or record more derive from it.
+// inert. Tests that answer or record more derive from it. The real view pumps
+// the window's messages until the text is clicked away, which only the thread
+// that made the window may do: a text shown from any other thread fails the
+// test and is not recorded, so shownErrors is only ever touched by the thread
+// that made this window and needs no lock.
 class CFakeMainWindow : public IMainWindow {
 public:
     virtual ~CFakeMainWindow() = default;
@@ -87,7 +92,10 @@ public:
     bool IsResizable() override { return false; }
     void* QueryService(const GUID&) override { return nullptr; }
     bool DeleteWindowSettingFile() override { return true; }
-    void ShowErrorText(const char* text) override { shownErrors.emplace_back(text); }
+    void ShowErrorText(const char* text) override;
+
+private:
+    std::thread::id m_windowThread = std::this_thread::get_id();
 };
 
 // Counts its references (it is never deleted through them) and records what

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/named_path.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -31,6 +32,14 @@ public:
     }
 
     std::map<std::string, std::string> firstSeen;
+};
+
+// What the process remembers having told once is forgotten before each test:
+// a test expecting a refusal's line would otherwise pass or fail by whether
+// an earlier test, or an earlier repeat of itself, refused the same path.
+class CToldOnceReset final : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override { filesystem::ForgetNamedPathRefusalsForTest(); }
 };
 
 }  // namespace
@@ -52,6 +61,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     auto* watch = new CLeftFilesWatch;
     testing::UnitTest::GetInstance()->listeners().Append(watch);
+    testing::UnitTest::GetInstance()->listeners().Append(new CToldOnceReset);
     int result = RUN_ALL_TESTS();
     const std::vector<std::string> left = testsupport::LeftInRunFolder();
     for (const std::string& name : left) {

@@ -40,6 +40,17 @@ bool DriverThread(void* (*start)(void*)) {
 
 std::atomic<const testing::TestInfo*> g_reported{nullptr};
 
+// A repeated test has the same record as its first run; each run is told.
+class CReportedReset final : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override { g_reported.store(nullptr); }
+};
+
+const bool g_resetsReported = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new CReportedReset);
+    return true;
+}();
+
 void CheckListed(void* (*start)(void*)) {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     if (test == nullptr || g_reported.load() == test || Listed(test->file()) || DriverThread(start)) return;

@@ -67,6 +67,8 @@ void WriteProperty(const SPartsCall& call, const textsurface::CTextSurfaceProper
 
 // The first refused call of each index writes one log line.
 void LogRefusedState(uint32_t index, int32_t state);
+// Each test starts with no refused call told.
+void ForgetRefusedStatesForTest();
 
 // The group handlers; each serves every row of its group.
 void HandleEngine(SPartsCall& call);

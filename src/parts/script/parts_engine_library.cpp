@@ -125,6 +125,8 @@ void LogRefusedState(uint32_t index, int32_t state) {
                                   kRows[index].name, state));
 }
 
+void ForgetRefusedStatesForTest() { g_refusedStateLogged.reset(); }
+
 CGUIComponent* SPartsCall::Component(int32_t number) const {
     if (!engine || number < 1) return nullptr;
     return engine->GetComponent(number).get();

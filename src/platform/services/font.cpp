@@ -232,4 +232,9 @@ bool DrawGlyph8(FontHandle font, uint32_t codePoint, uint8_t* pixels, int32_t pi
     return true;
 }
 
+void ForgetReportedFontFileForTest() {
+    std::lock_guard lock(g_lock);
+    g_reportedFontFile.clear();
+}
+
 }  // namespace platform::services

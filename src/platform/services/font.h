@@ -54,6 +54,9 @@ using FontHandle = FontTag*;
 FontHandle CreateFontFace(const SFontRequest& request);
 // Null is ignored.
 void DestroyFontFace(FontHandle font);
+// A font file setting that cannot be opened is said once until the setting
+// changes; a test that expects the line starts with none said.
+void ForgetReportedFontFileForTest();
 
 // What the match turned out to be.
 struct SFontInfo {

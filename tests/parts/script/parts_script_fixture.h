@@ -17,6 +17,7 @@
 #include "parts/core/gui_engine.h"
 #include "parts/core/main_ex_scope.h"
 #include "parts/core/view_factory.h"
+#include "parts/script/parts_call.h"
 #include "parts/script/parts_engine_library.h"
 #include "parts/sprites/parts_frame_fixture.h"
 #include "parts/sprites/parts_view.h"
@@ -53,6 +54,7 @@ protected:
         CPartsFrameTest::SetUp();
         if (HasFatalFailure()) return;
         host.SetHasCallbackSet(true);
+        partsengine::ForgetRefusedStatesForTest();
         StartCGs(Archive());
         partsengine::RegisterPartsView();
         partsengine::RegisterPartsEngineLibrary();

@@ -8,6 +8,7 @@
 #include "foundation/qpk/qpk_factory.h"
 #include "foundation/usernotice.h"
 #include "graphics/surface_factory.h"
+#include "scene3d/error_report.h"
 #include "tools/ex/ex_binary_writer.h"
 #include "tools/scene3d/zlb_writer.h"
 
@@ -68,6 +69,9 @@ void ResourceFixture::SetUp() {
 }
 
 void ResourceFixture::TearDown() {
+    // What a worker of this test reported and nothing showed yet is this
+    // test's: left waiting, the next test's first report would show it there.
+    varrowengine::ShowWaitingErrors();
     counted.Reset();
     mainexfile::DestroyMainEXFile();
     qpkfactory::ReleaseQPKFactory();
@@ -101,6 +105,13 @@ std::unique_ptr<varrowengine::CResourceManager> ResourceFixture::OpenManager(boo
 }
 
 std::vector<std::string> ResourceFixture::TakeNotices() {
+    // A worker's reports wait until the main thread shows them; a test that
+    // reads the notices after a load has the user's view only once they are.
+    varrowengine::ShowWaitingErrors();
+    return TakeNoticesShownSoFar();
+}
+
+std::vector<std::string> ResourceFixture::TakeNoticesShownSoFar() {
     const std::string& heading = messages::Text(messages::Id::ErrorHeading);
     std::vector<std::string> out;
     for (const std::string& shown : window.shownErrors)

@@ -57,8 +57,12 @@ protected:
     // which `counted` then holds), opened on the debug folder.
     std::unique_ptr<varrowengine::CResourceManager> OpenManager(bool debugMode);
 
-    // The error notices shown so far, without the heading, and forgotten.
+    // The error notices shown so far, without the heading, and forgotten;
+    // first shown are the texts the engine's worker reported, which would
+    // otherwise wait for the next report on the main thread.
     std::vector<std::string> TakeNotices();
+    // The same without showing what waits: for the tests of when that is.
+    std::vector<std::string> TakeNoticesShownSoFar();
 
     testsupport::CTempDir dir;
     testsupport::CFakeMainSystem system;

@@ -47,6 +47,19 @@ bool HoldsItsResource(const CInstance& instance) {
 
 using Loading = EngineFixture;
 
+// The static model map\ground loaded at once, then its motion "walk", which
+// it has not, asked of the worker, which fails it; returns once the worker
+// is idle.
+void FailAWalkOnTheWorker(varrowengine::CPluginScene& scene) {
+    const int32_t index = scene.AddInstance();
+    scene.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
+    scene.SetThreadLoading(false);
+    ASSERT_TRUE(scene.LoadInstance(index, "map\\ground"));
+    scene.SetThreadLoading(true);
+    scene.LoadMotion(index, "walk");
+    varrowengine::GetApp()->GetWorkerQueue().WaitIdle();
+}
+
 TEST_F(Loading, EveryKindLoadsAndUnloadsAtOnceAndOnTheWorker) {
     WriteWorld();
     ASSERT_EQ(StartEngine(), 0);
@@ -126,9 +139,10 @@ TEST_F(Loading, FailuresAreReportedOnceAndLeaveNothingLoading) {
     App().GetWorkerQueue().WaitIdle();
     EXPECT_FALSE(nobody.IsLoading());
     // Shown by the next step's scope.
-    EXPECT_TRUE(TakeNotices().empty());
+    EXPECT_TRUE(TakeNoticesShownSoFar().empty());
     ASSERT_TRUE(scene.BuildModel());
-    EXPECT_EQ(TakeNotices(), std::vector<std::string>{Cp("ポリゴン数据【 chara\\nobody 】\n读取失败") + "\n"});
+    EXPECT_EQ(TakeNoticesShownSoFar(),
+              std::vector<std::string>{Cp("ポリゴン数据【 chara\\nobody 】\n读取失败") + "\n"});
     EXPECT_TRUE(scene.Suspend());
     ASSERT_TRUE(scene.Resume());
 
@@ -314,20 +328,11 @@ TEST_F(Loading, TeardownWhileModelsLoadStopsTheWorkerFirst) {
 TEST_F(Loading, AWorkersFailureIsShownAsTheEngineGoesNotByTheNextEngine) {
     WriteWorld();
     ASSERT_EQ(StartEngine(), 0);
-    {
-        varrowengine::CPluginScene& scene = Scene(0);
-        const int32_t index = scene.AddInstance();
-        scene.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
-        scene.SetThreadLoading(false);
-        ASSERT_TRUE(scene.LoadInstance(index, "map\\ground"));
-        scene.SetThreadLoading(true);
-        scene.LoadMotion(index, "walk");
-        App().GetWorkerQueue().WaitIdle();
-    }
-    EXPECT_TRUE(TakeNotices().empty());
+    ASSERT_NO_FATAL_FAILURE(FailAWalkOnTheWorker(Scene(0)));
+    EXPECT_TRUE(TakeNoticesShownSoFar().empty());
     varrowengine::DestroyVarrowEngine();
     const std::string walkFailed = Cp("モーション【 map\\ground - walk 】\n读取失败") + "\n";
-    EXPECT_EQ(TakeNotices(), std::vector<std::string>{walkFailed});
+    EXPECT_EQ(TakeNoticesShownSoFar(), std::vector<std::string>{walkFailed});
 
     ASSERT_EQ(StartEngine(), 0);
     varrowengine::CPluginScene& scene = Scene(0);
@@ -337,6 +342,17 @@ TEST_F(Loading, AWorkersFailureIsShownAsTheEngineGoesNotByTheNextEngine) {
     EXPECT_FALSE(scene.LoadInstance(lights, "light\\moon.litp"));
     const std::string moonFailed = Cp("ライトパラメータ数据【 light\\moon.litp 】\n读取失败");
     EXPECT_EQ(TakeNotices(), std::vector<std::string>{moonFailed});
+}
+
+// The fixture's notice taker shows what the worker left waiting, so a test
+// that checks its loads ran clean sees a failure on the worker too.
+TEST_F(Loading, TheNoticesTakenIncludeWhatTheWorkerLeftWaiting) {
+    WriteWorld();
+    ASSERT_EQ(StartEngine(), 0);
+    ASSERT_NO_FATAL_FAILURE(FailAWalkOnTheWorker(Scene(0)));
+    const std::string walkFailed = Cp("モーション【 map\\ground - walk 】\n读取失败") + "\n";
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{walkFailed});
+    EXPECT_TRUE(TakeNotices().empty());
 }
 
 TEST_F(Loading, LoadUnloadReloadOnTheWorkerRunsClean) {
