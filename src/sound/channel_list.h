@@ -38,9 +38,10 @@ SSoundChannelState DescribeSoundChannel(CSoundChannel& channel, int32_t kind, in
 int32_t FindFreeSoundNumber(int32_t from, int32_t to, const std::function<bool(int32_t)>& taken);
 
 // The channels a multi-channel set holds at once. Every sound held whole
-// plays on a thread of its own that wakes each millisecond, so a frame that
-// starts hundreds (a flat's sound layers, each naming a sound of its own)
-// stalls the game while they play; a set of a real game plays a few at once.
+// plays on a thread of its own (asleep until its pass ends or it is told
+// something), so a frame that starts hundreds (a flat's sound layers, each
+// naming a sound of its own) starts as many threads and buffers; a set of a
+// real game plays a few at once.
 inline constexpr size_t kMaxMultiChannels = 64;
 // And the bytes of the sounds they hold whole, together, each with the
 // tables its decoder makes while it is filled: a sound of 16 MiB is about
