@@ -89,23 +89,17 @@ CGUIComponent* CGUIComponent::GetLayerRoot() {
     CGUIComponent* c = this;
     while (!c->m_controller && c->m_owner) c = c->m_owner;
     if (c->m_controller) return c;
-    // The owners of the ancestors are not consulted.
-    if (!IsPartsUpdateRunning()) {
-        std::shared_ptr<CGUIComponent> parent = c->FindParent();
-        for (size_t steps = WalkBudget(); parent && steps > 0; --steps) {
-            ++g_layerRootSteps;
-            if (parent->m_controller) return parent.get();
-            parent = parent->FindParent();
-        }
-        return nullptr;
-    }
-    // Every form of a pass asks, and forms hung below a chain 1,000 deep
-    // walked it each: the answer is kept by each component the walk meets
-    // while the pass and the tree's shape stand (a component going away
-    // changes the shape), and a later walk stops at the first that keeps one.
+    // The owners of the ancestors are not consulted. Every form of a pass
+    // asks, and forms hung below a chain 1,000 deep walked it each: during a
+    // pass the answer is kept by each component the walk meets while the pass
+    // and the tree's shape stand (a component going away changes the shape),
+    // and a later walk stops at the first that keeps one.
+    const bool keep = IsPartsUpdateRunning();
     const uint64_t pass = frame_detail::g_layerUpdates;
     const uint64_t shape = TreeShapeGeneration();
-    const auto kept = [pass, shape](const CGUIComponent& k) { return k.m_rootPass == pass && k.m_rootShape == shape; };
+    const auto kept = [keep, pass, shape](const CGUIComponent& k) {
+        return keep && k.m_rootPass == pass && k.m_rootShape == shape;
+    };
     if (kept(*c)) return c->m_rootAbove;
     CGUIComponent* root = nullptr;
     const CGUIComponent* stop = nullptr;
@@ -119,6 +113,7 @@ CGUIComponent* CGUIComponent::GetLayerRoot() {
         }
         parent = parent->FindParent();
     }
+    if (!keep) return root;
     // The same walk again, each component met keeping the answer (none for
     // the components of a ring, whose walk its budget stopped).
     CGUIComponent* node = c;
