@@ -56,9 +56,11 @@ int DetectSoundFormat(const void* data, uint32_t bytes);
 // holder that is charged before it opens one.
 uint64_t SoundDecoderBytes(const void* data, uint32_t bytes);
 
-// True when the bytes alone keep every channel from playing them: a format
-// no buffer plays, or an Ogg whose codebooks pass their limits. A holder may
-// keep such a refusal for the file that gave the bytes.
+// True when the bytes alone keep every channel from playing them: they are
+// no sound (neither a WAV nor an Ogg), or an Ogg whose codebooks pass their
+// limits. A holder may keep such a refusal for the file that gave the bytes;
+// a WAV stating a format no buffer plays is not told here, and is asked
+// again.
 bool SoundImageRefused(const void* data, uint32_t bytes);
 
 struct SOggOpening;

@@ -73,7 +73,7 @@ TEST(SoundWaveFormat, MillisecondAndByteConversions) {
 
 // What a holder may keep as refused for the file that gave the bytes: only
 // what the bytes alone refuse, at the codebooks' bounds and past them.
-TEST(SoundImage, RefusedOnlyForAFormatNoBufferPlaysOrBooksPastTheirLimits) {
+TEST(SoundImage, RefusedOnlyForNoSoundFormatOrBooksPastTheirLimits) {
     const soundtools::SVorbisBook small;
     const struct {
         const char* what;
