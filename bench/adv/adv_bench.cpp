@@ -18,15 +18,25 @@
 //     keeps (goal: the same at t and 2t, held by the text's bound);
 //   - breaks in a back log loaded with an entry of n and of 2n blank lines,
 //     side by side: the ratio of their times (goal: at most 1.5);
+//   - a back log as a game plays, n and 2n messages added: the time of an
+//     add and what is held (goal: the same at n and 2n, held by the 1,000
+//     entries the log keeps); a page of its view read at n and 2n entries
+//     (goal: the same), a full log saved and loaded (goal: linear), and a
+//     log at its load charge saved and loaded (goal: within the rule's 2 s
+//     and 256 MB);
 //   - the question whether a function of n and of 2n statements holds a
 //     lower-case `if`, asked at each statement: the ratio (goal: at most 1.5);
 //   - loading each function of a debug folder's text of n and of 2n
 //     functions in turn: the ratio (goal: at most 2.5, each load costing
 //     what its function holds);
+//   - loading each function of a debug folder of n and of 2n texts of one
+//     function each in turn: each load looks at every text before its own,
+//     measured and left (the ratio is 4);
 //   - a text's function names asked for once beside 8 times, for a megabyte
 //     of empty functions: 8 asks cost about one (the file read once).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -50,6 +60,7 @@
 #include "platform/text/codepage.h"
 #include "platform/window/headless_input.h"
 #include "platform/window/window.h"
+#include "support/fake_int_array.h"
 #include "tools/adv/scenario_image_writer.h"
 
 namespace {
@@ -369,6 +380,165 @@ void BM_BackLogBreaksWithoutTextGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_BackLogBreaksWithoutTextGrowth)->Arg(65536)->Arg(131072)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A game's messages as its script adds them to the back log: a speaker's
+// name (two taking turns), two lines of 60 bytes, a voice pair and a break.
+void AddMessages(gorsk::CADVLogList& list, int64_t count) {
+    const std::string line(60, 'x');
+    for (int64_t i = 0; i < count; ++i) {
+        const char* name = i % 2 == 0 ? "alice" : "bob";
+        list.AddText(line, name);
+        list.NewLine();
+        list.AddText(line, name);
+        list.AddPair("voice", "v_" + std::to_string(i));
+        list.NewEntry();
+    }
+}
+
+// A game's messages into the back log as a script adds them, n beside 2n: tens of
+// thousands over hours of play. The log keeps its last 1,000 entries, so an
+// add costs the same at any length of play and what is held stops growing
+// at the bound.
+void BM_BackLogMessagesOfPlayGrowth(benchmark::State& state) {
+    const auto n = static_cast<int64_t>(state.range(0));
+    double seconds[2] = {0.0, 0.0};
+    double held[2] = {0.0, 0.0};
+    int32_t entries[2] = {0, 0};
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const double before = benchpeak::HeapAndMappedBytes();
+            gorsk::CADVLogList list;
+            const double start = ThreadSeconds();
+            AddMessages(list, n * (k + 1));
+            seconds[k] += ThreadSeconds() - start;
+            held[k] = benchpeak::HeapAndMappedBytes() - before;
+            entries[k] = list.GetEntryCount();
+        }
+    }
+    const auto perMessage = [&](int k) {
+        return seconds[k] * 1e6 / static_cast<double>(state.iterations() * n * (k + 1));
+    };
+    state.counters["us_a_message_n"] = perMessage(0);
+    state.counters["us_a_message_2n"] = perMessage(1);
+    state.counters["entries_held_2n"] = entries[1];
+    state.counters["MB_held_n"] = held[0] / 1e6;
+    state.counters["MB_held_2n"] = held[1] / 1e6;
+}
+BENCHMARK(BM_BackLogMessagesOfPlayGrowth)->Arg(25000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A back log of n messages beside one of 2n (up to the 1,000 it keeps): a
+// script's back log view reads a page of ten entries from where it jumps to,
+// and opening it at the oldest reads its way there; a page costs what it
+// shows wherever it is, the whole walk what the log holds.
+void BM_BackLogViewPagesGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    gorsk::CADVLogList lists[2];
+    for (int k = 0; k < 2; ++k) AddMessages(lists[k], n * (k + 1));
+    const auto readEntries = [](const gorsk::CADVLogList& list, int32_t from, int32_t count) {
+        size_t bytes = 0;
+        for (int32_t e = from; e < from + count; ++e)
+            for (int32_t l = 0; l < list.GetLineCount(e); ++l) bytes += list.GetLine(e, l).size();
+        return bytes;
+    };
+    double page[2] = {0.0, 0.0};
+    double walk[2] = {0.0, 0.0};
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const gorsk::CADVLogList& list = lists[k];
+            double start = ThreadSeconds();
+            int pages = 0;
+            for (int32_t from = 0; from + 10 <= list.GetEntryCount(); from += list.GetEntryCount() / 8, ++pages)
+                benchmark::DoNotOptimize(readEntries(list, from, 10));
+            page[k] += (ThreadSeconds() - start) / pages;
+            start = ThreadSeconds();
+            benchmark::DoNotOptimize(readEntries(list, 0, list.GetEntryCount()));
+            walk[k] += ThreadSeconds() - start;
+        }
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["us_a_page_n"] = page[0] * 1e6 / iterations;
+    state.counters["us_a_page_2n"] = page[1] * 1e6 / iterations;
+    state.counters["us_whole_walk_n"] = walk[0] * 1e6 / iterations;
+    state.counters["us_whole_walk_2n"] = walk[1] * 1e6 / iterations;
+}
+BENCHMARK(BM_BackLogViewPagesGrowth)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// A game saved and resumed with its back log full, n entries beside 2n
+// (500 and the 1,000 it keeps), through the script's int array: the
+// image's size and the time of a save and of a load. A load's time at 2n
+// is more than twice n's when the allocator gives its pages back between
+// loads (GLIBC_TUNABLES=glibc.malloc.trim_threshold=1000000000 keeps them:
+// a ratio of 2).
+void BM_BackLogSaveAndLoadFullGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    gorsk::CADVLogList lists[2];
+    for (int k = 0; k < 2; ++k) AddMessages(lists[k], n * (k + 1));
+    double save[2] = {0.0, 0.0};
+    double load[2] = {0.0, 0.0};
+    size_t words[2] = {0, 0};
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            testsupport::CFakeIntArray array;
+            double start = ThreadSeconds();
+            if (!lists[k].Save(&array)) state.SkipWithError("not saved");
+            save[k] += ThreadSeconds() - start;
+            words[k] = array.items.size();
+            gorsk::CADVLogList loaded;
+            start = ThreadSeconds();
+            if (!loaded.Load(&array)) state.SkipWithError("not loaded");
+            load[k] += ThreadSeconds() - start;
+        }
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["KB_image_n"] = static_cast<double>(words[0]) * 4 / 1e3;
+    state.counters["KB_image_2n"] = static_cast<double>(words[1]) * 4 / 1e3;
+    state.counters["us_save_n"] = save[0] * 1e6 / iterations;
+    state.counters["us_save_2n"] = save[1] * 1e6 / iterations;
+    state.counters["us_load_n"] = load[0] * 1e6 / iterations;
+    state.counters["us_load_2n"] = load[1] * 1e6 / iterations;
+}
+BENCHMARK(BM_BackLogSaveAndLoadFullGrowth)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The most a back log may hold and still be saved: the 1,000 entries it
+// keeps, each of lines of 64 bytes up to the load's charge (64 MiB, 160
+// bytes charged a line), saved through the script's int array and loaded
+// back: the image's size, the time of each and the heap at the load's peak.
+void BM_BackLogSaveAndLoadAtTheCharge(benchmark::State& state) {
+    gorsk::CADVLogList list;
+    const std::string line(64, 'x');
+    const size_t linesAnEntry = gorsk::CADVLogList::kMaxLoadCharge / 1000 / 160 - 1;
+    for (int32_t i = 0; i < 1000; ++i) {
+        for (size_t l = 0; l < linesAnEntry; ++l) {
+            list.AddText(line, i % 2 == 0 ? "alice" : "bob");
+            list.NewLine();
+        }
+        list.NewEntry();
+    }
+    double save = 0.0;
+    double load = 0.0;
+    double peak = 0.0;
+    size_t words = 0;
+    for (auto _ : state) {
+        testsupport::CFakeIntArray array;
+        double start = ThreadSeconds();
+        if (!list.Save(&array)) state.SkipWithError("not saved");
+        save += ThreadSeconds() - start;
+        words = array.items.size();
+        const benchpeak::CPeakAbove meter;
+        gorsk::CADVLogList loaded;
+        start = ThreadSeconds();
+        if (!loaded.Load(&array)) state.SkipWithError("not loaded");
+        load += ThreadSeconds() - start;
+        peak = std::max(peak, meter.MegabytesAbove());
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["charge_MiB"] = static_cast<double>(list.LoadCharge()) / (1 << 20);
+    state.counters["MB_image"] = static_cast<double>(words) * 4 / 1e6;
+    state.counters["ms_save"] = save * 1e3 / iterations;
+    state.counters["ms_load"] = load * 1e3 / iterations;
+    state.counters["MB_resident_peak_of_load"] = peak;
+}
+BENCHMARK(BM_BackLogSaveAndLoadAtTheCharge)->Iterations(2)->Unit(benchmark::kMillisecond);
+
 // A function of n statements beside one of 2n, none of them an `if`: a
 // script asking at each statement it runs whether the function holds a
 // lower-case `if` walked every statement at each question.
@@ -391,16 +561,20 @@ BENCHMARK(BM_LowerCaseIfAskedAtEachStatementGrowth)->Arg(50000)->Arg(250000)->Un
 // turn, for a text of n functions beside one of 2n: each load read and
 // scanned the file up to its function, so the whole took the text's length
 // squared.
-void BM_LoadEveryFunctionOfOneTextGrowth(benchmark::State& state) {
-    const auto n = static_cast<int>(state.range(0));
+// Writes the functions F0 to F(count - 1) into the first debug folder's
+// scenario folder (through write, given the folder and the count) of a game
+// folder for n and one for 2n, and times loading each function of each in
+// turn.
+template <class Write>
+void TimeLoadingEachFunction(benchmark::State& state, int n, const Write& write) {
     const std::filesystem::path base = std::filesystem::temp_directory_path() /
         ("tovar-adv-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::string roots[2];
     for (int k = 0; k < 2; ++k) {
         const std::filesystem::path root = base / std::to_string(k);
-        std::filesystem::create_directories(root / "DebugData" / "01_First" / "SF");
-        std::ofstream file(root / "DebugData" / "01_First" / "SF" / "scene.txt", std::ios::binary);
-        for (int i = 0; i < n * (k + 1); ++i) file << "void F" << i << "()\n{\n  'Hi.'\n  Wait;\n}\n";
+        const std::filesystem::path folder = root / "DebugData" / "01_First" / "SF";
+        std::filesystem::create_directories(folder);
+        write(folder, n * (k + 1));
         roots[k] = platform::fs::NativeToInternal(root.string());
     }
     advengine::CADVEngine engine;
@@ -413,7 +587,35 @@ void BM_LoadEveryFunctionOfOneTextGrowth(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(base, ec);
 }
+
+constexpr char kSmallFunctionBody[] = "()\n{\n  'Hi.'\n  Wait;\n}\n";
+
+void BM_LoadEveryFunctionOfOneTextGrowth(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    TimeLoadingEachFunction(state, n, [](const std::filesystem::path& folder, int count) {
+        std::ofstream file(folder / "scene.txt", std::ios::binary);
+        for (int i = 0; i < count; ++i) file << "void F" << i << kSmallFunctionBody;
+    });
+}
 BENCHMARK(BM_LoadEveryFunctionOfOneTextGrowth)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// Each function of a debug folder of n texts of one function each loaded in
+// turn, beside 2n texts: a load looks at the folder afresh and at each text
+// before the one that defines the function (the developer may have added,
+// edited or removed any of them since the last load), so a load costs what
+// the folder holds and loading each in turn the texts' count squared.
+void BM_LoadEachFunctionOfManyTextsGrowth(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    TimeLoadingEachFunction(state, n, [](const std::filesystem::path& folder, int count) {
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "scene%06d.txt", i);
+            std::ofstream file(folder / name, std::ios::binary);
+            file << "void F" << i << kSmallFunctionBody;
+        }
+    });
+}
+BENCHMARK(BM_LoadEachFunctionOfManyTextsGrowth)->Arg(500)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A script asking a text's function names n times, as a menu of its scenes
 // shown every frame does: a megabyte of empty functions (`void a{}`, the
