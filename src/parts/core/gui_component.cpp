@@ -1,8 +1,10 @@
 #include "parts/core/gui_component.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <utility>
+#include <vector>
 
 #include "parts/core/controller_link.h"
 #include "parts/core/frame_update.h"
@@ -130,6 +132,7 @@ CGUIComponent* CGUIComponent::GetLayerRoot() {
 }
 
 void CGUIComponent::MarkChanged() {
+    ForgetKeptZ();
     if (!MarkInLayer()) MarkDrawnChanged();
 }
 
@@ -362,23 +365,71 @@ void CGUIComponent::ResetViewStateTree() {
 namespace {
 
 uint64_t g_parentZSteps = 0;
+uint64_t g_modelWrites = 0;
+
+// Changes when a model was written, the tree's shape or anything drawn
+// changed (a tree operation or a record's load marks that) or a layer's
+// update ran since the last ask: what was kept before is not read.
+uint64_t KeptZEpoch() {
+    static std::array<uint64_t, 4> seen{};
+    static uint64_t epoch = 1;
+    const std::array<uint64_t, 4> now{g_modelWrites, TreeShapeGeneration(), frame_detail::g_drawnChanges,
+                                      frame_detail::g_layerUpdates};
+    if (now != seen) {
+        seen = now;
+        ++epoch;
+    }
+    return epoch;
+}
 
 }  // namespace
 
 uint64_t CGUIComponent::ParentZSteps() { return g_parentZSteps; }
 
-int32_t CGUIComponent::GetParentZ() const {
+void CGUIComponent::ForgetKeptZ() { ++g_modelWrites; }
+
+int32_t CGUIComponent::GetAbsoluteZ() const {
+    // A script may ask every part of a chain 2,000 deep for its Z each
+    // frame: a walk to the root for each cost the depth at every part. The
+    // answer is kept by each component the walk meets until a model is
+    // written or the tree changes, and a later walk stops at the first that
+    // keeps one. Inside a layer's update the views write models through
+    // references they hold, so nothing is kept or read there.
+    const bool keep = !IsPartsUpdateRunning();
+    const uint64_t epoch = keep ? KeptZEpoch() : 0;
+    if (keep && m_zEpoch == epoch) return m_keptZ;
+    std::vector<const CGUIComponent*> path{this};
+    std::vector<std::shared_ptr<CGUIComponent>> hold;
     int32_t z = 0;
+    bool whole = true;
     std::shared_ptr<CGUIComponent> parent = FindParent();
-    for (size_t steps = WalkBudget(); parent && steps > 0; --steps) {
+    for (size_t steps = WalkBudget(); parent; --steps) {
+        if (keep && parent->m_zEpoch == epoch) {
+            z = parent->m_keptZ;
+            break;
+        }
+        if (steps == 0) {
+            // A ring of parents, which its budget stops: nothing is kept.
+            whole = false;
+            break;
+        }
         ++g_parentZSteps;
-        z = AddZ(z, parent->m_model.PosZ);
+        path.push_back(parent.get());
+        hold.push_back(parent);
         parent = parent->FindParent();
+    }
+    for (auto at = path.rbegin(); at != path.rend(); ++at) {
+        z = AddZ((*at)->m_model.PosZ, z);
+        if (keep && whole) {
+            (*at)->m_keptZ = z;
+            (*at)->m_zEpoch = epoch;
+        }
     }
     return z;
 }
 
-int32_t CGUIComponent::GetAbsoluteZ() const { return AddZ(m_model.PosZ, GetParentZ()); }
+// The sums wrap, so the parents' sum is the component's less its own.
+int32_t CGUIComponent::GetParentZ() const { return int32_t(uint32_t(GetAbsoluteZ()) - uint32_t(m_model.PosZ)); }
 
 namespace {
 
