@@ -365,6 +365,7 @@ void CGUIComponent::ResetViewStateTree() {
 namespace {
 
 uint64_t g_parentZSteps = 0;
+uint64_t g_maxZVisits = 0;
 uint64_t g_modelWrites = 0;
 
 // Changes when a model was written, the tree's shape or anything drawn
@@ -385,6 +386,8 @@ uint64_t KeptZEpoch() {
 }  // namespace
 
 uint64_t CGUIComponent::ParentZSteps() { return g_parentZSteps; }
+
+uint64_t CGUIComponent::MaxZVisits() { return g_maxZVisits; }
 
 void CGUIComponent::ForgetKeptZ() { ++g_modelWrites; }
 
@@ -452,13 +455,61 @@ CGUIComponent::SZRange CGUIComponent::GetZRangeUnder(const CGUIComponent& parent
 }
 
 int32_t CGUIComponent::MaxZFrom(int32_t own) const {
+    // A script may ask every part of a deep chain for its subtree's largest
+    // Z each frame, and a walk of each subtree cost the chain's square. The
+    // walk keeps each subtree's answer it finishes, with the Z the subtree's
+    // top had, until a model is written or the tree changes, and a later
+    // walk takes a kept one where its top has that Z again. Nothing is kept
+    // or read inside a layer's update (see GetAbsoluteZ), nor once the
+    // budget stopped the walk (a loop of children lists).
+    const bool keep = !IsPartsUpdateRunning();
+    const uint64_t epoch = keep ? KeptZEpoch() : 0;
+    const auto kept = [keep, epoch](const CGUIComponent& c, int32_t z) {
+        return keep && c.m_maxEpoch == epoch && c.m_maxOwn == z;
+    };
+    if (kept(*this, own)) return m_keptMax;
+    if (!m_map) return own;
+    struct SFrame {
+        const CGUIComponent* node;
+        std::shared_ptr<CGUIComponent> hold;
+        size_t next;
+        int32_t z;
+        int32_t best;
+    };
+    std::vector<SFrame> stack;
+    stack.push_back({this, nullptr, 0, own, own});
+    size_t budget = WalkBudget();
+    while (!stack.empty()) {
+        SFrame& frame = stack.back();
+        const CChildNumbers& children = frame.node->m_model.Children;
+        if (frame.next >= children.size()) {
+            if (keep) {
+                frame.node->m_maxEpoch = epoch;
+                frame.node->m_maxOwn = frame.z;
+                frame.node->m_keptMax = frame.best;
+            }
+            const int32_t best = frame.best;
+            stack.pop_back();
+            if (stack.empty()) return best;
+            stack.back().best = std::max(stack.back().best, best);
+            continue;
+        }
+        std::shared_ptr<CGUIComponent> child = m_map->FindComponent(children[frame.next++]);
+        if (!child) continue;
+        if (budget == 0) break;
+        --budget;
+        ++g_maxZVisits;
+        const int32_t z = ChildAbsoluteZ(*child, *frame.node, frame.z);
+        if (kept(*child, z)) {
+            frame.best = std::max(frame.best, child->m_keptMax);
+            continue;
+        }
+        const CGUIComponent* node = child.get();
+        stack.push_back({node, std::move(child), 0, z, z});
+    }
+    // The budget stopped the walk: the largest of what it met.
     int32_t best = own;
-    WalkDescendants(own, [&](const std::shared_ptr<CGUIComponent>& c, const CGUIComponent& parent, int32_t parentZ,
-                             int32_t& z) {
-        z = ChildAbsoluteZ(*c, parent, parentZ);
-        best = std::max(best, z);
-        return true;
-    });
+    for (const SFrame& frame : stack) best = std::max(best, frame.best);
     return best;
 }
 
