@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "cg/graph/graph.h"
@@ -276,6 +277,64 @@ BENCHMARK(BM_FrameOfHoveredPartsBelowAChainGrowth)
     ->Args({990, 4096})
     ->Args({990, 16384})
     ->Args({1, 16384})
+    ->Unit(benchmark::kMillisecond);
+
+
+// A saved state's parts nested in one chain of n, each asked every frame,
+// as a script may ask, for its absolute Z (range 1 0) or the deepest Z of
+// its subtree (range 1 1), or each moved a pixel every frame while the
+// input runs (range 1 2). Asked of each part, a walk up to the root went
+// the part's depth: n x n / 2 steps a frame. Printed: the steps up the
+// parents a frame.
+void BM_FramesOfAChainAskedForZGrowth(benchmark::State& state) {
+    const auto depth = int32_t(state.range(0));
+    const int64_t mode = state.range(1);
+    CInputFrameModules modules;
+    {
+        partsengine::CGUIEngine engine;
+        partsengine::CGUIControllerStack& stack = engine.GetMainScene().GetStack();
+        stack.PushController(200001, 200000, -1);
+        std::vector<std::shared_ptr<partsengine::CGUIComponent>> chain;
+        for (int32_t i = 1; i <= depth; ++i) {
+            chain.push_back(engine.GetComponent(i));
+            partsengine::CGUIModel& m = chain.back()->GetModel();
+            m.PosZ = 1;
+            m.Clickable = true;
+            if (i > 1) engine.GetComponent(i - 1)->InsertChild(INT32_MAX, i);
+        }
+        engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        stack.BeginInput();
+        engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        partsengine::CGUIMessageList& messages = engine.GetMainScene().GetMessages();
+        messages.ClearAll();
+        const uint64_t stepsBefore = partsengine::CGUIComponent::ParentZSteps();
+        int64_t frames = 0;
+        int64_t sum = 0;
+        float x = 0.0f;
+        for (auto _ : state) {
+            x = x == 0.0f ? 1.0f : 0.0f;
+            for (const auto& c : chain) {
+                if (mode == 0) sum += std::as_const(*c).GetAbsoluteZ();
+                if (mode == 1) sum += std::as_const(*c).GetMaxZ();
+                if (mode == 2) c->SetPos(x, 0.0f);
+            }
+            engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+            messages.ClearAll();
+            ++frames;
+        }
+        benchmark::DoNotOptimize(sum);
+        state.counters["z_steps"] =
+            double(partsengine::CGUIComponent::ParentZSteps() - stepsBefore) / double(std::max<int64_t>(frames, 1));
+    }
+}
+BENCHMARK(BM_FramesOfAChainAskedForZGrowth)
+    ->ArgNames({"depth", "mode"})
+    ->Args({1000, 0})
+    ->Args({2000, 0})
+    ->Args({1000, 1})
+    ->Args({2000, 1})
+    ->Args({1000, 2})
+    ->Args({2000, 2})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

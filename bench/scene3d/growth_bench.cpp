@@ -25,6 +25,9 @@
 //   ancestor visits of the last step.
 // - the alpha of 4,096 meshes of one name looked up at a frame that n keys
 //   of a motion's definition share (a walk of the keys for each).
+// - a script making n instances in a loop, then deleting every other one
+//   and making as many again (each made one took the lowest empty slot by a
+//   scan from the first).
 // Beside them, not growths: a step of a bone file at its collider limit,
 // alone and as many skeletons of a scene within the scene's one budget, and
 // the skeletons and the instances of k scenes within the app's.
@@ -92,6 +95,21 @@ void BM_MotionParentsGrowth(benchmark::State& state) {
     RunGrowth(state, load(single), load(twice));
 }
 BENCHMARK(BM_MotionParentsGrowth)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+void BM_InstancesMadeAndDeletedGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const auto churn = [&state](int32_t count) {
+        return [&state, count] {
+            varrowengine::CInstanceList list(nullptr);
+            for (int32_t i = 0; i < count; ++i) list.Add(nullptr);
+            for (int32_t i = 0; i < count; i += 2) list.ClearSlot(i);
+            for (int32_t i = 0; i < count; i += 2)
+                if (list.Add(nullptr) != i) state.SkipWithError("a slot not the lowest empty one");
+        };
+    };
+    RunGrowth(state, churn(n), churn(2 * n));
+}
+BENCHMARK(BM_InstancesMadeAndDeletedGrowth)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 std::string FallingIdsBoneFile(int32_t ids) {
     scene3dtools::SBonFile file;

@@ -41,6 +41,7 @@ bool CGUIComponent::AttachChild(int32_t number) {
     if (root && root == child->GetLayerRoot() && root->m_controller) root->m_controller->ForgetComponent(*child);
     if (const std::shared_ptr<CGUIComponent> parent = child->FindParent()) parent->m_model.RemoveChild(number);
     child->m_model.ParentNumber = m_number;
+    ForgetKeptZ();
     return true;
 }
 
@@ -73,6 +74,7 @@ void CGUIComponent::HandChildToRoot(int32_t number, CGUIComponent* root) {
     // child: hung under itself it would be its own parent.
     if (child->m_controller) return;
     child->m_model.ParentNumber = root->m_number;
+    ForgetKeptZ();
     root->m_model.AddChild(number);
 }
 
@@ -102,6 +104,7 @@ void CGUIComponent::MoveUnderLayerRoot() {
     parent->m_model.RemoveChild(m_number);
     root->m_model.AddChild(m_number);
     m_model.ParentNumber = root->m_number;
+    ForgetKeptZ();
 }
 
 bool CGUIComponent::HasParentCycle(const CGUIComponent& child) const {
@@ -133,7 +136,10 @@ bool CGUIComponent::FindParentCycle(const CGUIComponent& child, bool cutOthers) 
         if (visited.count(current) != 0) {
             // A cycle among the ancestors that does not pass through the
             // child was closed by the last parent number followed.
-            if (current != &child && cutOthers && previous) previous->m_model.ParentNumber = 0;
+            if (current != &child && cutOthers && previous) {
+                previous->m_model.ParentNumber = 0;
+                ForgetKeptZ();
+            }
             return true;
         }
         visited.insert(current);
@@ -207,6 +213,7 @@ void CGUIComponent::RelinkChildren() {
                 }
             }
             child->m_model.ParentNumber = c.m_number;
+            ForgetKeptZ();
             c.m_model.AddChild(number);
         }
         for (const std::shared_ptr<CGUIComponent>& parent : leftParents) {

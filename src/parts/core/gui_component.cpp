@@ -1,8 +1,10 @@
 #include "parts/core/gui_component.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <utility>
+#include <vector>
 
 #include "parts/core/controller_link.h"
 #include "parts/core/frame_update.h"
@@ -130,6 +132,7 @@ CGUIComponent* CGUIComponent::GetLayerRoot() {
 }
 
 void CGUIComponent::MarkChanged() {
+    ForgetKeptZ();
     if (!MarkInLayer()) MarkDrawnChanged();
 }
 
@@ -362,23 +365,74 @@ void CGUIComponent::ResetViewStateTree() {
 namespace {
 
 uint64_t g_parentZSteps = 0;
+uint64_t g_maxZVisits = 0;
+uint64_t g_modelWrites = 0;
+
+// Changes when a model was written, the tree's shape or anything drawn
+// changed (a tree operation or a record's load marks that) or a layer's
+// update ran since the last ask: what was kept before is not read.
+uint64_t KeptZEpoch() {
+    static std::array<uint64_t, 4> seen{};
+    static uint64_t epoch = 1;
+    const std::array<uint64_t, 4> now{g_modelWrites, TreeShapeGeneration(), frame_detail::g_drawnChanges,
+                                      frame_detail::g_layerUpdates};
+    if (now != seen) {
+        seen = now;
+        ++epoch;
+    }
+    return epoch;
+}
 
 }  // namespace
 
 uint64_t CGUIComponent::ParentZSteps() { return g_parentZSteps; }
 
-int32_t CGUIComponent::GetParentZ() const {
+uint64_t CGUIComponent::MaxZVisits() { return g_maxZVisits; }
+
+void CGUIComponent::ForgetKeptZ() { ++g_modelWrites; }
+
+int32_t CGUIComponent::GetAbsoluteZ() const {
+    // A script may ask every part of a chain 2,000 deep for its Z each
+    // frame: a walk to the root for each cost the depth at every part. The
+    // answer is kept by each component the walk meets until a model is
+    // written or the tree changes, and a later walk stops at the first that
+    // keeps one. Inside a layer's update the views write models through
+    // references they hold, so nothing is kept or read there.
+    const bool keep = !IsPartsUpdateRunning();
+    const uint64_t epoch = keep ? KeptZEpoch() : 0;
+    if (keep && m_zEpoch == epoch) return m_keptZ;
+    std::vector<const CGUIComponent*> path{this};
+    std::vector<std::shared_ptr<CGUIComponent>> hold;
     int32_t z = 0;
+    bool whole = true;
     std::shared_ptr<CGUIComponent> parent = FindParent();
-    for (size_t steps = WalkBudget(); parent && steps > 0; --steps) {
+    for (size_t steps = WalkBudget(); parent; --steps) {
+        if (keep && parent->m_zEpoch == epoch) {
+            z = parent->m_keptZ;
+            break;
+        }
+        if (steps == 0) {
+            // A ring of parents, which its budget stops: nothing is kept.
+            whole = false;
+            break;
+        }
         ++g_parentZSteps;
-        z = AddZ(z, parent->m_model.PosZ);
+        path.push_back(parent.get());
+        hold.push_back(parent);
         parent = parent->FindParent();
+    }
+    for (auto at = path.rbegin(); at != path.rend(); ++at) {
+        z = AddZ((*at)->m_model.PosZ, z);
+        if (keep && whole) {
+            (*at)->m_keptZ = z;
+            (*at)->m_zEpoch = epoch;
+        }
     }
     return z;
 }
 
-int32_t CGUIComponent::GetAbsoluteZ() const { return AddZ(m_model.PosZ, GetParentZ()); }
+// The sums wrap, so the parents' sum is the component's less its own.
+int32_t CGUIComponent::GetParentZ() const { return int32_t(uint32_t(GetAbsoluteZ()) - uint32_t(m_model.PosZ)); }
 
 namespace {
 
@@ -401,13 +455,61 @@ CGUIComponent::SZRange CGUIComponent::GetZRangeUnder(const CGUIComponent& parent
 }
 
 int32_t CGUIComponent::MaxZFrom(int32_t own) const {
+    // A script may ask every part of a deep chain for its subtree's largest
+    // Z each frame, and a walk of each subtree cost the chain's square. The
+    // walk keeps each subtree's answer it finishes, with the Z the subtree's
+    // top had, until a model is written or the tree changes, and a later
+    // walk takes a kept one where its top has that Z again. Nothing is kept
+    // or read inside a layer's update (see GetAbsoluteZ), nor once the
+    // budget stopped the walk (a loop of children lists).
+    const bool keep = !IsPartsUpdateRunning();
+    const uint64_t epoch = keep ? KeptZEpoch() : 0;
+    const auto kept = [keep, epoch](const CGUIComponent& c, int32_t z) {
+        return keep && c.m_maxEpoch == epoch && c.m_maxOwn == z;
+    };
+    if (kept(*this, own)) return m_keptMax;
+    if (!m_map) return own;
+    struct SFrame {
+        const CGUIComponent* node;
+        std::shared_ptr<CGUIComponent> hold;
+        size_t next;
+        int32_t z;
+        int32_t best;
+    };
+    std::vector<SFrame> stack;
+    stack.push_back({this, nullptr, 0, own, own});
+    size_t budget = WalkBudget();
+    while (!stack.empty()) {
+        SFrame& frame = stack.back();
+        const CChildNumbers& children = frame.node->m_model.Children;
+        if (frame.next >= children.size()) {
+            if (keep) {
+                frame.node->m_maxEpoch = epoch;
+                frame.node->m_maxOwn = frame.z;
+                frame.node->m_keptMax = frame.best;
+            }
+            const int32_t best = frame.best;
+            stack.pop_back();
+            if (stack.empty()) return best;
+            stack.back().best = std::max(stack.back().best, best);
+            continue;
+        }
+        std::shared_ptr<CGUIComponent> child = m_map->FindComponent(children[frame.next++]);
+        if (!child) continue;
+        if (budget == 0) break;
+        --budget;
+        ++g_maxZVisits;
+        const int32_t z = ChildAbsoluteZ(*child, *frame.node, frame.z);
+        if (kept(*child, z)) {
+            frame.best = std::max(frame.best, child->m_keptMax);
+            continue;
+        }
+        const CGUIComponent* node = child.get();
+        stack.push_back({node, std::move(child), 0, z, z});
+    }
+    // The budget stopped the walk: the largest of what it met.
     int32_t best = own;
-    WalkDescendants(own, [&](const std::shared_ptr<CGUIComponent>& c, const CGUIComponent& parent, int32_t parentZ,
-                             int32_t& z) {
-        z = ChildAbsoluteZ(*c, parent, parentZ);
-        best = std::max(best, z);
-        return true;
-    });
+    for (const SFrame& frame : stack) best = std::max(best, frame.best);
     return best;
 }
 

@@ -281,6 +281,11 @@ public:
     SZRange GetZRangeUnder(const CGUIComponent& parent, int32_t parentZ) const;
     // The steps up the parents the walks for absolute Z values took (main thread).
     static uint64_t ParentZSteps();
+    // The children the walks for the largest Z of subtrees met (main thread).
+    static uint64_t MaxZVisits();
+    // A model written other than through GetModel or SetModelValue: the
+    // absolute Z values kept are forgotten.
+    static void ForgetKeptZ();
     void SetPos(float x, float y);
     float GetPosX() const;
     float GetPosY() const;
@@ -488,6 +493,15 @@ private:
     uint64_t m_rootPass = 0;
     uint64_t m_rootShape = 0;
     CGUIComponent* m_rootAbove = nullptr;
+    // The absolute Z, kept while no model was written and the tree's shape
+    // stands, outside a layer's update (epoch 0: none; see GetAbsoluteZ).
+    mutable uint64_t m_zEpoch = 0;
+    mutable int32_t m_keptZ = 0;
+    // The largest Z of the subtree, kept the same way for the Z the walk
+    // that met the component gave it (own).
+    mutable uint64_t m_maxEpoch = 0;
+    mutable int32_t m_maxOwn = 0;
+    mutable int32_t m_keptMax = 0;
 };
 
 // The view type an EX definition of a component names (a sprite kind's or

@@ -254,13 +254,30 @@ bool CInstance::HasCollisionMesh() const {
 
 // ---- the list
 
+namespace {
+
+uint64_t g_slotLooks = 0;
+
+}  // namespace
+
+uint64_t CInstanceList::SlotLooks() { return g_slotLooks; }
+
 int32_t CInstanceList::Add(CCollisionPolygonSet* collision) {
     auto instance = std::make_shared<CInstance>(this, m_threadLoading, collision, m_queue);
-    for (size_t i = 0; i < m_slots.size(); ++i)
-        if (!m_slots[i]) {
-            m_slots[i] = std::move(instance);
-            return static_cast<int32_t>(i);
-        }
+    if (m_emptyStale) {
+        m_empty.clear();
+        g_slotLooks += m_slots.size();
+        for (size_t i = 0; i < m_slots.size(); ++i)
+            if (!m_slots[i]) m_empty.insert(m_empty.end(), i);
+        m_emptyStale = false;
+    }
+    ++g_slotLooks;
+    if (!m_empty.empty()) {
+        const size_t i = *m_empty.begin();
+        m_empty.erase(m_empty.begin());
+        m_slots[i] = std::move(instance);
+        return static_cast<int32_t>(i);
+    }
     m_slots.push_back(std::move(instance));
     return static_cast<int32_t>(m_slots.size() - 1);
 }
@@ -272,7 +289,10 @@ std::shared_ptr<CInstance> CInstanceList::GetAt(int32_t index) const {
 
 void CInstanceList::ClearSlot(int32_t index) {
     if (index < 0 || index >= GetCount()) return;
-    m_slots[static_cast<size_t>(index)].reset();
+    const auto at = static_cast<size_t>(index);
+    if (!m_slots[at]) return;
+    if (!m_emptyStale) m_empty.insert(at);
+    m_slots[at].reset();
 }
 
 void CInstanceList::SetThreadLoading(bool on) {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -269,10 +270,16 @@ public:
 
     // A new empty instance in the lowest empty slot, or a new slot.
     int32_t Add(CCollisionPolygonSet* collision);
+    // The slots Add looked at to find the lowest empty one (main thread).
+    static uint64_t SlotLooks();
     std::shared_ptr<CInstance> GetAt(int32_t index) const;
     // Out of range does nothing.
     void ClearSlot(int32_t index);
-    void Clear() { m_slots.clear(); }
+    void Clear() {
+        m_slots.clear();
+        m_empty.clear();
+        m_emptyStale = false;
+    }
     int32_t GetCount() const { return static_cast<int32_t>(m_slots.size()); }
 
     bool IsThreadLoading() const { return m_threadLoading; }
@@ -338,6 +345,12 @@ public:
 
 private:
     std::vector<std::shared_ptr<CInstance>> m_slots;
+    // The empty slots' indexes, lowest first: a script making and deleting
+    // instances in a loop found each new one's slot by a scan from the
+    // first. Stale after a state's load, which refills the slots; the next
+    // Add finds them again.
+    std::set<size_t> m_empty;
+    bool m_emptyStale = false;
     thread::CWorkerThreadQueue* m_queue;
     bool m_threadLoading = true;
     // Held here as well: a scene's plug-in may outlive the app.

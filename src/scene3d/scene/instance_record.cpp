@@ -299,6 +299,7 @@ bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionPolygon
         SFloorBatch(const SFloorBatch&) = delete;
         SFloorBatch& operator=(const SFloorBatch&) = delete;
     } floorBatch(collision, mostBytes);
+    m_emptyStale = true;
     m_slots.resize(static_cast<size_t>(count));
     int64_t modelUnits = 0;
     std::unordered_set<const CGameTexture*> countedTextures;

@@ -4,9 +4,11 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/fileimage.h"
@@ -244,6 +246,73 @@ TEST_F(PartsTree, ParentCyclesFromImagesAreCutAndWalksEnd) {
     for (const int32_t n : {10, 11, 12}) cut += loaded.FindComponent(n)->GetModel().ParentNumber == 0 ? 1 : 0;
     EXPECT_EQ(cut, 1);
     ExpectWalksEnd(loaded, {10, 11, 12});
+}
+
+// A script may ask every part of a deep chain for its Z values each frame:
+// the asks take one walk up the chain and one down between writes, in
+// whatever order, and each answers the sum of its parents' and the largest
+// of its subtree as walks from it find them, after a model written either
+// way, a part moved to another parent or a part gone.
+TEST_F(PartsTree, EveryPartOfAChainAskedForItsZValuesTakesOneWalkBetweenWrites) {
+    constexpr int32_t kDepth = 1000;
+    const auto root = MakeRoot(1);
+    root->GetModel().PosZ = INT32_MAX - 600;
+    for (int32_t n = 2; n <= kDepth + 1; ++n) {
+        Make(n)->GetModel().PosZ = n % 3 == 0 ? -1 : 2;
+        Link(map->FindComponent(n - 1), n);
+    }
+    const auto walked = [this](int32_t n) {
+        uint32_t z = 0;
+        for (auto c = map->FindComponent(n); c; c = c->FindParent()) z += uint32_t(std::as_const(*c).GetModel().PosZ);
+        return int32_t(z);
+    };
+    std::vector<int32_t> sums;
+    const auto largest = [&](int32_t n) {
+        int32_t best = sums[size_t(n)];
+        std::vector<int32_t> open{n};
+        while (!open.empty()) {
+            const auto c = map->FindComponent(open.back());
+            open.pop_back();
+            for (const int32_t child : std::as_const(*c).GetModel().Children.ToVector()) {
+                best = std::max(best, sums[size_t(child)]);
+                open.push_back(child);
+            }
+        }
+        return best;
+    };
+    const auto expectAll = [&](bool leafFirst) {
+        SCOPED_TRACE(leafFirst);
+        sums.assign(kDepth + 2, 0);
+        for (int32_t n = 1; n <= kDepth + 1; ++n) sums[size_t(n)] = walked(n);
+        const uint64_t before = partsengine::CGUIComponent::ParentZSteps();
+        const uint64_t visitsBefore = partsengine::CGUIComponent::MaxZVisits();
+        for (int32_t i = 1; i <= kDepth + 1; ++i) {
+            const int32_t n = leafFirst ? kDepth + 2 - i : i;
+            const auto c = map->FindComponent(n);
+            if (!c) continue;
+            ASSERT_EQ(std::as_const(*c).GetAbsoluteZ(), sums[size_t(n)]) << n;
+            ASSERT_EQ(uint32_t(std::as_const(*c).GetParentZ()) + uint32_t(std::as_const(*c).GetModel().PosZ),
+                      uint32_t(sums[size_t(n)]))
+                << n;
+            ASSERT_EQ(std::as_const(*c).GetMaxZ(), largest(n)) << n;
+        }
+        EXPECT_LE(partsengine::CGUIComponent::ParentZSteps() - before, uint64_t(2 * kDepth));
+        EXPECT_LE(partsengine::CGUIComponent::MaxZVisits() - visitsBefore, uint64_t(2 * kDepth));
+    };
+    expectAll(false);
+    expectAll(true);
+    map->FindComponent(400)->SetModelValue(&partsengine::CGUIModel::PosZ, 1000);
+    expectAll(true);
+    map->FindComponent(300)->GetModel().PosZ = -77;
+    expectAll(false);
+    // Near its layer's root a write marks the part for the layer alone.
+    map->FindComponent(10)->GetModel().PosZ = 33;
+    expectAll(true);
+    // The lower half hung under the root.
+    ASSERT_TRUE(root->InsertChild(INT32_MAX, 600));
+    expectAll(true);
+    map->RemoveComponents({200});
+    expectAll(false);
 }
 
 // Runs body on a thread whose stack is far smaller than a recursive walk of

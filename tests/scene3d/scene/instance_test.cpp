@@ -226,6 +226,57 @@ TEST_F(Instances, ListReusesTheLowestEmptySlotAndAHolderOutlivesItsSlot) {
     EXPECT_EQ(scene.GetInstances().GetAt(-1), nullptr);
 }
 
+// A script may make and delete thousands of instances a frame: each takes
+// the lowest empty slot, as a scan from the first finds it, with a few
+// looks each, also in a scene whose slots a state's load filled.
+TEST_F(Instances, MadeAndDeletedInstancesTakeTheLowestEmptySlotWithAFewLooksEach) {
+    WriteWorld();
+    ASSERT_EQ(StartEngine(), 0);
+    constexpr int32_t kMade = 4096;
+    std::vector<bool> filled;
+    const auto lowestEmpty = [&filled] {
+        return int32_t(std::find(filled.begin(), filled.end(), false) - filled.begin());
+    };
+    const auto make = [&](varrowengine::CPluginScene& scene) {
+        const int32_t expected = lowestEmpty();
+        const int32_t index = scene.AddInstance();
+        if (size_t(expected) == filled.size()) filled.push_back(false);
+        filled[size_t(expected)] = true;
+        return index == expected;
+    };
+    const auto drop = [&](varrowengine::CPluginScene& scene, int32_t index) {
+        scene.GetInstances().ClearSlot(index);
+        if (index >= 0 && size_t(index) < filled.size()) filled[size_t(index)] = false;
+    };
+    varrowengine::CPluginScene& scene = Scene(0);
+    const uint64_t before = varrowengine::CInstanceList::SlotLooks();
+    for (int32_t i = 0; i < kMade; ++i) ASSERT_TRUE(make(scene)) << i;
+    // Deleted from the back, twice, and past the end; made again in turns.
+    for (int32_t i = kMade - 1; i >= 0; i -= 3) drop(scene, i);
+    drop(scene, kMade - 1);
+    drop(scene, kMade + 5);
+    for (int32_t i = 0; i < kMade / 3; ++i) {
+        ASSERT_TRUE(make(scene)) << i;
+        drop(scene, (i * 7) % kMade);
+        ASSERT_TRUE(make(scene)) << i;
+    }
+    EXPECT_LE(varrowengine::CInstanceList::SlotLooks() - before, uint64_t(2 * kMade));
+    EXPECT_EQ(scene.GetInstances().GetCount(), int32_t(filled.size()));
+    // A state's load fills the slots anew: its empty ones are taken first.
+    for (int32_t i = 0; i < 16; ++i) drop(scene, i * 5);
+    fileimage::CFileImageMaker image;
+    scene.SaveState(image);
+    ASSERT_EQ(App().CreatePlugin(), 1);
+    varrowengine::CPluginScene& copy = Scene(1);
+    ASSERT_EQ(copy.AddInstance(), 0);
+    ASSERT_EQ(copy.AddInstance(), 1);
+    copy.GetInstances().ClearSlot(1);
+    const std::vector<uint8_t> bytes = image.GetVector();
+    fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
+    ASSERT_TRUE(copy.LoadState(reader, INT64_MAX));
+    for (int32_t i = 0; i < 20; ++i) ASSERT_TRUE(make(copy)) << i;
+}
+
 TEST_F(Instances, SkinnedModelPlaysItsMotionAndBlendsTwo) {
     WriteWorld();
     ASSERT_EQ(StartEngine(), 0);
