@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/values.h"
@@ -116,6 +117,17 @@ public:
     void SetText(const std::string& text, const std::string& rubyText, bool dashJoin, int32_t charTime,
                  int32_t& accumulator);
     void Rebuild();
+    // Grows the run to `text`, which starts with its own text, making only
+    // the characters after it (and again the stretch of dashes it ends with,
+    // which the new ones may join), with the same reveal timing: a script
+    // growing one line a character at a time made the whole line anew at
+    // each append. It shows and is charged what SetText of the whole text
+    // shows and charges; what it was charged before is charged again to
+    // the scope under way. False, with nothing changed, where the run cannot
+    // grow so (another decoration or timing, ruby, an unbuilt run, a lone
+    // lead byte at its end that the text pairs).
+    bool ExtendText(const std::string& text, const std::string& rubyText, bool dashJoin, int32_t charTime,
+                    int32_t& accumulator);
 
     int32_t MeasureRunWidth() const { return MeasureWidth(m_decoration.charSpace, m_chars); }
     int32_t MeasureRunHeight() const;
@@ -176,6 +188,15 @@ private:
     bool BuildCharSprites(const std::string& text, SpriteSurfaceList& target, bool dashJoin,
                           const textsurface::CTextSurfaceProperty& property);
     std::unique_ptr<CSpriteSurface> NewSprite() const;
+    // Adds bytes to what the run's characters were charged; false once a
+    // GUI state load's limit refuses them.
+    bool ChargeChars(int64_t bytes);
+    // The pieces of a joined stretch of k dashes, charged; false when
+    // refused. `alreadyCharged` of them were charged before.
+    bool AddDashStretch(SpriteSurfaceList& target, size_t k, int64_t alreadyCharged,
+                        const textsurface::CTextSurfaceProperty& property);
+    // Notes the characters of m_text an extension starts from.
+    void NoteTail();
     void DrawHighlightCell(const CTextHighlightModel& range, int32_t width, int32_t height, const SDrawState& state,
                            float x, float y, int32_t ox, int32_t oy, const common::CRect& clip, float opacity);
 
@@ -205,6 +226,17 @@ private:
     std::vector<SClippedBox> m_placedRuby;
     bool m_dashJoin = true;
     int32_t m_charTime = 0;
+    // The time SetText was given (a reveal over sets m_charTime to 0).
+    int32_t m_givenCharTime = 0;
+    // Of m_text: its characters, the dashes it ends with, and whether a
+    // lone lead byte ends it.
+    int64_t m_charCount = 0;
+    size_t m_tailDashes = 0;
+    bool m_loneLeadTail = false;
+    // For a run grown by ExtendText: each character drawn in it, with the
+    // index of a sprite showing its glyph (-1 where none does). Made at the
+    // first extension.
+    std::unique_ptr<std::unordered_map<std::string, std::ptrdiff_t>> m_glyphsAt;
     int32_t m_startTime = 0;
     int32_t m_endTime = 0;
     int64_t m_charge = 0;

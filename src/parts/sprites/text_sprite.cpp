@@ -132,6 +132,7 @@ struct CTextSprite::SLayoutResume {
 
 void CTextSprite::ClearRuns() {
     m_runs.clear();
+    m_growing.reset();
     m_revealFrom = 0;
     m_resume.reset();
     ForgetPlacement();
@@ -346,6 +347,10 @@ void CTextSprite::LayoutCharged(bool resume) {
         // The runs kept are charged as a layout of the whole text charges
         // them: the text grown never passes the bound a text set at once
         // may not.
+        // The last token's run, which the text appended may only lengthen: a
+        // line of thousands of characters grown one at a time made every one
+        // of them again at each append.
+        if (m_runs.size() > from->runs && !m_runs.back()->IsLineBreak()) m_growing = std::move(m_runs.back());
         m_runs.resize(from->runs);
         m_revealFrom = std::min(m_revealFrom, from->runs);
         (void)ChargeState(from->charge);
@@ -520,6 +525,16 @@ STokenizeOptions CTextSprite::TokenizeOptions() const {
 
 CTextLineSprite& CTextSprite::AddRun(const std::string& text, const std::string& ruby, const STextLayoutState& state,
                                      int32_t& accumulator) {
+    if (m_growing && text != "\n") {
+        std::unique_ptr<CTextLineSprite> growing = std::move(m_growing);
+        if (growing->GetDecoration() == state.decoration && growing->GetRubyDecoration() == state.rubyDecoration &&
+            growing->positionCode == state.positionCode &&
+            growing->ExtendText(text, ruby, m_dashJoin, state.charTime, accumulator)) {
+            m_runs.push_back(std::move(growing));
+            if (m_runs.back()->IsChargeRefused()) m_layoutRefused = true;
+            return *m_runs.back();
+        }
+    }
     m_runs.push_back(std::make_unique<CTextLineSprite>(m_textureSuspended));
     CTextLineSprite& run = *m_runs.back();
     if (!run.ChargeRun()) {
@@ -622,6 +637,7 @@ void CTextSprite::LayoutText(std::unique_ptr<SLayoutResume> from) {
             m_runs.push_back(std::move(taken));
         }
     }
+    m_growing.reset();
     if (m_layoutRefused) return;
     if (lastIsText) {
         at.offset = before.offset;
@@ -635,10 +651,12 @@ void CTextSprite::LayoutText(std::unique_ptr<SLayoutResume> from) {
         at.offset = m_text.size();
         at.runs = m_runs.size();
     }
-    // A hanging indent is known once a token before the place is text.
-    if (tokenizer.FirstUnclosedOpener() < at.offset - base ||
-        (m_wrapSize > 0 && !(at.firstText < at.offset)))
-        return;
+    // A hanging indent is known once a token before the place is text, or
+    // the token there is text that nothing appended can make a tag: its
+    // first character stays (a line of one long word wraps too).
+    const bool hangingKnown =
+        at.firstText < at.offset || (at.firstText == at.offset && lastIsText && m_text[at.offset] != '$');
+    if (tokenizer.FirstUnclosedOpener() < at.offset - base || (m_wrapSize > 0 && !hangingKnown)) return;
     for (size_t i = runsBefore; i < at.runs; ++i) at.charge = SaturatingSum(at.charge, m_runs[i]->GetCharge());
     m_resume = std::make_unique<SLayoutResume>(std::move(at));
 }

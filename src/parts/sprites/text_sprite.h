@@ -206,6 +206,9 @@ private:
     std::vector<int32_t> m_revealStarts;
     // Null where an append must lay the whole text out again.
     std::unique_ptr<SLayoutResume> m_resume;
+    // While an append lays out again: the run of the text's last token
+    // before it, which the first run laid out may grow from.
+    std::unique_ptr<CTextLineSprite> m_growing;
     bool m_mipmapKnown = false;
     bool m_mipmap = false;
 };
