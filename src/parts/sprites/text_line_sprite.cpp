@@ -212,6 +212,7 @@ void CTextLineSprite::SetText(const std::string& text, const std::string& rubyTe
     m_chars.clear();
     m_ruby.clear();
     m_glyphsAt.reset();
+    m_grownFrom = 0;
     m_charge = 0;
     m_chargeRefused = false;
     if (text.size() == 1 && text[0] == '\n') {
@@ -276,6 +277,7 @@ bool CTextLineSprite::ExtendText(const std::string& text, const std::string& rub
     m_chars.resize(kept);
     if (const auto d = glyphsAt.find(dash); d != glyphsAt.end() && d->second >= std::ptrdiff_t(kept)) d->second = -1;
     const auto grown = [&] {
+        m_grownFrom = std::min(kept, m_chars.size());
         m_text = text;
         m_charTime = charTime;
         m_endTime = SaturateToInt32(int64_t(m_startTime) + int64_t(charTime) * count);
@@ -467,13 +469,29 @@ void CTextLineSprite::DrawHighlightCell(const CTextHighlightModel& range, int32_
 
 void CTextLineSprite::DrawChars(int32_t runHeight, const SDrawState& state, float x, float y, int32_t ox, int32_t oy,
                                 const common::CRect& clip, int32_t clock) {
-    const int32_t cellHeight = MeasureRunHeight();
     m_highlights.clear();
     m_placedCells.clear();
+    PlaceChars(0, runHeight, state, x, y, ox, oy, clip, clock);
+}
+
+bool CTextLineSprite::DrawCharsFrom(size_t from, const SDrawState& state, float x, float y, int32_t ox, int32_t oy,
+                                    const common::CRect& clip) {
+    if (!m_ranges.empty() || !m_ruby.empty() || m_charTime > 0 || from > m_placedChars.size() ||
+        from > m_chars.size())
+        return false;
+    PlaceChars(from, 0, state, x, y, ox, oy, clip, 0);
+    return true;
+}
+
+void CTextLineSprite::PlaceChars(size_t from, int32_t runHeight, const SDrawState& state, float x, float y,
+                                 int32_t ox, int32_t oy, const common::CRect& clip, int32_t clock) {
+    const int32_t cellHeight = MeasureRunHeight();
     m_placedChars.resize(m_chars.size());
     bool allOpaque = true;
+    // The pen moved past the characters before, sum by sum as below.
     float advance = 0.0f;
-    for (size_t i = 0; i < m_chars.size(); ++i) {
+    for (size_t i = 0; i < from; ++i) advance += float(int64_t(m_chars[i]->GetWidth()) + m_decoration.charSpace);
+    for (size_t i = from; i < m_chars.size(); ++i) {
         CSpriteSurface& sprite = *m_chars[i];
         const int32_t cw = sprite.GetWidth();
         const int32_t chh = sprite.GetHeight();

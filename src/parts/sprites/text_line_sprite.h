@@ -137,6 +137,13 @@ public:
     void AddHighlight(const CTextHighlightModel& range) { m_ranges.push_back(range); }
     void DrawChars(int32_t runHeight, const SDrawState& state, float x, float y, int32_t ox, int32_t oy,
                    const common::CRect& clip, int32_t clock);
+    // Places only the characters from `from` on, as DrawChars with the same
+    // values places them, the ones before standing where the last DrawChars
+    // put them: a line grown by an append places its new characters alone.
+    // False, placing nothing, where that cannot be (highlights, ruby, a
+    // reveal still running, characters never placed).
+    bool DrawCharsFrom(size_t from, const SDrawState& state, float x, float y, int32_t ox, int32_t oy,
+                       const common::CRect& clip);
     void DrawRuby(const SDrawState& state, float x, float y, int32_t ox, int32_t oy, const common::CRect& clip,
                   int32_t clock);
     // A frame that only moves the reveal clock on (from, to] with the state
@@ -169,6 +176,9 @@ public:
     int32_t GetStartTime() const { return m_startTime; }
     int32_t GetEndTime() const { return m_endTime; }
     int32_t GetCharTime() const { return m_charTime; }
+    // The characters' sprites before this one are those made before the
+    // last ExtendText (none after SetText).
+    size_t GrownFrom() const { return m_grownFrom; }
     // The reveal is over for good.
     void FinishReveal() { m_charTime = 0; }
     // What the run itself and building its characters and its ruby was
@@ -197,6 +207,9 @@ private:
                         const textsurface::CTextSurfaceProperty& property);
     // Notes the characters of m_text an extension starts from.
     void NoteTail();
+    // Places the characters from `from` on, the pen moved past those before.
+    void PlaceChars(size_t from, int32_t runHeight, const SDrawState& state, float x, float y, int32_t ox,
+                    int32_t oy, const common::CRect& clip, int32_t clock);
     void DrawHighlightCell(const CTextHighlightModel& range, int32_t width, int32_t height, const SDrawState& state,
                            float x, float y, int32_t ox, int32_t oy, const common::CRect& clip, float opacity);
 
@@ -233,6 +246,7 @@ private:
     int64_t m_charCount = 0;
     size_t m_tailDashes = 0;
     bool m_loneLeadTail = false;
+    size_t m_grownFrom = 0;
     // For a run grown by ExtendText: each character drawn in it, with the
     // index of a sprite showing its glyph (-1 where none does). Made at the
     // first extension.

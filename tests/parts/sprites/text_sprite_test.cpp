@@ -517,7 +517,10 @@ TEST_F(TextSpriteTest, AppendedPiecesShowWhatTheTextSetAtOnceShows) {
         {"time changed", {"abc\nd", "ef\ng", "h"}, 30, none, 1,
          [](partsengine::CTextSprite& t) { t.SetCharTime(50); }},
         {"one line a character at a time", EachCharacter(Cp("abあba漢字ab字cc")), 10, none},
-        {"dashes joining those before", EachCharacter(Cp("a―――b―a――")), 10, none},
+        {"dashes joining those before", EachCharacter(Cp("a―――b―a――")), 0, none},
+        {"one line shown at once", EachCharacter(Cp("abあba漢字ab字cc")), 0, none},
+        {"a line under a wider one", EachCharacter("abcdef\nab") , 0, none},
+        {"a second line", {"ab\ncd", "e", "${font size=30}", "f", "g"}, 0, tags},
         {"a wrapped word longer than the width", EachCharacter("(aaaaaaaaa bb"), 10,
          [](partsengine::CTextSprite& t) { t.SetWrapSize(TextWidth("aaaa")); }},
         {"a centred line", EachCharacter("abc\ndefgh"), 10,
@@ -622,6 +625,45 @@ TEST_F(TextSpriteTest, AnAppendToALongLineMakesOnlyTheCharactersAppended) {
         ASSERT_EQ(text->Runs().back().get(), line);
         EXPECT_EQ(line->GetText(), c.text + c.piece);
         for (size_t i = 0; i < c.kept; ++i) ASSERT_EQ(line->CharSprites()[i].get(), before[i]) << i;
+    }
+}
+
+// The frame after an append that only lengthens the last line places the
+// characters it adds and leaves the others as they were placed (placing
+// every character of a long line at each append made its frames cost its
+// length squared); where the text's alignment moves the others (a shorter
+// line centred above it), all are placed again.
+TEST_F(TextSpriteTest, AFrameAfterAnAppendToALinePlacesOnlyTheCharactersItAdds) {
+    struct Case {
+        const char* name;
+        int32_t position;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"left", 7, true},
+        {"centred", 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        common::CInterfacePtr<partsengine::CTextSprite> text(new partsengine::CTextSprite);
+        text->SetTextPosition(c.position);
+        text->SetText("ab\n" + std::string(300, 'a'));
+        SDrawState state;
+        text->Draw(state);
+        // Marked behind the text's back: a character placed again loses it.
+        partsengine::CSpriteSurface* first = text->Runs().back()->CharSprites()[10].get();
+        first->sprite->SetAlpha(7);
+        text->AppendText("bc");
+        SDrawState again;
+        text->Draw(again);
+        EXPECT_EQ(first->sprite->Alpha() == 7, c.kept);
+        common::CInterfacePtr<partsengine::CTextSprite> fresh(new partsengine::CTextSprite);
+        fresh->SetTextPosition(c.position);
+        fresh->SetText("ab\n" + std::string(300, 'a') + "bc");
+        SDrawState freshState;
+        fresh->Draw(freshState);
+        first->sprite->SetAlpha(fresh->Runs().back()->CharSprites()[10]->sprite->Alpha());
+        EXPECT_EQ(Placements(*text.Get()), Placements(*fresh.Get()));
     }
 }
 
