@@ -24,39 +24,20 @@
 #include "parts/sprites/cg_sprite.h"
 #include "parts/sprites/parts_view.h"
 #include "parts/sprites/sprite_surface.h"
+#include "bench/parts/text_bench_modules.h"
 #include "sprite_bench_screen.h"
 
 namespace {
 
-constexpr int32_t kTextPartsWidth = 1280;
-constexpr int32_t kTextPartsHeight = 720;
-
-class CTextPartsBenchModules {
-public:
-    CTextPartsBenchModules() {
-        surfacefactory::CreateSurfaceFactory();
-        graph::CreateGraph();
-        textsurface::CreateTextSurfaceManager();
-        textsurface::GetTextSurfaceCache()->Bind(surfacefactory::GetSurfaceFactory(), graph::GetGraph());
-        partsengine::SPartsEngineHost host;
-        host.viewSize = [] { return common::CSize(kTextPartsWidth, kTextPartsHeight); };
-        partsengine::SetPartsEngineHost(host);
-        partsengine::ResetGlobalProjection(kTextPartsWidth, kTextPartsHeight);
-    }
-    ~CTextPartsBenchModules() {
-        partsengine::ClearPartsEngineHost();
-        textsurface::DestroyTextSurfaceManager();
-        graph::DestroyGraph();
-        surfacefactory::DestroySurfaceFactory();
-    }
-};
+constexpr int32_t kTextPartsWidth = benchparts::kTextBenchWidth;
+constexpr int32_t kTextPartsHeight = benchparts::kTextBenchHeight;
 
 std::string PartText(int32_t i) { return "Item " + std::to_string(1000000 + i).substr(1) + " ok"; }
 
 // n parts, each a text or a 64 x 64 picture, the frames timed; with
 // `changing`, part 1's text is set anew (one of two texts) every frame.
 void RunFrames(benchmark::State& state, bool text, bool changing) {
-    CTextPartsBenchModules modules;
+    benchparts::CTextBenchModules modules;
     CSpriteBenchScreen screen("TextPartsBenchWindow", kTextPartsWidth, kTextPartsHeight, true);
     if (!screen.Ready()) {
         state.SkipWithError("no headless device");

@@ -21,6 +21,7 @@
 
 #include "bench/bench_log_bytes.h"
 #include "bench/bench_peak.h"
+#include "bench/parts/text_bench_modules.h"
 #include "cg/graph/graph.h"
 #include "cg/sprites/sprite.h"
 #include "cg/text/text_surface_cache.h"
@@ -39,30 +40,11 @@
 
 namespace {
 
-constexpr int32_t kTextBenchWidth = 1280;
-constexpr int32_t kTextBenchHeight = 720;
+using benchparts::CTextBenchModules;
+using benchparts::kTextBenchHeight;
+using benchparts::kTextBenchWidth;
 // The data version of the records the load benchmarks read.
 constexpr int32_t kTextBenchRecordVersion = 48;
-
-class CTextBenchModules {
-public:
-    CTextBenchModules() {
-        surfacefactory::CreateSurfaceFactory();
-        graph::CreateGraph();
-        textsurface::CreateTextSurfaceManager();
-        textsurface::GetTextSurfaceCache()->Bind(surfacefactory::GetSurfaceFactory(), graph::GetGraph());
-        partsengine::SPartsEngineHost host;
-        host.viewSize = [] { return common::CSize(kTextBenchWidth, kTextBenchHeight); };
-        partsengine::SetPartsEngineHost(host);
-        partsengine::ResetGlobalProjection(kTextBenchWidth, kTextBenchHeight);
-    }
-    ~CTextBenchModules() {
-        partsengine::ClearPartsEngineHost();
-        textsurface::DestroyTextSurfaceManager();
-        graph::DestroyGraph();
-        surfacefactory::DestroySurfaceFactory();
-    }
-};
 
 // 1,000 characters in lines of 50, with 10 tags (five font changes, each
 // opened and closed).
