@@ -21,6 +21,7 @@
 
 #include "bench/bench_log_bytes.h"
 #include "bench/bench_peak.h"
+#include "bench/parts/text_bench_modules.h"
 #include "cg/graph/graph.h"
 #include "cg/sprites/sprite.h"
 #include "cg/text/text_surface_cache.h"
@@ -39,30 +40,11 @@
 
 namespace {
 
-constexpr int32_t kTextBenchWidth = 1280;
-constexpr int32_t kTextBenchHeight = 720;
+using benchparts::CTextBenchModules;
+using benchparts::kTextBenchHeight;
+using benchparts::kTextBenchWidth;
 // The data version of the records the load benchmarks read.
 constexpr int32_t kTextBenchRecordVersion = 48;
-
-class CTextBenchModules {
-public:
-    CTextBenchModules() {
-        surfacefactory::CreateSurfaceFactory();
-        graph::CreateGraph();
-        textsurface::CreateTextSurfaceManager();
-        textsurface::GetTextSurfaceCache()->Bind(surfacefactory::GetSurfaceFactory(), graph::GetGraph());
-        partsengine::SPartsEngineHost host;
-        host.viewSize = [] { return common::CSize(kTextBenchWidth, kTextBenchHeight); };
-        partsengine::SetPartsEngineHost(host);
-        partsengine::ResetGlobalProjection(kTextBenchWidth, kTextBenchHeight);
-    }
-    ~CTextBenchModules() {
-        partsengine::ClearPartsEngineHost();
-        textsurface::DestroyTextSurfaceManager();
-        graph::DestroyGraph();
-        surfacefactory::DestroySurfaceFactory();
-    }
-};
 
 // 1,000 characters in lines of 50, with 10 tags (five font changes, each
 // opened and closed).
@@ -364,20 +346,45 @@ BENCHMARK(BM_TextRevealedFramesReference)->Arg(2048)->Arg(4096)->Arg(8192)->Arg(
 // A script growing a text part's text piece by piece, n characters in lines
 // of 40: a line at a time, or a character at a time, each append then drawn
 // as the frame after it draws it. Laying the whole text out again at each
-// append made n appends cost n times n. A line is one run, made again at
-// each append to it: one line of n characters a character at a time still
-// costs n times n (what is left).
-void TextAppends(benchmark::State& state, int64_t piece, bool drawEach, bool oneLine = false) {
+// append made n appends cost n times n. One line of n characters grown a
+// character at a time: without a break point, wrapped at spaces (a long
+// word of its own too), or centred, each append with or without a frame
+// after it; the frames also hand every character to the draw list, as any
+// frame of the text does (the reference: the frames of the text at its
+// whole length without appends).
+enum class EAppendedText { Lines, OneLine, WrappedWords, WrappedLongWord, Centred };
+
+std::string AppendedText(EAppendedText shape, int64_t n) {
+    switch (shape) {
+        case EAppendedText::Lines: return MessageOfLines(n);
+        case EAppendedText::WrappedWords: {
+            std::string text;
+            for (int64_t i = 0; i < n; ++i) text += i % 8 == 7 ? ' ' : char('a' + i % 26);
+            return text;
+        }
+        default: return std::string(size_t(n), 'a');
+    }
+}
+
+void SetUpAppendedText(partsengine::CTextSprite& sprite, EAppendedText shape) {
+    if (shape == EAppendedText::WrappedWords || shape == EAppendedText::WrappedLongWord) sprite.SetWrapSize(600);
+    if (shape == EAppendedText::Centred) sprite.SetTextPosition(8);
+}
+
+void TextAppends(benchmark::State& state, int64_t piece, bool drawEach, EAppendedText shape = EAppendedText::Lines) {
     CTextBenchModules modules;
-    const std::string text = oneLine ? std::string(size_t(state.range(0)), 'a') : MessageOfLines(state.range(0));
+    const std::string text = AppendedText(shape, state.range(0));
     const partsengine::SDrawState placed = TextBenchStateAt(40.0f, 30.0f);
     for (auto _ : state) {
         const common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite);
+        SetUpAppendedText(*sprite.Get(), shape);
         for (size_t at = 0; at < text.size(); at += size_t(piece)) {
             sprite->AppendText(text.substr(at, size_t(piece)));
             if (!drawEach) continue;
             partsengine::SDrawState copy = placed;
             sprite->Draw(copy);
+            // The rows of lines of 40 kept as they were measured first.
+            if (shape != EAppendedText::Lines) sprite->Update();
         }
         benchmark::DoNotOptimize(sprite->Runs().size());
     }
@@ -393,8 +400,56 @@ BENCHMARK(BM_TextAppendCharactersGrowth)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(
 void BM_TextAppendCharactersDrawnGrowth(benchmark::State& state) { TextAppends(state, 1, true); }
 BENCHMARK(BM_TextAppendCharactersDrawnGrowth)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
 
-void BM_TextAppendCharactersToOneLineGrowth(benchmark::State& state) { TextAppends(state, 1, false, true); }
+void BM_TextAppendCharactersToOneLineGrowth(benchmark::State& state) {
+    TextAppends(state, 1, false, EAppendedText::OneLine);
+}
 BENCHMARK(BM_TextAppendCharactersToOneLineGrowth)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+void BM_TextAppendCharactersToOneLineDrawnGrowth(benchmark::State& state) {
+    TextAppends(state, 1, true, EAppendedText::OneLine);
+}
+BENCHMARK(BM_TextAppendCharactersToOneLineDrawnGrowth)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+void BM_TextAppendCharactersToAWrappedLineGrowth(benchmark::State& state) {
+    TextAppends(state, 1, false, EAppendedText::WrappedWords);
+}
+BENCHMARK(BM_TextAppendCharactersToAWrappedLineGrowth)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+void BM_TextAppendCharactersToAWrappedLongWordGrowth(benchmark::State& state) {
+    TextAppends(state, 1, false, EAppendedText::WrappedLongWord);
+}
+BENCHMARK(BM_TextAppendCharactersToAWrappedLongWordGrowth)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_TextAppendCharactersToACentredLineDrawnGrowth(benchmark::State& state) {
+    TextAppends(state, 1, true, EAppendedText::Centred);
+}
+BENCHMARK(BM_TextAppendCharactersToACentredLineDrawnGrowth)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond);
+
+// The reference for the drawn rows: n frames of the whole line, each
+// handing its characters to the draw list, nothing appended.
+void BM_TextOneLineFramesReference(benchmark::State& state) {
+    CTextBenchModules modules;
+    const common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite);
+    sprite->SetText(std::string(size_t(state.range(0)), 'a'));
+    const partsengine::SDrawState placed = TextBenchStateAt(40.0f, 30.0f);
+    for (auto _ : state) {
+        for (int64_t i = 0; i < state.range(0); ++i) {
+            partsengine::SDrawState copy = placed;
+            sprite->Draw(copy);
+            sprite->Update();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TextOneLineFramesReference)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 // One run of n characters at size 1 cycling through 7,000 distinct kanji
 // (about as many as the code page has), the glyph cache warm: what a load

@@ -211,11 +211,14 @@ void CTextLineSprite::SetText(const std::string& text, const std::string& rubyTe
         return;
     m_chars.clear();
     m_ruby.clear();
+    m_glyphsAt.reset();
+    m_grownFrom = 0;
     m_charge = 0;
     m_chargeRefused = false;
     if (text.size() == 1 && text[0] == '\n') {
         m_text = text;
         m_rubyText.clear();
+        NoteTail();
         return;
     }
     if (BuildCharSprites(text, m_chars, dashJoin, m_decoration.property))
@@ -224,9 +227,160 @@ void CTextLineSprite::SetText(const std::string& text, const std::string& rubyTe
     m_rubyText = rubyText;
     m_dashJoin = dashJoin;
     m_charTime = charTime;
+    m_givenCharTime = charTime;
     m_startTime = accumulator;
     m_endTime = SaturateToInt32(int64_t(m_startTime) + int64_t(charTime) * CountCharacters(text));
     accumulator = m_endTime;
+    NoteTail();
+}
+
+void CTextLineSprite::NoteTail() {
+    const std::string& dash = TextSpriteText(ETextSpriteText::FullWidthDash);
+    m_charCount = 0;
+    m_tailDashes = 0;
+    m_loneLeadTail = false;
+    const size_t n = m_text.size();
+    for (size_t i = 0; i < n;) {
+        const auto b = static_cast<unsigned char>(m_text[i]);
+        const size_t width = IsLeadByte(b) && i + 1 < n ? 2 : 1;
+        if (b != '\n') ++m_charCount;
+        m_loneLeadTail = width == 1 && IsLeadByte(b);
+        m_tailDashes = m_text.compare(i, width, dash) == 0 ? m_tailDashes + 1 : 0;
+        i += width;
+    }
+}
+
+bool CTextLineSprite::ExtendText(const std::string& text, const std::string& rubyText, bool dashJoin,
+                                 int32_t charTime, int32_t& accumulator) {
+    if (!rubyText.empty() || !m_rubyText.empty() || m_text.empty() || IsLineBreak() || m_loneLeadTail ||
+        dashJoin != m_dashJoin || charTime != m_givenCharTime || accumulator != m_startTime || IsChargeRefused() ||
+        m_chars.size() != size_t(m_charCount) || text.size() < m_text.size() ||
+        text.compare(0, m_text.size(), m_text) != 0 || text.find('\n', m_text.size()) != std::string::npos)
+        return false;
+    const std::string& dash = TextSpriteText(ETextSpriteText::FullWidthDash);
+    const textsurface::CTextSurfaceProperty& property = m_decoration.property;
+    // The stretch of dashes the run ends with is made again: the characters
+    // added may join it.
+    const size_t kept = size_t(m_charCount) - m_tailDashes;
+    const std::vector<std::string> chars = SplitCharacters(text.substr(m_text.size() - m_tailDashes * dash.size()));
+    const int64_t count = int64_t(kept + chars.size());
+    if (!m_glyphsAt) {
+        m_glyphsAt = std::make_unique<std::unordered_map<std::string, std::ptrdiff_t>>();
+        const std::vector<std::string> made = SplitCharacters(m_text);
+        for (size_t i = 0; i < made.size(); ++i) {
+            const std::ptrdiff_t at = m_chars[i]->useArea ? std::ptrdiff_t(i) : -1;
+            auto [it, added] = m_glyphsAt->try_emplace(made[i], at);
+            if (!added && it->second < 0) it->second = at;
+        }
+    }
+    std::unordered_map<std::string, std::ptrdiff_t>& glyphsAt = *m_glyphsAt;
+    m_chars.resize(kept);
+    if (const auto d = glyphsAt.find(dash); d != glyphsAt.end() && d->second >= std::ptrdiff_t(kept)) d->second = -1;
+    const auto grown = [&] {
+        m_grownFrom = std::min(kept, m_chars.size());
+        m_text = text;
+        m_charTime = charTime;
+        m_endTime = SaturateToInt32(int64_t(m_startTime) + int64_t(charTime) * count);
+        accumulator = m_endTime;
+        m_charCount = count;
+        m_loneLeadTail = !chars.empty() && chars.back().size() == 1 && IsLeadByte(chars.back()[0]);
+        m_tailDashes = 0;
+        for (size_t i = chars.size(); i-- > 0 && chars[i] == dash;) ++m_tailDashes;
+        return true;
+    };
+    // What the whole text set at once is charged: the run as it was, each
+    // character added, each character new to the run its picture.
+    const int64_t picture = TextPictureCharge(property);
+    const auto refused = [&] {
+        m_chars.clear();
+        m_glyphsAt.reset();
+        return grown();
+    };
+    if (!ChargeState(GetCharge())) {
+        m_chargeRefused = true;
+        return refused();
+    }
+    if (!ChargeChars(SaturatingCharge(kTextCharCharge, count - m_charCount))) return refused();
+    std::vector<common::CInterfacePtr<ISurface>> surfaces(chars.size());
+    std::vector<common::CInterfacePtr<ISurface>> distinct;
+    std::unordered_set<ISurface*> seen;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const auto [it, added] = glyphsAt.try_emplace(chars[i], -1);
+        if (added && !ChargeChars(picture)) return refused();
+        if (it->second >= 0) continue;
+        surfaces[i] = RenderCharacter(chars[i], property);
+        if (surfaces[i].IsValid() && seen.insert(surfaces[i].Get()).second) distinct.push_back(surfaces[i]);
+    }
+    CSurfacePackList pack(kPageSide);
+    if (!distinct.empty()) {
+        const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+        const common::CInterfacePtr<IGraph> graph = graph::GetGraph();
+        if (!factory.IsValid() || !graph.IsValid() || !pack.Build(distinct, *factory.Get(), *graph.Get())) {
+            // As a whole build that cannot pack its glyphs: no character.
+            m_chars.clear();
+            m_glyphsAt.reset();
+            return grown();
+        }
+    }
+    m_chars.reserve(size_t(count));
+    for (size_t i = 0; i < chars.size();) {
+        if (dashJoin && chars[i] == dash) {
+            size_t k = 1;
+            while (i + k < chars.size() && chars[i + k] == dash) ++k;
+            if (k >= 2) {
+                // The stretch the run ended with was charged as joined.
+                const size_t charged = i == 0 && m_tailDashes >= 2 ? m_tailDashes : 0;
+                if (!AddDashStretch(m_chars, k, int64_t(charged), property)) return refused();
+                i += k;
+                continue;
+            }
+        }
+        m_chars.push_back(NewSprite());
+        CSpriteSurface& sprite = *m_chars.back();
+        std::ptrdiff_t& at = glyphsAt[chars[i]];
+        if (at >= 0) {
+            // The glyph already stands on one of the run's pages.
+            const CSpriteSurface& shown = *m_chars[size_t(at)];
+            sprite.CreateSprite();
+            sprite.SetSurface(shown.GetSurface().Get());
+            sprite.useArea = true;
+            sprite.area = shown.area;
+        } else {
+            PlaceCharSurface(sprite, pack, surfaces[i].Get());
+            if (sprite.useArea) at = std::ptrdiff_t(m_chars.size() - 1);
+        }
+        ++i;
+    }
+    return grown();
+}
+
+bool CTextLineSprite::ChargeChars(int64_t bytes) {
+    constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+    m_charge = m_charge > kMost - bytes ? kMost : m_charge + bytes;
+    if (ChargeState(bytes)) return true;
+    m_chargeRefused = true;
+    return false;
+}
+
+bool CTextLineSprite::AddDashStretch(SpriteSurfaceList& target, size_t k, int64_t alreadyCharged,
+                                     const textsurface::CTextSurfaceProperty& property) {
+    if (!ChargeChars(SaturatingCharge(TextPictureCharge(property), int64_t(k) - alreadyCharged))) return false;
+    const std::string& dash = TextSpriteText(ETextSpriteText::FullWidthDash);
+    int32_t w = 0;
+    if (!textsurface::GetCharCellWidth(property, dash, w)) w = 0;
+    const int32_t h = property.GetCellSize();
+    target.push_back(NewSprite());
+    target.back()->textProperty = property;
+    target.back()->CreateDashLeftPiece(w, h);
+    for (size_t j = 0; j + 2 < k; ++j) {
+        target.push_back(NewSprite());
+        target.back()->textProperty = property;
+        target.back()->CreateDashMiddlePiece(w, h);
+    }
+    target.push_back(NewSprite());
+    target.back()->textProperty = property;
+    target.back()->CreateDashRightPiece(w, h);
+    return true;
 }
 
 void CTextLineSprite::Rebuild() {
@@ -242,20 +396,13 @@ bool CTextLineSprite::BuildCharSprites(const std::string& text, SpriteSurfaceLis
                                        const textsurface::CTextSurfaceProperty& property) {
     const std::vector<std::string> chars = SplitCharacters(text);
     if (chars.empty()) return true;
-    const auto charge = [&](int64_t bytes) {
-        constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
-        m_charge = m_charge > kMost - bytes ? kMost : m_charge + bytes;
-        if (ChargeState(bytes)) return true;
-        m_chargeRefused = true;
-        return false;
-    };
     const int64_t picture = TextPictureCharge(property);
-    if (!charge(SaturatingCharge(kTextCharCharge, int64_t(chars.size())))) return false;
+    if (!ChargeChars(SaturatingCharge(kTextCharCharge, int64_t(chars.size())))) return false;
     std::vector<common::CInterfacePtr<ISurface>> surfaces;
     surfaces.reserve(chars.size());
     common::NameViewSet drawn;
     for (const std::string& c : chars) {
-        if (drawn.insert(c).second && !charge(picture)) return false;
+        if (drawn.insert(c).second && !ChargeChars(picture)) return false;
         surfaces.push_back(RenderCharacter(c, property));
     }
     std::vector<common::CInterfacePtr<ISurface>> distinct;
@@ -271,34 +418,20 @@ bool CTextLineSprite::BuildCharSprites(const std::string& text, SpriteSurfaceLis
     const std::string& dash = TextSpriteText(ETextSpriteText::FullWidthDash);
     target.reserve(chars.size());
     for (size_t i = 0; i < chars.size();) {
-        target.push_back(NewSprite());
-        CSpriteSurface& sprite = *target.back();
         if (dashJoin && chars[i] == dash) {
             size_t k = 1;
             while (i + k < chars.size() && chars[i + k] == dash) ++k;
             if (k >= 2) {
-                if (!charge(SaturatingCharge(picture, int64_t(k)))) {
+                if (!AddDashStretch(target, k, 0, property)) {
                     target.clear();
                     return false;
                 }
-                int32_t w = 0;
-                if (!textsurface::GetCharCellWidth(property, dash, w)) w = 0;
-                const int32_t h = property.GetCellSize();
-                sprite.textProperty = property;
-                sprite.CreateDashLeftPiece(w, h);
-                for (size_t j = 0; j + 2 < k; ++j) {
-                    target.push_back(NewSprite());
-                    target.back()->textProperty = property;
-                    target.back()->CreateDashMiddlePiece(w, h);
-                }
-                target.push_back(NewSprite());
-                target.back()->textProperty = property;
-                target.back()->CreateDashRightPiece(w, h);
                 i += k;
                 continue;
             }
         }
-        PlaceCharSurface(sprite, pack, surfaces[i].Get());
+        target.push_back(NewSprite());
+        PlaceCharSurface(*target.back(), pack, surfaces[i].Get());
         ++i;
     }
     return true;
@@ -336,13 +469,29 @@ void CTextLineSprite::DrawHighlightCell(const CTextHighlightModel& range, int32_
 
 void CTextLineSprite::DrawChars(int32_t runHeight, const SDrawState& state, float x, float y, int32_t ox, int32_t oy,
                                 const common::CRect& clip, int32_t clock) {
-    const int32_t cellHeight = MeasureRunHeight();
     m_highlights.clear();
     m_placedCells.clear();
+    PlaceChars(0, runHeight, state, x, y, ox, oy, clip, clock);
+}
+
+bool CTextLineSprite::DrawCharsFrom(size_t from, const SDrawState& state, float x, float y, int32_t ox, int32_t oy,
+                                    const common::CRect& clip) {
+    if (!m_ranges.empty() || !m_ruby.empty() || m_charTime > 0 || from > m_placedChars.size() ||
+        from > m_chars.size())
+        return false;
+    PlaceChars(from, 0, state, x, y, ox, oy, clip, 0);
+    return true;
+}
+
+void CTextLineSprite::PlaceChars(size_t from, int32_t runHeight, const SDrawState& state, float x, float y,
+                                 int32_t ox, int32_t oy, const common::CRect& clip, int32_t clock) {
+    const int32_t cellHeight = MeasureRunHeight();
     m_placedChars.resize(m_chars.size());
     bool allOpaque = true;
+    // The pen moved past the characters before, sum by sum as below.
     float advance = 0.0f;
-    for (size_t i = 0; i < m_chars.size(); ++i) {
+    for (size_t i = 0; i < from; ++i) advance += float(int64_t(m_chars[i]->GetWidth()) + m_decoration.charSpace);
+    for (size_t i = from; i < m_chars.size(); ++i) {
         CSpriteSurface& sprite = *m_chars[i];
         const int32_t cw = sprite.GetWidth();
         const int32_t chh = sprite.GetHeight();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/values.h"
@@ -116,6 +117,17 @@ public:
     void SetText(const std::string& text, const std::string& rubyText, bool dashJoin, int32_t charTime,
                  int32_t& accumulator);
     void Rebuild();
+    // Grows the run to `text`, which starts with its own text, making only
+    // the characters after it (and again the stretch of dashes it ends with,
+    // which the new ones may join), with the same reveal timing: a script
+    // growing one line a character at a time made the whole line anew at
+    // each append. It shows and is charged what SetText of the whole text
+    // shows and charges; what it was charged before is charged again to
+    // the scope under way. False, with nothing changed, where the run cannot
+    // grow so (another decoration or timing, ruby, an unbuilt run, a lone
+    // lead byte at its end that the text pairs).
+    bool ExtendText(const std::string& text, const std::string& rubyText, bool dashJoin, int32_t charTime,
+                    int32_t& accumulator);
 
     int32_t MeasureRunWidth() const { return MeasureWidth(m_decoration.charSpace, m_chars); }
     int32_t MeasureRunHeight() const;
@@ -125,6 +137,13 @@ public:
     void AddHighlight(const CTextHighlightModel& range) { m_ranges.push_back(range); }
     void DrawChars(int32_t runHeight, const SDrawState& state, float x, float y, int32_t ox, int32_t oy,
                    const common::CRect& clip, int32_t clock);
+    // Places only the characters from `from` on, as DrawChars with the same
+    // values places them, the ones before standing where the last DrawChars
+    // put them: a line grown by an append places its new characters alone.
+    // False, placing nothing, where that cannot be (highlights, ruby, a
+    // reveal still running, characters never placed).
+    bool DrawCharsFrom(size_t from, const SDrawState& state, float x, float y, int32_t ox, int32_t oy,
+                       const common::CRect& clip);
     void DrawRuby(const SDrawState& state, float x, float y, int32_t ox, int32_t oy, const common::CRect& clip,
                   int32_t clock);
     // A frame that only moves the reveal clock on (from, to] with the state
@@ -157,6 +176,9 @@ public:
     int32_t GetStartTime() const { return m_startTime; }
     int32_t GetEndTime() const { return m_endTime; }
     int32_t GetCharTime() const { return m_charTime; }
+    // The characters' sprites before this one are those made before the
+    // last ExtendText (none after SetText).
+    size_t GrownFrom() const { return m_grownFrom; }
     // The reveal is over for good.
     void FinishReveal() { m_charTime = 0; }
     // What the run itself and building its characters and its ruby was
@@ -176,6 +198,18 @@ private:
     bool BuildCharSprites(const std::string& text, SpriteSurfaceList& target, bool dashJoin,
                           const textsurface::CTextSurfaceProperty& property);
     std::unique_ptr<CSpriteSurface> NewSprite() const;
+    // Adds bytes to what the run's characters were charged; false once a
+    // GUI state load's limit refuses them.
+    bool ChargeChars(int64_t bytes);
+    // The pieces of a joined stretch of k dashes, charged; false when
+    // refused. `alreadyCharged` of them were charged before.
+    bool AddDashStretch(SpriteSurfaceList& target, size_t k, int64_t alreadyCharged,
+                        const textsurface::CTextSurfaceProperty& property);
+    // Notes the characters of m_text an extension starts from.
+    void NoteTail();
+    // Places the characters from `from` on, the pen moved past those before.
+    void PlaceChars(size_t from, int32_t runHeight, const SDrawState& state, float x, float y, int32_t ox,
+                    int32_t oy, const common::CRect& clip, int32_t clock);
     void DrawHighlightCell(const CTextHighlightModel& range, int32_t width, int32_t height, const SDrawState& state,
                            float x, float y, int32_t ox, int32_t oy, const common::CRect& clip, float opacity);
 
@@ -205,6 +239,18 @@ private:
     std::vector<SClippedBox> m_placedRuby;
     bool m_dashJoin = true;
     int32_t m_charTime = 0;
+    // The time SetText was given (a reveal over sets m_charTime to 0).
+    int32_t m_givenCharTime = 0;
+    // Of m_text: its characters, the dashes it ends with, and whether a
+    // lone lead byte ends it.
+    int64_t m_charCount = 0;
+    size_t m_tailDashes = 0;
+    bool m_loneLeadTail = false;
+    size_t m_grownFrom = 0;
+    // For a run grown by ExtendText: each character drawn in it, with the
+    // index of a sprite showing its glyph (-1 where none does). Made at the
+    // first extension.
+    std::unique_ptr<std::unordered_map<std::string, std::ptrdiff_t>> m_glyphsAt;
     int32_t m_startTime = 0;
     int32_t m_endTime = 0;
     int64_t m_charge = 0;

@@ -107,6 +107,17 @@ struct CTextSprite::SPlacedFrom {
     CProjection resolved;
     int32_t clock = 0;
     bool revealFinished = false;
+    // Where the whole placement put things: the offsets of the text's
+    // alignment, whether every run stands in the left column, and the last
+    // run's pen, line height and height (an append may grow that run).
+    int32_t offsetX = 0;
+    int32_t offsetY = 0;
+    bool columnsLeft = false;
+    size_t runs = 0;
+    float lastRunX = 0.0f;
+    float lastRunY = 0.0f;
+    int32_t lastLineHeight = 0;
+    int32_t lastRunHeight = 0;
 };
 
 // Where a layout stopped that an append may take up: the state before the
@@ -132,6 +143,7 @@ struct CTextSprite::SLayoutResume {
 
 void CTextSprite::ClearRuns() {
     m_runs.clear();
+    m_growing.reset();
     m_revealFrom = 0;
     m_resume.reset();
     ForgetPlacement();
@@ -204,6 +216,7 @@ void CTextSprite::Draw(SDrawState& state) {
         PlaceReveal(state);
         return;
     }
+    if (PlaceAppended(state)) return;
     int32_t W = 0, H = 0;
     MeasureText(W, H);
     DistributeHighlights();
@@ -215,6 +228,9 @@ void CTextSprite::Draw(SDrawState& state) {
     float penX = float(ox), penY = float(oy);
     bool measured = false;
     int32_t lineWidth = 0, lineHeight = 0;
+    bool columnsLeft = true;
+    float lastRunX = 0.0f, lastRunY = 0.0f;
+    int32_t lastLineHeight = 0, lastRunHeight = 0;
     for (size_t i = 0; i < m_runs.size(); ++i) {
         CTextLineSprite& run = *m_runs[i];
         if (!measured) {
@@ -234,6 +250,11 @@ void CTextSprite::Draw(SDrawState& state) {
             case 2: dy = float(int64_t(lineHeight) - runHeight); break;
             default: break;
         }
+        columnsLeft = columnsLeft && AlignColumn(run.positionCode) == 0;
+        lastRunX = penX + dx;
+        lastRunY = penY + dy;
+        lastLineHeight = lineHeight;
+        lastRunHeight = runHeight;
         run.DrawChars(runHeight, state, penX + dx, penY + dy, ox, oy, clip, m_clock);
         run.DrawRuby(state, penX + dx, penY + dy, ox, oy, clip, m_clock);
         if (run.IsLineBreak()) {
@@ -253,6 +274,45 @@ void CTextSprite::Draw(SDrawState& state) {
         m_revealStarts[i] = earliest;
     }
     KeepPlacedFrom(state);
+    SPlacedFrom& kept = *m_placedFrom;
+    kept.offsetX = ox;
+    kept.offsetY = oy;
+    kept.columnsLeft = columnsLeft;
+    kept.runs = m_runs.size();
+    kept.lastRunX = lastRunX;
+    kept.lastRunY = lastRunY;
+    kept.lastLineHeight = lastLineHeight;
+    kept.lastRunHeight = lastRunHeight;
+}
+
+bool CTextSprite::PlaceAppended(const SDrawState& state) {
+    const size_t from = std::exchange(m_appendedFrom, kNothingAppended);
+    if (from == kNothingAppended || !m_placedFrom || m_runs.empty() || !m_highlights.empty() ||
+        !IsPlacedFrom(state))
+        return false;
+    const SPlacedFrom& kept = *m_placedFrom;
+    CTextLineSprite& run = *m_runs.back();
+    if (!kept.columnsLeft || kept.runs != m_runs.size() || run.IsLineBreak() ||
+        run.MeasureRunHeight() != kept.lastRunHeight)
+        return false;
+    // The alignment of the text as a whole, and the last line's height,
+    // place every character before the new ones: where they stay, so do
+    // those.
+    int32_t W = 0, H = 0;
+    MeasureText(W, H);
+    const common::CRect visible = ClipSurfaceArea(W, H, m_area);
+    const int32_t ox = GetAlignOffsetX(state.OriginType, visible.size.width);
+    const int32_t oy = GetAlignOffsetY(state.OriginType, visible.size.height);
+    size_t lineStart = m_runs.size() - 1;
+    while (lineStart > 0 && !m_runs[lineStart - 1]->IsLineBreak()) --lineStart;
+    if (ox != kept.offsetX || oy != kept.offsetY || MeasureLineHeight(lineStart) != kept.lastLineHeight) return false;
+    const common::CRect clip(SaturateToInt32(int64_t(m_area.pos.x) + ox), SaturateToInt32(int64_t(m_area.pos.y) + oy),
+                             m_area.size.width, m_area.size.height);
+    if (!run.DrawCharsFrom(from, state, kept.lastRunX, kept.lastRunY, ox, oy, clip)) return false;
+    m_visibleWidth = visible.size.width;
+    m_visibleHeight = visible.size.height;
+    KeepPlacedFrom(state);
+    return true;
 }
 
 bool CTextSprite::HitTest(int32_t x, int32_t y, const SDrawState& state, bool pixelTest) {
@@ -315,9 +375,16 @@ void CTextSprite::SetText(const std::string& text) {
 // whole text out again at each append: 8,192 characters appended one at a
 // time took 40 s. Only the last token before the append can change.
 void CTextSprite::AppendText(const std::string& text) {
+    const bool placed = m_placed;
+    const size_t runs = m_runs.size();
+    const CTextLineSprite* last = runs > 0 ? m_runs.back().get() : nullptr;
     m_text += text;
     LayoutCharged(true);
     MarkChanged();
+    // The last run grew in place and no run came after it: the next frame
+    // may place its new characters alone (placing every character of a long
+    // line at each append made its frames cost its length squared).
+    if (placed && last && m_runs.size() == runs && m_runs.back().get() == last) m_appendedFrom = last->GrownFrom();
 }
 
 void CTextSprite::ReplaceText(std::string text) {
@@ -346,6 +413,10 @@ void CTextSprite::LayoutCharged(bool resume) {
         // The runs kept are charged as a layout of the whole text charges
         // them: the text grown never passes the bound a text set at once
         // may not.
+        // The last token's run, which the text appended may only lengthen: a
+        // line of thousands of characters grown one at a time made every one
+        // of them again at each append.
+        if (m_runs.size() > from->runs && !m_runs.back()->IsLineBreak()) m_growing = std::move(m_runs.back());
         m_runs.resize(from->runs);
         m_revealFrom = std::min(m_revealFrom, from->runs);
         (void)ChargeState(from->charge);
@@ -520,6 +591,16 @@ STokenizeOptions CTextSprite::TokenizeOptions() const {
 
 CTextLineSprite& CTextSprite::AddRun(const std::string& text, const std::string& ruby, const STextLayoutState& state,
                                      int32_t& accumulator) {
+    if (m_growing && text != "\n") {
+        std::unique_ptr<CTextLineSprite> growing = std::move(m_growing);
+        if (growing->GetDecoration() == state.decoration && growing->GetRubyDecoration() == state.rubyDecoration &&
+            growing->positionCode == state.positionCode &&
+            growing->ExtendText(text, ruby, m_dashJoin, state.charTime, accumulator)) {
+            m_runs.push_back(std::move(growing));
+            if (m_runs.back()->IsChargeRefused()) m_layoutRefused = true;
+            return *m_runs.back();
+        }
+    }
     m_runs.push_back(std::make_unique<CTextLineSprite>(m_textureSuspended));
     CTextLineSprite& run = *m_runs.back();
     if (!run.ChargeRun()) {
@@ -622,6 +703,7 @@ void CTextSprite::LayoutText(std::unique_ptr<SLayoutResume> from) {
             m_runs.push_back(std::move(taken));
         }
     }
+    m_growing.reset();
     if (m_layoutRefused) return;
     if (lastIsText) {
         at.offset = before.offset;
@@ -635,10 +717,12 @@ void CTextSprite::LayoutText(std::unique_ptr<SLayoutResume> from) {
         at.offset = m_text.size();
         at.runs = m_runs.size();
     }
-    // A hanging indent is known once a token before the place is text.
-    if (tokenizer.FirstUnclosedOpener() < at.offset - base ||
-        (m_wrapSize > 0 && !(at.firstText < at.offset)))
-        return;
+    // A hanging indent is known once a token before the place is text, or
+    // the token there is text that nothing appended can make a tag: its
+    // first character stays (a line of one long word wraps too).
+    const bool hangingKnown =
+        at.firstText < at.offset || (at.firstText == at.offset && lastIsText && m_text[at.offset] != '$');
+    if (tokenizer.FirstUnclosedOpener() < at.offset - base || (m_wrapSize > 0 && !hangingKnown)) return;
     for (size_t i = runsBefore; i < at.runs; ++i) at.charge = SaturatingSum(at.charge, m_runs[i]->GetCharge());
     m_resume = std::make_unique<SLayoutResume>(std::move(at));
 }

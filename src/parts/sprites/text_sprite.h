@@ -8,6 +8,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -142,12 +143,17 @@ private:
     void ForgetPlacement() {
         m_placed = false;
         m_mipmapKnown = false;
+        m_appendedFrom = kNothingAppended;
     }
     // Placed from these values, the reveal clock aside.
     bool IsPlacedAlike(const SDrawState& state) const;
     bool IsPlacedFrom(const SDrawState& state) const;
     // A frame whose only change is the reveal clock moved on.
     void PlaceReveal(const SDrawState& state);
+    // A frame after an append that only grew the last run, where nothing
+    // placed before moves: its new characters placed alone. False where a
+    // whole placement is needed.
+    bool PlaceAppended(const SDrawState& state);
     void KeepPlacedFrom(const SDrawState& state);
     STokenizeOptions TokenizeOptions() const;
     // Lays m_text out from where `from` stands, or from its start without it.
@@ -206,6 +212,13 @@ private:
     std::vector<int32_t> m_revealStarts;
     // Null where an append must lay the whole text out again.
     std::unique_ptr<SLayoutResume> m_resume;
+    // While an append lays out again: the run of the text's last token
+    // before it, which the first run laid out may grow from.
+    std::unique_ptr<CTextLineSprite> m_growing;
+    // Since the last placement an append grew the last run from this
+    // character on, and changed nothing else.
+    static constexpr size_t kNothingAppended = SIZE_MAX;
+    size_t m_appendedFrom = kNothingAppended;
     bool m_mipmapKnown = false;
     bool m_mipmap = false;
 };

@@ -442,12 +442,46 @@ std::vector<std::string> RunFacts(partsengine::CTextSprite& text) {
     return out;
 }
 
+// What each character's sprite shows: the pixels of its place on its page
+// (or of its own surface), as a checksum.
+std::vector<uint64_t> ShownPixels(partsengine::CTextSprite& text) {
+    std::vector<uint64_t> out;
+    for (const auto& run : text.Runs())
+        for (const auto& s : run->CharSprites()) {
+            const common::CInterfacePtr<ISurface> surface = s->GetSurface();
+            if (!surface.IsValid()) {
+                out.push_back(0);
+                continue;
+            }
+            const common::CRect area =
+                s->useArea ? s->area : common::CRect(0, 0, surface->GetWidth(), surface->GetHeight());
+            uint64_t sum = 1469598103934665603ull ^ uint64_t(area.size.width) << 32 ^ uint64_t(area.size.height);
+            for (int32_t y = 0; y < area.size.height; ++y)
+                for (int32_t x = 0; x < area.size.width; ++x)
+                    for (const uint8_t b : PixelOf(surface.Get(), area.pos.x + x, area.pos.y + y))
+                        sum = (sum ^ b) * 1099511628211ull;
+            out.push_back(sum);
+        }
+    return out;
+}
+
+// One character a piece.
+Texts EachCharacter(const std::string& text) {
+    Texts pieces;
+    for (const std::string& c : partsengine::SplitCharacters(text)) pieces.push_back(c);
+    return pieces;
+}
+
 // A text grown piece by piece, advanced and drawn after each piece, shows
 // after each what the text so far set at once and drawn at the same clock
 // shows: pieces that cut a word, a two-byte character, a tag opener that a
 // later piece closes (even lines later), a ruby base; lines that wrap with
 // a hanging indent, shown line feeds, a column change, time tags,
-// highlights; a reveal finished or a time changed before a piece.
+// highlights; a reveal finished or a time changed before a piece; one
+// long line grown a character at a time (new glyphs and ones its pages
+// hold, dashes that join those before them, a wrapped word longer than the
+// width, centred and right-aligned under a shorter line, its reveal over
+// before it grows).
 TEST_F(TextSpriteTest, AppendedPiecesShowWhatTheTextSetAtOnceShows) {
     using SetUp = std::function<void(partsengine::CTextSprite&)>;
     const SetUp none = [](partsengine::CTextSprite&) {};
@@ -482,6 +516,28 @@ TEST_F(TextSpriteTest, AppendedPiecesShowWhatTheTextSetAtOnceShows) {
          [](partsengine::CTextSprite& t) { t.FinishReveal(); }},
         {"time changed", {"abc\nd", "ef\ng", "h"}, 30, none, 1,
          [](partsengine::CTextSprite& t) { t.SetCharTime(50); }},
+        {"one line a character at a time", EachCharacter(Cp("abあba漢字ab字cc")), 10, none},
+        {"dashes joining those before", EachCharacter(Cp("a―――b―a――")), 0, none},
+        {"one line shown at once", EachCharacter(Cp("abあba漢字ab字cc")), 0, none},
+        {"a line under a wider one", EachCharacter("abcdef\nab") , 0, none},
+        {"a second line", {"ab\ncd", "e", "${font size=30}", "f", "g"}, 0, tags},
+        {"a wrapped word longer than the width", EachCharacter("(aaaaaaaaa bb"), 10,
+         [](partsengine::CTextSprite& t) { t.SetWrapSize(TextWidth("aaaa")); }},
+        {"a centred line", EachCharacter("abc\ndefgh"), 10,
+         [](partsengine::CTextSprite& t) { t.SetTextPosition(8); }},
+        {"a right-aligned line", EachCharacter("abc\ndefgh"), 0,
+         [](partsengine::CTextSprite& t) { t.SetTextPosition(9); }},
+        {"a line revealed before it grows", {"ab", "c", "d"}, 300, none, 1,
+         [](partsengine::CTextSprite& t) {
+             t.Advance(700);
+             SDrawState state;
+             t.Draw(state);
+         }},
+        {"a wrapped text whose first piece a later one makes a tag", {"$", "{/font}(aa", "a bb", "bbb c"}, 20,
+         [](partsengine::CTextSprite& t) {
+             t.SetTagEnabled(true);
+             t.SetWrapSize(TextWidth("(aaa"));
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -507,6 +563,7 @@ TEST_F(TextSpriteTest, AppendedPiecesShowWhatTheTextSetAtOnceShows) {
             SCOPED_TRACE("after " + whole);
             EXPECT_EQ(RunFacts(*grown.Get()), RunFacts(*fresh.Get()));
             EXPECT_EQ(Placements(*grown.Get()), Placements(*fresh.Get()));
+            EXPECT_EQ(ShownPixels(*grown.Get()), ShownPixels(*fresh.Get()));
             int32_t w = 0, h = 0, freshW = 0, freshH = 0;
             grown->MeasureText(w, h);
             fresh->MeasureText(freshW, freshH);
@@ -532,6 +589,82 @@ TEST_F(TextSpriteTest, AnAppendKeepsTheRunsBeforeTheTextsLastToken) {
     Text().AppendText("c");
     ASSERT_EQ(RunTexts(), (Texts{"aa", " ", "\n", "bb", " ", "\n", "ccc"}));
     for (size_t i = 0; i < wrapped.size(); ++i) EXPECT_EQ(&Run(i), wrapped[i]) << i;
+}
+
+// An append to a long line makes only the characters appended: the line's
+// run and its characters stay, but for a stretch of dashes the new ones
+// join, which is made again; a word wrapped to a line of its own grows so
+// too.
+TEST_F(TextSpriteTest, AnAppendToALongLineMakesOnlyTheCharactersAppended) {
+    const std::string dash = Cp("―");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string piece;
+        int32_t wrap;
+        // The characters of the line that stay.
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"a line", std::string(300, 'a'), "b", 0, 300},
+        {"new glyphs", std::string(300, 'a'), Cp("漢字"), 0, 300},
+        {"dashes joined", std::string(300, 'a') + dash + dash, dash, 0, 300},
+        {"a wrapped word", std::string(300, 'a'), "b", 1, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        common::CInterfacePtr<partsengine::CTextSprite> text(new partsengine::CTextSprite);
+        if (c.wrap > 0) text->SetWrapSize(TextWidth("aaaa"));
+        text->SetText(c.text);
+        ASSERT_FALSE(text->Runs().empty());
+        const CTextLineSprite* line = text->Runs().back().get();
+        std::vector<const partsengine::CSpriteSurface*> before;
+        for (const auto& s : line->CharSprites()) before.push_back(s.get());
+        ASSERT_GE(before.size(), c.kept);
+        text->AppendText(c.piece);
+        ASSERT_EQ(text->Runs().back().get(), line);
+        EXPECT_EQ(line->GetText(), c.text + c.piece);
+        for (size_t i = 0; i < c.kept; ++i) ASSERT_EQ(line->CharSprites()[i].get(), before[i]) << i;
+    }
+}
+
+// The frame after an append that only lengthens the last line places the
+// characters it adds and leaves the others as they were placed (placing
+// every character of a long line at each append made its frames cost its
+// length squared); where the text's alignment moves the others (a shorter
+// line centred above it), all are placed again.
+TEST_F(TextSpriteTest, AFrameAfterAnAppendToALinePlacesOnlyTheCharactersItAdds) {
+    struct Case {
+        const char* name;
+        int32_t position;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"left", 7, true},
+        {"centred", 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        common::CInterfacePtr<partsengine::CTextSprite> text(new partsengine::CTextSprite);
+        text->SetTextPosition(c.position);
+        text->SetText("ab\n" + std::string(300, 'a'));
+        SDrawState state;
+        text->Draw(state);
+        // Marked behind the text's back: a character placed again loses it.
+        partsengine::CSpriteSurface* first = text->Runs().back()->CharSprites()[10].get();
+        first->sprite->SetAlpha(7);
+        text->AppendText("bc");
+        SDrawState again;
+        text->Draw(again);
+        EXPECT_EQ(first->sprite->Alpha() == 7, c.kept);
+        common::CInterfacePtr<partsengine::CTextSprite> fresh(new partsengine::CTextSprite);
+        fresh->SetTextPosition(c.position);
+        fresh->SetText("ab\n" + std::string(300, 'a') + "bc");
+        SDrawState freshState;
+        fresh->Draw(freshState);
+        first->sprite->SetAlpha(fresh->Runs().back()->CharSprites()[10]->sprite->Alpha());
+        EXPECT_EQ(Placements(*text.Get()), Placements(*fresh.Get()));
+    }
 }
 
 TEST_F(TextSpriteTest, ShowNewlinePutsACountedSpaceBeforeEachLineFeed) {

@@ -211,26 +211,35 @@ TEST_F(TextStateCharge, ATextLaidOutOutsideALoadIsHeldToWhatALoadMayMake) {
 
 // A text a script grows by appends, each laying out only what it changes,
 // is held to the bound a text set at once is held to: the runs it keeps
-// count as a whole layout counts them.
+// count as a whole layout counts them, and so does a line the append
+// lengthens, with only its new characters made.
 TEST_F(TextStateCharge, ATextGrownByAppendsIsHeldToTheBoundOfTheTextSetAtOnce) {
     textsurface::CTextSurfaceProperty property;
     property.SetSize(16);
     const int64_t most = int64_t(common::kLoadCostFloor);
-    // A run of letters, a line feed and a run of one letter.
-    const int64_t fitting = (most - 3 * partsengine::kTextRunCharge - 2 * partsengine::TextPictureCharge(property) -
-                             partsengine::kTextCharCharge) /
-                            partsengine::kTextCharCharge;
+    const int64_t picture = partsengine::TextPictureCharge(property);
+    // A run of letters, a line feed and a run of one letter; or one run of
+    // letters and the other letter.
+    const int64_t fitting =
+        (most - 3 * partsengine::kTextRunCharge - 2 * picture - partsengine::kTextCharCharge) /
+        partsengine::kTextCharCharge;
+    const int64_t fittingLine =
+        (most - partsengine::kTextRunCharge - 2 * picture - partsengine::kTextCharCharge) /
+        partsengine::kTextCharCharge;
     const struct {
         const char* what;
         int64_t letters;
+        const char* afterLetters;
         bool shown;
     } kCases[] = {
-        {"at the bound", fitting, true},
-        {"one character past it", fitting + 1, false},
+        {"at the bound", fitting, "\n", true},
+        {"one character past it", fitting + 1, "\n", false},
+        {"a line lengthened to the bound", fittingLine, "", true},
+        {"a line lengthened one character past it", fittingLine + 1, "", false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
-        const std::string first = std::string(size_t(c.letters), 'a') + "\n";
+        const std::string first = std::string(size_t(c.letters), 'a') + c.afterLetters;
         const common::CInterfacePtr<CTextSprite> once(new CTextSprite);
         once->SetTextProperty(property);
         once->SetText(first + "b");
