@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "foundation/filesystem.h"
@@ -141,14 +142,26 @@ bool DeleteSaveFile(const std::string& name) {
 }
 
 bool MoveSaveFileAside(const std::string& name) {
-    const std::string& folder = mainsystem::GetSaveFolder();
-    std::string normalised;
-    if (folder.empty() || !savedata::NormaliseSaveName(name, normalised)) return false;
+    std::string path;
+    if (!SavePath(name, path)) return false;
     if (!SaveFileExists(name)) return true;
-    const std::string path = folder + normalised;
-    if (!platform::fs::RenameFile(path, path + ".broken")) return false;
+    // The first file kept aside is most likely the player's own save from
+    // before the trouble began, so a later one never replaces it: each goes
+    // to the next free number, and only the last number is reused, which
+    // keeps the files aside of one name to a fixed count.
+    // A folder in the way counts as taken too.
+    auto taken = [](const std::string& aside) {
+        std::string asidePath;
+        platform::fs::SFileStatus status;
+        return SavePath(aside, asidePath) && platform::fs::GetFileStatus(asidePath, status);
+    };
+    std::string aside = name + ".broken";
+    for (int number = 2; number <= kMaxFilesAside && taken(aside); ++number)
+        aside = name + ".broken." + std::to_string(number);
+    std::string asidePath;
+    if (!SavePath(aside, asidePath) || !platform::fs::RenameFile(path, asidePath)) return false;
     WriteLogLine(common::Format(messages::Text(messages::Id::SaveFileMovedAside), filesystem::PrintablePath(name),
-                                filesystem::PrintablePath(name + ".broken")));
+                                filesystem::PrintablePath(aside)));
     return true;
 }
 
