@@ -143,7 +143,8 @@ TEST_F(SaveDataTest, AFailedWriteLogsThePathAndTheSystemsReason) {
 // A file kept aside after a failed load is never replaced by the next one
 // of its name: the first is most likely the player's own save. Each goes to
 // the next free number (a folder in the way counts as taken), and past the
-// last number only that one is replaced, so the count stays bounded.
+// last number only that one is replaced, so the count stays bounded. They
+// are named after the file as stored, whatever spelling reached it.
 TEST_F(SaveDataTest, FilesKeptAsideNeverReplaceTheFirstAndStayBounded) {
     testsupport::CFakeMainSystem system;
     testsupport::CFakeOutputLog log;
@@ -154,7 +155,7 @@ TEST_F(SaveDataTest, FilesKeptAsideNeverReplaceTheFirstAndStayBounded) {
     const int moves = kMaxFilesAside + 2;
     for (int i = 1; i <= moves; ++i) {
         m_dir.WriteFile("user/Save/a.sav", "save " + std::to_string(i));
-        ASSERT_TRUE(MoveSaveFileAside("a.sav"));
+        ASSERT_TRUE(MoveSaveFileAside(i % 2 == 1 ? "A.SAV" : "a.sav"));
         EXPECT_FALSE(m_dir.Exists("user/Save/a.sav"));
     }
     EXPECT_TRUE(MoveSaveFileAside("A.SAV")) << "nothing there, nothing to move";
