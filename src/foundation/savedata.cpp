@@ -49,13 +49,6 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes,
     return false;
 }
 
-// The last name of a path as the file system holds it, matched in any case;
-// as spelled where nothing matches.
-std::string LastNameAsStored(const std::string& path) {
-    const std::string native = platform::fs::ToNativePath(path);
-    return platform::fs::NativeNameToInternal(native.substr(native.rfind('/') + 1));
-}
-
 // True when the backup copy at `copyPath` of the save file `name` would,
 // matched in any case, land on a file of another spelling that is the copy
 // of another save file. On a file system that tells cases apart two saves
@@ -63,7 +56,7 @@ std::string LastNameAsStored(const std::string& path) {
 // which then held the wrong save. The copy of the same save under another
 // spelling (a name listed in another case) is still replaced.
 bool LandsOnAnotherSavesCopy(const std::string& name, const std::string& copyPath) {
-    const std::string found = LastNameAsStored(copyPath);
+    const std::string found = filesystem::LastNameAsStored(copyPath);
     std::string normalised;
     if (!savedata::NormaliseSaveName(name, normalised)) return false;
     const std::string written = common::GetFileName(normalised);
@@ -151,28 +144,11 @@ bool MoveSaveFileAside(const std::string& name) {
     std::string path;
     if (!SavePath(name, path)) return false;
     if (!SaveFileExists(name)) return true;
-    // The first file kept aside is most likely the player's own save from
-    // before the trouble began, so a later one never replaces it: each goes
-    // to the next free number, and only the last number is reused, which
-    // keeps the files aside of one name to a fixed count. A folder in the way
-    // counts as taken too.
-    auto taken = [](const std::string& aside) {
-        std::string asidePath;
-        platform::fs::SFileStatus status;
-        return SavePath(aside, asidePath) && platform::fs::GetFileStatus(asidePath, status);
-    };
-    // Named after the file as it is stored, whatever spelling reached it, so
-    // that it sits beside it under the name the player knows.
-    std::string normalised;
-    if (!savedata::NormaliseSaveName(name, normalised)) return false;
-    const std::string stored = common::GetFolderPart(normalised) + LastNameAsStored(path);
-    std::string aside = stored + ".broken";
-    for (int number = 2; number <= kMaxFilesAside && taken(aside); ++number)
-        aside = stored + ".broken." + std::to_string(number);
-    std::string asidePath;
-    if (!SavePath(aside, asidePath) || !platform::fs::RenameFile(path, asidePath)) return false;
+    std::string aside;
+    if (!filesystem::MoveFileAside(path, aside)) return false;
+    if (aside.empty()) return true;
     WriteLogLine(common::Format(messages::Text(messages::Id::SaveFileMovedAside), filesystem::PrintablePath(name),
-                                filesystem::PrintablePath(aside)));
+                                filesystem::PrintablePath(aside.substr(mainsystem::GetSaveFolder().size()))));
     return true;
 }
 

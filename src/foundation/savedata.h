@@ -65,13 +65,9 @@ bool SaveFileExists(const std::string& name);
 // without a save folder or for a refused name.
 std::string SaveFileKey(const std::string& name);
 bool DeleteSaveFile(const std::string& name);
-// Renames a save file that failed to load to name + ".broken" and logs it,
-// so that what is written in its place never replaces the player's file.
-// Files kept aside earlier stay: a second goes to name + ".broken.2" and so
-// on up to kMaxFilesAside names, the last of which is replaced by each one
-// after. True when the file is gone from its place (also when it was never
-// there).
-inline constexpr int kMaxFilesAside = 8;
+// Keeps a save file that failed to load aside (see filesystem::MoveFileAside)
+// and logs it. True when the file is gone from its place (also when it was
+// never there).
 bool MoveSaveFileAside(const std::string& name);
 
 // Creates save folder + "Backup\" + name with every missing parent; true when

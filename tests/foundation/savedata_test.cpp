@@ -152,7 +152,7 @@ TEST_F(SaveDataTest, FilesKeptAsideNeverReplaceTheFirstAndStayBounded) {
     mainsystem::SetMainSystem(&system);
     ResetOutputLog();
     m_dir.MakeFolder("user/Save/a.sav.broken.3");
-    const int moves = kMaxFilesAside + 2;
+    const int moves = filesystem::kMaxFilesAside + 2;
     for (int i = 1; i <= moves; ++i) {
         m_dir.WriteFile("user/Save/a.sav", "save " + std::to_string(i));
         ASSERT_TRUE(MoveSaveFileAside(i % 2 == 1 ? "A.SAV" : "a.sav"));
@@ -168,7 +168,7 @@ TEST_F(SaveDataTest, FilesKeptAsideNeverReplaceTheFirstAndStayBounded) {
         {"a.sav.broken.8", "save 10"},
     };
     for (const auto& k : kept) EXPECT_EQ(m_dir.ReadFile(std::string("user/Save/") + k.file), k.holds) << k.file;
-    EXPECT_EQ(m_dir.Names("user/Save").size(), size_t(kMaxFilesAside));
+    EXPECT_EQ(m_dir.Names("user/Save").size(), size_t(filesystem::kMaxFilesAside));
     ASSERT_EQ(log.texts.size(), size_t(moves));
     EXPECT_NE(log.texts[0].find("a.sav.broken"), std::string::npos) << log.texts[0];
     EXPECT_NE(log.texts[2].find("a.sav.broken.4"), std::string::npos) << log.texts[2];
