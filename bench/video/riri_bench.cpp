@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "sound/sound_data.h"
 #include "tools/riri/riri_encoder.h"
 #include "video/riri_decoder.h"
 #include "video/riri_player.h"
@@ -268,5 +269,66 @@ void BM_RiriMovieOfRefusedSoundOpenedAgain(benchmark::State& state) {
     state.counters["channel_loads"] = double(sound.loads);
 }
 BENCHMARK(BM_RiriMovieOfRefusedSoundOpenedAgain)->Arg(600)->Arg(1200)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same with a sound that is a WAV whose header states 48,000 Hz, which
+// no buffer plays, and 1 MiB of samples: the channels refuse it and the
+// player asks the sound module whether the bytes alone refuse it. Before,
+// a WAV was never refused for its bytes and each open read the movie and
+// asked a channel again. Args: asks (n and 2n).
+class CRiriBenchUnplayableSound final : public riri::IRiriSoundPlayer {
+public:
+    bool LoadMemory(int32_t, const uint8_t*, uint32_t, int32_t) override {
+        ++loads;
+        return false;
+    }
+    bool SetLoop(int32_t, int32_t) override { return true; }
+    bool Play(int32_t) override { return true; }
+    bool Stop(int32_t) override { return true; }
+    bool IsPlaying(int32_t) override { return false; }
+    bool Seek(int32_t, uint32_t) override { return true; }
+    int32_t GetPosition(int32_t) override { return 0; }
+    bool ReleaseChannel(int32_t) override { return true; }
+    bool RefusesImage(const uint8_t* data, uint32_t size) override { return murrin::SoundImageRefused(data, size); }
+    int64_t loads = 0;
+};
+
+void BM_RiriMovieOfUnplayableWavOpenedAgain(benchmark::State& state) {
+    const std::vector<uint8_t> rgba(16 * 16 * 4, 99);
+    riritools::SRiriMovie movie =
+        riritools::RiriEncodeFrames({riritools::RiriYuvFromRgba(rgba.data(), 16, 16, 16 * 4)}, 100, "I", 4);
+    const uint32_t samples = 1u << 20;
+    const auto le = [&movie](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) movie.sound.push_back(uint8_t(value >> (8 * i)));
+    };
+    const auto tag = [&movie](const char* four) { movie.sound.insert(movie.sound.end(), four, four + 4); };
+    tag("RIFF");
+    le(36 + samples, 4);
+    tag("WAVE");
+    tag("fmt ");
+    le(16, 4);
+    le(1, 2);
+    le(2, 2);
+    le(48000, 4);
+    le(48000 * 4, 4);
+    le(4, 2);
+    le(16, 2);
+    tag("data");
+    le(samples, 4);
+    movie.sound.resize(movie.sound.size() + samples, 0);
+    const auto bytes = riritools::WriteRiriMovie(movie);
+    const std::string path = std::filesystem::temp_directory_path().string() + "/riri_bench_unplayable_wav_" +
+                             std::to_string(getpid()) + "_" + std::to_string(state.range(0)) + ".riri";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    CRiriBenchUnplayableSound sound;
+    int64_t opened = 0;
+    for (auto _ : state)
+        for (int64_t ask = 0; ask < state.range(0); ++ask) opened += riri::CRiriPlayer(&sound).Open(path, 1, 0) ? 1 : 0;
+    std::filesystem::remove(path);
+    if (opened != 0) state.SkipWithError("the movie opened");
+    state.counters["asks"] = double(state.range(0));
+    state.counters["channel_loads"] = double(sound.loads);
+}
+BENCHMARK(BM_RiriMovieOfUnplayableWavOpenedAgain)->Arg(600)->Arg(1200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
