@@ -167,8 +167,8 @@ void BM_QPKFailingArchiveOpenedAgain(benchmark::State& state) {
 BENCHMARK(BM_QPKFailingArchiveOpenedAgain)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A script opening a name no file has into a new slot each time: what the
-// factory keeps afterwards (an empty archive a slot before). Args: slots
-// (n and 2n).
+// factory keeps afterwards (an empty archive a slot before, nothing now).
+// Args: slots (n and 2n).
 void BM_QPKMissingNamesIntoNewSlots(benchmark::State& state) {
     EnsureArchive();
     double kept = 0;
