@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <string>
 #include <utility>
 
 #include "foundation/filesystem.h"
