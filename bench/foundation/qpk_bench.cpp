@@ -14,6 +14,8 @@
 
 #include "foundation/filesystem.h"
 #include "foundation/main_system.h"
+#include "bench/bench_peak.h"
+#include "foundation/qpk/qpk_factory.h"
 #include "foundation/qpk/qpk_file.h"
 #include "tools/qpk/qpk_limit_tables.h"
 #include "tools/qpk/qpk_writer.h"
@@ -163,6 +165,24 @@ void BM_QPKFailingArchiveOpenedAgain(benchmark::State& state) {
     state.SetLabel(state.range(0) == 0 ? "first open" : "opened again");
 }
 BENCHMARK(BM_QPKFailingArchiveOpenedAgain)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A script opening a name no file has into a new slot each time: what the
+// factory keeps afterwards (an empty archive a slot before, nothing now).
+// Args: slots (n and 2n).
+void BM_QPKMissingNamesIntoNewSlots(benchmark::State& state) {
+    EnsureArchive();
+    double kept = 0;
+    for (auto _ : state) {
+        const double before = benchpeak::HeapMegabytes();
+        common::CInterfacePtr<qpkfactory::CQPKFactory> factory(new qpkfactory::CQPKFactory());
+        for (int64_t slot = 0; slot < state.range(0); ++slot)
+            if (factory->Open(int(slot), "missing.qpk")) state.SkipWithError("the archive opened");
+        kept = benchpeak::HeapMegabytes() - before;
+    }
+    state.counters["slots"] = double(state.range(0));
+    state.counters["kept_MB"] = kept;
+}
+BENCHMARK(BM_QPKMissingNamesIntoNewSlots)->Arg(100000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Patch archives opened over the 100k-entry archive, each replacing one of
 // its entries: n and 2n patches. The base is opened and let go outside the

@@ -16,8 +16,10 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include "sound/sound_data.h"
 #include "tools/riri/riri_encoder.h"
 #include "video/riri_decoder.h"
 #include "video/riri_player.h"
@@ -132,11 +134,15 @@ BENCHMARK(BM_RiriCopyFrames)->Args({1280, 720})->Args({640, 480})->Unit(benchmar
 class CRiriBenchSound final : public riri::IRiriSoundPlayer {
 public:
     // Refusing, it refuses every sound for its bytes, as the engine's
-    // channels refuse a format no buffer plays.
-    explicit CRiriBenchSound(bool refusing = false) : m_refusing(refusing) {}
+    // channels refuse a format no buffer plays; failing, its channels take
+    // no sound and it asks the sound module whether the bytes alone refuse
+    // it, as the engine's channels do.
+    enum class EMode { Playing, Refusing, Failing };
+    explicit CRiriBenchSound(bool refusing = false) : m_mode(refusing ? EMode::Refusing : EMode::Playing) {}
+    explicit CRiriBenchSound(EMode mode) : m_mode(mode) {}
     bool LoadMemory(int32_t, const uint8_t*, uint32_t, int32_t) override {
         ++loads;
-        return !m_refusing;
+        return m_mode == EMode::Playing;
     }
     bool SetLoop(int32_t, int32_t) override { return true; }
     bool Play(int32_t) override { return true; }
@@ -145,11 +151,13 @@ public:
     bool Seek(int32_t, uint32_t) override { return true; }
     int32_t GetPosition(int32_t) override { return 0; }
     bool ReleaseChannel(int32_t) override { return true; }
-    bool RefusesImage(const uint8_t*, uint32_t) override { return m_refusing; }
+    bool RefusesImage(const uint8_t* data, uint32_t size) override {
+        return m_mode == EMode::Refusing || (m_mode == EMode::Failing && murrin::SoundImageRefused(data, size));
+    }
     int64_t loads = 0;
 
 private:
-    bool m_refusing;
+    EMode m_mode;
 };
 
 // One 2048 x 2048 key picture and `copies` P pictures 10 ms apart that copy
@@ -244,21 +252,19 @@ BENCHMARK(BM_RiriWakeOfVectorBPictures)
     ->Args({256, -2047})->Args({512, -2047})->Args({1024, -2047})->Args({2048, -2047})
     ->Unit(benchmark::kMillisecond);
 
-// A movie of one 16 x 16 picture whose sound is 1 MiB of bytes no buffer
-// plays, opened again at every frame by a script waiting for it to play (a
-// part made afresh each time, as a script's open makes one): each open read
-// the sound image again and asked a channel for it. Args: asks (n and 2n).
-void BM_RiriMovieOfRefusedSoundOpenedAgain(benchmark::State& state) {
+// One 16 x 16 picture and the given sound, written as `name` and opened
+// state.range(0) times by a part made afresh each time.
+void OpenRiriMovieOfSoundAgain(benchmark::State& state, std::vector<uint8_t> soundImage, const char* name,
+                               CRiriBenchSound& sound) {
     const std::vector<uint8_t> rgba(16 * 16 * 4, 99);
     riritools::SRiriMovie movie =
         riritools::RiriEncodeFrames({riritools::RiriYuvFromRgba(rgba.data(), 16, 16, 16 * 4)}, 100, "I", 4);
-    movie.sound.assign(size_t(1) << 20, 'X');
+    movie.sound = std::move(soundImage);
     const auto bytes = riritools::WriteRiriMovie(movie);
-    const std::string path = std::filesystem::temp_directory_path().string() + "/riri_bench_refused_sound_" +
+    const std::string path = std::filesystem::temp_directory_path().string() + "/" + name + "_" +
                              std::to_string(getpid()) + "_" + std::to_string(state.range(0)) + ".riri";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    CRiriBenchSound sound(true);
     int64_t opened = 0;
     for (auto _ : state)
         for (int64_t ask = 0; ask < state.range(0); ++ask) opened += riri::CRiriPlayer(&sound).Open(path, 1, 0) ? 1 : 0;
@@ -267,6 +273,46 @@ void BM_RiriMovieOfRefusedSoundOpenedAgain(benchmark::State& state) {
     state.counters["asks"] = double(state.range(0));
     state.counters["channel_loads"] = double(sound.loads);
 }
+
+// A movie of one 16 x 16 picture whose sound is 1 MiB of bytes no buffer
+// plays, opened again at every frame by a script waiting for it to play (a
+// part made afresh each time, as a script's open makes one): each open read
+// the sound image again and asked a channel for it. Args: asks (n and 2n).
+void BM_RiriMovieOfRefusedSoundOpenedAgain(benchmark::State& state) {
+    CRiriBenchSound sound(true);
+    OpenRiriMovieOfSoundAgain(state, std::vector<uint8_t>(size_t(1) << 20, 'X'), "riri_bench_refused_sound", sound);
+}
 BENCHMARK(BM_RiriMovieOfRefusedSoundOpenedAgain)->Arg(600)->Arg(1200)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same with a sound that is a WAV whose header states 48,000 Hz, which
+// no buffer plays, and 1 MiB of samples: the channels refuse it and the
+// player asks the sound module whether the bytes alone refuse it. Before,
+// a WAV was never refused for its bytes and each open read the movie and
+// asked a channel again. Args: asks (n and 2n).
+void BM_RiriMovieOfUnplayableWavOpenedAgain(benchmark::State& state) {
+    const uint32_t samples = 1u << 20;
+    std::vector<uint8_t> wav;
+    const auto le = [&wav](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) wav.push_back(uint8_t(value >> (8 * i)));
+    };
+    const auto tag = [&wav](const char* four) { wav.insert(wav.end(), four, four + 4); };
+    tag("RIFF");
+    le(36 + samples, 4);
+    tag("WAVE");
+    tag("fmt ");
+    le(16, 4);
+    le(1, 2);
+    le(2, 2);
+    le(48000, 4);
+    le(48000 * 4, 4);
+    le(4, 2);
+    le(16, 2);
+    tag("data");
+    le(samples, 4);
+    wav.resize(wav.size() + samples, 0);
+    CRiriBenchSound sound(CRiriBenchSound::EMode::Failing);
+    OpenRiriMovieOfSoundAgain(state, std::move(wav), "riri_bench_unplayable_wav", sound);
+}
+BENCHMARK(BM_RiriMovieOfUnplayableWavOpenedAgain)->Arg(600)->Arg(1200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -346,6 +346,27 @@ uint32_t GetFileSize(const std::string& path) {
     return file.Open(path) ? file.GetSize() : 0;
 }
 
+std::string LastNameAsStored(const std::string& path) {
+    const std::string native = platform::fs::ToNativePath(path);
+    return platform::fs::NativeNameToInternal(native.substr(native.rfind('/') + 1));
+}
+
+bool MoveFileAside(const std::string& path, std::string& aside) {
+    aside.clear();
+    platform::fs::SFileStatus status;
+    if (!platform::fs::GetFileStatus(path, status) || status.isDirectory) return true;
+    // Named after the file as it is stored, whatever spelling reached it, so
+    // that it sits beside it under the name the player knows. A folder in
+    // the way counts as taken too.
+    const std::string stored = common::GetFolderPart(path) + LastNameAsStored(path);
+    std::string candidate = stored + ".broken";
+    for (int number = 2; number <= kMaxFilesAside && platform::fs::GetFileStatus(candidate, status); ++number)
+        candidate = stored + ".broken." + std::to_string(number);
+    if (!platform::fs::RenameFile(path, candidate)) return false;
+    aside = std::move(candidate);
+    return true;
+}
+
 // ---- listings ----
 
 std::vector<std::string> ListFiles(const std::string& folder) { return ListEntries(folder, EEntryKind::Files); }

@@ -137,6 +137,19 @@ bool WriteFileAll(const std::string& path, const void* data, uint32_t n);
 // 0 when the file cannot be opened for reading.
 uint32_t GetFileSize(const std::string& path);
 
+// The last name of a path as the file system holds it, matched in any case;
+// as spelled where nothing matches.
+std::string LastNameAsStored(const std::string& path);
+// How many files one file may have kept aside (see MoveFileAside).
+inline constexpr int kMaxFilesAside = 8;
+// Renames a file that failed to load so that what is written in its place
+// never replaces it: to its name as stored + ".broken", or, when a file kept
+// aside earlier is there (the first most likely the player's own, so it
+// stays), ".broken.2" and on up to kMaxFilesAside names, the last of which is
+// replaced by each one after. `aside` is the path it went to, empty when
+// there was no file. False when the rename failed.
+bool MoveFileAside(const std::string& path, std::string& aside);
+
 // Names of the plain files (no folders, no hidden files), sorted by bytes.
 std::vector<std::string> ListFiles(const std::string& folder);
 // Names of the folders, hidden ones included, without "." and "..", sorted.

@@ -55,8 +55,7 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes,
 // which then held the wrong save. The copy of the same save under another
 // spelling (a name listed in another case) is still replaced.
 bool LandsOnAnotherSavesCopy(const std::string& name, const std::string& copyPath) {
-    const std::string native = platform::fs::ToNativePath(copyPath);
-    const std::string found = platform::fs::NativeNameToInternal(native.substr(native.rfind('/') + 1));
+    const std::string found = filesystem::LastNameAsStored(copyPath);
     std::string normalised;
     if (!savedata::NormaliseSaveName(name, normalised)) return false;
     const std::string written = common::GetFileName(normalised);
@@ -141,14 +140,14 @@ bool DeleteSaveFile(const std::string& name) {
 }
 
 bool MoveSaveFileAside(const std::string& name) {
-    const std::string& folder = mainsystem::GetSaveFolder();
-    std::string normalised;
-    if (folder.empty() || !savedata::NormaliseSaveName(name, normalised)) return false;
+    std::string path;
+    if (!SavePath(name, path)) return false;
     if (!SaveFileExists(name)) return true;
-    const std::string path = folder + normalised;
-    if (!platform::fs::RenameFile(path, path + ".broken")) return false;
+    std::string aside;
+    if (!filesystem::MoveFileAside(path, aside)) return false;
+    if (aside.empty()) return true;
     WriteLogLine(common::Format(messages::Text(messages::Id::SaveFileMovedAside), filesystem::PrintablePath(name),
-                                filesystem::PrintablePath(name + ".broken")));
+                                filesystem::PrintablePath(aside.substr(mainsystem::GetSaveFolder().size()))));
     return true;
 }
 

@@ -65,10 +65,9 @@ bool SaveFileExists(const std::string& name);
 // without a save folder or for a refused name.
 std::string SaveFileKey(const std::string& name);
 bool DeleteSaveFile(const std::string& name);
-// Renames a save file that failed to load to name + ".broken", replacing an
-// older one, and logs it, so that what is written in its place never
-// replaces the player's file. True when the file is gone from its place
-// (also when it was never there).
+// Keeps a save file that failed to load aside (see filesystem::MoveFileAside)
+// and logs it. True when the file is gone from its place (also when it was
+// never there).
 bool MoveSaveFileAside(const std::string& name);
 
 // Creates save folder + "Backup\" + name with every missing parent; true when

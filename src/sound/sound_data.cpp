@@ -5,9 +5,11 @@
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "platform/text/codepage.h"
+#include "sound/buffer_thread.h"
 #include "sound/sound_data_ogg.h"
 #include "sound/sound_data_wav.h"
 #include "sound/sound_told_lines.h"
+#include "sound/wave_format.h"
 
 namespace murrin {
 
@@ -27,7 +29,12 @@ uint64_t SoundDecoderBytes(const void* data, uint32_t bytes) {
 bool SoundImageRefused(const void* data, uint32_t bytes) {
     const int format = DetectSoundFormat(data, bytes);
     if (format < 0) return true;
-    return format == 1 && !VorbisBooksFit(VorbisCodebookCost(static_cast<const uint8_t*>(data), bytes));
+    if (format == 1) return !VorbisBooksFit(VorbisCodebookCost(static_cast<const uint8_t*>(data), bytes));
+    // A WAV is told by its header alone: one that does not parse, or states
+    // a format no buffer plays, is refused by every channel.
+    CSoundDataWav wav;
+    common::CInterfacePtr<CWaveFormat> stated(new CWaveFormat());
+    return !wav.OpenMemory(data, bytes) || !wav.GetFormat(stated.Get()) || !IsBufferFormat(*stated.Get());
 }
 
 common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t bytes, IWaveFormat* format,

@@ -58,9 +58,8 @@ uint64_t SoundDecoderBytes(const void* data, uint32_t bytes);
 
 // True when the bytes alone keep every channel from playing them: they are
 // no sound (neither a WAV nor an Ogg), or an Ogg whose codebooks pass their
-// limits. A holder may keep such a refusal for the file that gave the bytes;
-// a WAV stating a format no buffer plays is not told here, and is asked
-// again.
+// limits, or a WAV whose header does not parse or states a format no buffer
+// plays. A holder may keep such a refusal for the file that gave the bytes.
 bool SoundImageRefused(const void* data, uint32_t bytes);
 
 struct SOggOpening;

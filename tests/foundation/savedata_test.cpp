@@ -140,6 +140,42 @@ TEST_F(SaveDataTest, AFailedWriteLogsThePathAndTheSystemsReason) {
     mainsystem::SetMainSystem(nullptr);
 }
 
+// A file kept aside after a failed load is never replaced by the next one
+// of its name: the first is most likely the player's own save. Each goes to
+// the next free number (a folder in the way counts as taken), and past the
+// last number only that one is replaced, so the count stays bounded. They
+// are named after the file as stored, whatever spelling reached it.
+TEST_F(SaveDataTest, FilesKeptAsideNeverReplaceTheFirstAndStayBounded) {
+    testsupport::CFakeMainSystem system;
+    testsupport::CFakeOutputLog log;
+    system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+    mainsystem::SetMainSystem(&system);
+    ResetOutputLog();
+    m_dir.MakeFolder("user/Save/a.sav.broken.3");
+    const int moves = filesystem::kMaxFilesAside + 2;
+    for (int i = 1; i <= moves; ++i) {
+        m_dir.WriteFile("user/Save/a.sav", "save " + std::to_string(i));
+        ASSERT_TRUE(MoveSaveFileAside(i % 2 == 1 ? "A.SAV" : "a.sav"));
+        EXPECT_FALSE(m_dir.Exists("user/Save/a.sav"));
+    }
+    EXPECT_TRUE(MoveSaveFileAside("A.SAV")) << "nothing there, nothing to move";
+    const struct {
+        const char* file;
+        const char* holds;
+    } kept[] = {
+        {"a.sav.broken", "save 1"},   {"a.sav.broken.2", "save 2"}, {"a.sav.broken.4", "save 3"},
+        {"a.sav.broken.5", "save 4"}, {"a.sav.broken.6", "save 5"}, {"a.sav.broken.7", "save 6"},
+        {"a.sav.broken.8", "save 10"},
+    };
+    for (const auto& k : kept) EXPECT_EQ(m_dir.ReadFile(std::string("user/Save/") + k.file), k.holds) << k.file;
+    EXPECT_EQ(m_dir.Names("user/Save").size(), size_t(filesystem::kMaxFilesAside));
+    ASSERT_EQ(log.texts.size(), size_t(moves));
+    EXPECT_NE(log.texts[0].find("a.sav.broken"), std::string::npos) << log.texts[0];
+    EXPECT_NE(log.texts[2].find("a.sav.broken.4"), std::string::npos) << log.texts[2];
+    ResetOutputLog();
+    mainsystem::SetMainSystem(nullptr);
+}
+
 TEST_F(SaveDataTest, BackupFilesNeedTheirFolderMadeFirst) {
     EXPECT_FALSE(WriteBackupFile("slot1\\a.sav", ToBytes("backup")));
     ASSERT_TRUE(CreateBackupFolder("slot1"));

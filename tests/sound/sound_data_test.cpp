@@ -72,7 +72,8 @@ TEST(SoundWaveFormat, MillisecondAndByteConversions) {
 // ---- WAV
 
 // What a holder may keep as refused for the file that gave the bytes: only
-// what the bytes alone refuse, at the codebooks' bounds and past them.
+// what the bytes alone refuse, at the codebooks' bounds and past them, and a
+// WAV whose header no channel takes.
 TEST(SoundImage, RefusedOnlyForNoSoundFormatOrBooksPastTheirLimits) {
     const soundtools::SVorbisBook small;
     const struct {
@@ -83,6 +84,13 @@ TEST(SoundImage, RefusedOnlyForNoSoundFormatOrBooksPastTheirLimits) {
         {"seven bytes", {'R', 'I', 'F', 'F', 1, 2, 3}, true},
         {"a megabyte of no format", std::vector<uint8_t>(size_t(1) << 20, 'X'), true},
         {"a WAV", MakeWav(SWavSpec{}), false},
+        {"a WAV at 22050 Hz, one channel of 8 bits", MakeWav(SWavSpec{1, 1, 22050, 8, {0x80}}), false},
+        {"a WAV at 48000 Hz", MakeWav(SWavSpec{1, 2, 48000, 16, {}}), true},
+        {"a WAV of three channels", MakeWav(SWavSpec{1, 3, 44100, 16, {}}), true},
+        {"a WAV of 24 bits", MakeWav(SWavSpec{1, 2, 44100, 24, {}}), true},
+        {"a WAV of no chunk it reads", {'R', 'I', 'F', 'F', 12, 0, 0, 0, 'W', 'A', 'V', 'E', 'j', 'u', 'n', 'k', 0, 0,
+                                        0, 0},
+         true},
         {"an Ogg", soundtools::MakeOggOfBooks({small}), false},
         {"books at their bytes", soundtools::MakeOggOfDenseBooks(murrin::kVorbisCodebookBytes), false},
         {"books past their bytes", soundtools::MakeOggOfDenseBooks(2 * murrin::kVorbisCodebookBytes), true},

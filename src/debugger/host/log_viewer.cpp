@@ -155,8 +155,20 @@ void CZelkLog::LoadBackup() {
     platform::fs::SFileStatus status;
     if (!platform::fs::GetFileStatus(m_backupPath, status) || status.isDirectory) return;
     std::vector<uint8_t> bytes;
-    if (status.size <= kMaxBackupSize && filesystem::ReadFileAll(m_backupPath, bytes)) ReadBackup(bytes);
-    (void)platform::fs::RemoveFile(m_backupPath);
+    const bool tooLarge = status.size > kMaxBackupSize;
+    if (!tooLarge && filesystem::ReadFileAll(m_backupPath, bytes)) {
+        ReadBackup(bytes);
+        (void)platform::fs::RemoveFile(m_backupPath);
+        return;
+    }
+    // A backup not read is the developer's all the same: kept aside, never
+    // removed unread nor replaced by the next backup.
+    std::string aside;
+    const bool kept = filesystem::MoveFileAside(m_backupPath, aside);
+    WriteLogLine("log viewer: " + m_backupPath + ": " +
+                 (tooLarge ? "larger than the " + std::to_string(kMaxBackupSize >> 20) + " MiB a backup may be"
+                           : std::string("cannot be read")) +
+                 (kept ? "; nothing restored, kept as " + aside : "; nothing restored"));
 }
 
 void CZelkLog::ReadBackup(const std::vector<uint8_t>& bytes) {

@@ -5,9 +5,11 @@
 // every slot by number.
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/qpk/qpk_file.h"
 
@@ -42,9 +44,18 @@ public:
 private:
     CQPKFile* GetSlotArchive(int slot);
 
-    // Guards the map only; each archive is used from one thread at a time.
+    struct SFailedOpen {
+        std::string name;
+        common::CInterfacePtr<CQPKFile> archive;
+    };
+    static constexpr size_t kFailedOpensKept = 8;
+
+    // Guards the map and the list only; each archive is used from one thread
+    // at a time.
     std::mutex m_lock;
     std::unordered_map<int, common::CInterfacePtr<CQPKFile>> m_slots;
+    // Opens into slots that had no archive and failed, the newest first.
+    std::vector<SFailedOpen> m_failedIntoNewSlots;
 };
 
 // Replaces the global factory with a new one. The old one loses the global

@@ -69,7 +69,8 @@ public:
     // Whether "<name without extension>.qpk" exists in the game folder.
     virtual bool Exists(const char* name) = 0;
     // Reads the archive file "<name without extension>.qpk" into the slot's
-    // archive; an archive file already read into it is not read again.
+    // archive; an archive file already read into it is not read again. A slot
+    // without an archive gets one only when the file opens.
     virtual bool Open(int slot, const char* name) = 0;
     // The slot's archive, created empty on first use; never null. No
     // reference is added: the factory keeps the archive alive.

@@ -271,18 +271,45 @@ bool CopyFile(const std::string& internalSource, const std::string& internalDest
 }
 
 bool WriteFileAtomic(const std::string& internalPath, const void* data, size_t size, ELastName lastName) {
+    CAtomicFileWriter writer;
+    return writer.Begin(internalPath, lastName) && writer.Write(data, size) && writer.Commit();
+}
+
+CAtomicFileWriter::~CAtomicFileWriter() { Abandon(); }
+
+bool CAtomicFileWriter::Begin(const std::string& internalPath, ELastName lastName) {
+    Abandon();
     const std::string native =
         lastName == ELastName::AsWritten ? ToNativePathKeepingLastName(internalPath) : ToNativePath(internalPath);
     if (native.empty() || native.back() == '/') return false;
-    std::string temp;
-    const int fd = CreateTemporaryBeside(native, 0666, temp);
-    if (fd < 0) return false;
-
+    m_fd = CreateTemporaryBeside(native, 0666, m_temp);
+    if (m_fd < 0) return false;
+    m_native = native;
+    m_failed = false;
     // The new file keeps the permissions of the one it replaces.
     struct stat old;
-    if (::stat(native.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+    if (::stat(native.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(m_fd, old.st_mode & 07777);
+    return true;
+}
 
-    return ReplaceWithTemporary(fd, size == 0 || WriteFully(fd, data, size), temp, native);
+bool CAtomicFileWriter::Write(const void* data, size_t size) {
+    if (m_fd < 0) return false;
+    if (size != 0 && !m_failed && !WriteFully(m_fd, data, size)) m_failed = true;
+    return !m_failed;
+}
+
+bool CAtomicFileWriter::Commit() {
+    if (m_fd < 0) return false;
+    const int fd = m_fd;
+    m_fd = -1;
+    return ReplaceWithTemporary(fd, !m_failed, m_temp, m_native);
+}
+
+void CAtomicFileWriter::Abandon() {
+    if (m_fd < 0) return;
+    ::close(m_fd);
+    m_fd = -1;
+    ::unlink(m_temp.c_str());
 }
 
 bool GetFileTime(const std::string& internalPath, EFileTime which, SCalendarTime& out) {

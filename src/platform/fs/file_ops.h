@@ -84,6 +84,33 @@ enum class ELastName { AnyCase, AsWritten };
 bool WriteFileAtomic(const std::string& internalPath, const void* data, size_t size,
                      ELastName lastName = ELastName::AnyCase);
 
+// The same write made in pieces: each writer has a temporary file of its own
+// (two writers of one file under two spellings of its name never share one),
+// which replaces the file only at Commit. A writer destroyed or begun again
+// before its Commit removes its temporary file and leaves the old file.
+class CAtomicFileWriter {
+public:
+    CAtomicFileWriter() = default;
+    ~CAtomicFileWriter();
+    CAtomicFileWriter(const CAtomicFileWriter&) = delete;
+    CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
+
+    bool Begin(const std::string& internalPath, ELastName lastName = ELastName::AnyCase);
+    bool IsOpen() const { return m_fd >= 0; }
+    // False when nothing is begun or this or an earlier piece failed.
+    bool Write(const void* data, size_t size);
+    // True when every piece was written and the file replaced; either way
+    // the writer is idle afterwards.
+    bool Commit();
+    void Abandon();
+
+private:
+    int m_fd = -1;
+    bool m_failed = false;
+    std::string m_temp;
+    std::string m_native;
+};
+
 enum class EFileTime { Creation, Access, Write };
 
 // A local-time calendar date: month 1 to 12, weekday 0 = Sunday.

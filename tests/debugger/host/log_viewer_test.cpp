@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,35 @@ TEST_F(LogViewerTest, BackupRestoresChannelsAndBindingsAfterARestart) {
     EXPECT_EQ(channels[3].name, "b");
     EXPECT_EQ(channels[3].fileName, "");
     log->ClearFileName(2);
+}
+
+// A backup past its bound is refused unread with a line naming it and the
+// bound, and kept aside rather than removed; one at the bound is restored
+// and removed. Sparse files: the one past the bound takes no room.
+TEST_F(LogViewerTest, ABackupPastItsBoundIsKeptAsideUnreadWithALine) {
+    common::CInterfacePtr<CZelkLog> watcher(new CZelkLog());
+    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(watcher.Get()));
+    ResetOutputLog();
+    const std::string backup = debugplugin::ToolFilePath("Zelk/LogViewerBackup.txt");
+    const uintmax_t bound = uintmax_t{16} << 20;
+    for (const uintmax_t size : {bound, bound + 1}) {
+        SCOPED_TRACE(size);
+        watcher->Clear(0);
+        dir.WriteFile("Zelk/LogViewerBackup.txt", "a,a.txt\r\n");
+        std::filesystem::resize_file(dir.Native("Zelk/LogViewerBackup.txt"), size);
+        common::CInterfacePtr<CZelkLog> log(new CZelkLog());
+        log->LoadBackup();
+        EXPECT_FALSE(dir.Exists("Zelk/LogViewerBackup.txt"));
+        const bool past = size > bound;
+        EXPECT_EQ(dir.Exists("Zelk/LogViewerBackup.txt.broken"), past);
+        EXPECT_EQ(log->GetChannels().size(), past ? 1u : 2u);
+        EXPECT_EQ(watcher->GetChannels()[0].text,
+                  past ? "log viewer: " + backup + ": larger than the 16 MiB a backup may be; nothing restored, " +
+                             "kept as " + backup + ".broken\r\n"
+                       : "");
+        if (!past) log->ClearFileName(1);
+    }
+    ResetOutputLog();
 }
 
 TEST_F(LogViewerTest, BackupLinesWithoutACommaBindOnlyTheScriptChannelFirst) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,30 @@ TEST_F(QPKFactoryTest, FindingASlotMakesNoArchive) {
     ASSERT_TRUE(factory->Open(5, "Sound"));
     ASSERT_NE(factory->FindArchive(5), nullptr);
     EXPECT_EQ(factory->FindArchive(5)->GetEntryCount(), 1);
+}
+
+// An open that fails makes no archive for a slot that had none: a script
+// naming missing or broken files into ever new slots leaves nothing behind.
+// A broken file opened again into new slots is still read once and told
+// once; into a slot that has an archive a failed open leaves it as it was.
+TEST_F(QPKFactoryTest, AnOpenThatFailsMakesNoSlot) {
+    WriteArchive("Sound.qpk", OneEntry("bgm\\01.ogg", "music"));
+    WriteRaw("Broken.qpk", "not an archive at all");
+    IQPKFactory* factory = GetQPKFactory();
+    for (const int slot : {7, 8, 1000000}) {
+        for (const char* name : {"Missing.qpk", "Broken"}) {
+            EXPECT_FALSE(factory->Open(slot, name)) << name;
+            EXPECT_EQ(factory->FindArchive(slot), nullptr) << slot << " " << name;
+        }
+    }
+    const Names logged = TakeLog();
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [](const std::string& line) { return line.find("Broken") != std::string::npos; }),
+              1);
+    ASSERT_TRUE(factory->Open(8, "Sound"));
+    EXPECT_FALSE(factory->Open(8, "Missing.qpk"));
+    ASSERT_NE(factory->FindArchive(8), nullptr);
+    EXPECT_EQ(factory->FindArchive(8)->GetEntryCount(), 1);
 }
 
 TEST_F(QPKFactoryTest, OpenReadsTheArchiveFileIntoTheSlot) {

@@ -81,27 +81,12 @@ bool CTextFileWriter::Create(const std::string& fullPath) {
     const std::string name = common::GetFileName(fullPath);
     if (m_file.IsOpen() || name.empty()) return false;
     m_path = fullPath;
-    m_tempPath = common::GetFolderPart(fullPath) + "." + name + ".writing";
-    m_writeFailed = false;
-    return m_file.Create(m_tempPath);
+    return m_file.Begin(fullPath);
 }
 
-bool CTextFileWriter::Write(const std::string& bytes) {
-    if (!m_file.IsOpen() || !m_file.Write(bytes.data(), bytes.size())) {
-        m_writeFailed = true;
-        return false;
-    }
-    return true;
-}
+bool CTextFileWriter::Write(const std::string& bytes) { return m_file.Write(bytes.data(), bytes.size()); }
 
-bool CTextFileWriter::Close() {
-    if (!m_file.IsOpen()) return true;
-    bool ok = !m_writeFailed && m_file.Sync();
-    ok = m_file.Close() && ok;
-    ok = ok && platform::fs::RenameFile(m_tempPath, m_path);
-    if (!ok) (void)platform::fs::RemoveFile(m_tempPath);
-    return ok;
-}
+bool CTextFileWriter::Close() { return !m_file.IsOpen() || m_file.Commit(); }
 
 std::string ToCrLfText(const std::string& text, bool& crPending) {
     std::string out;

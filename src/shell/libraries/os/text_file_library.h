@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/filesystem.h"
-#include "platform/fs/native_file.h"
+#include "platform/fs/file_ops.h"
 
 namespace vant3vm {
 struct SHLLArg;
@@ -35,9 +35,11 @@ enum ETextFileFunction : unsigned {
 // byte of a two-byte character.
 std::string ToCrLfText(const std::string& text, bool& crPending);
 
-// Writes into a temporary file beside the target, which replaces the target
-// only when it is closed whole: a crash or a failed write while a script
-// writes piece by piece leaves the old file as it was.
+// Writes into a temporary file of its own beside the target, which replaces
+// the target only when it is closed whole: a crash or a failed write while a
+// script writes piece by piece leaves the old file as it was, and a second
+// writer of the same file (under another spelling of its name) never mixes
+// its pieces with this one's.
 class CTextFileWriter {
 public:
     CTextFileWriter() = default;
@@ -56,10 +58,8 @@ public:
     bool crPending = false;
 
 private:
-    platform::fs::CNativeFile m_file;
+    platform::fs::CAtomicFileWriter m_file;
     std::string m_path;
-    std::string m_tempPath;
-    bool m_writeFailed = false;
 };
 
 class CTextFileReader {

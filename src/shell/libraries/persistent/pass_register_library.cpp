@@ -109,10 +109,12 @@ bool CPassRegister::Write() {
     for (const std::string& text : m_strings) body.WriteString(text);
     std::vector<uint8_t> image;
     if (!persistfile::PackZlibImage("PSR", body.GetVector(), image)) return false;
-    // A damaged file under another name than the one written now stays put.
-    bool damagedHere = !m_damagedName.empty() && m_damagedName == m_fileName;
+    // A damaged file under another name than the one written now stays put;
+    // under another spelling of the same name it is the file written over.
+    const bool sameFile = !m_damagedName.empty() && SaveFileKey(m_damagedName) == SaveFileKey(m_fileName);
+    bool damagedHere = sameFile;
     const bool written = persistfile::WriteOverDamaged(m_saveData.Get(), m_fileName, image, damagedHere);
-    if (!damagedHere && m_damagedName == m_fileName) m_damagedName.clear();
+    if (sameFile && !damagedHere) m_damagedName.clear();
     if (written) m_dirty = false;
     return written;
 }

@@ -32,10 +32,12 @@ CVSFile::~CVSFile() { (void)Close(); }
 bool CVSFile::Close() {
     bool saved = true;
     if (m_writing) {
-        const bool damaged = m_damagedNames.count(m_fileName) != 0;
+        // Any spelling of a damaged file's name reaches that file.
+        const std::string key = SaveFileKey(m_fileName);
+        const bool damaged = m_damagedNames.count(key) != 0;
         saved = (!damaged || MoveSaveFileAside(m_fileName)) &&
                 WriteSaveFile(m_fileName, m_maker->GetVector());
-        if (saved && damaged) m_damagedNames.erase(m_fileName);
+        if (saved && damaged) m_damagedNames.erase(key);
         if (!saved)
             WriteLogLine(common::Format(messages::Text(messages::Id::SaveFileWriteFailed),
                                         filesystem::PrintablePath(m_fileName)));
@@ -62,6 +64,9 @@ bool CVSFile::Open(const std::string& name) {
     if (!Close() || !persistfile::IsAllowedSaveName(name)) return false;
     if (!ReadSaveFile(name, m_data)) {
         m_data.clear();
+        // A file that is there but cannot be read is the player's all the
+        // same.
+        if (SaveFileExists(name)) MarkDamaged(name);
         return false;
     }
     if (m_data.empty()) return true;
@@ -71,11 +76,36 @@ bool CVSFile::Open(const std::string& name) {
     if (!m_analyser->ReadString(tag) || tag != "VSF" || !m_analyser->ReadInt32(version) || version != 0) {
         m_analyser.reset();
         m_data.clear();
-        m_damagedNames.insert(name);
+        MarkDamaged(name);
         return false;
     }
+    // Records cut short or of no known type: the script reads what is whole,
+    // but the file is kept aside before one of its name is saved over it.
+    if (!RecordsEndWhole(*m_analyser)) MarkDamaged(name);
     m_fileName = name;
     m_reading = true;
+    return true;
+}
+
+void CVSFile::MarkDamaged(const std::string& name) {
+    const std::string key = SaveFileKey(name);
+    m_damagedNames.insert(key.empty() ? name : key);
+}
+
+bool CVSFile::RecordsEndWhole(fileimage::CFileImageAnalyser records) {
+    uint8_t type = 0;
+    std::string text;
+    while (records.ReadUInt8(type)) {
+        bool whole = false;
+        switch (type) {
+        case kVsfRecordByte: whole = records.Skip(1); break;
+        case kVsfRecordInt:
+        case kVsfRecordFloat: whole = records.Skip(4); break;
+        case kVsfRecordString: whole = records.ReadString(text); break;
+        default: break;
+        }
+        if (!whole) return false;
+    }
     return true;
 }
 

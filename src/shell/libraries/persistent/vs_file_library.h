@@ -71,6 +71,9 @@ public:
 private:
     // The next record's type, consumed; false at the end or for another type.
     bool TakeRecordType(uint8_t type);
+    void MarkDamaged(const std::string& name);
+    // True when the records from here on are each whole and of a known type.
+    static bool RecordsEndWhole(fileimage::CFileImageAnalyser records);
 
     std::unique_ptr<fileimage::CFileImageMaker> m_maker;
     std::vector<uint8_t> m_data;
@@ -78,8 +81,9 @@ private:
     bool m_writing = false;
     bool m_reading = false;
     std::string m_fileName;
-    // Files that were there but could not be opened: moved aside before a
-    // new file of that name is saved over them.
+    // Files that were there but could not be read whole, by the file each
+    // name reaches (see SaveFileKey): moved aside before a new file of that
+    // name is saved over them.
     std::set<std::string> m_damagedNames;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,39 @@ TEST(TextFileText, AFileBeingWrittenKeepsItsOldTextUntilClosedWhole) {
     EXPECT_EQ(scope.dir.ReadFile("w.txt"), "new\r\n");
     EXPECT_EQ(scope.dir.Names(), (std::vector<std::string>{"SaveData", "w.txt"}));
     textfile::DestroyTextFile();
+}
+
+// Two writers of one file under two spellings of its name (letter case, a
+// folder reached through a link) each write a temporary file of their own:
+// closing one puts its whole text in place, closing the other then replaces
+// it whole, and no temporary file is left.
+TEST(TextFileText, TwoWritersOfOneFileUnderTwoSpellingsNeverMixTheirTexts) {
+    const struct {
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"sub/w.txt", "SUB/W.TXT"},
+        {"sub/w.txt", "alias/w.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        CSaveFolderScope scope;
+        textfile::CreateTextFile();
+        scope.dir.WriteFile("sub/w.txt", "old");
+        std::filesystem::create_directory_symlink("sub", scope.dir.Native("alias"));
+        const int32_t first = textfile::OpenForWrite(c.first);
+        const int32_t second = textfile::OpenForWrite(c.second);
+        ASSERT_GE(first, 0);
+        ASSERT_GE(second, 0);
+        ASSERT_TRUE(textfile::Write(first, "the first writer's longer text\n"));
+        ASSERT_TRUE(textfile::Write(second, "second\n"));
+        EXPECT_TRUE(textfile::Close(first));
+        EXPECT_EQ(scope.dir.ReadFile("sub/w.txt"), "the first writer's longer text\r\n");
+        EXPECT_TRUE(textfile::Close(second));
+        EXPECT_EQ(scope.dir.ReadFile("sub/w.txt"), "second\r\n");
+        EXPECT_EQ(scope.dir.Names("sub"), (std::vector<std::string>{"w.txt"}));
+        textfile::DestroyTextFile();
+    }
 }
 
 TEST(TextFileText, TeardownClosesEveryFileAndFreesEveryId) {

@@ -237,6 +237,37 @@ TEST_F(PassRegisterTest, DamagedFilesAreKeptAsideAndTheRegisterGoesOn) {
     }
 }
 
+// A damaged file is kept aside also when the register writes it under
+// another spelling of its name, which reaches the same file.
+TEST_F(PassRegisterTest, ADamagedFileIsKeptAsideWhenWrittenUnderAnotherSpelling) {
+    const std::string damaged = AsString(ZlibImage("PSR", PsrBody({1}, {}), 1));
+    int32_t id = 200;
+    // The new file is made under the name written, the damaged one gone.
+    const struct {
+        const char* spelling;
+        const char* madeAs;
+    } cases[] = {{"BAD.PSR", "BAD.PSR"}, {"./bad.psr", "bad.psr"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spelling);
+        for (const char* old : {"SaveData/bad.psr.broken", "SaveData/BAD.PSR"})
+            (void)std::remove(scope.dir.Native(old).c_str());
+        scope.dir.WriteFile("SaveData/bad.psr", damaged);
+        timer.now = 0;
+        CPassRegister* reg = passregister::GetPassRegister(id++);
+        ASSERT_TRUE(reg->SetFileName("bad.psr"));
+        EXPECT_FALSE(reg->HasNumber(1));
+        ASSERT_TRUE(reg->SetFileName(c.spelling));
+        EXPECT_TRUE(reg->AddNumber(42));
+        EXPECT_EQ(scope.dir.ReadFile("SaveData/bad.psr.broken"), damaged);
+        EXPECT_EQ(SavedPsrBody(scope.dir, c.madeAs), AsString(PsrBody({42}, {})));
+        // Once kept aside, later writes replace the new file only.
+        timer.now = 20000;
+        EXPECT_TRUE(reg->AddNumber(43));
+        EXPECT_EQ(scope.dir.ReadFile("SaveData/bad.psr.broken"), damaged);
+        EXPECT_FALSE(scope.dir.Exists("SaveData/bad.psr.broken.2"));
+    }
+}
+
 // A register named anew after it loaded holds another file's sets: its
 // changes go to that file, and the new file is read, never written over
 // with sets it did not hold. Another spelling of the same file is no new

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,53 @@ TEST(VSFileRecords, EmptyCutAndForeignFiles) {
     EXPECT_TRUE(file.Open("old.vsf"));
     EXPECT_TRUE(file.ReadInt(value));
     EXPECT_EQ(value, 4);
+}
+
+// A file that was there but could not be read whole (a foreign header,
+// records cut short or of no known type, a file too large to read) is kept
+// aside before one of its name is saved over it, whatever spelling of the
+// name the open and the new file use; a file read whole is simply replaced.
+TEST(VSFileRecords, AFileNotReadWholeIsKeptAsideWhenSavedOverInAnySpelling) {
+    const std::string whole = AsString(SBytes{}.Str("VSF").Int(0).Byte(1).Int(3).Byte(3).Raw("ab").Byte(0).bytes);
+    const struct {
+        const char* what;
+        std::string file;
+        const char* opened;
+        const char* created;
+        bool opens;
+        bool keptAside;
+    } cases[] = {
+        {"foreign header, another case", AsString(SBytes{}.Str("VSF").Int(1).Byte(1).Int(3).bytes), "old.vsf",
+         "OLD.VSF", false, true},
+        {"int cut short, a dot folder", AsString(SBytes{}.Str("VSF").Int(0).Byte(1).Int(3).Byte(1).Raw("ab").bytes),
+         "old.vsf", "./old.vsf", true, true},
+        {"string without its end", AsString(SBytes{}.Str("VSF").Int(0).Byte(3).Raw("ab").bytes), "Old.vsf", "old.vsf",
+         true, true},
+        {"no such record type", AsString(SBytes{}.Str("VSF").Int(0).Byte(1).Int(3).Byte(4).bytes), "old.vsf",
+         "old.vsf", true, true},
+        // Sparse: it takes no room on the disk.
+        {"too large to read", "", "old.vsf", "old.vsf", false, true},
+        {"every record whole", whole, "old.vsf", "OLD.vsf", true, false},
+        {"header only", AsString(SBytes{}.Str("VSF").Int(0).bytes), "old.vsf", "old.vsf", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSaveFolderScope scope;
+        scope.dir.WriteFile("SaveData/old.vsf", c.file);
+        if (c.file.empty()) std::filesystem::resize_file(scope.dir.Native("SaveData/old.vsf"), uintmax_t{3} << 30);
+        CVSFile file;
+        EXPECT_EQ(file.Open(c.opened), c.opens);
+        ASSERT_TRUE(file.Create(c.created));
+        ASSERT_TRUE(file.WriteInt(4));
+        ASSERT_TRUE(file.Close());
+        EXPECT_EQ(scope.dir.Exists("SaveData/old.vsf.broken"), c.keptAside);
+        if (c.keptAside && !c.file.empty()) EXPECT_EQ(scope.dir.ReadFile("SaveData/old.vsf.broken"), c.file);
+        int32_t value = 0;
+        EXPECT_TRUE(file.Open("old.vsf"));
+        EXPECT_TRUE(file.ReadInt(value));
+        EXPECT_EQ(value, 4);
+        EXPECT_EQ(scope.dir.Names("SaveData").size(), c.keptAside ? 2u : 1u);
+    }
 }
 
 }  // namespace
