@@ -147,6 +147,13 @@ TEST(Assembler, IncludesReadTheFilesInPlace) {
          "string \"库\"\n",
          {"$D/库.inc.asm"},
          936},
+        // A build folder's name may hold letters the game's code page lacks.
+        {"a file name the code page cannot spell",
+         {{"game.asm", ".include \"$D/ä b/system.inc.asm\"\nstring \"库\"\n" + callsExit},
+          {"ä b/system.inc.asm", exitLibrary}},
+         exitLibrary + "string \"库\"\n" + callsExit,
+         {"$D/ä b/system.inc.asm"},
+         936},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -119,10 +119,26 @@ private:
         return Fail("text cannot be converted to code page " + std::to_string(m_codePage));
     }
 
+    // A line's `.include` so far: the string that follows names a file, which
+    // must stay as the system spells it, even where the code page has no
+    // letter for it (a build folder's name, say).
+    bool AfterInclude() const {
+        const size_t n = m_tokens.size();
+        if (n < 2 || m_tokens[n - 2].kind != ETokenKind::Punct || m_tokens[n - 2].text != ".") return false;
+        if (m_tokens[n - 1].kind != ETokenKind::Name || m_tokens[n - 1].text != "include") return false;
+        return n == 2 || m_tokens[n - 3].kind == ETokenKind::Newline;
+    }
+
     bool LexString() {
+        const bool fileName = AfterInclude();
         std::string bytes;
         std::string plain;  // pending source text, converted as one piece
         auto flush = [&]() {
+            if (fileName) {
+                bytes += plain;
+                plain.clear();
+                return true;
+            }
             std::string converted;
             if (!Convert(plain, converted)) return false;
             bytes += converted;

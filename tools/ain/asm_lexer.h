@@ -31,7 +31,8 @@ struct SLexError {
 };
 
 // codePage 0 keeps the bytes of the source; another value converts names and
-// string texts from UTF-8 to that code page.
+// string texts from UTF-8 to that code page, all but the file name of an
+// `.include` line, which keeps its bytes.
 bool Tokenize(std::string_view source, int codePage, std::vector<SToken>& tokens, SLexError& error);
 
 // Reserved words: a name equal to one is written quoted.

@@ -175,30 +175,10 @@ private:
             if (path.kind != ETokenKind::String) return FailAt(path, "expected the file to include as a string");
             const SToken& after = tokens[i + 3];
             if (after.kind != ETokenKind::Newline) return FailAt(after, "unexpected " + Describe(after));
-            if (!Include(WrittenPath(text, path), path, out)) return false;
+            if (!Include(path.text, path, out)) return false;
             i += 2;  // the line's Newline is kept
         }
         return true;
-    }
-
-    // The path as written in the source: string texts are converted to the
-    // code page, while a file name must stay as the system spells it.
-    std::string WrittenPath(std::string_view text, const SToken& path) const {
-        if (m_codePage == 0) return path.text;
-        size_t start = 0;
-        for (int line = 1; line < path.line && start != std::string_view::npos; ++line) {
-            start = text.find('\n', start);
-            if (start != std::string_view::npos) ++start;
-        }
-        if (start == std::string_view::npos) return path.text;
-        std::vector<SToken> tokens;
-        SLexError lexError;
-        const size_t end = text.find('\n', start);
-        const std::string_view line =
-            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (!Tokenize(line, 0, tokens, lexError) || tokens.size() < 3 || tokens[2].kind != ETokenKind::String)
-            return path.text;
-        return tokens[2].text;
     }
 
     static std::filesystem::path IncludeKey(const std::filesystem::path& path) {
