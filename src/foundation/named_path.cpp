@@ -12,6 +12,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/known_folders.h"
 #include "platform/fs/path_map.h"
+#include "platform/text/codepage.h"
 
 namespace filesystem {
 namespace {
@@ -117,6 +118,18 @@ bool CheckNamedPath(const std::string& name, ENamedPathForm form, std::string& f
 
 std::string PrintablePath(std::string text) {
     const bool full = !text.empty() && (text[0] == '\\' || text[0] == '/');
+    std::string shown;
+    shown.reserve(text.size());
+    size_t nameStart = 0;
+    // A name kept as the system's UTF-8 is marked so that it is shown as the
+    // system spells it, not as the code-page characters its bytes also are.
+    auto endName = [&](size_t end) {
+        const std::string_view name = std::string_view(text).substr(nameStart, end - nameStart);
+        if (platform::fs::IsNameKeptAsUtf8(name))
+            shown += platform::text::MarkUtf8(name);
+        else
+            shown += name;
+    };
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         // The second byte of a character (0x40 and above) is never a
@@ -125,11 +138,14 @@ std::string PrintablePath(std::string text) {
             ++i;
         } else if (c < 0x20 || c == 0x7F) {
             text[i] = '?';
-        } else if (full && c == '\\') {
-            text[i] = '/';
+        } else if (c == '\\' || c == '/') {
+            endName(i);
+            shown += full ? '/' : text[i];
+            nameStart = i + 1;
         }
     }
-    return text;
+    endName(text.size());
+    return shown;
 }
 
 }  // namespace filesystem

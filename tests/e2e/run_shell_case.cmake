@@ -364,6 +364,15 @@ elseif(CASE STREQUAL "save_mode_game_folder")
   list(APPEND want "saves: ${game}/SaveData/ [(]the game's save-folder setting names the game folder[)]")
   set(files "${game}/SaveData/probe.sav" "${game}/Screenshot")
   set(no_files "${home}/Documents/Brimwell")
+elseif(CASE STREQUAL "game_folder_name_outside_code_page")
+  # A game folder whose name the code page cannot spell (an a with umlaut,
+  # whose UTF-8 bytes are also a GBK character, and a Hangul syllable): the
+  # log spells its path as the system does.
+  set(game "${WORK}/spiel ä 한")
+  file(MAKE_DIRECTORY "${game}")
+  write_save_folder_setting(0 2)
+  list(APPEND want "saves: ${game}/SaveData/ [(]the game's save-folder setting names the game folder[)]")
+  set(files "${game}/SaveData/probe.sav")
 elseif(CASE STREQUAL "save_mode_bad_version")
   # A setting the runtime does not know counts as none: the documents folder.
   write_save_folder_setting(1 2)

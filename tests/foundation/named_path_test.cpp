@@ -13,6 +13,7 @@
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
 #include "platform/fs/path_map.h"
+#include "platform/text/codepage.h"
 #include "support/fake_main_system.h"
 #include "support/temp_dir.h"
 
@@ -190,6 +191,26 @@ TEST(PrintablePath, FullPathsAsALinuxUserWritesThemRelativeNamesAsWritten) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(filesystem::PrintablePath(c.path), c.shown) << c.path;
+}
+
+// A folder of the player's whose name the code page cannot spell keeps its
+// UTF-8 bytes inside; printed and shown, the path reads as the system spells
+// it, whatever those bytes also are as code-page text.
+TEST(PrintablePath, NamesTheCodePageCannotSpellAreShownAsTheSystemSpellsThem) {
+    if (platform::text::ActiveCodePage() != 936) GTEST_SKIP() << "the rows are written for code page 936";
+    const std::string natives[] = {
+        "/tmp/s46 \xC3\xA4 b/game/SaveData",        // U+00E4: its bytes are GBK text too
+        "/home/\xED\x95\x9C/\xE4\xB8\xAD/x.sav",  // U+D55C, then a name GBK has (U+4E2D)
+        "/g/\xF0\x9F\x98\x80",                    // U+1F600
+        "/g/\xE4\xB9\x97/a",                      // U+4E57: a GBK name whose second byte is the backslash's
+    };
+    for (const std::string& native : natives) {
+        const std::string internal = platform::fs::NativeToInternal(native);
+        EXPECT_EQ(platform::text::CodePageToUtf8Lossy(filesystem::PrintablePath(internal)), native) << native;
+    }
+    // A name the code page spells is printed byte for byte.
+    const std::string internal = platform::fs::NativeToInternal("/g/\xE4\xB8\xAD");
+    EXPECT_EQ(filesystem::PrintablePath(internal), "/g/\xD6\xD0");
 }
 
 TEST_F(NamedPathTest, EachRefusedPathIsLoggedOnce) {

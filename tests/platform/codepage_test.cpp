@@ -96,6 +96,56 @@ TEST(CodePage, LossyConversionMarksBadBytes) {
     EXPECT_NE(s.find('?'), std::string::npos);
 }
 
+// A file name kept as the system's UTF-8 is shown as the system spells it
+// when it comes marked; any 0xFF that marks no UTF-8 is a stray byte, shown
+// as before.
+TEST(CodePage, MarkedUtf8IsShownAsItIsAndStrayMarksAsBefore) {
+    if (platform::text::ActiveCodePage() != 936) GTEST_SKIP() << "the rows are written for code page 936";
+    const std::string zhong = "\xD6\xD0";                // GBK, U+4E2D
+    const std::string mang = "\xC3\xA4";                 // GBK for U+76F2, and UTF-8 for U+00E4
+    const std::string mangUtf8 = "\xE7\x9B\xB2";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string expected;
+    } rows[] = {
+        {"marked name in a path", "/tmp/" + platform::text::MarkUtf8(" " + mang + " b") + "/" + zhong,
+         "/tmp/ \xC3\xA4 b/\xE4\xB8\xAD"},
+        {"two marked names", platform::text::MarkUtf8("\xED\x95\x9C") + "/" + platform::text::MarkUtf8(mang),
+         "\xED\x95\x9C/\xC3\xA4"},
+        {"the same bytes unmarked", "/tmp/ " + mang, "/tmp/ " + mangUtf8},
+        {"a stray mark", "a\xFF" "b", "a?b"},
+        {"one mark before UTF-8", "\xFF" + mang, "?" + mangUtf8},
+        {"marks around no UTF-8", "\xFF" + zhong + "\xFF", "?\xE4\xB8\xAD?"},
+        {"marks around nothing", "a\xFF\xFF" "b", "a??b"},
+        {"marks around ASCII", "\xFF" "ab\xFF", "?ab?"},
+        {"a stray mark, then a marked name", "\xFF" "a" + platform::text::MarkUtf8(mang),
+         "?a\xC3\xA4"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(platform::text::CodePageToUtf8Lossy(r.text), r.expected) << r.name;
+}
+
+TEST(CodePage, TellsWellFormedUtf8) {
+    const struct {
+        std::string text;
+        bool utf8;
+    } rows[] = {
+        {"", true},
+        {"ab", true},
+        {"\xC3\xA4", true},
+        {"\xED\x95\x9C", true},
+        {"\xF0\x9F\x98\x80", true},
+        {"\xD6\xD0", false},          // a lead byte without its continuation
+        {"\xC3", false},              // cut short
+        {"\xC0\xAF", false},          // overlong
+        {"\xE0\x80\xAF", false},      // overlong
+        {"\xED\xA0\x80", false},      // a surrogate
+        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+        {"\xFF", false},
+    };
+    for (const auto& r : rows) EXPECT_EQ(platform::text::IsUtf8(r.text), r.utf8) << testing::PrintToString(r.text);
+}
+
 // Text coming in from the system: each character the code page lacks, of
 // whatever UTF-8 length, and each broken sequence becomes one '?', and the
 // characters around it come through.

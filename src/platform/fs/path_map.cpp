@@ -243,6 +243,11 @@ std::string NativeNameToInternal(std::string_view name) {
     return std::string(name);
 }
 
+bool IsNameKeptAsUtf8(std::string_view internalName) {
+    std::string unused;
+    return platform::text::IsUtf8(internalName) && !platform::text::Utf8ToCodePage(internalName, unused);
+}
+
 std::string NativeToInternal(std::string_view native) {
     std::string out;
     out.reserve(native.size());

@@ -22,6 +22,11 @@ std::string NativeToInternal(std::string_view native);
 // One native file name (no separators) to its internal form.
 std::string NativeNameToInternal(std::string_view name);
 
+// Whether an internal name reads as one that NativeNameToInternal kept as its
+// UTF-8 bytes: UTF-8 beyond ASCII that has no code-page form. (A code-page
+// name whose bytes happen to read so is taken for one as well.)
+bool IsNameKeptAsUtf8(std::string_view internalName);
+
 // Internal to native form, each name converted from the code page (its raw
 // bytes when it is no code-page text). When the path does not exist as
 // converted, each missing name is looked up case-insensitively in its parent

@@ -143,10 +143,60 @@ bool Utf8ToCodePage(std::string_view text, std::string& out) {
     return Utf8ToActive().Run(text, out, false);
 }
 
-std::string CodePageToUtf8Lossy(std::string_view text) {
+namespace {
+
+constexpr char kUtf8Mark = '\xFF';
+
+// Whether 0xFF is free to mark UTF-8 stretches: no character of the code page.
+bool Utf8MarksAreFree() {
+    static const bool free = [] {
+        std::string unused;
+        return !CodePageToUtf8(std::string_view(&kUtf8Mark, 1), unused);
+    }();
+    return free;
+}
+
+std::string PlainCodePageToUtf8Lossy(std::string_view text) {
     std::string out;
     if (IsAscii(text)) return std::string(text);
     ActiveToUtf8().Run(text, out, true);
+    return out;
+}
+
+}  // namespace
+
+std::string CodePageToUtf8Lossy(std::string_view text) {
+    if (IsAscii(text) || text.find(kUtf8Mark) == std::string_view::npos || !Utf8MarksAreFree())
+        return PlainCodePageToUtf8Lossy(text);
+    // Only a pair of marks around UTF-8 beyond ASCII counts; any other 0xFF
+    // is a stray byte, shown as before.
+    std::string out;
+    size_t done = 0;
+    size_t open = text.find(kUtf8Mark);
+    while (open != std::string_view::npos) {
+        const size_t close = text.find(kUtf8Mark, open + 1);
+        if (close == std::string_view::npos) break;
+        const std::string_view inner = text.substr(open + 1, close - open - 1);
+        if (IsAscii(inner) || !IsUtf8(inner)) {
+            open = close;
+            continue;
+        }
+        out += PlainCodePageToUtf8Lossy(text.substr(done, open - done));
+        out += inner;
+        done = close + 1;
+        open = text.find(kUtf8Mark, done);
+    }
+    out += PlainCodePageToUtf8Lossy(text.substr(done));
+    return out;
+}
+
+std::string MarkUtf8(std::string_view utf8) {
+    if (IsAscii(utf8) || !Utf8MarksAreFree()) return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size() + 2);
+    out += kUtf8Mark;
+    out += utf8;
+    out += kUtf8Mark;
     return out;
 }
 
@@ -161,6 +211,25 @@ size_t SequenceLength(unsigned char lead) {
 }
 
 }  // namespace
+
+bool IsUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : SequenceLength(lead);
+        if (lead >= 0x80 && length == 1) return false;
+        if (length > text.size() - i) return false;
+        for (size_t n = 1; n < length; ++n)
+            if ((static_cast<unsigned char>(text[i + n]) & 0xC0) != 0x80) return false;
+        // Overlong three- and four-byte forms, UTF-16 surrogates and code
+        // points past U+10FFFF are no UTF-8.
+        const auto second = length > 1 ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+            (lead == 0xF4 && second >= 0x90))
+            return false;
+        i += length;
+    }
+    return true;
+}
 
 std::string Utf8ToCodePageLossy(std::string_view text) {
     std::string out;

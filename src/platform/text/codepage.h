@@ -27,8 +27,20 @@ int CodePageFromSetting(const char* value, std::string& problem);
 bool CodePageToUtf8(std::string_view text, std::string& out);
 bool Utf8ToCodePage(std::string_view text, std::string& out);
 
-// For text shown to a person: bytes that do not convert become '?'.
+// For text shown to a person: bytes that do not convert become '?'. A
+// stretch that MarkUtf8 wrapped comes out as the UTF-8 it holds.
 std::string CodePageToUtf8Lossy(std::string_view text);
+
+// Whether the text is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+
+// A file name the code page cannot spell is kept as its UTF-8 bytes, which
+// read as code-page text would show as other characters. Put into text that
+// is shown, such a name goes between two 0xFF bytes, which neither UTF-8 nor
+// a double-byte code page uses, so that CodePageToUtf8Lossy shows it as the
+// system spells it. ASCII needs no marks, and where the code page has a
+// character for 0xFF the text is returned as it is.
+std::string MarkUtf8(std::string_view utf8);
 // For text coming in from the system (typed text, the clipboard): each
 // character the code page lacks, and each broken UTF-8 sequence, becomes
 // '?', as the system gives 8-bit text to a program that asks for it.
