@@ -165,10 +165,10 @@ void CZelkLog::LoadBackup() {
     // removed unread nor replaced by the next backup.
     std::string aside;
     const bool kept = filesystem::MoveFileAside(m_backupPath, aside);
-    WriteLogLine("log viewer: " + m_backupPath + ": " +
+    WriteLogLine("log viewer: " + filesystem::PrintablePath(m_backupPath) + ": " +
                  (tooLarge ? "larger than the " + std::to_string(kMaxBackupSize >> 20) + " MiB a backup may be"
                            : std::string("cannot be read")) +
-                 (kept ? "; nothing restored, kept as " + aside : "; nothing restored"));
+                 (kept ? "; nothing restored, kept as " + filesystem::PrintablePath(aside) : "; nothing restored"));
 }
 
 void CZelkLog::ReadBackup(const std::vector<uint8_t>& bytes) {
@@ -201,7 +201,7 @@ void CZelkLog::ReadBackup(const std::vector<uint8_t>& bytes) {
         }
     }
     if (leftOut > 0)
-        WriteLogLine("log viewer: " + m_backupPath + ": a backup restores at most " +
+        WriteLogLine("log viewer: " + filesystem::PrintablePath(m_backupPath) + ": a backup restores at most " +
                      std::to_string(kMaxBackupChannels) + " channels; the " + std::to_string(leftOut) +
                      " after them were left out");
 }

@@ -12,6 +12,7 @@
 
 #include "debugger/host/plugin_fixture.h"
 #include "foundation/logline.h"
+#include "foundation/named_path.h"
 
 namespace {
 
@@ -147,7 +148,8 @@ TEST_F(LogViewerTest, ABackupPastItsBoundIsKeptAsideUnreadWithALine) {
     common::CInterfacePtr<CZelkLog> watcher(new CZelkLog());
     notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(watcher.Get()));
     ResetOutputLog();
-    const std::string backup = debugplugin::ToolFilePath("Zelk/LogViewerBackup.txt");
+    // Logged as a Linux user writes a path.
+    const std::string backup = filesystem::PrintablePath(debugplugin::ToolFilePath("Zelk/LogViewerBackup.txt"));
     const uintmax_t bound = uintmax_t{16} << 20;
     for (const uintmax_t size : {bound, bound + 1}) {
         SCOPED_TRACE(size);
@@ -223,9 +225,10 @@ TEST_F(LogViewerTest, ABackupRestoresChannelsUpToItsBoundAndLogsTheRest) {
         if (c.leftOut == 0) {
             EXPECT_EQ(logged, "");
         } else {
-            EXPECT_EQ(logged, "log viewer: " + debugplugin::ToolFilePath("Zelk/LogViewerBackup.txt") +
-                                  ": a backup restores at most " + std::to_string(bound) + " channels; the " +
-                                  std::to_string(c.leftOut) + " after them were left out\r\n");
+            const std::string backup =
+                filesystem::PrintablePath(debugplugin::ToolFilePath("Zelk/LogViewerBackup.txt"));
+            EXPECT_EQ(logged, "log viewer: " + backup + ": a backup restores at most " + std::to_string(bound) +
+                                  " channels; the " + std::to_string(c.leftOut) + " after them were left out\r\n");
         }
     }
     ResetOutputLog();
