@@ -142,7 +142,6 @@ bool DeleteSaveFile(const std::string& name) {
 bool MoveSaveFileAside(const std::string& name) {
     std::string path;
     if (!SavePath(name, path)) return false;
-    if (!SaveFileExists(name)) return true;
     std::string aside;
     if (!filesystem::MoveFileAside(path, aside)) return false;
     if (aside.empty()) return true;

@@ -28,7 +28,8 @@ public:
     bool Seek(int32_t channel, uint32_t ms) override;
     int32_t GetPosition(int32_t channel) override;
     bool ReleaseChannel(int32_t channel) override;
-    // Bytes of no sound format, or an Ogg whose codebooks pass their limits.
+    // Bytes of no sound format, an Ogg whose codebooks pass their limits, or a
+    // WAV whose header does not parse or states a format no buffer plays.
     bool RefusesImage(const uint8_t* data, uint32_t size) override;
 
 private:

@@ -291,22 +291,24 @@ bool CTextLineSprite::ExtendText(const std::string& text, const std::string& rub
     // What the whole text set at once is charged: the run as it was, each
     // character added, each character new to the run its picture.
     const int64_t picture = TextPictureCharge(property);
-    const auto refused = [&] {
+    // As a whole build that is refused or cannot pack its glyphs: no
+    // character.
+    const auto noCharacters = [&] {
         m_chars.clear();
         m_glyphsAt.reset();
         return grown();
     };
     if (!ChargeState(GetCharge())) {
         m_chargeRefused = true;
-        return refused();
+        return noCharacters();
     }
-    if (!ChargeChars(SaturatingCharge(kTextCharCharge, count - m_charCount))) return refused();
+    if (!ChargeChars(SaturatingCharge(kTextCharCharge, count - m_charCount))) return noCharacters();
     std::vector<common::CInterfacePtr<ISurface>> surfaces(chars.size());
     std::vector<common::CInterfacePtr<ISurface>> distinct;
     std::unordered_set<ISurface*> seen;
     for (size_t i = 0; i < chars.size(); ++i) {
         const auto [it, added] = glyphsAt.try_emplace(chars[i], -1);
-        if (added && !ChargeChars(picture)) return refused();
+        if (added && !ChargeChars(picture)) return noCharacters();
         if (it->second >= 0) continue;
         surfaces[i] = RenderCharacter(chars[i], property);
         if (surfaces[i].IsValid() && seen.insert(surfaces[i].Get()).second) distinct.push_back(surfaces[i]);
@@ -315,12 +317,8 @@ bool CTextLineSprite::ExtendText(const std::string& text, const std::string& rub
     if (!distinct.empty()) {
         const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
         const common::CInterfacePtr<IGraph> graph = graph::GetGraph();
-        if (!factory.IsValid() || !graph.IsValid() || !pack.Build(distinct, *factory.Get(), *graph.Get())) {
-            // As a whole build that cannot pack its glyphs: no character.
-            m_chars.clear();
-            m_glyphsAt.reset();
-            return grown();
-        }
+        if (!factory.IsValid() || !graph.IsValid() || !pack.Build(distinct, *factory.Get(), *graph.Get()))
+            return noCharacters();
     }
     m_chars.reserve(size_t(count));
     for (size_t i = 0; i < chars.size();) {
@@ -330,7 +328,7 @@ bool CTextLineSprite::ExtendText(const std::string& text, const std::string& rub
             if (k >= 2) {
                 // The stretch the run ended with was charged as joined.
                 const size_t charged = i == 0 && m_tailDashes >= 2 ? m_tailDashes : 0;
-                if (!AddDashStretch(m_chars, k, int64_t(charged), property)) return refused();
+                if (!AddDashStretch(m_chars, k, int64_t(charged), property)) return noCharacters();
                 i += k;
                 continue;
             }
