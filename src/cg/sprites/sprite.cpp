@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "cg/sprites/sprite_texts.h"
 #include "foundation/block_pool.h"
@@ -119,11 +120,22 @@ const char* CSprite::FirstDifference(const CSprite& a, const CSprite& b) {
     return nullptr;
 }
 
+// The mask's own mask is copied too, down the chain: a mask drawn through
+// another draws through it as it is at draw time. A chain that comes back
+// to a sprite already copied keeps the live one there, as copies pointing at
+// each other would never be let go.
 std::shared_ptr<CSprite> MakeWholeCopy(const CSprite& sprite) {
-    std::shared_ptr<CSprite> copy = MakeSprite(sprite);
-    if (const std::shared_ptr<CSprite>& mask = sprite.MaskSprite(); mask && mask.get() != &sprite)
-        copy->SetMaskSprite(MakeSprite(*mask));
-    return copy;
+    std::vector<const CSprite*> copied = {&sprite};
+    std::shared_ptr<CSprite> whole = MakeSprite(sprite);
+    for (CSprite* last = whole.get();;) {
+        const std::shared_ptr<CSprite>& mask = copied.back()->MaskSprite();
+        if (!mask || std::find(copied.begin(), copied.end(), mask.get()) != copied.end()) break;
+        std::shared_ptr<CSprite> copy = MakeSprite(*mask);
+        copied.push_back(mask.get());
+        last->SetMaskSprite(copy);
+        last = copy.get();
+    }
+    return whole;
 }
 
 // The surface and then the mask sprite are released with the members,
