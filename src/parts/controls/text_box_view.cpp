@@ -113,6 +113,20 @@ void CGUITextBoxView::Rebuild() {
 }
 
 void CGUITextBoxView::UpdateContent(const SDrawState& drawState) {
+    ShowContent(drawState);
+    // Fixed follows an update after Changed; the frame check's second pass
+    // of the same frame is no later update. An owner that writes the text
+    // as it hears Fixed (a spin box showing the number it took) is shown in
+    // this frame, not in the next update's.
+    if (!m_editor.ReportChange(Subject()) && m_fixedPending && !dalvet::framecheck::InWholePass()) {
+        m_fixedPending = false;
+        SFixedEventArgs fixed;
+        Subject().Notify(&fixed, nullptr);
+        if (!m_editor.WholeTextEquals(m_model.text)) ShowContent(drawState);
+    }
+}
+
+void CGUITextBoxView::ShowContent(const SDrawState& drawState) {
     m_caret->SetModelValue(&CGUIModel::Show, false);
     if (drawState.Visible) {
         m_editor.Resynchronise(m_model.text);
@@ -159,13 +173,6 @@ void CGUITextBoxView::UpdateContent(const SDrawState& drawState) {
         if (!m_editor.WholeTextEquals(m_model.text)) m_model.SetText(m_editor.WholeText());
         m_textPart->SetModelValue(&CGUIModel::OnCursorPassThrough, true);
         m_caret->SetModelValue(&CGUIModel::OnCursorPassThrough, true);
-    }
-    // Fixed follows an update after Changed; the frame check's second pass
-    // of the same frame is no later update.
-    if (!m_editor.ReportChange(Subject()) && m_fixedPending && !dalvet::framecheck::InWholePass()) {
-        m_fixedPending = false;
-        SFixedEventArgs fixed;
-        Subject().Notify(&fixed, nullptr);
     }
 }
 

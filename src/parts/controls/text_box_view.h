@@ -58,6 +58,9 @@ private:
     void OnKey(int32_t type, int32_t key);
     void Rebuild();
     void UpdateContent(const SDrawState& drawState);
+    // The box's parts placed and its text drawn from the model and the
+    // editor.
+    void ShowContent(const SDrawState& drawState);
     void FollowCaret(int32_t caretX, int32_t width);
     void ClickToCaret();
 
