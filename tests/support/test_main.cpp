@@ -7,6 +7,9 @@
 // the test after which it was first seen: a machine that runs the tests at
 // every commit would otherwise fill its temporary folder, and a test could
 // pass or fail by what another left.
+//
+// Built a second time for the programs whose tests make frames, with the
+// frame check on in every test (support/frame_watch.h).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +21,9 @@
 
 #include "foundation/named_path.h"
 #include "support/temp_dir.h"
+#ifdef TOVAR_TEST_FRAME_WATCH
+#include "support/frame_watch.h"
+#endif
 
 namespace {
 
@@ -62,6 +68,11 @@ int main(int argc, char** argv) {
     auto* watch = new CLeftFilesWatch;
     testing::UnitTest::GetInstance()->listeners().Append(watch);
     testing::UnitTest::GetInstance()->listeners().Append(new CToldOnceReset);
+#ifdef TOVAR_TEST_FRAME_WATCH
+    // After the printers InitGoogleTest sets, so that they hear of a test's
+    // end after the watch has failed it.
+    testsupport::AppendFrameWatch();
+#endif
     int result = RUN_ALL_TESTS();
     const std::vector<std::string> left = testsupport::LeftInRunFolder();
     for (const std::string& name : left) {

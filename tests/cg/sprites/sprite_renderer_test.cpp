@@ -12,6 +12,7 @@
 #include "sprite_draw_fixture.h"
 #include "support/fake_main_system.h"
 #include "support/log_capture.h"
+#include "support/frame_watch.h"
 
 namespace spritetest {
 namespace {
@@ -329,6 +330,7 @@ TEST_F(SpriteRenderer, FiveBuffersTakeTurnsAndOnlyGrow) {
 // prepared from nothing draws, and it writes the vertices of the sprites
 // that changed or moved to another place alone.
 TEST_F(SpriteRenderer, KeptVerticesDrawWhatAFreshListDraws) {
+    const testsupport::CFrameCheckOff off("counts the vertices each frame writes");
     const Rgba quadrant[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
     const auto quadrants = [&](int32_t side) {
         return MakeSurface(side, side, [&quadrant, side](int32_t x, int32_t y) {

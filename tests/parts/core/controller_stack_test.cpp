@@ -15,6 +15,7 @@
 #include "parts/core/gui_controller.h"
 #include "parts/core/gui_message_list.h"
 #include "parts_core_fixture.h"
+#include "support/frame_watch.h"
 
 namespace partstest {
 namespace {
@@ -267,6 +268,7 @@ TEST_F(ControllerStack, ALayersOrderFollowsChangesBetweenFrames) {
 }
 
 TEST_F(ControllerStack, EveryLayerDrawsItsShownComponentsWhetherOrNotItTakesInput) {
+    const testsupport::CFrameCheckOff off("counts each view's updates and hand-overs in a frame");
     stack->SetClickSoundName("click");
     PushLayers(2);
     for (const int32_t number : {1, 2, 3, 4}) stack->GetComponent(number);

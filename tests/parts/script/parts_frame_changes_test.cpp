@@ -37,6 +37,7 @@
 #include "parts/sprites/ll_parts.h"
 #include "parts/sprites/parts_frame_fixture.h"
 #include "parts/sprites/parts_view.h"
+#include "support/frame_watch.h"
 #include "vm/hll_values.h"
 #include "vm/obj_type.h"
 
@@ -236,6 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Input, PartsFrameChangesInput, ::testing::Values(false,
                          [](const ::testing::TestParamInfo<bool>& run) { return run.param ? "On" : "Off"; });
 
 TEST_P(PartsFrameChangesInput, TheFrameAfterAChangeShowsIt) {
+    const testsupport::CFrameCheckOff off("draw states poked past every writer show whether a layer was updated");
     struct SCase {
         const char* what;
         std::function<void(PartsFrameChanges&)> change;
@@ -348,6 +350,7 @@ TEST_P(PartsFrameChangesInput, TheFrameAfterAChangeShowsIt) {
 // its parts every frame makes them. A write through the same way in shows
 // at the very next frame.
 TEST_P(PartsFrameChangesInput, ReadsLeaveTheLayerStillAndWritesThroughTheSameWayShow) {
+    const testsupport::CFrameCheckOff off("draw states poked past every writer show whether a layer was updated");
     const auto bits = [](float value) { return std::bit_cast<int32_t>(value); };
     struct SCase {
         const char* what;
@@ -441,6 +444,7 @@ TEST_P(PartsFrameChangesInput, ReadsLeaveTheLayerStillAndWritesThroughTheSameWay
 // layer, or reaches it through a parent there, shows there; what no single
 // layer owns updates both.
 TEST_P(PartsFrameChangesInput, AChangeInOneLayerLeavesTheOtherHandedOver) {
+    const testsupport::CFrameCheckOff off("draw states poked past every writer show whether a layer was updated");
     partsengine::CGUIControllerStack& stack = engine->GetMainScene().GetStack();
     const int32_t lower = stack.GetCurrent()->GetRootNumber();
     common::CIDManager& ids = stack.GetRegistry().GetSystemIds();
@@ -564,6 +568,7 @@ TEST_P(PartsFrameChangesInput, AChangeInOneLayerLeavesTheOtherHandedOver) {
 // were, its draw state not composed again (its pass number stays). What the
 // frame shows is what a pass over the whole tree shows.
 TEST_P(PartsFrameChangesInput, AChangeUpdatesOnlyWhatItMarks) {
+    const testsupport::CFrameCheckOff off("the pass numbers show which parts a frame composed again");
     partsengine::RegisterControlViews();
     struct SCase {
         const char* what;
@@ -1134,6 +1139,26 @@ TEST_F(PartsFrameChanges, ATextRevealsTheSameWhateverElseMoves) {
                                 [](const std::string& line) { return line.ends_with(" a255"); }),
                   c.shownAtOnce);
     }
+}
+
+// Run by the test command test_main.stale_frame_fails: every test of the
+// program runs under the frame check, and one whose frame differs from the
+// whole redraw fails, naming the difference; one that turns the check off
+// for a shortcut it watches does not.
+TEST_F(PartsFrameChanges, DISABLED_AWriteThatMarksNothingFailsTheTest) {
+    Lines before;
+    StandTwoParts(nullptr, {}, before, false);
+    // The model written past its marking writer.
+    const_cast<partsengine::CGUIModel&>(std::as_const(*Part(2)).GetModel()).PosX = 300.0f;
+    static_cast<void>(Frame());
+}
+
+TEST_F(PartsFrameChanges, DISABLED_AWriteThatMarksNothingUnderTheCheckTurnedOffPasses) {
+    const testsupport::CFrameCheckOff off("the test command's own case");
+    Lines before;
+    StandTwoParts(nullptr, {}, before, false);
+    const_cast<partsengine::CGUIModel&>(std::as_const(*Part(2)).GetModel()).PosX = 300.0f;
+    EXPECT_EQ(Frame(), before) << "the stale frame stood";
 }
 
 }  // namespace

@@ -170,6 +170,8 @@ TEST_F(FrameCheck, AWriteThatMarksNothingIsReportedAndTheWholeFrameShown) {
     EXPECT_EQ(TakeLog(), line + "\n");
     EXPECT_TRUE(ColourNear(FramePixel(shown, 310, 20), kSceneWhite));
     EXPECT_TRUE(ColourNear(FramePixel(shown, 110, 20), {0, 0, 0}));
+    // The difference was this test's own doing, and is no stale frame.
+    dalvet::framecheck::ResetDifferences();
 }
 
 // A picture whose worker finishes while the check makes the frame the whole

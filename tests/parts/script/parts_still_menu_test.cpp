@@ -12,6 +12,7 @@
 #include "parts/core/frame_update.h"
 #include "parts/core/gui_component.h"
 #include "parts_script_text_fixture.h"
+#include "support/frame_watch.h"
 #include "tools/parts/whole_menu_calls.h"
 
 namespace partsscripttest {
@@ -36,6 +37,7 @@ protected:
 };
 
 TEST_F(PartsStillMenu, AStillMenuWithInputOnMarksNoChange) {
+    const testsupport::CFrameCheckOff off("a draw state poked past every writer shows whether the layer was updated");
     std::vector<SScriptCall> calls = {{{"0"}, "PushController", {1000010003}}};
     for (auto* list : {&partstools::WholeMenuBuildCalls, &partstools::WholeMenuPlayedCalls})
         for (const partstools::SMenuCall& c : (*list)()) calls.push_back({c.arguments, c.function, {}});
