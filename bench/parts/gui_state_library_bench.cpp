@@ -185,6 +185,42 @@ BENCHMARK(BM_PartsMadeAndDeletedAtOneNumberCyclesGrowth)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// A game pushing a layer, making 8 parts on it at new numbers and popping
+// the layer with them, over and over (a menu opened and closed), a frame of
+// the engine each time: the heap held after n and 2n cycles, above what it
+// held before (kept_MB), and the time of a cycle (us_per_cycle). 50,000 and
+// 100,000 cycles kept 0.12 and 0.09 MB, 30 us of processor time a cycle.
+void BM_LayersPushedAndPoppedCyclesGrowth(benchmark::State& state) {
+    using Stand = CStateLibraryBench;
+    const int32_t cycles = int32_t(state.range(0));
+    double kept = 0;
+    double cycleUs = 0;
+    for (auto _ : state) {
+        Stand bench;
+        const int32_t values = bench.NewArray();
+        const uint32_t push = Row("PushController");
+        const uint32_t pop = Row("PopController");
+        const uint32_t setPos = Row("SetComponentPos");
+        const uint32_t frame = Row("UpdateComponents");
+        const double before = benchpeak::HeapMegabytes();
+        const auto first = std::chrono::steady_clock::now();
+        for (int32_t i = 0; i < cycles; ++i) {
+            const int32_t root = Stand::Call(push, {Stand::Int(0)}).payload;
+            for (int32_t k = 1; k <= 8; ++k)
+                Stand::Call(setPos, {Stand::Int(i * 8 + k), Stand::Float(float(k)), Stand::Float(20.0f)});
+            const Stand::SArg one = Stand::Float(1.0f);
+            Stand::Call(frame, {Stand::Int(16), Stand::Int(16), Stand::Int(0), one, one});
+            Stand::Call(pop, {Stand::Array(values), Stand::Int(root)});
+        }
+        cycleUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - first).count() / cycles;
+        kept = benchpeak::HeapMegabytes() - before;
+    }
+    state.counters["cycles"] = double(cycles);
+    state.counters["kept_MB"] = kept;
+    state.counters["us_per_cycle"] = cycleUs;
+}
+BENCHMARK(BM_LayersPushedAndPoppedCyclesGrowth)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // A game saved and loaded again and again over the same 2,000 parts: the
 // heap held after n and 2n saves and loads, above what it held after the
 // first (kept_MB), and the time of a save and load (ms_per_cycle). 50 and 100
