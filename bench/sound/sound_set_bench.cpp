@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_peak.h"
 #include "foundation/main_system.h"
 #include "platform/audio/audio_device.h"
 #include "sound/channel_list.h"
@@ -92,6 +94,58 @@ void BM_SoundSetStartsOnOneFrameGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_SoundSetStartsOnOneFrameGrowth)
     ->ArgsProduct({{64, 256, 1024, 4096, 16384}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A game playing a sound on a channel it makes, then stopping it and letting
+// the channel go, over and over, each time a sound of another name (a voice
+// a line), static or streamed: the heap the list and the device still hold
+// after n and 2n cycles, above what they held after the first (kept_MB),
+// and the time of a cycle (us_per_cycle). 5,000 and 10,000 cycles kept
+// nothing measurable (under 0.0001 MB) either way; a cycle is the wait for
+// its buffer's thread, 0.26 to 0.32 ms.
+void SoundChannelsPlayedAndLetGo(benchmark::State& state, bool streaming) {
+    const int cycles = static_cast<int>(state.range(0));
+    const auto sounds = ShortSounds(16);
+    double kept = 0;
+    double cycleUs = 0;
+    for (auto _ : state) {
+        SSoundSetBench bench;
+        const auto cycle = [&](int i) {
+            const auto& sound = sounds[static_cast<size_t>(i) % sounds.size()];
+            murrin::CSoundChannel* channel = bench.channels.CreateChannel(streaming);
+            if (!channel || !channel->Load(sound.data(), static_cast<uint32_t>(sound.size()), std::string(),
+                                           "voice" + std::to_string(i) + ".ogg") ||
+                !channel->Play())
+                state.SkipWithError("the sound did not play");
+            bench.timer.now += 10;
+            bench.audio->TestOutput()->Advance(441);
+            bench.audio->TestOutput()->ClearSamples();
+            if (channel) bench.channels.DestroyChannel(channel);
+        };
+        cycle(0);
+        const double before = benchpeak::HeapMegabytes();
+        const auto first = std::chrono::steady_clock::now();
+        for (int i = 1; i <= cycles; ++i) cycle(i);
+        cycleUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - first).count() / cycles;
+        kept = benchpeak::HeapMegabytes() - before;
+    }
+    state.counters["cycles"] = cycles;
+    state.counters["kept_MB"] = kept;
+    state.counters["us_per_cycle"] = cycleUs;
+}
+void BM_SoundChannelsPlayedAndLetGoCyclesGrowth(benchmark::State& state) { SoundChannelsPlayedAndLetGo(state, false); }
+BENCHMARK(BM_SoundChannelsPlayedAndLetGoCyclesGrowth)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+void BM_StreamedSoundChannelsPlayedAndLetGoCyclesGrowth(benchmark::State& state) {
+    SoundChannelsPlayedAndLetGo(state, true);
+}
+BENCHMARK(BM_StreamedSoundChannelsPlayedAndLetGoCyclesGrowth)
+    ->Arg(5000)
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

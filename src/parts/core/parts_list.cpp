@@ -1,5 +1,6 @@
 #include "parts/core/parts_list.h"
 
+#include <algorithm>
 #include <climits>
 #include <set>
 #include <unordered_map>
@@ -75,12 +76,15 @@ std::shared_ptr<CGUIComponent> CPartsList::CreateAt(int32_t number) {
     MarkDrawnChanged();
     std::shared_ptr<CGUIComponent> component = CGUIComponent::Create(number, m_owner, m_context, nullptr);
     std::shared_ptr<CGUIComponent>& slot = MakeSlot(number);
-    if (!slot) ++m_owner->m_componentCount;
+    if (!slot) {
+        ++m_owner->m_componentCount;
+        ++m_pageCounts[size_t((number - m_firstNumber) / kPageSize)];
+    }
     slot = component;
     MarkTreeShapeChanged();
     if (m_messageObserver) component->AddObserver(m_messageObserver);
     if (IsSystemNumber(number)) m_systemIds->ReserveID(number);
-    if (m_stack) m_stack->MakeGUIComponent(slot);
+    if (m_stack) m_stack->MakeGUIComponent(component);
     return component;
 }
 
@@ -94,6 +98,8 @@ bool CPartsList::Release(int32_t number) {
     component->DetachFromTree();
     // The detach may have changed the slot's page: take the slot again.
     MakeSlot(number).reset();
+    const size_t page = size_t((number - m_firstNumber) / kPageSize);
+    if (--m_pageCounts[page] == 0) m_pages[page].reset();
     MarkTreeShapeChanged();
     --m_owner->m_componentCount;
     if (IsSystemNumber(number)) m_systemIds->ReleaseID(number);
@@ -216,16 +222,47 @@ bool CPartsListMap::IsSystemLocked(int32_t number) const {
 void CPartsListMap::ForEachComponent(
     const std::function<void(const std::shared_ptr<CGUIComponent>&)>& function) const {
     // By index: a call may make a block.
+    ++m_walks;
     for (size_t i = 0; i < m_order.size(); ++i) m_order[i]->ForEach(function);
+    --m_walks;
 }
 
 void CPartsListMap::RemoveComponents(const std::vector<int32_t>& numbers) {
-    for (size_t i = 0; i < m_order.size(); ++i) m_order[i]->ReleaseListed(numbers);
+    ++m_walks;
+    if (numbers.size() == 1) {
+        if (CPartsList* list = FindList(numbers[0])) list->Release(numbers[0]);
+    } else {
+        for (size_t i = 0; i < m_order.size(); ++i) m_order[i]->ReleaseListed(numbers);
+    }
+    --m_walks;
+    int64_t checked = -1;
+    for (const int32_t number : numbers)
+        if (std::exchange(checked, number / kPartsListSize) != number / kPartsListSize) DropBlockIfEmpty(number);
+}
+
+void CPartsListMap::DropBlockIfEmpty(int32_t number) {
+    CPartsList* list = FindList(number);
+    if (m_walks != 0 || !list || list->GetPageCount() != 0) return;
+    m_lists.erase(number / kPartsListSize);
+    if (m_cachedList == list) {
+        // The cache stands for block 0 when it names no block.
+        const auto first = m_lists.find(0);
+        m_cachedIndex = 0;
+        m_cachedList = first == m_lists.end() ? nullptr : first->second;
+    }
+    const auto owned = std::find_if(m_order.begin(), m_order.end(), [list](const auto& block) {
+        return block.get() == list;
+    });
+    // Out of the table before it goes, as in Clear.
+    const std::unique_ptr<CPartsList> block = std::move(*owned);
+    m_order.erase(owned);
 }
 
 void CPartsListMap::Clear() {
+    ++m_walks;
     for (size_t i = 0; i < m_order.size(); ++i) m_order[i]->ReleaseEveryButRoots();
     for (size_t i = 0; i < m_order.size(); ++i) m_order[i]->ReleaseEvery();
+    --m_walks;
     // Out of the table before they go: what their last components do on
     // the way out no longer finds them.
     std::vector<std::unique_ptr<CPartsList>> blocks = std::move(m_order);

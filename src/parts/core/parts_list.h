@@ -34,8 +34,10 @@ inline constexpr int32_t kFirstSystemNumber = 1000010000;
 inline constexpr int32_t kSystemNumberCount = 1000000;
 
 // One block: the components of 10000 consecutive numbers. Slots are made in
-// pages on first use, so that a block costs memory for the components it
-// holds, not for the numbers it could hold.
+// pages on first use, and a page goes with its last component, so that a
+// block costs memory for the components it holds, not for the numbers it
+// could hold or once held: a game making and deleting a part at a new number
+// each time kept a page of 4 KB for every 256 numbers it had ever used.
 class CPartsList {
 public:
     static constexpr int32_t kPageSize = 256;
@@ -84,7 +86,8 @@ public:
     void ForEach(const std::function<void(const std::shared_ptr<CGUIComponent>&)>& function) const;
 
     void SetStack(IGUIControllerStack* stack) { m_stack = stack; }
-    // The pages of slots made so far.
+    // The pages of slots that hold a component (a page empties as its last
+    // one is released).
     int32_t GetPageCount() const;
     // Inside the block, in a page already made.
     bool HasPage(int32_t number) const {
@@ -108,6 +111,8 @@ private:
 
     int32_t m_firstNumber;
     std::array<std::unique_ptr<SPage>, kPageCount> m_pages;
+    // The components each page holds.
+    std::array<uint16_t, kPageCount> m_pageCounts{};
     CPartsListMap* m_owner;
     IEventObserver* m_messageObserver;
     IGUIControllerStack* m_stack;
@@ -158,6 +163,9 @@ public:
     bool IsSystemLocked(int32_t number) const;
     // Blocks in the order they were made, slots ascending.
     void ForEachComponent(const std::function<void(const std::shared_ptr<CGUIComponent>&)>& function) const;
+    // A block the removal leaves without components goes with it, unless a
+    // walk over the blocks is under way: blocks made for numbers used once
+    // each were kept for good, and every removal walked them all.
     void RemoveComponents(const std::vector<int32_t>& numbers);
     // Everything but the layer roots first, so that the children still find
     // their layer root; then the roots; then the blocks.
@@ -192,6 +200,9 @@ private:
     // Clears the parent number of every component whose upward walk comes
     // back to itself.
     void CutParentCycles();
+    // The block of the number goes when it holds no component and nothing
+    // walks the blocks.
+    void DropBlockIfEmpty(int32_t number);
 
     IEventObserver* m_messageObserver;
     IGUIControllerStack* m_stack = nullptr;
@@ -202,6 +213,8 @@ private:
     std::unordered_map<int32_t, CPartsList*> m_lists;
     // Owns the blocks, in the order they were made.
     std::vector<std::unique_ptr<CPartsList>> m_order;
+    // Walks over m_order under way (a visit may remove components).
+    mutable int32_t m_walks = 0;
     int32_t m_cachedIndex = 0;
     CPartsList* m_cachedList = nullptr;
     common::CIDManager m_systemIds{kFirstSystemNumber, kSystemNumberCount};

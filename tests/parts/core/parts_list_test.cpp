@@ -183,6 +183,55 @@ TEST_F(PartsRegistry, SlotsAreMadeInPagesOnFirstUse) {
     EXPECT_EQ(map->GetListCount(), 501u);
 }
 
+// A game making a part and removing it again at a new number each time
+// keeps what one part needs, however long it goes on: the pages and blocks
+// its numbers used go with their last part.
+TEST_F(PartsRegistry, PartsMadeAndRemovedAtNewNumbersLeaveNoPagesOrBlocks) {
+    struct SCase {
+        const char* name;
+        int32_t step;
+    };
+    for (const SCase c : {SCase{"the next number", 1}, SCase{"the next page", 256}, SCase{"the next block", 10000}}) {
+        Make(5);
+        for (int32_t i = 0; i < 2000; ++i) {
+            const int32_t number = 20000 + i * c.step;
+            Make(number);
+            map->RemoveComponents({number});
+        }
+        EXPECT_EQ(map->GetComponentCount(), 1u) << c.name;
+        EXPECT_EQ(map->GetListCount(), 1u) << c.name;
+        EXPECT_EQ(map->GetPageCount(), 1) << c.name;
+        EXPECT_NE(map->FindComponent(5), nullptr) << c.name;
+        map->Clear();
+    }
+}
+
+// A block goes once a removal leaves it empty, the blocks still held found
+// as before (the one the last lookup went to included), and never under a
+// walk over the blocks, which goes on over the rest.
+TEST_F(PartsRegistry, ABlockLeftEmptyGoesOutsideWalksAndTheOthersStayFound) {
+    Make(5);
+    Make(30001);
+    Make(30002);
+    map->RemoveComponents({30001, 30002});
+    EXPECT_EQ(map->FindList(30001), nullptr);
+    EXPECT_EQ(map->GetListCount(), 1u);
+    EXPECT_NE(map->FindComponent(5), nullptr);
+    Make(40001);
+    Make(50001);
+    std::vector<int32_t> visited;
+    map->ForEachComponent([&](const std::shared_ptr<partsengine::CGUIComponent>& c) {
+        visited.push_back(c->GetNumber());
+        if (c->GetNumber() == 40001) map->RemoveComponents({40001});
+    });
+    EXPECT_EQ(visited, (std::vector<int32_t>{5, 40001, 50001}));
+    EXPECT_EQ(map->GetListCount(), 3u) << "left during the walk";
+    map->RemoveComponents({50001});
+    EXPECT_EQ(map->GetListCount(), 2u);
+    EXPECT_NE(map->FindComponent(5), nullptr);
+    EXPECT_EQ(map->GetComponentCount(), 1u);
+}
+
 TEST_F(PartsRegistry, InvalidNumbersAreReportedToTheScript) {
     testsupport::CNoticeCapture capture;
     CReportingVM vm;
