@@ -1,14 +1,15 @@
 #include "shell/libraries/os/text_file_library.h"
 
+#include <cerrno>
 #include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "foundation/filesystem.h"
 #include "foundation/id_manager.h"
 #include "foundation/named_path.h"
 #include "foundation/strings.h"
-#include "platform/fs/file_ops.h"
 #include "vm/hll_args.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
@@ -81,12 +82,28 @@ bool CTextFileWriter::Create(const std::string& fullPath) {
     const std::string name = common::GetFileName(fullPath);
     if (m_file.IsOpen() || name.empty()) return false;
     m_path = fullPath;
-    return m_file.Begin(fullPath);
+    m_told = false;
+    errno = 0;
+    return m_file.Begin(fullPath) || Tell();
 }
 
-bool CTextFileWriter::Write(const std::string& bytes) { return m_file.Write(bytes.data(), bytes.size()); }
+bool CTextFileWriter::Write(const std::string& bytes) {
+    errno = 0;
+    return m_file.Write(bytes.data(), bytes.size()) || Tell();
+}
 
-bool CTextFileWriter::Close() { return !m_file.IsOpen() || m_file.Commit(); }
+bool CTextFileWriter::Close() {
+    if (!m_file.IsOpen()) return true;
+    errno = 0;
+    return m_file.Commit() || Tell();
+}
+
+bool CTextFileWriter::Tell() {
+    // Once a file: every later piece and the close fail for the same reason.
+    if (!m_told) filesystem::LogWriteFailure(m_path, errno);
+    m_told = true;
+    return false;
+}
 
 std::string ToCrLfText(const std::string& text, bool& crPending) {
     std::string out;
@@ -141,7 +158,7 @@ bool SaveText(const std::string& path, const std::string& text) {
     bool crPending = false;
     const std::string converted = ToCrLfText(text, crPending);
     // Written whole or not at all: a crash never leaves half a text behind.
-    return platform::fs::WriteFileAtomic(full, converted.data(), converted.size());
+    return filesystem::WriteFileWhole(full, converted.data(), converted.size());
 }
 
 int32_t OpenForWrite(const std::string& path) {

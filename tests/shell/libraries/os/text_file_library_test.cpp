@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/libraries/persistent/persist_library_support.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "vm/library_binding.h"
 
 namespace {
@@ -164,6 +167,53 @@ TEST(TextFileText, AFileBeingWrittenKeepsItsOldTextUntilClosedWhole) {
     EXPECT_EQ(scope.dir.ReadFile("w.txt"), "new\r\n");
     EXPECT_EQ(scope.dir.Names(), (std::vector<std::string>{"SaveData", "w.txt"}));
     textfile::DestroyTextFile();
+}
+
+// A text that cannot be written (a full disk, a folder where the file or its
+// folder would be) fails to the script and leaves the old file whole, with
+// one line naming the file and the system's reason, however many pieces of
+// it fail after the first.
+TEST(TextFileText, AWriteThatFailsIsToldOnceInALineNamingTheFile) {
+    const struct {
+        const char* name;
+        bool pieces;  // written by OpenForWrite, Write and Close, else by SaveText
+        unsigned long long limit;
+        std::string reason;
+    } cases[] = {
+        {"w.txt", false, 4, "File too large"},
+        {"w.txt", true, 4, "File too large"},
+        {"folder.txt", false, 0, "Is a directory"},
+        {"folder.txt", true, 0, "Is a directory"},
+        {"missing/w.txt", false, 0, "No such file or directory"},
+        {"missing/w.txt", true, 0, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.pieces ? " in pieces" : " whole"));
+        CSaveFolderScope scope;
+        testsupport::CLogCapture log;
+        textfile::CreateTextFile();
+        scope.dir.WriteFile("w.txt", "old");
+        scope.dir.MakeFolder("folder.txt");
+        {
+            std::unique_ptr<testsupport::CFileSizeLimit> limit;
+            if (c.limit != 0) limit = std::make_unique<testsupport::CFileSizeLimit>(c.limit);
+            if (c.pieces) {
+                const int32_t id = textfile::OpenForWrite(c.name);
+                if (id >= 0) {
+                    // A full disk fails the pieces; a folder in the way only the close.
+                    EXPECT_EQ(textfile::Write(id, "much longer than the limit\n"), c.limit == 0);
+                    EXPECT_EQ(textfile::WriteLine(id, "and more"), c.limit == 0);
+                    EXPECT_FALSE(textfile::Close(id));
+                }
+            } else {
+                EXPECT_FALSE(textfile::SaveText(c.name, "much longer than the limit\n"));
+            }
+        }
+        EXPECT_EQ(scope.dir.ReadFile("w.txt"), "old");
+        EXPECT_EQ(scope.dir.Names(), (std::vector<std::string>{"SaveData", "folder.txt", "w.txt"}));
+        EXPECT_EQ(log.All(), scope.dir.NativePath() + "/" + c.name + ": cannot be written: " + c.reason + "\n");
+        textfile::DestroyTextFile();
+    }
 }
 
 // Two writers of one file under two spellings of its name (letter case, a
