@@ -1,6 +1,7 @@
 #include "shell/libraries/os/text_file_library.h"
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -8,6 +9,7 @@
 
 #include "foundation/filesystem.h"
 #include "foundation/id_manager.h"
+#include "foundation/logline.h"
 #include "foundation/named_path.h"
 #include "foundation/strings.h"
 #include "vm/hll_args.h"
@@ -72,6 +74,19 @@ bool ReadWholeTextFile(filesystem::CFile& file, std::string& text) {
     if (!file.Seek(0) || !file.Read(bytes.data(), size)) return false;
     text = TextBeforeZero(bytes);
     return true;
+}
+
+// A file there that cannot be read (a pipe, a device, a folder, no
+// permission) is told; a missing one is only the script's to handle.
+bool OpenTextFile(filesystem::CFile& file, const std::string& full) {
+    errno = 0;
+    if (file.Open(full)) return true;
+    const int error = errno;
+    platform::fs::SFileStatus status;
+    if (platform::fs::GetFileStatus(full, status))
+        WriteLogLine(filesystem::PrintablePath(full) + ": cannot be read: " +
+                     (status.isRegular ? std::strerror(error != 0 ? error : EIO) : "not a plain file"));
+    return false;
 }
 
 }  // namespace
@@ -192,7 +207,7 @@ bool WriteLine(int32_t id, const std::string& text) {
 bool LoadText(const std::string& path, std::string& text) {
     std::string full;
     filesystem::CFile file;
-    return TextFilePath(path, full) && file.Open(full) && ReadWholeTextFile(file, text);
+    return TextFilePath(path, full) && OpenTextFile(file, full) && ReadWholeTextFile(file, text);
 }
 
 int32_t OpenForRead(const std::string& path) {
@@ -200,7 +215,7 @@ int32_t OpenForRead(const std::string& path) {
     std::string full;
     if (!state || !TextFilePath(path, full)) return -1;
     auto reader = std::make_unique<CTextFileReader>();
-    if (!reader->file.Open(full)) return -1;
+    if (!OpenTextFile(reader->file, full)) return -1;
     const int32_t id = state->ids.CreateID();
     if (id < 0) return -1;
     state->readers[id] = std::move(reader);

@@ -1,8 +1,14 @@
 #include "shell/libraries/os/text_file_library.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,6 +218,44 @@ TEST(TextFileText, AWriteThatFailsIsToldOnceInALineNamingTheFile) {
         EXPECT_EQ(scope.dir.ReadFile("w.txt"), "old");
         EXPECT_EQ(scope.dir.Names(), (std::vector<std::string>{"SaveData", "folder.txt", "w.txt"}));
         EXPECT_EQ(log.All(), scope.dir.NativePath() + "/" + c.name + ": cannot be written: " + c.reason + "\n");
+        textfile::DestroyTextFile();
+    }
+}
+
+// A file the script reads that is no plain file (a folder, a pipe with no
+// writer, a socket) fails at once, with a line naming it; a missing file
+// fails with no line.
+TEST(TextFileText, AFileThatIsNoPlainFileFailsToReadWithALine) {
+    const struct {
+        const char* kind;
+        std::function<void(const std::string&)> make;  // given the native path
+    } cases[] = {
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"socket",
+         [](const std::string& path) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(path.size(), sizeof address.sun_path);
+             std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+             ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         }},
+        {"missing", [](const std::string&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CSaveFolderScope scope;
+        testsupport::CLogCapture log;
+        textfile::CreateTextFile();
+        c.make(scope.dir.Native("odd.txt"));
+        std::string text = "kept";
+        EXPECT_FALSE(textfile::LoadText("odd.txt", text));
+        EXPECT_EQ(text, "kept");
+        EXPECT_EQ(textfile::OpenForRead("odd.txt"), -1);
+        const std::string line = scope.dir.NativePath() + "/odd.txt: cannot be read: not a plain file\n";
+        EXPECT_EQ(log.All(), std::string(c.kind) == "missing" ? "" : line + line);
         textfile::DestroyTextFile();
     }
 }
