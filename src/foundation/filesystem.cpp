@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -339,6 +340,17 @@ bool WriteFileAll(const std::string& path, const void* data, uint32_t n) {
     bool ok = n == 0 || file.Write(data, n);
     ok = file.Close() && ok;
     return ok;
+}
+
+bool WriteFileWhole(const std::string& path, const void* data, size_t n, platform::fs::ELastName lastName) {
+    errno = 0;
+    if (platform::fs::WriteFileAtomic(path, data, n, lastName)) return true;
+    LogWriteFailure(path, errno);
+    return false;
+}
+
+void LogWriteFailure(const std::string& path, int error) {
+    WriteLogLine(PrintablePath(path) + ": cannot be written: " + std::strerror(error != 0 ? error : EIO));
 }
 
 uint32_t GetFileSize(const std::string& path) {

@@ -22,6 +22,7 @@
 
 #include "foundation/imemory.h"
 #include "foundation/interface.h"
+#include "platform/fs/file_ops.h"
 #include "platform/fs/native_file.h"
 
 namespace filesystem {
@@ -134,6 +135,14 @@ bool ReadTextFile(const std::string& relativeName, std::string& text);
 bool ReadFileAll(const std::string& path, std::vector<uint8_t>& bytes);
 common::CInterfacePtr<IMemory> ReadFileToMemory(const std::string& path);
 bool WriteFileAll(const std::string& path, const void* data, uint32_t n);
+// Writes the whole file as platform::fs::WriteFileAtomic does: the old file
+// stays whole until the new one replaces it. A failure is told in a log line
+// naming the file and the system's reason.
+bool WriteFileWhole(const std::string& path, const void* data, size_t n,
+                    platform::fs::ELastName lastName = platform::fs::ELastName::AnyCase);
+// That log line: "<path>: cannot be written: <reason>", for the system's
+// error given (an unknown one, 0, told as an input/output error).
+void LogWriteFailure(const std::string& path, int error);
 // 0 when the file cannot be opened for reading.
 uint32_t GetFileSize(const std::string& path);
 

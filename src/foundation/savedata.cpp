@@ -1,8 +1,6 @@
 #include "foundation/savedata.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <utility>
 
 #include "foundation/filesystem.h"
@@ -41,11 +39,7 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes,
         WriteLogLine(filesystem::PrintablePath(path) + ": cannot be written: larger than a save file may be");
         return false;
     }
-    errno = 0;
-    if (platform::fs::WriteFileAtomic(path, bytes.data(), bytes.size(), lastName)) return true;
-    const int error = errno;
-    WriteLogLine(filesystem::PrintablePath(path) + ": cannot be written: " + std::strerror(error != 0 ? error : EIO));
-    return false;
+    return filesystem::WriteFileWhole(path, bytes.data(), bytes.size(), lastName);
 }
 
 // True when the backup copy at `copyPath` of the save file `name` would,

@@ -1,11 +1,14 @@
 #include "graphics/shader_manager_3d.h"
 
 #include "foundation/filesystem.h"
+#include "foundation/logline.h"
+#include "foundation/named_path.h"
 #include "foundation/usernotice.h"
 #include "graphics/filter_pass.h"
 #include "graphics/graph_engine.h"
 #include "graphics/render_params.h"
 #include "graphics/shader_manager_3d_blocks.h"
+#include "platform/fs/file_ops.h"
 
 namespace graphengined3d11 {
 
@@ -38,6 +41,19 @@ static_assert(CShaderManager::kBlockSizes[kShadowAlphaBlock3d] == sizeof(SAlphaB
 static_assert(CShaderManager::kBlockSizes[kScreenBlock3d] == sizeof(SScreenBlock));
 static_assert(CShaderManager::kBlockSizes[kFilterBlock3d] == sizeof(SFilterBlock));
 
+// The engine makes a manager again at each set-up while its archive fails to
+// load: the line is written once for each version of the file.
+void TellArchiveNotRead(const std::string& path) {
+    static platform::fs::SFileStatus told;
+    static bool toldAny = false;
+    platform::fs::SFileStatus status;
+    const bool found = platform::fs::GetFileStatus(path, status);
+    if (found && toldAny && platform::fs::SameFileVersion(status, told)) return;
+    told = status;
+    toldAny = found;
+    WriteLogLine(filesystem::PrintablePath(path) + ": cannot be read as a shader archive; no 3D shader is made");
+}
+
 }  // namespace
 
 // Compiler mode would compile the game's shader sources through a compiler
@@ -60,7 +76,9 @@ bool CShaderManager::Init() {
     }
     const std::string archive = "Data\\Shader.slk";
     if (!filesystem::FileExists(archive)) return true;
-    return m_archive.LoadFromFile(archive);
+    if (m_archive.LoadFromFile(archive)) return true;
+    TellArchiveNotRead(filesystem::MakeFullPath(archive));
+    return false;
 }
 
 void CShaderManager::ResetAll() {

@@ -2,9 +2,12 @@
 // archive of our writer, selection on change, the blocks it sends, and
 // small draws whose pixels are checked against the formula of each switch.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "graphics/shader_manager_3d_blocks.h"
 #include "shader3d_fakes.h"
 #include "shader_draw_fixture.h"
+#include "support/log_capture.h"
 #include "support/notice_capture.h"
 #include "support/temp_dir.h"
 
@@ -170,6 +174,42 @@ TEST_F(ShaderManager3d, InitMakesElevenBlocksAndWorksWithoutAnArchive) {
     dir.WriteFile("Data/Shader.slk", "SLK");
     CShaderManager broken(engine.get(), nullptr, false);
     EXPECT_FALSE(broken.Init());
+}
+
+// An archive that cannot be read (damaged, a pipe or an endless device in its
+// place) fails Init with a line naming it, written once however often the
+// engine makes a manager again, and again once the file changes.
+TEST_F(ShaderManager3d, AnArchiveThatCannotBeReadIsToldOnceForEachVersionOfTheFile) {
+    const std::string path = dir.NativePath() + "/Data/Shader.slk";
+    const std::string line = path + ": cannot be read as a shader archive; no 3D shader is made\n";
+    const struct {
+        const char* kind;
+        std::function<void()> make;
+    } cases[] = {
+        {"damaged", [&] { dir.WriteFile("Data/Shader.slk", "SLK"); }},
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"endless device", [&] { std::filesystem::create_symlink("/dev/zero", path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::filesystem::remove_all(dir.Native("Data"));
+        dir.MakeFolder("Data");
+        c.make();
+        testsupport::CLogCapture log;
+        for (int ask = 0; ask < 3; ++ask) {
+            CShaderManager again(engine.get(), nullptr, false);
+            EXPECT_FALSE(again.Init());
+        }
+        EXPECT_EQ(log.All(), line);
+    }
+    testsupport::CLogCapture log;
+    for (const char* bytes : {"SLK1", "SLK22"}) {
+        std::filesystem::remove_all(dir.Native("Data/Shader.slk"));
+        dir.WriteFile("Data/Shader.slk", bytes);
+        CShaderManager again(engine.get(), nullptr, false);
+        EXPECT_FALSE(again.Init());
+    }
+    EXPECT_EQ(log.All(), line + line);
 }
 
 // The engine makes its manager on the first set-up that needs one, drops a

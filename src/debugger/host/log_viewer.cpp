@@ -122,7 +122,7 @@ bool CZelkLog::SaveToFile(int index, const char* fileName) {
     std::string path;
     if (!filesystem::CheckNamedPath(fileName, filesystem::ENamedPathForm::Relative, path, folder)) return false;
     const std::string& text = m_channels[static_cast<size_t>(index)].text;
-    return platform::fs::WriteFileAtomic(path, text.data(), text.size());
+    return filesystem::WriteFileWhole(path, text.data(), text.size());
 }
 
 bool CZelkLog::SetFileName(int index, const char* fileName) {
@@ -148,7 +148,8 @@ void CZelkLog::SaveBackup() {
     }
     const std::string folder = common::RemoveSeparator(debugplugin::ToolFilePath("Zelk"));
     (void)filesystem::CreateFolderTree(folder);
-    (void)platform::fs::WriteFileAtomic(m_backupPath, lines.data(), lines.size());
+    // A backup not written restores nothing at the next start: the line says why.
+    (void)filesystem::WriteFileWhole(m_backupPath, lines.data(), lines.size());
 }
 
 void CZelkLog::LoadBackup() {

@@ -140,6 +140,7 @@ bool GetFileStatus(const std::string& internalPath, SFileStatus& out) {
     struct stat lst;
     out.isSymlink = ::lstat(native.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
     out.isDirectory = S_ISDIR(st.st_mode);
+    out.isRegular = S_ISREG(st.st_mode);
     out.size = static_cast<int64_t>(st.st_size);
     out.device = static_cast<uint64_t>(st.st_dev);
     out.inode = static_cast<uint64_t>(st.st_ino);

@@ -12,6 +12,7 @@ namespace platform::fs {
 
 struct SFileStatus {
     bool isDirectory = false;  // of the entry or of what a link points to
+    bool isRegular = false;    // a plain file (not a folder, pipe, socket or device), links followed
     bool isSymlink = false;    // the entry itself is a symbolic link
     int64_t size = 0;
     // Which file this is and when its contents or status last changed: a

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "debugger/host/plugin_fixture.h"
 #include "foundation/logline.h"
 #include "foundation/named_path.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -167,6 +169,51 @@ TEST_F(LogViewerTest, ABackupPastItsBoundIsKeptAsideUnreadWithALine) {
                              "kept as " + backup + ".broken\r\n"
                        : "");
         if (!past) log->ClearFileName(1);
+    }
+    ResetOutputLog();
+}
+
+// A backup or a save of a channel that cannot be written (a full disk, a
+// folder where the file would be) leaves the old file whole and is told in a
+// line naming the file and the system's reason.
+TEST_F(LogViewerTest, ABackupOrASaveThatCannotBeWrittenIsToldInALine) {
+    common::CInterfacePtr<CZelkLog> watcher(new CZelkLog());
+    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(watcher.Get()));
+    ResetOutputLog();
+    const std::string backup = filesystem::PrintablePath(debugplugin::ToolFilePath("Zelk/LogViewerBackup.txt"));
+    const struct {
+        bool backup;
+        bool folder;  // a folder in the file's place, else a full disk
+        const char* reason;
+    } cases[] = {
+        {true, false, "File too large"},
+        {true, true, "Is a directory"},
+        {false, false, "File too large"},
+        {false, true, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.backup ? "backup, " : "save, ") + c.reason);
+        watcher->Clear(0);
+        const std::string file = c.backup ? "Zelk/LogViewerBackup.txt" : "user/LOG/game.txt";
+        std::filesystem::remove_all(dir.Native(file));
+        if (c.folder)
+            dir.MakeFolder(file);
+        else
+            dir.WriteFile(file, "old");
+        common::CInterfacePtr<CZelkLog> log(new CZelkLog());
+        const int game = log->AddChannel("game");
+        log->Append(game, "a line longer than the limit\n");
+        {
+            std::unique_ptr<testsupport::CFileSizeLimit> limit;
+            if (!c.folder) limit = std::make_unique<testsupport::CFileSizeLimit>(4);
+            if (c.backup)
+                log->SaveBackup();
+            else
+                EXPECT_FALSE(log->SaveToFile(game, "game.txt"));
+        }
+        if (!c.folder) EXPECT_EQ(dir.ReadFile(file), "old");
+        const std::string path = c.backup ? backup : dir.NativePath() + "/user/LOG/game.txt";
+        EXPECT_EQ(watcher->GetChannels()[0].text, path + ": cannot be written: " + c.reason + "\r\n");
     }
     ResetOutputLog();
 }

@@ -1,14 +1,17 @@
 #include "shell/libraries/os/text_file_library.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "foundation/filesystem.h"
 #include "foundation/id_manager.h"
+#include "foundation/logline.h"
 #include "foundation/named_path.h"
 #include "foundation/strings.h"
-#include "platform/fs/file_ops.h"
 #include "vm/hll_args.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
@@ -73,6 +76,19 @@ bool ReadWholeTextFile(filesystem::CFile& file, std::string& text) {
     return true;
 }
 
+// A file there that cannot be read (a pipe, a device, a folder, no
+// permission) is told; a missing one is only the script's to handle.
+bool OpenTextFile(filesystem::CFile& file, const std::string& full) {
+    errno = 0;
+    if (file.Open(full)) return true;
+    const int error = errno;
+    platform::fs::SFileStatus status;
+    if (platform::fs::GetFileStatus(full, status))
+        WriteLogLine(filesystem::PrintablePath(full) + ": cannot be read: " +
+                     (status.isRegular ? std::strerror(error != 0 ? error : EIO) : "not a plain file"));
+    return false;
+}
+
 }  // namespace
 
 CTextFileWriter::~CTextFileWriter() { (void)Close(); }
@@ -81,12 +97,28 @@ bool CTextFileWriter::Create(const std::string& fullPath) {
     const std::string name = common::GetFileName(fullPath);
     if (m_file.IsOpen() || name.empty()) return false;
     m_path = fullPath;
-    return m_file.Begin(fullPath);
+    m_told = false;
+    errno = 0;
+    return m_file.Begin(fullPath) || Tell();
 }
 
-bool CTextFileWriter::Write(const std::string& bytes) { return m_file.Write(bytes.data(), bytes.size()); }
+bool CTextFileWriter::Write(const std::string& bytes) {
+    errno = 0;
+    return m_file.Write(bytes.data(), bytes.size()) || Tell();
+}
 
-bool CTextFileWriter::Close() { return !m_file.IsOpen() || m_file.Commit(); }
+bool CTextFileWriter::Close() {
+    if (!m_file.IsOpen()) return true;
+    errno = 0;
+    return m_file.Commit() || Tell();
+}
+
+bool CTextFileWriter::Tell() {
+    // Once a file: every later piece and the close fail for the same reason.
+    if (!m_told) filesystem::LogWriteFailure(m_path, errno);
+    m_told = true;
+    return false;
+}
 
 std::string ToCrLfText(const std::string& text, bool& crPending) {
     std::string out;
@@ -141,7 +173,7 @@ bool SaveText(const std::string& path, const std::string& text) {
     bool crPending = false;
     const std::string converted = ToCrLfText(text, crPending);
     // Written whole or not at all: a crash never leaves half a text behind.
-    return platform::fs::WriteFileAtomic(full, converted.data(), converted.size());
+    return filesystem::WriteFileWhole(full, converted.data(), converted.size());
 }
 
 int32_t OpenForWrite(const std::string& path) {
@@ -175,7 +207,7 @@ bool WriteLine(int32_t id, const std::string& text) {
 bool LoadText(const std::string& path, std::string& text) {
     std::string full;
     filesystem::CFile file;
-    return TextFilePath(path, full) && file.Open(full) && ReadWholeTextFile(file, text);
+    return TextFilePath(path, full) && OpenTextFile(file, full) && ReadWholeTextFile(file, text);
 }
 
 int32_t OpenForRead(const std::string& path) {
@@ -183,7 +215,7 @@ int32_t OpenForRead(const std::string& path) {
     std::string full;
     if (!state || !TextFilePath(path, full)) return -1;
     auto reader = std::make_unique<CTextFileReader>();
-    if (!reader->file.Open(full)) return -1;
+    if (!OpenTextFile(reader->file, full)) return -1;
     const int32_t id = state->ids.CreateID();
     if (id < 0) return -1;
     state->readers[id] = std::move(reader);

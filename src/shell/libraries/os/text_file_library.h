@@ -58,8 +58,12 @@ public:
     bool crPending = false;
 
 private:
+    // Logs the failure just met, naming the file; false.
+    bool Tell();
+
     platform::fs::CAtomicFileWriter m_file;
     std::string m_path;
+    bool m_told = false;
 };
 
 class CTextFileReader {

@@ -1,12 +1,21 @@
 #include "shell/libraries/os/text_file_library.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/libraries/persistent/persist_library_support.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "vm/library_binding.h"
 
 namespace {
@@ -164,6 +173,91 @@ TEST(TextFileText, AFileBeingWrittenKeepsItsOldTextUntilClosedWhole) {
     EXPECT_EQ(scope.dir.ReadFile("w.txt"), "new\r\n");
     EXPECT_EQ(scope.dir.Names(), (std::vector<std::string>{"SaveData", "w.txt"}));
     textfile::DestroyTextFile();
+}
+
+// A text that cannot be written (a full disk, a folder where the file or its
+// folder would be) fails to the script and leaves the old file whole, with
+// one line naming the file and the system's reason, however many pieces of
+// it fail after the first.
+TEST(TextFileText, AWriteThatFailsIsToldOnceInALineNamingTheFile) {
+    const struct {
+        const char* name;
+        bool pieces;  // written by OpenForWrite, Write and Close, else by SaveText
+        unsigned long long limit;
+        std::string reason;
+    } cases[] = {
+        {"w.txt", false, 4, "File too large"},
+        {"w.txt", true, 4, "File too large"},
+        {"folder.txt", false, 0, "Is a directory"},
+        {"folder.txt", true, 0, "Is a directory"},
+        {"missing/w.txt", false, 0, "No such file or directory"},
+        {"missing/w.txt", true, 0, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.pieces ? " in pieces" : " whole"));
+        CSaveFolderScope scope;
+        testsupport::CLogCapture log;
+        textfile::CreateTextFile();
+        scope.dir.WriteFile("w.txt", "old");
+        scope.dir.MakeFolder("folder.txt");
+        {
+            std::unique_ptr<testsupport::CFileSizeLimit> limit;
+            if (c.limit != 0) limit = std::make_unique<testsupport::CFileSizeLimit>(c.limit);
+            if (c.pieces) {
+                const int32_t id = textfile::OpenForWrite(c.name);
+                if (id >= 0) {
+                    // A full disk fails the pieces; a folder in the way only the close.
+                    EXPECT_EQ(textfile::Write(id, "much longer than the limit\n"), c.limit == 0);
+                    EXPECT_EQ(textfile::WriteLine(id, "and more"), c.limit == 0);
+                    EXPECT_FALSE(textfile::Close(id));
+                }
+            } else {
+                EXPECT_FALSE(textfile::SaveText(c.name, "much longer than the limit\n"));
+            }
+        }
+        EXPECT_EQ(scope.dir.ReadFile("w.txt"), "old");
+        EXPECT_EQ(scope.dir.Names(), (std::vector<std::string>{"SaveData", "folder.txt", "w.txt"}));
+        EXPECT_EQ(log.All(), scope.dir.NativePath() + "/" + c.name + ": cannot be written: " + c.reason + "\n");
+        textfile::DestroyTextFile();
+    }
+}
+
+// A file the script reads that is no plain file (a folder, a pipe with no
+// writer, a socket) fails at once, with a line naming it; a missing file
+// fails with no line.
+TEST(TextFileText, AFileThatIsNoPlainFileFailsToReadWithALine) {
+    const struct {
+        const char* kind;
+        std::function<void(const std::string&)> make;  // given the native path
+    } cases[] = {
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+        {"pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"socket",
+         [](const std::string& path) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(path.size(), sizeof address.sun_path);
+             std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+             ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         }},
+        {"missing", [](const std::string&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CSaveFolderScope scope;
+        testsupport::CLogCapture log;
+        textfile::CreateTextFile();
+        c.make(scope.dir.Native("odd.txt"));
+        std::string text = "kept";
+        EXPECT_FALSE(textfile::LoadText("odd.txt", text));
+        EXPECT_EQ(text, "kept");
+        EXPECT_EQ(textfile::OpenForRead("odd.txt"), -1);
+        const std::string line = scope.dir.NativePath() + "/odd.txt: cannot be read: not a plain file\n";
+        EXPECT_EQ(log.All(), std::string(c.kind) == "missing" ? "" : line + line);
+        textfile::DestroyTextFile();
+    }
 }
 
 // Two writers of one file under two spellings of its name (letter case, a
