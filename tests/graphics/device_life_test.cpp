@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "graph_engine_test_fixture.h"
+#include "support/gpu_scene.h"
 
 namespace {
 
@@ -109,7 +110,10 @@ TEST_F(GraphEngineDeviceLife, SampleCountIsNegotiatedDownwardFromTheLevel) {
         {5, {}, {}, 1},   // outside 1 to 4: level 0
         {-1, {}, {}, 1},
     };
+    ASSERT_TRUE(engine->Create());
+    const bool fourSamples = testsupport::DrawsFourSamples(Gpu());
     for (const Case& c : cases) {
+        if (c.chosen == 4 && !fourSamples) continue;  // a device without them goes on down, as level 1 shows
         antialiasLevel = c.level;
         platform::gpu::CGpuDevice::LimitSampleCountsOfNewDevices(c.offered.empty() ? std::vector<uint32_t>{1}
                                                                                    : c.offered);

@@ -62,6 +62,11 @@ protected:
         surfacefactory::CreateSurfaceFactory();
         ASSERT_TRUE(engine->Create());
         ASSERT_TRUE(engine->BeginScene());
+        // A new back buffer holds whatever the driver's memory held (one
+        // rasteriser zero-fills it, another does not): the tests start from
+        // a cleared one and count only their own calls.
+        ASSERT_TRUE(engine->ClearColor(0));
+        Gpu().ResetCalls();
     }
     void TearDown() override {
         vertexShader.reset();

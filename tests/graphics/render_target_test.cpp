@@ -5,6 +5,7 @@
 
 #include "engine_draw_fixture.h"
 #include "graphics/render_target.h"
+#include "support/gpu_scene.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ TEST_F(RenderTexture, ReadBackGivesRGBA8WhateverTheKind) {
 // Four samples: a triangle edge through pixels resolves to the average of
 // covered and uncovered samples, and the read-back shows the last End.
 TEST_F(RenderTexture, MultisampledTargetsResolveAtEnd) {
+    if (!testsupport::DrawsFourSamples(Gpu())) GTEST_SKIP() << "no 4-sample targets here";
     Held<IRenderTexture> target(engine->CreateRenderTarget());
     ASSERT_TRUE(target->CreateTarget(16, 16, 1, 1, 2, false));
     ASSERT_TRUE(AsTarget(target.Get())->IsMultisampled());
@@ -144,7 +146,8 @@ TEST_F(RenderTexture, RecreatedAfterSuspendAndResume) {
     ASSERT_TRUE(target->IsCreated());
     EXPECT_EQ(target->GetWidth(), 12);
     EXPECT_EQ(AsTarget(target.Get())->Level(), 2);
-    EXPECT_TRUE(AsTarget(target.Get())->IsMultisampled());
+    EXPECT_EQ(AsTarget(target.Get())->IsMultisampled(),
+              testsupport::DrawsFourSamples(Gpu(), platform::gpu::EFormat::R16G16B16A16_Float));
     EXPECT_EQ(AsTarget(target.Get())->ColorTexture()->Desc().format, platform::gpu::EFormat::R16G16B16A16_Float);
     EXPECT_FALSE(failed->IsCreated());
 

@@ -25,6 +25,7 @@ namespace {
 using namespace platform::gpu;
 using testsupport::CGpuScene;
 using testsupport::Describe;
+using testsupport::DrawsFourSamples;
 using testsupport::Near;
 using testsupport::SGpuVertex;
 using testsupport::SRgba;
@@ -260,13 +261,11 @@ TEST_F(GpuDeviceTest, TexturesKeepTheirTopRowAtVZero) {
 
 // A multisampled target resolves to averaged edge pixels; a plain one has none.
 TEST_F(GpuDeviceTest, MultisampledTargetResolvesToAveragedEdges) {
-    uint32_t levels = 0;
     {
         CGpuScene probe;
         ASSERT_TRUE(probe.Open(4, 4)) << probe.Error();
-        ASSERT_TRUE(probe.Device().CheckMultisampleQualityLevels(EFormat::R8G8B8A8_Unorm, 4, levels));
+        if (!DrawsFourSamples(probe.Device())) GTEST_SKIP() << "no 4-sample targets here";
     }
-    if (levels == 0) GTEST_SKIP() << "no 4-sample targets here";
     for (uint32_t samples : {1u, 4u}) {
         CGpuScene msaa;
         ASSERT_TRUE(msaa.Open(64, 64, samples)) << msaa.Error();

@@ -1,6 +1,7 @@
 #include "platform/sysinfo/sysinfo.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cctype>
 #include <cstring>
@@ -12,13 +13,20 @@ using platform::sysinfo::Cpuid;
 using platform::sysinfo::ResidentSetBytes;
 
 TEST(SysInfo, ResidentSetGrowsWithTouchedMemory) {
+    // A mapping of its own: a block from the heap may be memory an earlier
+    // test of the program freed and the allocator kept resident, whose
+    // pages grow nothing when written again.
+    constexpr size_t kSize = 64u << 20;
+    void* const mapped = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* const block = static_cast<uint8_t*>(mapped);
     const uint64_t before = ResidentSetBytes();
     ASSERT_GT(before, 0u);
-    constexpr size_t kSize = 64u << 20;
-    std::vector<uint8_t> block(kSize, 1);  // every page written
+    std::memset(block, 1, kSize);  // every page written
     const uint64_t after = ResidentSetBytes();
     EXPECT_GE(after, before + kSize / 2) << "before " << before << " after " << after;
     EXPECT_EQ(block[kSize - 1], 1);
+    ::munmap(mapped, kSize);
 }
 
 #if defined(__x86_64__) || defined(__i386__)

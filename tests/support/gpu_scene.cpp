@@ -1,5 +1,7 @@
 #include "support/gpu_scene.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -121,6 +123,12 @@ bool CGpuScene::Save(const std::string& path) const { return WritePngRgba(path, 
 bool Near(SRgba actual, SRgba expected, int tolerance) {
     return std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
            std::abs(actual.b - expected.b) <= tolerance && std::abs(actual.a - expected.a) <= tolerance;
+}
+
+bool DrawsFourSamples(CGpuDevice& device, EFormat format) {
+    uint32_t levels = 0;
+    EXPECT_TRUE(device.CheckMultisampleQualityLevels(format, 4, levels)) << "the device cannot say";
+    return levels > 0;
 }
 
 std::string Describe(SRgba color) {

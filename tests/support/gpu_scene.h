@@ -67,6 +67,11 @@ private:
 
 // Channels within tolerance levels of each other.
 bool Near(SRgba actual, SRgba expected, int tolerance = 2);
+// Whether the device draws 4-sample targets of the format: a software
+// rasteriser may have no multisampling at all, and what the tests ask of it
+// is then what a device without it does.
+bool DrawsFourSamples(platform::gpu::CGpuDevice& device,
+                      platform::gpu::EFormat format = platform::gpu::EFormat::R8G8B8A8_Unorm);
 std::string Describe(SRgba color);
 
 }  // namespace testsupport

@@ -109,12 +109,31 @@ std::vector<std::string> CTempDir::Names(std::string_view relativeNative) const 
     return names;
 }
 
+namespace {
+
+bool PlainAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
 bool MakeRunFolder(std::string& error) {
     std::error_code ec;
-    const stdfs::path base = stdfs::temp_directory_path(ec);
+    const stdfs::path given = stdfs::temp_directory_path(ec);
     if (ec) {
         error = "no temporary folder to make the run's own in (TMPDIR): " + ec.message();
         return false;
+    }
+    // The tests compare log lines, which name files in the game's code page,
+    // with the paths of their fixtures as the system spells them: the two
+    // agree only for a plain ASCII path. A given folder whose path is not is
+    // passed over for /tmp, where one is at hand; the tests of folders with
+    // other names make such folders themselves.
+    stdfs::path base = given;
+    if (!PlainAscii(given.string()) && ::access("/tmp", W_OK | X_OK) == 0) {
+        std::fprintf(stderr, "the temporary folder %s is not a plain ASCII path; the run's folder is made in /tmp\n",
+                     given.c_str());
+        base = "/tmp";
     }
     std::string pattern = (base / "tovar-run-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -131,7 +150,7 @@ bool MakeRunFolder(std::string& error) {
     {
         const std::lock_guard<std::mutex> hold(state.lock);
         state.runFolder = folder;
-        state.givenFolder = base.string();
+        state.givenFolder = given.string();
         state.runFolderOwner = ::getpid();
     }
     ::setenv("TMPDIR", folder.c_str(), 1);

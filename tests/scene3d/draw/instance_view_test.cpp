@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -508,6 +509,18 @@ protected:
     static constexpr int64_t kModelWork = varrowengine::kSceneDrawWork / 8;
     static constexpr size_t kKeys = 512;
     static_assert(kKeys * (varrowengine::kDrawMeshWork + 64) == kModelWork);
+
+    // The budget counted here is the drawing's: the models' buffers, far
+    // past a frame's uploads, reach the device in the frame that builds
+    // them. The device keeps its own stores, as a graphics card does, so
+    // that a rasteriser drawing from the worker's bytes in place (which has
+    // every buffer whole at once) gives the same frames.
+    void SetUp() override {
+        InstanceViews::SetUp();
+        if (HasFatalFailure()) return;
+        graphEngine->GetDevice()->AllowHostStores(false);
+        context.uploadBytesPerFrame = std::numeric_limits<int64_t>::max();
+    }
 
     void AddModels() override {
         for (const size_t extra : {0, 1}) {
