@@ -40,7 +40,20 @@ struct SNumbersBench {
     murrin::CSoundPlayer player;
 };
 
-void ReportRuns(benchmark::State& state, uint64_t before) {
+// What `run` costs on a fresh player, its making and release left out.
+template <class Run>
+void TimeOnAFreshPlayer(benchmark::State& state, Run run) {
+    const uint64_t before = common::CIDManager::RunVisits();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto bench = std::make_unique<SNumbersBench>();
+        state.ResumeTiming();
+        run(bench->player);
+        state.PauseTiming();
+        if (bench->player.Channels().Count() != 0) state.SkipWithError("a channel was left");
+        bench.reset();
+        state.ResumeTiming();
+    }
     state.counters["runVisits"] =
         static_cast<double>(common::CIDManager::RunVisits() - before) / static_cast<double>(state.iterations());
     state.SetComplexityN(state.range(0));
@@ -48,18 +61,9 @@ void ReportRuns(benchmark::State& state, uint64_t before) {
 
 // n sets, each configured at the lowest free number from 1.
 void BM_SoundSetsAtTheLowestFreeNumberGrowth(benchmark::State& state) {
-    const uint64_t before = common::CIDManager::RunVisits();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto bench = std::make_unique<SNumbersBench>();
-        state.ResumeTiming();
-        for (int64_t i = 0; i < state.range(0); ++i)
-            bench->player.ConfigureSet(bench->player.GetFreeSetNumber(1, kTop), 0, true);
-        state.PauseTiming();
-        bench.reset();
-        state.ResumeTiming();
-    }
-    ReportRuns(state, before);
+    TimeOnAFreshPlayer(state, [&state](murrin::CSoundPlayer& player) {
+        for (int64_t i = 0; i < state.range(0); ++i) player.ConfigureSet(player.GetFreeSetNumber(1, kTop), 0, true);
+    });
 }
 BENCHMARK(BM_SoundSetsAtTheLowestFreeNumberGrowth)
     ->Arg(1 << 13)
@@ -72,20 +76,11 @@ BENCHMARK(BM_SoundSetsAtTheLowestFreeNumberGrowth)
 // name the archive lacks (a channel is made all the same), then each let go
 // in the order they were made.
 void BM_NumberedChannelsMadeAndLetGoGrowth(benchmark::State& state) {
-    const uint64_t before = common::CIDManager::RunVisits();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto bench = std::make_unique<SNumbersBench>();
-        state.ResumeTiming();
+    TimeOnAFreshPlayer(state, [&state](murrin::CSoundPlayer& player) {
         for (int64_t i = 0; i < state.range(0); ++i)
-            bench->player.PrepareByName(bench->player.GetFreeChannelNumber(1, kTop), "missing", "", false);
-        for (int64_t i = 0; i < state.range(0); ++i) bench->player.ReleaseChannel(static_cast<int32_t>(i + 1));
-        state.PauseTiming();
-        if (bench->player.Channels().Count() != 0) state.SkipWithError("a channel was left");
-        bench.reset();
-        state.ResumeTiming();
-    }
-    ReportRuns(state, before);
+            player.PrepareByName(player.GetFreeChannelNumber(1, kTop), "missing", "", false);
+        for (int64_t i = 0; i < state.range(0); ++i) player.ReleaseChannel(static_cast<int32_t>(i + 1));
+    });
 }
 BENCHMARK(BM_NumberedChannelsMadeAndLetGoGrowth)
     ->Arg(1 << 13)
