@@ -224,4 +224,44 @@ BENCHMARK(BM_SerializedTextNamedByEveryMemberGrowth)
     ->Arg(1024)
     ->Unit(benchmark::kMillisecond);
 
+// The default of every parameter of one function of n int parameters, each
+// asked in turn as the scenario engine asks for every argument a call leaves
+// out (each parameter's declaration is some 30 bytes of the code file, so a
+// 1 MB file holds a function of about 35,000). The reference row asks for
+// the function's parameter types once, a walk over them all.
+void ParameterDefaults(benchmark::State& state, bool everyOne) {
+    const auto count = static_cast<int>(state.range(0));
+    std::string source = "function void many(";
+    for (int i = 0; i < count; ++i) source += (i ? ", int p" : "int p") + std::to_string(i) + " = " + std::to_string(i);
+    source += ")\n    Return\nend\n";
+    benchvm::CBenchMachine machine(source + DeclarationsAndMain(0, "", ""), "parameter defaults");
+    if (!Started(state, machine)) return;
+    vant3vm::SetRunningVM(&machine.Vm());
+    std::vector<int32_t> types;
+    for (auto _ : state) {
+        int64_t sum = 0;
+        if (everyOne) {
+            for (int32_t i = 0; i < count; ++i) {
+                int32_t value = 0;
+                if (vant3vm::GetParameterDefaultInt(value, "many", i)) sum += value;
+            }
+        } else {
+            vant3vm::GetFunctionParameterTypes(types, "many");
+            sum = static_cast<int64_t>(types.size());
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    vant3vm::SetRunningVM(nullptr);
+    state.SetComplexityN(count);
+}
+void BM_ParameterDefaultsOfOneFunctionGrowth(benchmark::State& state) { ParameterDefaults(state, true); }
+BENCHMARK(BM_ParameterDefaultsOfOneFunctionGrowth)
+    ->Arg(4096)
+    ->Arg(8192)
+    ->Arg(32768)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+void BM_ParameterTypesOfOneFunctionReference(benchmark::State& state) { ParameterDefaults(state, false); }
+BENCHMARK(BM_ParameterTypesOfOneFunctionReference)->Arg(4096)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -97,6 +97,15 @@ void CIDManager::ReleaseID(int32_t id) {
     --m_usedCount;
 }
 
+int64_t CIDManager::FirstFreeFrom(int32_t from) const {
+    CountRunVisits(1);
+    const auto next = m_runs.upper_bound(from);
+    if (next == m_runs.begin()) return from;
+    // Runs never touch, so the end of the run holding `from` is free.
+    const int64_t end = std::prev(next)->second;
+    return end > from ? end : int64_t(from);
+}
+
 void CIDManager::Save(fileimage::CFileImageMaker& image) const {
     image.WriteInt32(static_cast<int32_t>(m_usedCount));
     for (const auto& [first, end] : m_runs)

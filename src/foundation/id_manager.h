@@ -26,6 +26,9 @@ public:
     void ReserveID(int32_t id);
     // Makes id free again; nothing when it is not in use.
     void ReleaseID(int32_t id);
+    // The smallest id at or above `from` not in use: `from` or the end of
+    // the run holding it, past INT32_MAX when every id from there on is.
+    int64_t FirstFreeFrom(int32_t from) const;
 
     // The used ids and the carried list, each as an int32 count and that many values.
     void Save(fileimage::CFileImageMaker& image) const;

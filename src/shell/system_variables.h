@@ -1,6 +1,7 @@
 // Two tables of named texts that scripts keep across restarts of the game.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -37,6 +38,11 @@ inline constexpr GUID kIID_ISystemVariable = common::GuidFromString("{1B96F63E-7
 
 namespace mainsystem {
 
+// Entries stepped over, by every table of the process, to answer reads by
+// position: a loop over the positions steps a few times a position, so tests
+// and benchmarks can show the loop stays linear.
+uint64_t SystemVariablePositionSteps();
+
 class CSystemVariable final : public ISystemVariable {
 public:
     bool HasSystemVariable(const char* name) override;
@@ -54,8 +60,28 @@ public:
     void RemoveSystemVariable2(const char* name) override;
 
 private:
-    // Visited in name order.
-    using CTable = std::map<std::string, std::string>;
+    // Visited in name order. A read by position starts from the entry read
+    // last when that is nearest: a script's loop over the positions walked
+    // from the first entry for each, the square of the entries (65,536 took
+    // 16 s).
+    class CTable {
+    public:
+        bool Has(const char* name) const;
+        void Set(const char* name, const char* value);
+        const char* Get(const char* name) const;
+        int Count() const;
+        const char* At(int index);
+        void Remove(const char* name);
+
+    private:
+        using Entries = std::map<std::string, std::string>;
+
+        Entries m_entries;
+        // The entry read last and its position, kept as names come and go;
+        // no cursor while m_cursorIndex is negative.
+        Entries::const_iterator m_cursor;
+        int m_cursorIndex = -1;
+    };
 
     CTable m_first;
     CTable m_second;

@@ -1,6 +1,7 @@
 #include "sound/channel_list.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace murrin {
 
@@ -19,12 +20,23 @@ SSoundChannelState DescribeSoundChannel(CSoundChannel& channel, int32_t kind, in
     return state;
 }
 
-int32_t FindFreeSoundNumber(int32_t from, int32_t to, const std::function<bool(int32_t)>& taken) {
+namespace {
+
+std::atomic<uint64_t> g_numbersLookedAt{0};
+std::atomic<uint64_t> g_channelsLookedAt{0};
+
+}  // namespace
+
+uint64_t SoundNumbersLookedAt() { return g_numbersLookedAt.load(std::memory_order_relaxed); }
+
+uint64_t SoundChannelsLookedAt() { return g_channelsLookedAt.load(std::memory_order_relaxed); }
+
+int32_t CSoundNumbers::LowestFree(int32_t from, int32_t to) const {
     // A range given backwards would otherwise wrap round every number.
     if (from >= to) return 0;
-    for (int32_t n = from; n < to; ++n)
-        if (!taken(n)) return n;
-    return 0;
+    g_numbersLookedAt.fetch_add(1, std::memory_order_relaxed);
+    const int64_t free = m_taken.FirstFreeFrom(from);
+    return free < to ? static_cast<int32_t>(free) : 0;
 }
 
 CSoundChannelList::~CSoundChannelList() {
@@ -36,6 +48,7 @@ CSoundChannelList::~CSoundChannelList() {
             buffer->ReleaseBuffer();
         }
     }
+    m_places.clear();
     m_channels.clear();
     m_factory.Reset();
 }
@@ -57,6 +70,7 @@ CSoundChannel* CSoundChannelList::CreateChannel(bool streaming) {
     CSoundChannel* raw = channel.get();
     thread::CCriticalLock lock(m_lock);
     m_channels.push_back(std::move(channel));
+    m_places.emplace(raw, std::prev(m_channels.end()));
     return raw;
 }
 
@@ -64,7 +78,12 @@ bool CSoundChannelList::DestroyChannel(CSoundChannel* channel) {
     if (!channel) return false;
     thread::CCriticalLock lock(m_lock);
     const bool result = channel->StopAndRelease();
-    m_channels.remove_if([channel](const std::unique_ptr<CSoundChannel>& held) { return held.get() == channel; });
+    g_channelsLookedAt.fetch_add(1, std::memory_order_relaxed);
+    if (const auto place = m_places.find(channel); place != m_places.end()) {
+        const auto held = place->second;
+        m_places.erase(place);
+        m_channels.erase(held);
+    }
     return result;
 }
 

@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "foundation/id_manager.h"
 #include "foundation/thread.h"
 #include "sound/sound_channel.h"
 
@@ -33,9 +36,30 @@ struct SSoundChannelState {
 // The record of one channel under a kind and a key.
 SSoundChannelState DescribeSoundChannel(CSoundChannel& channel, int32_t kind, int32_t number);
 
-// The first number n with from <= n < to that taken(n) denies; 0 when from
-// is not below to or every number is taken.
-int32_t FindFreeSoundNumber(int32_t from, int32_t to, const std::function<bool(int32_t)>& taken);
+// The numbers of a player's sets or numbered channels, any int32. The
+// lowest free one from a start is found from the run of taken numbers that
+// holds it, where a scan from the start asked about each taken number: a
+// script making a set or a channel at the lowest free number for each row
+// of a list asked the square of them (65,536 sets took 8.6 s).
+class CSoundNumbers {
+public:
+    void Take(int32_t number) { m_taken.ReserveID(number); }
+    void Give(int32_t number) { m_taken.ReleaseID(number); }
+    // The first number n with from <= n < to not taken; 0 when from is not
+    // below to or every number is taken.
+    int32_t LowestFree(int32_t from, int32_t to) const;
+
+private:
+    // Every int32 is at or above the first id, all ReserveID asks of a
+    // number; the manager's own handing out is never used.
+    common::CIDManager m_taken{std::numeric_limits<int32_t>::min(), 1};
+};
+
+// Free numbers looked for and channels looked up for their release, by
+// every player and channel list of the process: each call looks at one, so
+// tests can show that making and releasing n of them stays linear.
+uint64_t SoundNumbersLookedAt();
+uint64_t SoundChannelsLookedAt();
 
 // The channels a multi-channel set holds at once. Every sound held whole
 // plays on a thread of its own (asleep until its pass ends or it is told
@@ -76,6 +100,9 @@ private:
     common::CToldLines m_told;
     thread::CCriticalSection m_lock;
     std::list<std::unique_ptr<CSoundChannel>> m_channels;
+    // Where each channel stands in the list: a release searched the whole
+    // list, so letting n channels go cost the square of them.
+    std::unordered_map<const CSoundChannel*, std::list<std::unique_ptr<CSoundChannel>>::iterator> m_places;
 };
 
 class CMultiChannelSet {

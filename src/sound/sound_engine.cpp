@@ -98,7 +98,10 @@ CSoundChannel* CSoundPlayer::GetChannel(int32_t number, bool streaming) {
     thread::CCriticalLock lock(m_numberedLock);
     if (const auto it = m_numbered.find(number); it != m_numbered.end()) return it->second;
     CSoundChannel* channel = m_channels.CreateChannel(streaming);
-    if (channel) m_numbered.emplace(number, channel);
+    if (channel) {
+        m_numbered.emplace(number, channel);
+        m_numberedTaken.Take(number);
+    }
     return channel;
 }
 
@@ -116,13 +119,14 @@ bool CSoundPlayer::ReleaseChannel(int32_t number) {
         if (it == m_numbered.end()) return false;
         channel = it->second;
         m_numbered.erase(it);
+        m_numberedTaken.Give(number);
     }
     return m_channels.DestroyChannel(channel);
 }
 
 int32_t CSoundPlayer::GetFreeChannelNumber(int32_t from, int32_t to) {
     thread::CCriticalLock lock(m_numberedLock);
-    return FindFreeSoundNumber(from, to, [this](int32_t n) { return m_numbered.count(n) != 0; });
+    return m_numberedTaken.LowestFree(from, to);
 }
 
 bool CSoundPlayer::Prepare(CSoundChannel* channel, const std::string& name, const std::string& filter, uint64_t room) {
@@ -229,11 +233,18 @@ bool CSoundPlayer::IsChannelFading(int32_t number) {
     return channel && channel->IsFading();
 }
 
+CMultiChannelSet& CSoundPlayer::SetAt(int32_t set) {
+    std::unique_ptr<CMultiChannelSet>& entry = m_sets[set];
+    if (!entry) {
+        entry = std::make_unique<CMultiChannelSet>(&m_channels);
+        m_setsTaken.Take(set);
+    }
+    return *entry;
+}
+
 bool CSoundPlayer::ConfigureSet(int32_t set, int32_t interval, bool overlap) {
     thread::CCriticalLock lock(m_setLock);
-    auto& entry = m_sets[set];
-    if (!entry) entry = std::make_unique<CMultiChannelSet>(&m_channels);
-    entry->Configure(interval, overlap);
+    SetAt(set).Configure(interval, overlap);
     return true;
 }
 
@@ -248,15 +259,13 @@ bool CSoundPlayer::PlayMulti(int32_t set, const std::string& name, const std::st
     uint64_t room = 0;
     {
         thread::CCriticalLock lock(m_setLock);
-        auto& entry = m_sets[set];
-        if (!entry) entry = std::make_unique<CMultiChannelSet>(&m_channels);
-        held = entry.get();
-        channel = entry->AcquireByName(name);
+        held = &SetAt(set);
+        channel = held->AcquireByName(name);
         if (!channel) {
-            TellFullSet(*entry, set, name);
+            TellFullSet(*held, set, name);
             return false;
         }
-        room = entry->RoomBesides(channel);
+        room = held->RoomBesides(channel);
     }
     const bool prepared = Prepare(channel, name, filter, room);
     {
@@ -275,15 +284,13 @@ bool CSoundPlayer::PlayMemoryMulti(int32_t set, const void* data, int32_t size, 
     uint64_t room = 0;
     {
         thread::CCriticalLock lock(m_setLock);
-        auto& entry = m_sets[set];
-        if (!entry) entry = std::make_unique<CMultiChannelSet>(&m_channels);
-        held = entry.get();
-        channel = entry->AcquireByImage(data);
+        held = &SetAt(set);
+        channel = held->AcquireByImage(data);
         if (!channel) {
-            TellFullSet(*entry, set, named);
+            TellFullSet(*held, set, named);
             return false;
         }
-        room = entry->RoomBesides(channel);
+        room = held->RoomBesides(channel);
     }
     const bool loaded = channel->Load(data, static_cast<uint32_t>(size), std::string(), shown, room);
     {
@@ -311,7 +318,7 @@ bool CSoundPlayer::IsMultiChannelSetPlaying(int32_t set) {
 
 int32_t CSoundPlayer::GetFreeSetNumber(int32_t from, int32_t to) {
     thread::CCriticalLock lock(m_setLock);
-    return FindFreeSoundNumber(from, to, [this](int32_t n) { return m_sets.count(n) != 0; });
+    return m_setsTaken.LowestFree(from, to);
 }
 
 CSoundPlayer::SKeptSound* CSoundPlayer::FindKept(const SSoundPlace& place) const {

@@ -104,6 +104,9 @@ private:
     SKeptSound* FindKept(const SSoundPlace& place) const;
     // Its record, made in front, the oldest past kKeptSounds forgotten.
     SKeptSound& KeepFor(const SSoundPlace& place) const;
+    // The set of that number, made (and its number taken) when absent.
+    // Under m_setLock.
+    CMultiChannelSet& SetAt(int32_t set);
     mutable thread::CCriticalSection m_keptLock;
     mutable std::vector<SKeptSound> m_kept;
     // Shared with the fills that keep what they decode, which may end after
@@ -112,8 +115,10 @@ private:
     CSoundChannelList m_channels;
     thread::CCriticalSection m_numberedLock;
     std::unordered_map<int32_t, CSoundChannel*> m_numbered;
+    CSoundNumbers m_numberedTaken;
     thread::CCriticalSection m_setLock;
     std::unordered_map<int32_t, std::unique_ptr<CMultiChannelSet>> m_sets;
+    CSoundNumbers m_setsTaken;
     CVolumeChanger* m_changer;
     bool m_initialized = false;
 };

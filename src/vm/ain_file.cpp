@@ -1,6 +1,7 @@
 #include "vm/ain_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -29,11 +30,15 @@ namespace {
 constexpr uint64_t kHashEntryCost = 48 + common::kHeapBlockOverhead + 8;
 constexpr uint64_t kTreeEntryCost = 40 + common::kHeapBlockOverhead;
 
+std::atomic<uint64_t> g_parameterVisits{0};
+
 }  // namespace
 
 uint64_t AinLoadCostLimit(size_t storedSize) {
     return std::max(kAinMinimumCost, uint64_t{storedSize} * kAinCostPerStoredByte);
 }
+
+uint64_t AinParameterVisits() { return g_parameterVisits.load(std::memory_order_relaxed); }
 
 // The budget of one load, with the charges of what a code file holds.
 class CAinLoadCost : public common::CLoadBudget {
@@ -325,6 +330,7 @@ void CAinFile::Clear() {
     enumsByName.clear();
     functionsByAddress.clear();
     m_structValuePages.clear();
+    m_parameterWords.clear();
     mainFunction = -1;
     gameVersion = 100;
 }
@@ -792,6 +798,26 @@ std::string CAinFile::FormatSignatureFromCodes(const std::string& name, const st
         first = false;
     }
     return text + ")";
+}
+
+const std::vector<int32_t>* CAinFile::ParameterWords(const SFunction& function) const {
+    const size_t words = static_cast<size_t>(std::max(function.parameterCount, 0));
+    if (function.variables.size() < words || !IsNumberOf(function.number, functions.size()) ||
+        &functions[static_cast<size_t>(function.number)] != &function)
+        return nullptr;
+    if (m_parameterWords.size() != functions.size()) m_parameterWords.assign(functions.size(), SParameterWords());
+    SParameterWords& kept = m_parameterWords[static_cast<size_t>(function.number)];
+    if (kept.made && kept.parameterCount == function.parameterCount &&
+        kept.variableCount == function.variables.size())
+        return &kept.starts;
+    kept.starts.clear();
+    for (size_t i = 0; i < words; i += static_cast<size_t>(std::max(function.variables[i].type.GetSlotCount(), 1)))
+        kept.starts.push_back(static_cast<int32_t>(i));
+    g_parameterVisits.fetch_add(kept.starts.size(), std::memory_order_relaxed);
+    kept.made = true;
+    kept.parameterCount = function.parameterCount;
+    kept.variableCount = function.variables.size();
+    return &kept.starts;
 }
 
 uint64_t CAinFile::StructValuePages(int32_t number) const {

@@ -37,6 +37,11 @@ inline constexpr uint64_t kAinCostPerStoredByte = 128;
 inline constexpr uint64_t kAinMinimumCost = uint64_t(1) << 20;
 uint64_t AinLoadCostLimit(size_t storedSize);
 
+// Parameters visited, by every code file of the process, to find where each
+// of a function's parameters begins: each once a function, so tests and
+// benchmarks can show that asking for every parameter in turn stays linear.
+uint64_t AinParameterVisits();
+
 // A built-in library's entry point: writes the result of function index of
 // the library from the popped arguments.
 using HLLDispatcher = void (*)(SVMValue* result, unsigned index, SHLLArg** args);
@@ -194,6 +199,13 @@ public:
     // for every struct at the first question after the table changes size.
     static constexpr uint64_t kStructHoldsItself = UINT64_MAX;
     uint64_t StructValuePages(int32_t number) const;
+    // The word at which each parameter of a function of this table begins,
+    // in order (a parameter of several words is followed by its filler
+    // words); null for a function with fewer variables than parameter words
+    // or not of this table. Made at the first ask for the function and kept
+    // while it stands: the n-th parameter was found by a walk over those
+    // before it, so asking for each in turn cost the square of them.
+    const std::vector<int32_t>* ParameterWords(const SFunction& function) const;
     // The message text unscrambled; "" out of range.
     std::string GetMessage(int32_t number) const;
     // A string of the string table; "" out of range. Valid while loaded.
@@ -256,6 +268,15 @@ private:
 
     // What StructValuePages answers, one entry a struct.
     mutable std::vector<uint64_t> m_structValuePages;
+    // What ParameterWords answers, one entry a function, with the counts it
+    // was made from: made again if either changes.
+    struct SParameterWords {
+        bool made = false;
+        int32_t parameterCount = 0;
+        size_t variableCount = 0;
+        std::vector<int32_t> starts;
+    };
+    mutable std::vector<SParameterWords> m_parameterWords;
 };
 
 }  // namespace vant3vm

@@ -325,47 +325,23 @@ bool CStrellVM::AddRequiredFunction(const std::string& name, int32_t returnCode,
     return true;
 }
 
-namespace {
-
-// Calls visit(parameter index, variable) for each parameter of the function,
-// stepping over the placeholder words; stops when visit returns false. False
-// when the function has fewer variables than parameter words.
-template <class Visit>
-bool ForEachParameter(const SFunction& function, Visit visit) {
-    const size_t words = static_cast<size_t>(std::max(function.parameterCount, 0));
-    if (function.variables.size() < words) return false;
-    int32_t n = 0;
-    for (size_t i = 0; i < words; ++n) {
-        const SVariable& variable = function.variables[i];
-        if (!visit(n, variable)) break;
-        i += static_cast<size_t>(std::max(variable.type.GetSlotCount(), 1));
+bool CStrellVM::GetParameterTypes(const std::string& name, std::vector<int32_t>& codes) const {
+    codes.clear();
+    const SFunction* function = m_ainFile.FindFunction(name);
+    const std::vector<int32_t>* words = function ? m_ainFile.ParameterWords(*function) : nullptr;
+    if (!words) return false;
+    for (const int32_t word : *words) {
+        const CObjType& type = function->variables[static_cast<size_t>(word)].type;
+        codes.push_back(type.code == kTypeGenericRef ? type.GetRefTypeCode() : type.code);
     }
     return true;
 }
 
-}  // namespace
-
-bool CStrellVM::GetParameterTypes(const std::string& name, std::vector<int32_t>& codes) const {
-    codes.clear();
-    const SFunction* function = m_ainFile.FindFunction(name);
-    if (!function) return false;
-    return ForEachParameter(*function, [&](int32_t, const SVariable& variable) {
-        const CObjType& type = variable.type;
-        codes.push_back(type.code == kTypeGenericRef ? type.GetRefTypeCode() : type.code);
-        return true;
-    });
-}
-
 const SVariable* CStrellVM::GetArgumentVariable(const std::string& name, int32_t n) const {
     const SFunction* function = m_ainFile.FindFunction(name);
-    if (!function) return nullptr;
-    const SVariable* found = nullptr;
-    ForEachParameter(*function, [&](int32_t index, const SVariable& variable) {
-        if (index != n) return true;
-        found = &variable;
-        return false;
-    });
-    return found;
+    const std::vector<int32_t>* words = function ? m_ainFile.ParameterWords(*function) : nullptr;
+    if (!words || n < 0 || static_cast<size_t>(n) >= words->size()) return nullptr;
+    return &function->variables[static_cast<size_t>((*words)[static_cast<size_t>(n)])];
 }
 
 std::string CStrellVM::GetSaveFolderPath() const {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -126,6 +127,33 @@ TEST_F(VirtualClockSteps, AThreadThatNeverWaitsIsGivenUpOnAndCounted) {
     stuck.EndThread();
     EXPECT_TRUE(platform::clock::Settle(50));
     EXPECT_EQ(NewTimeouts(), 1u);
+}
+
+// Signals let go in any order (a sound channel holds some, and a script may
+// release thousands of channels) look at their own entry of the registry
+// alone, where a search of it made letting n go cost the square of them; the
+// signals that live are all still seen: each, started and never waiting,
+// holds a settle up on its own.
+TEST_F(VirtualClockSteps, SignalsLetGoInAnyOrderLookAtOneEntryAndLeaveTheRestSeen) {
+    constexpr size_t kCount = 4096;
+    const uint64_t before = platform::clock::ClockedRegistryVisits();
+    {
+        std::vector<std::unique_ptr<CClockedSignals>> many;
+        for (size_t i = 0; i < kCount; ++i) many.push_back(std::make_unique<CClockedSignals>(1));
+        for (auto& signals : many) signals.reset();
+    }
+    EXPECT_LE(platform::clock::ClockedRegistryVisits() - before, 2 * kCount);
+
+    std::vector<std::unique_ptr<CClockedSignals>> few;
+    for (size_t i = 0; i < 8; ++i) few.push_back(std::make_unique<CClockedSignals>(1));
+    for (const size_t gone : {0, 7, 3, 5, 1}) few[gone].reset();
+    for (const size_t kept : {2, 4, 6}) {
+        few[kept]->BeginThread();
+        EXPECT_FALSE(platform::clock::Settle(20)) << kept;
+        few[kept]->EndThread();
+        EXPECT_TRUE(platform::clock::Settle(20)) << kept;
+    }
+    EXPECT_EQ(NewTimeouts(), 3u);
 }
 
 // Waits measure the clock they started on: on the real clock they run out in

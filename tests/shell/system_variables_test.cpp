@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
@@ -83,6 +86,69 @@ TEST(SystemVariables, TextsStayValidWhileOtherEntriesChange) {
     for (int i = 0; i < 100; ++i) vars.SetSystemVariable(("k" + std::to_string(i)).c_str(), "x");
     vars.RemoveSystemVariable("k50");
     EXPECT_STREQ(kept, "kept value");
+}
+
+// Sets, removals and reads by position in a fixed pseudo-random order over a
+// few dozen names, each read checked against a walk of a plain map from its
+// first entry: the position a read starts from must follow every change.
+TEST(SystemVariables, PositionsAnswerAsAWalkFromTheFirstWhateverChangesCome) {
+    for (const STable* t : {&kFirst, &kSecond}) {
+        mainsystem::CSystemVariable object;
+        ISystemVariable& vars = object;
+        std::map<std::string, std::string> expected;
+        uint32_t seed = 12345;
+        const auto next = [&seed](uint32_t range) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % range;
+        };
+        for (int step = 0; step < 4000; ++step) {
+            const std::string name = "n" + std::to_string(next(48));
+            const uint32_t op = next(8);
+            if (op < 3) {
+                const std::string value = name + "=" + std::to_string(step);
+                (vars.*t->set)(name.c_str(), value.c_str());
+                expected[name] = value;
+            } else if (op < 4) {
+                (vars.*t->remove)(name.c_str());
+                expected.erase(name);
+            } else {
+                ASSERT_EQ((vars.*t->count)(), static_cast<int>(expected.size())) << step;
+                if (expected.empty()) continue;
+                // Mostly the neighbours of the last read, sometimes anywhere.
+                const int index = static_cast<int>(next(static_cast<uint32_t>(expected.size())));
+                EXPECT_STREQ((vars.*t->at)(index), std::next(expected.begin(), index)->second.c_str())
+                    << "step " << step << ", position " << index;
+            }
+        }
+        // Every position both ways once the changes have settled.
+        const int count = (vars.*t->count)();
+        ASSERT_EQ(count, static_cast<int>(expected.size()));
+        for (int i = 0; i < count; ++i)
+            EXPECT_STREQ((vars.*t->at)(i), std::next(expected.begin(), i)->second.c_str()) << i;
+        for (int i = count; i-- > 0;)
+            EXPECT_STREQ((vars.*t->at)(i), std::next(expected.begin(), i)->second.c_str()) << i;
+    }
+}
+
+// A script reading every position in turn, either way, or setting a name
+// that sorts first before each read of the next position: each read takes a
+// step or two, where a walk from the first entry took the square of them.
+TEST(SystemVariables, ALoopOverThePositionsStepsAFewTimesAPosition) {
+    constexpr int kCount = 4096;
+    for (const STable* t : {&kFirst, &kSecond}) {
+        mainsystem::CSystemVariable object;
+        ISystemVariable& vars = object;
+        for (int i = 0; i < kCount; ++i) (vars.*t->set)(("m" + std::to_string(10000 + i)).c_str(), "x");
+        const uint64_t before = mainsystem::SystemVariablePositionSteps();
+        for (int i = 0; i < kCount; ++i) EXPECT_STREQ((vars.*t->at)(i), "x");
+        for (int i = kCount; i-- > 0;) EXPECT_STREQ((vars.*t->at)(i), "x");
+        // Each new name sorts before every entry read so far.
+        for (int i = 0; i < kCount; ++i) {
+            (vars.*t->set)(("a" + std::to_string(10000 + i)).c_str(), "y");
+            EXPECT_STREQ((vars.*t->at)(2 * i + 1), "x") << i;
+        }
+        EXPECT_LE(mainsystem::SystemVariablePositionSteps() - before, uint64_t{5} * kCount);
+    }
 }
 
 }  // namespace

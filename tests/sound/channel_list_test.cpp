@@ -1,6 +1,7 @@
 #include "sound/channel_list.h"
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "platform/text/codepage.h"
@@ -16,17 +17,57 @@ using soundenginetest::CSoundEngineFixture;
 using soundenginetest::ToneWav;
 using soundtest::WaitUntil;
 
+murrin::CSoundNumbers NumbersTaken(int32_t from, int32_t to) {
+    murrin::CSoundNumbers numbers;
+    for (int32_t n = from; n < to; ++n) numbers.Take(n);
+    return numbers;
+}
+
 TEST(SoundFreeNumbers, FirstFreeInTheRange) {
-    const auto takenBelow4 = [](int32_t n) { return n >= 1 && n <= 3; };
-    const auto takenAll = [](int32_t) { return true; };
-    const auto none = [](int32_t) { return false; };
-    EXPECT_EQ(murrin::FindFreeSoundNumber(5, 5, none), 0);
-    EXPECT_EQ(murrin::FindFreeSoundNumber(1, 10, takenBelow4), 4);
-    EXPECT_EQ(murrin::FindFreeSoundNumber(1, 4, takenBelow4), 0);
-    EXPECT_EQ(murrin::FindFreeSoundNumber(1, 100, takenAll), 0);
+    const murrin::CSoundNumbers takenBelow4 = NumbersTaken(1, 4);
+    const murrin::CSoundNumbers takenAll = NumbersTaken(1, 100);
+    const murrin::CSoundNumbers none;
+    EXPECT_EQ(none.LowestFree(5, 5), 0);
+    EXPECT_EQ(takenBelow4.LowestFree(1, 10), 4);
+    EXPECT_EQ(takenBelow4.LowestFree(1, 4), 0);
+    EXPECT_EQ(takenAll.LowestFree(1, 100), 0);
     // Backwards ranges answer at once instead of wrapping round.
-    EXPECT_EQ(murrin::FindFreeSoundNumber(10, 1, none), 0);
-    EXPECT_EQ(murrin::FindFreeSoundNumber(INT32_MAX, INT32_MIN, takenAll), 0);
+    EXPECT_EQ(none.LowestFree(10, 1), 0);
+    EXPECT_EQ(takenAll.LowestFree(INT32_MAX, INT32_MIN), 0);
+}
+
+// Numbers taken and given back in a fixed pseudo-random order, negative ones
+// and those at the ends of the int32 range too, each answer checked against a
+// scan from the start over the numbers taken.
+TEST(SoundFreeNumbers, TheLowestFreeIsWhatAScanFromTheStartFinds) {
+    const int32_t edges[] = {INT32_MIN, INT32_MIN + 1, INT32_MAX - 1, INT32_MAX};
+    murrin::CSoundNumbers numbers;
+    std::set<int32_t> taken;
+    const auto scan = [&taken](int32_t from, int32_t to) {
+        for (int64_t n = from; n < to; ++n)
+            if (taken.count(static_cast<int32_t>(n)) == 0) return static_cast<int32_t>(n);
+        return 0;
+    };
+    uint32_t seed = 777;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (int step = 0; step < 6000; ++step) {
+        const uint32_t pick = next(40);
+        const int32_t number = pick < 4 ? edges[pick] : static_cast<int32_t>(pick) - 12;
+        if (next(3) != 0) {
+            numbers.Take(number);
+            taken.insert(number);
+        } else {
+            numbers.Give(number);
+            taken.erase(number);
+        }
+        for (const int32_t from : {-12, -3, 0, 1, 7, 27, INT32_MIN, INT32_MAX - 2}) {
+            const int32_t to = from >= INT32_MAX - 2 ? INT32_MAX : (from == INT32_MIN ? INT32_MIN + 3 : from + 20);
+            ASSERT_EQ(numbers.LowestFree(from, to), scan(from, to)) << "step " << step << ", from " << from;
+        }
+    }
 }
 
 class SoundSets : public ::testing::Test {
@@ -223,6 +264,34 @@ TEST_F(SoundSets, ClearAndSetQueries) {
     EXPECT_FALSE(f.Player().SetExists(8));
     EXPECT_TRUE(f.Player().PlayMemoryMulti(8, wav.data(), static_cast<int32_t>(wav.size()), 0));
     EXPECT_EQ(Channels(), 1u);
+}
+
+// A script making a set and a numbered channel for each of many rows, each at
+// the lowest free number, then letting the channels go in the order made:
+// each call looks for one number or one channel, where a scan from the first
+// number asked about every one taken and a release searched every channel.
+TEST_F(SoundSets, ManySetsAndChannelsAtTheLowestFreeNumbersCostALookEach) {
+    constexpr int32_t kCount = 2048;
+    const uint64_t numbers = murrin::SoundNumbersLookedAt();
+    const uint64_t channels = murrin::SoundChannelsLookedAt();
+    for (int32_t i = 1; i <= kCount; ++i) {
+        const int32_t set = f.Player().GetFreeSetNumber(1, INT32_MAX);
+        ASSERT_EQ(set, i);
+        ASSERT_TRUE(f.Player().ConfigureSet(set, 0, true));
+        const int32_t channel = f.Player().GetFreeChannelNumber(1, INT32_MAX);
+        ASSERT_EQ(channel, i);
+        EXPECT_FALSE(f.Player().PrepareByName(channel, "missing", "", false));
+    }
+    EXPECT_EQ(Channels(), static_cast<size_t>(kCount));
+    // A channel let go frees its number for the next ask.
+    ASSERT_TRUE(f.Player().ReleaseChannel(kCount / 2));
+    EXPECT_EQ(f.Player().GetFreeChannelNumber(1, INT32_MAX), kCount / 2);
+    for (int32_t i = 1; i <= kCount; ++i) EXPECT_EQ(f.Player().ReleaseChannel(i), i != kCount / 2) << i;
+    EXPECT_EQ(Channels(), 0u);
+    EXPECT_EQ(f.Player().GetFreeChannelNumber(1, INT32_MAX), 1);
+    EXPECT_EQ(f.Player().GetFreeSetNumber(1, INT32_MAX), kCount + 1);
+    EXPECT_LE(murrin::SoundNumbersLookedAt() - numbers, uint64_t{2} * kCount + 8);
+    EXPECT_LE(murrin::SoundChannelsLookedAt() - channels, uint64_t{2} * kCount);
 }
 
 TEST_F(SoundSets, NumberedChannelsAndTheirSnapshot) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/strings.h"
+#include "vm/ain_file.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/page_table.h"
 #include "vm/heap/vm_views.h"
@@ -367,6 +369,46 @@ TEST(Vant3VMLookUps, ParameterTypesAndDefaults) {
     for (const int32_t n : {1, 4, 5, 6, -1}) EXPECT_FALSE(GetParameterDefaultInt(i, "withDefaults", n)) << n;
     EXPECT_FALSE(GetParameterDefaultInt(i, "missing", 0));
     EXPECT_EQ(i, -1);
+}
+
+// A function of many parameters of one word and of two (references), each
+// with a default where it may have one: every parameter, and one past the
+// last, is found where a walk over the parameters before it finds it, and
+// asking for each in turn, then for them all again, visits each once.
+TEST(Vant3VMLookUps, EveryParameterIsFoundWhereAWalkFindsItVisitingEachOnce) {
+    constexpr int kGroups = 512;
+    std::string parameters;
+    for (int i = 0; i < kGroups; ++i) {
+        if (i) parameters += ", ";
+        const std::string n = std::to_string(i);
+        parameters += "int a" + n + " = " + n + ", ref int r" + n + ", float b" + n + " = 0.5, ref float q" + n;
+    }
+    CVMFixture f;
+    f.Start("function void many(" + parameters + ")\n    Return\nend\n" +
+            "function int main()\n    Push 0\n    Return\nend\n");
+    const SFunction* function = f.Vm().GetAinFile().FindFunction("many");
+    ASSERT_NE(function, nullptr);
+    std::vector<const SVariable*> walked;
+    for (size_t word = 0; word < static_cast<size_t>(function->parameterCount);) {
+        walked.push_back(&function->variables[word]);
+        word += static_cast<size_t>(std::max(function->variables[word].type.GetSlotCount(), 1));
+    }
+    ASSERT_EQ(walked.size(), size_t{4} * kGroups);
+
+    const uint64_t before = AinParameterVisits();
+    for (int round = 0; round < 2; ++round) {
+        for (size_t n = 0; n < walked.size(); ++n) {
+            ASSERT_EQ(f.Vm().GetArgumentVariable("many", static_cast<int32_t>(n)), walked[n]) << n;
+            int32_t value = -1;
+            EXPECT_EQ(GetParameterDefaultInt(value, "many", static_cast<int32_t>(n)), n % 4 == 0) << n;
+            if (n % 4 == 0) EXPECT_EQ(value, static_cast<int32_t>(n / 4)) << n;
+        }
+        EXPECT_EQ(f.Vm().GetArgumentVariable("many", static_cast<int32_t>(walked.size())), nullptr);
+        std::vector<int32_t> types;
+        ASSERT_TRUE(GetFunctionParameterTypes(types, "many"));
+        EXPECT_EQ(types.size(), walked.size());
+    }
+    EXPECT_LE(AinParameterVisits() - before, uint64_t{2} * walked.size());
 }
 
 TEST(Vant3VMLookUps, NothingIsFoundWithoutARunningMachine) {

@@ -37,6 +37,7 @@ std::atomic<bool>& VirtualFlag() {
 std::atomic<uint64_t> g_virtualReading{0};
 std::atomic<void (*)(uint64_t)> g_advanceListener{nullptr};
 std::atomic<uint64_t> g_clockedWakes{0};
+std::atomic<uint64_t> g_registryVisits{0};
 
 // One mover at a time: two threads stepping the clock would each wait for
 // the other's threads.
@@ -53,6 +54,7 @@ struct SClockedRegistry {
     std::mutex lock;
     // Raised whenever a thread may have become idle.
     std::condition_variable settled;
+    // In no order: an entry let go takes the last one's place.
     std::vector<CClockedSignals*> all;
     // The virtual reading up to which waits have run out: moved by Settle
     // only, so that a thread woken early by the system never runs ahead of
@@ -142,6 +144,8 @@ bool Settle(uint32_t timeoutMs) {
 
 uint64_t ClockedWakes() { return g_clockedWakes.load(std::memory_order_relaxed); }
 
+uint64_t ClockedRegistryVisits() { return g_registryVisits.load(std::memory_order_relaxed); }
+
 uint64_t SettleTimeouts() {
     SClockedRegistry& registry = SClockedRegistry::Get();
     std::lock_guard lock(registry.lock);
@@ -153,6 +157,7 @@ uint64_t SettleTimeouts() {
 CClockedSignals::CClockedSignals(size_t count) : m_set(count, false) {
     SClockedRegistry& registry = SClockedRegistry::Get();
     std::lock_guard lock(registry.lock);
+    m_place = registry.all.size();
     registry.all.push_back(this);
 }
 
@@ -160,7 +165,14 @@ CClockedSignals::~CClockedSignals() {
     SClockedRegistry& registry = SClockedRegistry::Get();
     {
         std::lock_guard lock(registry.lock);
-        registry.all.erase(std::remove(registry.all.begin(), registry.all.end(), this), registry.all.end());
+        // The last entry takes this one's place: a search of the list for
+        // each let go made releasing n sound channels cost the square of them.
+        // Settle looks at every entry, in no order it relies on.
+        g_registryVisits.fetch_add(1, std::memory_order_relaxed);
+        CClockedSignals* last = registry.all.back();
+        registry.all[m_place] = last;
+        last->m_place = m_place;
+        registry.all.pop_back();
     }
     registry.settled.notify_all();
 }

@@ -72,6 +72,11 @@ uint64_t SettleTimeouts();
 // over the whole process: how often the clock alone has woken them.
 uint64_t ClockedWakes();
 
+// Entries of the registry of every clocked thread's signals looked at as
+// signals are let go, over the whole process: one each, so tests can show
+// that letting n of them go (a sound channel holds one) stays linear.
+uint64_t ClockedRegistryVisits();
+
 // Auto-reset signals that one clocked thread waits on: a wait consumes
 // exactly one signal, the first of the given ones that is set. The thread
 // counts as busy from BeginThread (called by whoever starts it, before it
@@ -112,6 +117,9 @@ private:
     bool m_waitVirtual = false;
     uint64_t m_waitMask = 0;
     uint64_t m_dueMs = 0;
+    // Where these signals stand in the registry's list, kept as others go.
+    // Under the registry's lock.
+    size_t m_place = 0;
 };
 
 }  // namespace platform::clock
