@@ -228,8 +228,11 @@ BENCHMARK(BM_SerializedTextNamedByEveryMemberGrowth)
 // asked in turn as the scenario engine asks for every argument a call leaves
 // out (each parameter's declaration is some 30 bytes of the code file, so a
 // 1 MB file holds a function of about 35,000). The reference row asks for
-// the function's parameter types once, a walk over them all.
-void ParameterDefaults(benchmark::State& state, bool everyOne) {
+// the function's parameter types once, a walk over them all; the tail row
+// for the last 11, as the scenario engine's signature code of a statement
+// asks.
+enum class EParameterAsk { EveryDefault, AllTypes, LastTypes };
+void ParameterDefaults(benchmark::State& state, EParameterAsk ask) {
     const auto count = static_cast<int>(state.range(0));
     std::string source = "function void many(";
     for (int i = 0; i < count; ++i) source += (i ? ", int p" : "int p") + std::to_string(i) + " = " + std::to_string(i);
@@ -240,13 +243,13 @@ void ParameterDefaults(benchmark::State& state, bool everyOne) {
     std::vector<int32_t> types;
     for (auto _ : state) {
         int64_t sum = 0;
-        if (everyOne) {
+        if (ask == EParameterAsk::EveryDefault) {
             for (int32_t i = 0; i < count; ++i) {
                 int32_t value = 0;
                 if (vant3vm::GetParameterDefaultInt(value, "many", i)) sum += value;
             }
         } else {
-            vant3vm::GetFunctionParameterTypes(types, "many");
+            vant3vm::GetFunctionParameterTypes(types, "many", ask == EParameterAsk::LastTypes ? 11 : SIZE_MAX);
             sum = static_cast<int64_t>(types.size());
         }
         benchmark::DoNotOptimize(sum);
@@ -254,14 +257,22 @@ void ParameterDefaults(benchmark::State& state, bool everyOne) {
     vant3vm::SetRunningVM(nullptr);
     state.SetComplexityN(count);
 }
-void BM_ParameterDefaultsOfOneFunctionGrowth(benchmark::State& state) { ParameterDefaults(state, true); }
+void BM_ParameterDefaultsOfOneFunctionGrowth(benchmark::State& state) {
+    ParameterDefaults(state, EParameterAsk::EveryDefault);
+}
 BENCHMARK(BM_ParameterDefaultsOfOneFunctionGrowth)
     ->Arg(4096)
     ->Arg(8192)
     ->Arg(32768)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
-void BM_ParameterTypesOfOneFunctionReference(benchmark::State& state) { ParameterDefaults(state, false); }
+void BM_ParameterTypesOfOneFunctionReference(benchmark::State& state) {
+    ParameterDefaults(state, EParameterAsk::AllTypes);
+}
 BENCHMARK(BM_ParameterTypesOfOneFunctionReference)->Arg(4096)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
+void BM_ParameterTypesOfTheLastElevenGrowth(benchmark::State& state) {
+    ParameterDefaults(state, EParameterAsk::LastTypes);
+}
+BENCHMARK(BM_ParameterTypesOfTheLastElevenGrowth)->Arg(4096)->Arg(8192)->Arg(32768)->Unit(benchmark::kNanosecond);
 
 }  // namespace

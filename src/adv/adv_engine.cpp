@@ -233,8 +233,13 @@ bool CADVEngine::GetArgString(std::string& out, int statement, int argument) {
 }
 
 int32_t CADVEngine::GetSignatureCode(int statement) {
+    // Three bits a parameter shifted through 32: only the last 11 reach the
+    // code. Asking for them alone keeps a statement's cost off the count of
+    // its function's parameters (a scenario of many calls to a function of
+    // very many paid their product).
+    constexpr size_t kParametersInCode = 11;
     std::vector<int32_t> types;
-    if (!GetScriptLookup().GetParameterTypes(m_syntax.GetCallName(statement), types)) return 0;
+    if (!GetScriptLookup().GetParameterTypes(m_syntax.GetCallName(statement), types, kParametersInCode)) return 0;
     uint32_t code = 0;
     for (const int32_t type : types) {
         uint32_t digit = 0;

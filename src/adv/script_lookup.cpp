@@ -27,8 +27,8 @@ public:
         out = text.GetString() ? text.GetString() : "";
         return true;
     }
-    bool GetParameterTypes(const std::string& function, std::vector<int32_t>& out) override {
-        return vant3vm::GetFunctionParameterTypes(out, function);
+    bool GetParameterTypes(const std::string& function, std::vector<int32_t>& out, size_t last) override {
+        return vant3vm::GetFunctionParameterTypes(out, function, last);
     }
     bool GetDefaultInt(const std::string& function, int32_t n, int32_t& out) override {
         return vant3vm::GetParameterDefaultInt(out, function, n);

@@ -3,6 +3,7 @@
 // running machine answers by default; tests put their own answers in place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,8 +26,9 @@ public:
     virtual bool GetGlobalFloat(const std::string& name, float& out) = 0;
     virtual bool GetGlobalBool(const std::string& name, bool& out) = 0;
     virtual bool GetGlobalString(const std::string& name, std::string& out) = 0;
-    // One type code per parameter; false for an unknown function.
-    virtual bool GetParameterTypes(const std::string& function, std::vector<int32_t>& out) = 0;
+    // One type code per parameter, of the last `last` only when there are
+    // more; false for an unknown function.
+    virtual bool GetParameterTypes(const std::string& function, std::vector<int32_t>& out, size_t last) = 0;
     // The default of parameter n when it has one of exactly that type.
     virtual bool GetDefaultInt(const std::string& function, int32_t n, int32_t& out) = 0;
     virtual bool GetDefaultFloat(const std::string& function, int32_t n, float& out) = 0;

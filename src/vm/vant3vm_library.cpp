@@ -217,13 +217,13 @@ bool GetGlobalStringByName(const std::string& name, IString* out) {
     return true;
 }
 
-bool GetFunctionParameterTypes(std::vector<int32_t>& out, const std::string& functionName) {
+bool GetFunctionParameterTypes(std::vector<int32_t>& out, const std::string& functionName, size_t last) {
     const CStrellVM* vm = GetRunningVM();
     if (!vm) {
         out.clear();
         return false;
     }
-    return vm->GetParameterTypes(functionName, out);
+    return vm->GetParameterTypes(functionName, out, last);
 }
 
 bool GetParameterDefaultInt(int32_t& out, const std::string& functionName, int32_t n) {

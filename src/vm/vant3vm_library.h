@@ -69,9 +69,9 @@ bool GetGlobalIntByName(const std::string& name, int32_t& out);
 bool GetGlobalFloatByName(const std::string& name, float& out);
 bool GetGlobalBoolByName(const std::string& name, bool& out);
 bool GetGlobalStringByName(const std::string& name, IString* out);
-// One type code per parameter of the named function; false for an unknown
-// name.
-bool GetFunctionParameterTypes(std::vector<int32_t>& out, const std::string& functionName);
+// One type code per parameter of the named function, of its last `last`
+// parameters only when it has more; false for an unknown name.
+bool GetFunctionParameterTypes(std::vector<int32_t>& out, const std::string& functionName, size_t last = SIZE_MAX);
 // The default of parameter n (counted by parameters, not slots) of the
 // named function, when it has one and is exactly of the getter's type.
 bool GetParameterDefaultInt(int32_t& out, const std::string& functionName, int32_t n);

@@ -325,13 +325,13 @@ bool CStrellVM::AddRequiredFunction(const std::string& name, int32_t returnCode,
     return true;
 }
 
-bool CStrellVM::GetParameterTypes(const std::string& name, std::vector<int32_t>& codes) const {
+bool CStrellVM::GetParameterTypes(const std::string& name, std::vector<int32_t>& codes, size_t last) const {
     codes.clear();
     const SFunction* function = m_ainFile.FindFunction(name);
     const std::vector<int32_t>* words = function ? m_ainFile.ParameterWords(*function) : nullptr;
     if (!words) return false;
-    for (const int32_t word : *words) {
-        const CObjType& type = function->variables[static_cast<size_t>(word)].type;
+    for (size_t i = words->size() - std::min(last, words->size()); i < words->size(); ++i) {
+        const CObjType& type = function->variables[static_cast<size_t>((*words)[i])].type;
         codes.push_back(type.code == kTypeGenericRef ? type.GetRefTypeCode() : type.code);
     }
     return true;

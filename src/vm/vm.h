@@ -157,8 +157,9 @@ public:
     // reporting the mismatch.
     bool AddRequiredFunction(const std::string& name, int32_t returnCode, const std::vector<int32_t>& codes);
     // The type code of each parameter of the function of that name (a
-    // generic reference as its reference code); false for an unknown name.
-    bool GetParameterTypes(const std::string& name, std::vector<int32_t>& codes) const;
+    // generic reference as its reference code), of the last `last` only when
+    // it has more; false for an unknown name.
+    bool GetParameterTypes(const std::string& name, std::vector<int32_t>& codes, size_t last = SIZE_MAX) const;
     // The variable record of the n-th parameter; null when there is none.
     const SVariable* GetArgumentVariable(const std::string& name, int32_t n) const;
     // User-data root + SaveFolder; "" before Init.

@@ -2,6 +2,8 @@
 // information: globals, parameter types and defaults, named constants.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -32,8 +34,10 @@ public:
     bool GetGlobalFloat(const std::string& name, float& out) override { return Find(floats, name, out); }
     bool GetGlobalBool(const std::string& name, bool& out) override { return Find(bools, name, out); }
     bool GetGlobalString(const std::string& name, std::string& out) override { return Find(strings, name, out); }
-    bool GetParameterTypes(const std::string& function, std::vector<int32_t>& out) override {
-        return Find(parameterTypes, function, out);
+    bool GetParameterTypes(const std::string& function, std::vector<int32_t>& out, size_t last) override {
+        if (!Find(parameterTypes, function, out)) return false;
+        out.erase(out.begin(), out.end() - static_cast<std::ptrdiff_t>(std::min(last, out.size())));
+        return true;
     }
     bool GetDefaultInt(const std::string& function, int32_t n, int32_t& out) override {
         return Find(defaultInts, std::make_pair(function, n), out);

@@ -343,4 +343,27 @@ TEST_F(ScenarioArguments, SignatureCodePacksParameterTypes) {
     EXPECT_EQ(m_engine.GetSignatureCode(99), 0);
 }
 
+// Digits shifted out of the 32 bits leave nothing behind: functions of more
+// parameters than the code holds give what packing every type gives.
+TEST_F(ScenarioArguments, SignatureCodeOfManyParametersIsWhatPackingThemAllGives) {
+    const int32_t kinds[] = {10, 11, 47, 12, 13};
+    std::string scenario;
+    std::vector<uint32_t> expected;
+    for (const size_t count : {10, 11, 12, 13, 40}) {
+        const std::string name = "p" + std::to_string(count);
+        std::vector<int32_t>& types = m_lookup.parameterTypes[name];
+        uint32_t code = 0;
+        for (size_t i = 0; i < count; ++i) {
+            types.push_back(kinds[(i * 7 + count) % 5]);
+            const int32_t type = types.back();
+            code = (code << 3) + (type == 10 ? 1u : type == 11 ? 2u : type == 47 ? 3u : type == 12 ? 4u : 0u);
+        }
+        scenario += name + "; ";
+        expected.push_back(code);
+    }
+    ASSERT_TRUE(Load(scenario + "'m'"));
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(static_cast<uint32_t>(m_engine.GetSignatureCode(static_cast<int>(i))), expected[i]) << i;
+}
+
 }  // namespace

@@ -407,6 +407,14 @@ TEST(Vant3VMLookUps, EveryParameterIsFoundWhereAWalkFindsItVisitingEachOnce) {
         std::vector<int32_t> types;
         ASSERT_TRUE(GetFunctionParameterTypes(types, "many"));
         EXPECT_EQ(types.size(), walked.size());
+        // The last few alone are the whole list's last few.
+        for (const size_t last : {size_t{0}, size_t{1}, size_t{11}, walked.size(), walked.size() + 1}) {
+            std::vector<int32_t> tail;
+            ASSERT_TRUE(GetFunctionParameterTypes(tail, "many", last));
+            EXPECT_EQ(tail, std::vector<int32_t>(types.end() - static_cast<std::ptrdiff_t>(std::min(last, types.size())),
+                                                 types.end()))
+                << last;
+        }
     }
     EXPECT_LE(AinParameterVisits() - before, uint64_t{2} * walked.size());
 }
