@@ -149,10 +149,8 @@ protected:
             EXPECT_TRUE(probe->Bind());
             EXPECT_TRUE(probe->DrawTriangleStrip());
             EXPECT_TRUE(output->End());
-            open += Black(graphicstest::CEngineDrawTest::At(TargetPicture(output.Get(), viewWidth, viewHeight, {}),
-                                                            viewWidth, px, py))
-                        ? 1
-                        : 0;
+            const std::vector<uint8_t> rgba = TargetPicture(output.Get(), viewWidth, viewHeight, {});
+            if (Black(graphicstest::CEngineDrawTest::At(rgba, viewWidth, px, py))) ++open;
         }
         // None lit is no measure of the driver but a probe that drew nothing.
         EXPECT_LT(open, kQuads);
@@ -349,8 +347,8 @@ TEST_F(PerspectiveTransitions, ExplosionShardsAtRestShowTheOldPictureWhole) {
     // is cut where its neighbour's is, or the rasteriser may leave a pixel of
     // a seam open onto F. A pattern is picked by how many numbers are drawn
     // from the sequence before Init; sizes odd and even.
-    // The shards hand the device bit-equal shared corners (the test below
-    // holds that); a driver that leaves pixels open between two triangles
+    // The shards hand the device bit-equal shared corners (MeetSideToSide
+    // below holds that); a driver that leaves pixels open between two triangles
     // of one plain quad shows its own seams here, and is measured first.
     constexpr int32_t kPatterns = 300;
     static constexpr int32_t kSizes[][2] = {{64, 48}, {53, 37}, {160, 120}};
