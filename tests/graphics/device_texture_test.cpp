@@ -3,6 +3,9 @@
 // rebuild after a suspend and resume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "engine_draw_fixture.h"
 #include "graphics/device_texture.h"
 
@@ -146,6 +149,27 @@ protected:
         if (!keep.empty()) Keep(keep, rgba, kWidth, kHeight);
         return rgba;
     }
+    // Whether the driver's own anisotropic sampling blends when the picture
+    // is magnified: the quad drawn through a sampler made on the device
+    // itself, not one of the engine's kinds. Some drivers take the nearest
+    // texel there, whatever the magnifying filter says.
+    bool DriverBlendsAnisotropicWhenMagnifying(ITexture* texture) {
+        using namespace platform::gpu;
+        SSamplerDesc desc;
+        desc.filter = EFilter::Anisotropic;
+        desc.maxAnisotropy = 16;
+        const GpuSamplerState sampler = Gpu().CreateSamplerState(desc);
+        EXPECT_NE(sampler, nullptr);
+        EXPECT_TRUE(engine->ClearColor(0xFF000000));
+        UsePrograms(true);
+        EXPECT_TRUE(texture->SetToStage(0, 1, 0, true));
+        Gpu().PSSetSamplers(0, sampler);
+        auto quad = StaticVertices(Quad(0, 0, 32, 32, kWidth, kHeight));
+        EXPECT_TRUE(quad->Bind());
+        EXPECT_TRUE(quad->DrawTriangleStrip());
+        engine->SamplerStates().ResetBindings();
+        return Near(At(ReadBackBuffer(), kWidth, 16, 16), {128, 128, 128, 255}, 12);
+    }
     Held<ISurface> FourColours() {
         return MakeSurface(2, 2, [](int x, int y) {
             static constexpr Rgba kColours[2][2] = {{Rgba{255, 0, 0, 255}, Rgba{0, 255, 0, 255}},
@@ -169,16 +193,26 @@ TEST_F(DeviceTextureDraw, EachSamplerKindDraws) {
 
     // Linear and the anisotropic kinds on an upright quad: the centre blends
     // all four texels; the corner is pure when clamping and blends with the
-    // far side when wrapping.
+    // far side when wrapping. Where the driver's anisotropic sampling takes
+    // the nearest texel when magnifying, those kinds may draw anything from
+    // the nearest texel (white at the centre, red at the corner) to the blend.
+    const bool anisotropicBlends = DriverBlendsAnisotropicWhenMagnifying(texture.Get());
+    auto expectFrom = [](int32_t got, int32_t nearest, int32_t blend, const std::string& what) {
+        EXPECT_GE(got, std::min(nearest, blend) - 12) << what;
+        EXPECT_LE(got, std::max(nearest, blend) + 12) << what;
+    };
     for (int32_t filter : {1, 2, 3, 4}) {
-        auto clamped = DrawTexture(texture.Get(), filter, true, 32, "texture-filter-" + std::to_string(filter));
+        const bool blends = filter == 1 || anisotropicBlends;
+        const std::string kind = std::to_string(filter);
+        auto clamped = DrawTexture(texture.Get(), filter, true, 32, "texture-filter-" + kind);
         EXPECT_TRUE(Near(At(clamped, kWidth, 0, 0), {255, 0, 0, 255})) << filter;
         const Rgba centre = At(clamped, kWidth, 16, 16);
-        EXPECT_TRUE(Near(centre, {128, 128, 128, 255}, 12)) << filter;
+        for (size_t channel = 0; channel < 3; ++channel)
+            expectFrom(centre[channel], blends ? 128 : 255, 128, kind + ": centre channel " + std::to_string(channel));
         auto wrapped = DrawTexture(texture.Get(), filter, false);
         const Rgba corner = At(wrapped, kWidth, 0, 0);
-        EXPECT_NEAR(corner[0], 128, 12) << filter << ": red with white and green";
-        EXPECT_NEAR(corner[2], 128, 12) << filter;
+        expectFrom(corner[0], blends ? 128 : 255, 128, kind + ": red with white and green");
+        expectFrom(corner[2], blends ? 128 : 0, 128, kind + ": blue with white");
     }
 }
 

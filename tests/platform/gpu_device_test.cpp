@@ -111,15 +111,27 @@ TEST_F(GpuDeviceTest, PixelCentresSitAtHalfPixels) {
         }
 }
 
-// Centres exactly on an edge belong to the top and left edges only, as
-// Direct3D's fill rule has it: a rectangle from 0.5 to 2.5 covers columns and
-// rows 0 and 1.
+// Centres exactly on an edge belong to one side only: a rectangle from 0.5 to
+// 2.5 covers two columns and two rows. Which side is the driver's to choose;
+// one that gives a vertical edge's centres to the left edge (the columns pass
+// through the device untouched) must, under the device's flip of the rows,
+// give a horizontal edge's to the top: Direct3D's top-left rule, columns and
+// rows 0 and 1. The engine places nothing whose look hangs on the choice.
 TEST_F(GpuDeviceTest, EdgesThroughPixelCentresFollowTheTopLeftRule) {
     ASSERT_NO_FATAL_FAILURE(Open());
     scene.FillRect(0.5f, 0.5f, 2.5f, 2.5f, kWhite);
     ASSERT_TRUE(scene.Read());
+    uint32_t left = 4, top = 4;
     for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 4; ++x) EXPECT_PIXEL(scene, x, y, x < 2 && y < 2 ? kWhite : kBlack);
+        for (uint32_t x = 0; x < 4; ++x)
+            if (Near(scene.Pixel(x, y), kWhite)) left = std::min(left, x), top = std::min(top, y);
+    ASSERT_LE(left, 1u);
+    ASSERT_LE(top, 1u);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            EXPECT_PIXEL(scene, x, y, x - left < 2 && y - top < 2 ? kWhite : kBlack);
+    if (left != 0) GTEST_SKIP() << "the driver gives centres on a vertical edge to its right side";
+    EXPECT_EQ(top, 0u) << "the rows are flipped against the columns' rule";
 }
 
 struct SBlendCase {

@@ -121,6 +121,42 @@ protected:
     }
     int32_t Mismatches(const std::vector<uint8_t>& rgba, bool f) const { return MismatchesAt(rgba, f).first; }
 
+    // Of quads of two triangles sharing a diagonal through the centre of one
+    // pixel, turned through the quarter turn, how many leave that pixel
+    // unlit. The two triangles share the very same corners, so a watertight
+    // rasteriser lights it in every one; a driver that leaves some open
+    // leaves seams in any mesh, whatever its corners.
+    int32_t QuadsOpenOnTheirDiagonal() {
+        constexpr int32_t kQuads = 256;
+        const int32_t px = viewWidth / 2, py = viewHeight / 2;
+        const float cx = static_cast<float>(px) + 0.5f, cy = static_cast<float>(py) + 0.5f;
+        int32_t open = 0;
+        for (int32_t k = 0; k < kQuads; ++k) {
+            const double turn = 0.05 + k * (1.5707963 - 0.1) / (kQuads - 1);
+            const float dx = static_cast<float>(9.7 * std::cos(turn)), dy = static_cast<float>(9.7 * std::sin(turn));
+            // As a strip: the second and third corners end the diagonal.
+            const viewtrans::SScreenVertex corners[4] = {{cx - dy, cy - dx, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                                                         {cx + dx, cy - dy, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+                                                         {cx - dx, cy + dy, 0.5f, 1, 0xFFFFFFFFu, 0, 1},
+                                                         {cx + dy, cy + dx, 0.5f, 1, 0xFFFFFFFFu, 1, 1}};
+            Held<IVertexBuffer> probe(engine->CreateVertexBuffer());
+            EXPECT_TRUE(probe->CreateStatic(4, viewtrans::kScreenVertexCodes, 3, corners));
+            EXPECT_TRUE(output->Begin());
+            EXPECT_TRUE(engine->Clear(0xFF000000u, 1.0f));
+            EXPECT_TRUE(engine->SetDepthTest(false));
+            EXPECT_TRUE(pictureF->SetToStage(0, 0, 0, true));
+            EXPECT_TRUE(engine->SetupScreenShader(true, false, false, false, false, 0xFFFFFFFFu));
+            EXPECT_TRUE(probe->Bind());
+            EXPECT_TRUE(probe->DrawTriangleStrip());
+            EXPECT_TRUE(output->End());
+            const std::vector<uint8_t> rgba = TargetPicture(output.Get(), viewWidth, viewHeight, {});
+            if (Black(graphicstest::CEngineDrawTest::At(rgba, viewWidth, px, py))) ++open;
+        }
+        // None lit is no measure of the driver but a probe that drew nothing.
+        EXPECT_LT(open, kQuads);
+        return open;
+    }
+
     Held<IViewTransition> player;
     Held<IRenderTexture> output;
     Held<ITexture> pictureF, pictureS;
@@ -311,12 +347,18 @@ TEST_F(PerspectiveTransitions, ExplosionShardsAtRestShowTheOldPictureWhole) {
     // is cut where its neighbour's is, or the rasteriser may leave a pixel of
     // a seam open onto F. A pattern is picked by how many numbers are drawn
     // from the sequence before Init; sizes odd and even.
+    // The shards hand the device bit-equal shared corners (MeetSideToSide
+    // below holds that); a driver that leaves pixels open between two triangles
+    // of one plain quad shows its own seams here, and is measured first.
     constexpr int32_t kPatterns = 300;
     static constexpr int32_t kSizes[][2] = {{64, 48}, {53, 37}, {160, 120}};
     for (const auto& size : kSizes) {
         SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
         Start(34, size[0], size[1]);
         if (HasFatalFailure()) return;
+        if (const int32_t open = QuadsOpenOnTheirDiagonal(); open > 0)
+            GTEST_SKIP() << "the driver leaves the shared diagonal of " << open
+                         << " of 256 plain two-triangle quads open: its seams are its own";
         int32_t open = 0;
         for (int32_t pattern = 0; pattern < kPatterns; ++pattern) {
             ASSERT_TRUE(player->EndEffect());
