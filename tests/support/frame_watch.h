@@ -1,6 +1,6 @@
 // The frame check in every test of a program whose tests make frames: each
 // test runs with the check on and fails when a frame made during it differs
-// from the whole redraw, naming the first difference. A program's main
+// from the whole redraw, naming the last difference. A program's main
 // appends the watch (see test_main.cpp).
 #pragma once
 
