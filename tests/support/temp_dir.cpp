@@ -18,6 +18,7 @@
 #include <set>
 
 #include "platform/fs/path_map.h"
+#include "platform/text/codepage.h"
 
 namespace testsupport {
 namespace {
@@ -109,14 +110,6 @@ std::vector<std::string> CTempDir::Names(std::string_view relativeNative) const 
     return names;
 }
 
-namespace {
-
-bool PlainAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-}  // namespace
-
 bool MakeRunFolder(std::string& error) {
     std::error_code ec;
     const stdfs::path given = stdfs::temp_directory_path(ec);
@@ -130,7 +123,7 @@ bool MakeRunFolder(std::string& error) {
     // passed over for /tmp, where one is at hand; the tests of folders with
     // other names make such folders themselves.
     stdfs::path base = given;
-    if (!PlainAscii(given.string()) && ::access("/tmp", W_OK | X_OK) == 0) {
+    if (!platform::text::IsAscii(given.string()) && ::access("/tmp", W_OK | X_OK) == 0) {
         std::fprintf(stderr, "the temporary folder %s is not a plain ASCII path; the run's folder is made in /tmp\n",
                      given.c_str());
         base = "/tmp";

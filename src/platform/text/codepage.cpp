@@ -100,13 +100,13 @@ Converter& Utf8ToActive() {
     return c;
 }
 
+}  // namespace
+
 bool IsAscii(std::string_view text) {
     for (unsigned char ch : text)
         if (ch >= 0x80) return false;
     return true;
 }
-
-}  // namespace
 
 int CodePageFromSetting(const char* value, std::string& problem) {
     problem.clear();

@@ -33,6 +33,9 @@ std::string CodePageToUtf8Lossy(std::string_view text);
 
 // Whether the text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
+// Whether every byte of the text is ASCII (the same in every code page and in
+// UTF-8).
+bool IsAscii(std::string_view text);
 
 // A file name the code page cannot spell is kept as its UTF-8 bytes, which
 // read as code-page text would show as other characters. Put into text that
