@@ -22,6 +22,8 @@
 #include "tools/ex/ex_binary_writer.h"
 #include "tools/scene3d/pol_writer.h"
 
+#include "bench/bench_clock.h"
+#include "bench/bench_peak.h"
 #include "bench_resources.h"
 
 namespace {
@@ -92,6 +94,47 @@ void BM_MemcpyLargePolImage(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
 }
 BENCHMARK(BM_MemcpyLargePolImage)->Unit(benchmark::kMillisecond);
+
+// A script's triangles (CreatePolyData: three vertices a triangle, each
+// with its colour, and the collision copy) of n and 2n vertices, far past
+// what a model built from them may weigh (CPOLReader::kMaxVertexWeight):
+// the call is refused either way, and the row shows what it made and how
+// long it took before it was. The vertices and colours the script's arrays
+// became are made beforehand. Their image was made before the reader
+// refused it: 786,432 and 1,572,864 vertices made 130 and 260 MB in 1.0 and
+// 1.6 s, 3,145,728 and 6,291,456 made 520 and 1,040 MB in 2.6 and 6.1 s
+// (the copies of the arrays, 28 bytes a vertex, besides); now refused from
+// the count for nothing, under a millisecond with the notice.
+void BM_ScriptTrianglesPastTheWeightLimitGrowth(benchmark::State& state) {
+    static SPolyBenchStore store;
+    const auto count = static_cast<size_t>(state.range(0));
+    double seconds[2] = {};
+    double peakMb[2] = {};
+    for (auto _ : state) {
+        for (size_t round = 0; round < 2; ++round) {
+            const size_t n = count << round;
+            std::vector<Vector3> vertices(n);
+            for (size_t i = 0; i < n; ++i)
+                vertices[i] = Vector3{float(i % 3), float(i % 5), float(i % 7)};
+            const std::vector<Vector4> colours(n, Vector4{0.5f, 0.5f, 0.5f, 1.0f});
+            benchpeak::CPeakAbove peak;
+            const double start = benchclock::ProcessorSeconds();
+            if (store.manager->CreatePolyDataFromTriangles(vertices, colours, true, *store.textures).IsValid())
+                state.SkipWithError("a model past the weight limit was built");
+            seconds[round] = benchclock::ProcessorSeconds() - start;
+            peakMb[round] = peak.MegabytesAbove();
+        }
+    }
+    state.counters["n_ms"] = seconds[0] * 1000.0;
+    state.counters["2n_ms"] = seconds[1] * 1000.0;
+    state.counters["n_peak_mb"] = peakMb[0];
+    state.counters["2n_peak_mb"] = peakMb[1];
+}
+BENCHMARK(BM_ScriptTrianglesPastTheWeightLimitGrowth)
+    ->Arg(3 << 18)
+    ->Arg(3 << 20)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The image of a model of one plain material and objects of the names,
 // each of one triangle (so each its own mesh).

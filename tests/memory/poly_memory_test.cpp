@@ -18,9 +18,11 @@
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/data/zlb_container.h"
+#include "scene3d/engine/varrow_engine_call.h"
 #include "foundation/compression.h"
 #include "foundation/imemory.h"
 #include "tools/scene3d/zlb_writer.h"
+#include "support/fake_int_array.h"
 #include "tools/scene3d/pol_writer.h"
 
 namespace {
@@ -161,6 +163,58 @@ TEST(PolyMemory, TrianglesAtTheWeightLimitBuildWithinTheRuleAndOneMoreIsRefused)
         }
         std::printf("%zu triangles, %zu bytes unpacked from %zu: %zu MiB\n", triangles, unpacked, container.size(),
                     peak / kMiB);
+    }
+}
+
+// A script's triangles (CreatePolyData's arrays, as the call reads them):
+// the most whose model, with its collision copy, fits the weight limit
+// build within the rule, and three vertices more are refused from the
+// arrays' count before anything is copied or written (three million made
+// 520 MB of copies and image before the reader refused them).
+TEST(PolyMemory, ScriptTrianglesAtTheWeightLimitBuildWithinTheRuleAndThreeMoreAreRefusedFromTheirCount) {
+    using varrowengine::CPOLReader;
+    constexpr size_t kMost = CPOLReader::kMaxVertexWeight / (2 * (3 + CPOLReader::kTriangleWeight)) * 3;
+    surfacefactory::CreateSurfaceFactory();
+    varrowengine::CResourceManager manager(nullptr, surfacefactory::GetSurfaceFactory().Get(), graph::GetGraph().Get(),
+                                           nullptr, false);
+    ASSERT_TRUE(manager.Open("memory"));
+    varrowengine::CGameTextureCache textures(manager);
+    for (const size_t vertices : {kMost, kMost + 3}) {
+        testsupport::CFakeIntArray array;
+        array.items.assign(vertices, 128);
+        const varrowengine::SScriptTriangles arrays{&array, &array, &array, &array, &array, &array};
+        // The call's two steps, each measured: the arrays read, then the
+        // model made of what they gave (past the limit, of what they would
+        // have given).
+        std::vector<Vector3> positions;
+        std::vector<Vector4> colours;
+        size_t readPeak = 0;
+        bool read = false;
+        {
+            allocmeter::CPeakMeter meter;
+            read = varrowengine::ReadScriptTriangles(arrays, true, positions, colours);
+            readPeak = meter.PeakBytes();
+        }
+        if (!read) {
+            positions.assign(vertices, Vector3{});
+            colours.assign(vertices, Vector4{});
+        }
+        size_t buildPeak = 0;
+        bool built = false;
+        {
+            allocmeter::CPeakMeter meter;
+            built = manager.CreatePolyDataFromTriangles(positions, colours, true, textures).IsValid();
+            buildPeak = meter.PeakBytes();
+        }
+        EXPECT_EQ(read, vertices == kMost);
+        EXPECT_EQ(built, vertices == kMost);
+        const size_t peak = readPeak + buildPeak;
+        EXPECT_LE(peak, size_t(256'000'000)) << peak / kMiB << " MiB";
+        if (vertices != kMost) {
+            EXPECT_LT(readPeak, kMiB) << readPeak;
+            EXPECT_LT(buildPeak, kMiB) << buildPeak;
+        }
+        std::printf("%zu script vertices with their collision copy: %zu MiB\n", vertices, peak / kMiB);
     }
 }
 

@@ -524,6 +524,12 @@ void CPOLReader::ResolveBoneIndexes() {
 
 // ---- the image of script-made geometry
 
+uint64_t TrianglePolWeight(uint64_t positions, bool withCollision) {
+    // A count of array elements: far below an overflow.
+    const uint64_t objectWeight = positions + positions / 3 * CPOLReader::kTriangleWeight;
+    return withCollision ? 2 * objectWeight : objectWeight;
+}
+
 std::vector<uint8_t> MakeTrianglePolImage(const std::vector<Vector3>& positions, const std::vector<Vector4>& colours,
                                           bool withCollision) {
     static const char* const kObjectNames[] = {"mainmesh", "collision"};

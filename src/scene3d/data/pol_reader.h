@@ -262,4 +262,8 @@ private:
 std::vector<uint8_t> MakeTrianglePolImage(const std::vector<Vector3>& positions, const std::vector<Vector4>& colours,
                                           bool withCollision);
 
+// The weight the reader counts for that image of so many positions: each
+// object its positions, and a triangle's weight for every three.
+uint64_t TrianglePolWeight(uint64_t positions, bool withCollision);
+
 }  // namespace varrowengine

@@ -35,6 +35,9 @@ constexpr char kMotionExtension[] = "mot";
 static_assert(CMotionData::kMaxTracks == CPOLReader::kMaxBones);
 constexpr char kMotionMarker[] = "\\HasMotion";
 constexpr char kSoundExtension[] = ".wav";
+// What the refusal of a script's triangles names where a model's file
+// would stand.
+constexpr char kScriptTrianglesName[] = "CreatePolyData";
 
 // The form in which the archive lists names: '/' as '\', ASCII lowered.
 std::string ArchiveListedForm(const std::string& name) {
@@ -418,11 +421,20 @@ bool CResourceManager::ReplaceParticleDefinition(const std::string& name, const 
     return tree && effect.LoadFromTree(*tree);
 }
 
+bool CResourceManager::ScriptTrianglesWithinWeight(size_t positions, bool collision) {
+    const uint64_t weight = TrianglePolWeight(positions, collision);
+    const size_t limit = CPOLReader::WeightLimitFor(0);
+    if (weight <= limit) return true;
+    return ReportError(common::Format(ResourceText(EResourceText::PolTooManyVertices), kScriptTrianglesName,
+                                      static_cast<int>(std::min<uint64_t>(weight, INT32_MAX)),
+                                      static_cast<int>(limit), static_cast<int>(CPOLReader::kTriangleWeight)));
+}
+
 common::CInterfacePtr<CPolyData> CResourceManager::CreatePolyDataFromTriangles(const std::vector<Vector3>& vertices,
                                                                                const std::vector<Vector4>& colours,
                                                                                bool collision,
                                                                                CGameTextureCache& textures) {
-    if (colours.size() != vertices.size()) return {};
+    if (colours.size() != vertices.size() || !ScriptTrianglesWithinWeight(vertices.size(), collision)) return {};
     const std::vector<uint8_t> image = MakeTrianglePolImage(vertices, colours, collision);
     common::CInterfacePtr<CPolyData> object(new CPolyData(std::string(), nullptr));
     if (!object->Build(image.data(), image.size(), nullptr, std::string(), textures, *this, m_surfaceFactory.Get(),

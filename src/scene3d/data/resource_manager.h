@@ -280,9 +280,17 @@ public:
     // the new tree. False when the text gives no tree or the effect does
     // not load from it.
     bool ReplaceParticleDefinition(const std::string& name, const std::string& text, IParticleEffect& effect);
+    // Whether a model of so many of a script's positions (three a triangle,
+    // with the collision copy when asked) is within what a model may weigh;
+    // past it the refusal is reported, naming the call, before the
+    // positions or their image are made (a script's arrays of millions of
+    // positions made hundreds of MB of image only for the reader to refuse
+    // it).
+    static bool ScriptTrianglesWithinWeight(size_t positions, bool collision);
     // A model of the triangles (three positions each, a colour per position,
     // components 0 to 1), with the object "collision" when asked; never
-    // cached. Empty when the counts differ or it does not build.
+    // cached. Empty when the counts differ, they pass the weight
+    // (ScriptTrianglesWithinWeight) or it does not build.
     common::CInterfacePtr<CPolyData> CreatePolyDataFromTriangles(const std::vector<Vector3>& vertices,
                                                                  const std::vector<Vector4>& colours,
                                                                  bool collision, CGameTextureCache& textures);

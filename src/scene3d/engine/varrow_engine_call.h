@@ -21,6 +21,24 @@ class CApp;
 class CInstance;
 class CPluginScene;
 
+// The six arrays of CreatePolyData: positions from three float arrays,
+// colours (0 to 255) from three int arrays, one element of each a vertex.
+struct SScriptTriangles {
+    vant3vm::IVMArray* xs;
+    vant3vm::IVMArray* ys;
+    vant3vm::IVMArray* zs;
+    vant3vm::IVMArray* rs;
+    vant3vm::IVMArray* gs;
+    vant3vm::IVMArray* bs;
+};
+
+// Their vertices and colours (a missing element reads 0). False, and
+// nothing copied, when the colours are not as many as the positions or the
+// model would pass what one may weigh, which is reported
+// (CResourceManager::ScriptTrianglesWithinWeight).
+bool ReadScriptTriangles(const SScriptTriangles& arrays, bool collision, std::vector<Vector3>& vertices,
+                         std::vector<Vector4>& colours);
+
 struct SVarrowCall : vant3vm::SHLLCall {
     const SVarrowFunctionRow* row = nullptr;
     CApp* app = nullptr;

@@ -65,24 +65,46 @@ bool SaveLightParams(CInstance& instance, const std::string& fileName) {
 }
 
 bool CreatePolyData(SVarrowCall& call, CPluginScene& scene, CInstance& instance) {
-    vant3vm::IVMArray* xs = call.Array(2);
-    vant3vm::IVMArray* ys = call.Array(3);
-    vant3vm::IVMArray* zs = call.Array(4);
-    vant3vm::IVMArray* rs = call.Array(5);
-    vant3vm::IVMArray* gs = call.Array(6);
-    vant3vm::IVMArray* bs = call.Array(7);
-    std::vector<Vector3> vertices;
-    for (int32_t k = 0; k < CountOf(xs); ++k) vertices.push_back(Vector3{FloatAt(xs, k), FloatAt(ys, k), FloatAt(zs, k)});
-    std::vector<Vector4> colours;
-    for (int32_t k = 0; k < CountOf(rs); ++k)
-        colours.push_back(Vector4{static_cast<float>(IntAt(rs, k)) * kByteToUnit,
-                                  static_cast<float>(IntAt(gs, k)) * kByteToUnit,
-                                  static_cast<float>(IntAt(bs, k)) * kByteToUnit, 1.0f});
     CGameTextureCache* textures = scene.GetTextureCache();
     CResourceManager* manager = scene.GetResourceManager();
     if (!textures || !manager) return false;
-    return instance.CreatePolyData(vertices, colours, call.Bool(8), *textures, *manager);
+    const SScriptTriangles arrays{call.Array(2), call.Array(3), call.Array(4),
+                                  call.Array(5), call.Array(6), call.Array(7)};
+    const bool collision = call.Bool(8);
+    std::vector<Vector3> vertices;
+    std::vector<Vector4> colours;
+    if (!ReadScriptTriangles(arrays, collision, vertices, colours)) {
+        // Left empty, as a build that fails leaves it.
+        instance.Unload();
+        return false;
+    }
+    return instance.CreatePolyData(vertices, colours, collision, *textures, *manager);
 }
+
+}  // namespace
+
+bool ReadScriptTriangles(const SScriptTriangles& arrays, bool collision, std::vector<Vector3>& vertices,
+                         std::vector<Vector4>& colours) {
+    vertices.clear();
+    colours.clear();
+    // Refused from the counts, before anything is copied: unequal ones build
+    // nothing, and too many would only make an image for the reader to
+    // refuse.
+    const int32_t count = CountOf(arrays.xs);
+    if (CountOf(arrays.rs) != count || !CResourceManager::ScriptTrianglesWithinWeight(size_t(count), collision))
+        return false;
+    vertices.reserve(size_t(count));
+    colours.reserve(size_t(count));
+    for (int32_t k = 0; k < count; ++k) {
+        vertices.push_back(Vector3{FloatAt(arrays.xs, k), FloatAt(arrays.ys, k), FloatAt(arrays.zs, k)});
+        colours.push_back(Vector4{static_cast<float>(IntAt(arrays.rs, k)) * kByteToUnit,
+                                  static_cast<float>(IntAt(arrays.gs, k)) * kByteToUnit,
+                                  static_cast<float>(IntAt(arrays.bs, k)) * kByteToUnit, 1.0f});
+    }
+    return true;
+}
+
+namespace {
 
 bool GetViewHistogram(SVarrowCall& call, CPluginScene& scene) {
     vant3vm::IVMArray* counts = call.Array(1);

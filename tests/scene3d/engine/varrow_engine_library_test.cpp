@@ -2,6 +2,9 @@
 // and instance-slot functions.
 #include "varrow_script_fixture.h"
 
+#include <algorithm>
+
+#include "scene3d/data/pol_reader.h"
 #include "scene3d/data/poly_data.h"
 #include "varrow_row_roles.h"
 
@@ -124,6 +127,40 @@ TEST_F(VarrowEngineLibraryTest, TrianglesWithCollisionJoinTheSceneButGiveNoGroun
              {{128, 128}, std::vector<int32_t>(6, 128), std::vector<int32_t>(6, 128)});
     EXPECT_EQ(FloatGlobal(0), kFloatSentinel);
     EXPECT_FALSE(App().GetInstance(0, 0)->GetPolyData().IsValid());
+}
+
+// A script's triangles weigh what their model will: a vertex one unit, a
+// triangle ten, the collision copy as much again. Up to what a model may
+// weigh they build; past it they are refused from the arrays' count, with
+// a notice naming the call, and the instance is left empty.
+TEST_F(VarrowEngineLibraryTest, ScriptTrianglesBuildUpToWhatAModelMayWeighAndPastItAreRefusedFromTheirCount) {
+    const size_t limit = varrowengine::CPOLReader::WeightLimitFor(0);
+    // Three vertices and their triangle weigh 13 an object.
+    const size_t plain = limit / 13 * 3;
+    const size_t withCollision = limit / 26 * 3;
+    const auto floats = [](size_t n) {
+        std::vector<float> values(n);
+        for (size_t i = 0; i < n; ++i) values[i] = float(i % 3 == 1 ? 1 : 0) + float(i / 3) * 0.001f;
+        return values;
+    };
+    // xs and rs at the plain model's bound; ys and gs at the bound with the
+    // collision copy, zs and bs three vertices past it.
+    RunCalls({{{"0"}, "CreateInstance", {0}},
+              {{"0", "0", "@18", "@18", "@18", "@21", "@21", "@21", "0"}, "CreatePolyData", {1}},
+              {{"0", "0", "@18", "@18", "@18", "@21", "@21", "@21", "1"}, "CreatePolyData", {0}},
+              {{"0", "0", "@20", "@20", "@20", "@23", "@23", "@23", "0"}, "CreatePolyData", {1}},
+              {{"0", "0", "@19", "@19", "@19", "@22", "@22", "@22", "1"}, "CreatePolyData", {1}},
+              {{"0", "0", "@20", "@20", "@20", "@23", "@23", "@23", "1"}, "CreatePolyData", {0}}},
+             {floats(plain), floats(withCollision), floats(withCollision + 3)},
+             {std::vector<int32_t>(plain, 200), std::vector<int32_t>(withCollision, 200),
+              std::vector<int32_t>(withCollision + 3, 200)});
+    EXPECT_FALSE(App().GetInstance(0, 0)->GetPolyData().IsValid());
+    // Beside the machine's own notice that main ended.
+    const std::vector<std::string> notices = TakeNotices();
+    EXPECT_EQ(std::count_if(notices.begin(), notices.end(),
+                            [](const std::string& notice) { return notice.find("CreatePolyData") != std::string::npos; }),
+              2)
+        << ::testing::PrintToString(notices);
 }
 
 }  // namespace
