@@ -227,6 +227,15 @@ TEST(LogViewerSetting, ReadsBackOnlyWholeFiles) {
     wrong = image;
     wrong[0] = 'X';
     EXPECT_FALSE(lorrow::ParseWindowPosImage(wrong.data(), wrong.size(), pos));
+    // A file is read only up to its bound, 4,096 bytes, whatever follows the
+    // image in it.
+    for (const size_t size : {size_t{4096}, size_t{4097}}) {
+        std::string bytes(image.begin(), image.end());
+        bytes.resize(size, '\0');
+        dir.WriteFile(lorrow::kWindowPosFileName, bytes);
+        lorrow::SWindowPos read;
+        EXPECT_EQ(lorrow::ReadWindowPos(dir.InternalPath(), read), size == 4096) << size;
+    }
 }
 
 // The main system's callback registry as the viewer sees it.
