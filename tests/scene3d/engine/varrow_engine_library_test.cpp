@@ -157,10 +157,10 @@ TEST_F(VarrowEngineLibraryTest, ScriptTrianglesBuildUpToWhatAModelMayWeighAndPas
     EXPECT_FALSE(App().GetInstance(0, 0)->GetPolyData().IsValid());
     // Beside the machine's own notice that main ended.
     const std::vector<std::string> notices = TakeNotices();
-    EXPECT_EQ(std::count_if(notices.begin(), notices.end(),
-                            [](const std::string& notice) { return notice.find("CreatePolyData") != std::string::npos; }),
-              2)
-        << ::testing::PrintToString(notices);
+    const auto namesTheCall = [](const std::string& notice) {
+        return notice.find("CreatePolyData") != std::string::npos;
+    };
+    EXPECT_EQ(std::count_if(notices.begin(), notices.end(), namesTheCall), 2) << ::testing::PrintToString(notices);
 }
 
 }  // namespace
