@@ -78,7 +78,8 @@ struct SPlaying {
     partsengine::SDrawState record;
 };
 
-std::shared_ptr<partsengine::CFlatData> PlayerBenchFlat() {
+// Looping: a script layer jumps from the last frame back to the first.
+std::shared_ptr<partsengine::CFlatData> PlayerBenchFlat(bool looping = false) {
     static const bool ready = [] {
         partsengine::ResetGlobalProjection(1280, 720);
         return surfacefactory::CreateSurfaceFactory() && decodecg::CreateDecodeCG();
@@ -90,6 +91,13 @@ std::shared_ptr<partsengine::CFlatData> PlayerBenchFlat() {
     flattools::STimeLineSpec main;
     for (int l = 0; l < 50; ++l)
         main.layers.push_back(KeyedLayer("layer" + std::to_string(l), l % 5 == 0 ? "inner" : "picture", kFrames, l));
+    if (looping) {
+        main.layers.push_back({});
+        main.layers.back().kind = 5;
+        main.layers.back().name = "loop";
+        main.layers.back().frameCount = kFrames;
+        main.layers.back().scriptKeys = {{kFrames - 1, {{1, 0, ""}}}};
+    }
     w.AddTimeLine(main);
     flattools::STimeLineSpec inner;
     for (int l = 0; l < 4; ++l) inner.layers.push_back(KeyedLayer("inner" + std::to_string(l), "picture", 8, l));
@@ -169,6 +177,34 @@ void BM_FlatManyLayersCatchUp(benchmark::State& state) {
     state.counters["goal_ms"] = 50.0;
 }
 BENCHMARK(BM_FlatManyLayersCatchUp)->Arg(1000)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// The first update after the clock jumped range(0) seconds ahead (the
+// process stopped and continued), the 50-layer flat above at 50 frames a
+// second, looping, on a new player each time: a flat catches up a gap step
+// by step as it does a slow frame, at most the steps one update may take,
+// and skips the rest, so the update's time grows with the gap only up to
+// that bound.
+void BM_FlatUpdateAfterAGap(benchmark::State& state) {
+    const auto flat = PlayerBenchFlat(true);
+    if (!flat) {
+        state.SkipWithError("the flat could not be read");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto playing = std::make_unique<SPlaying>(flat);
+        playing->player.AddElapsed(int32_t(state.range(0) * 1000));
+        state.ResumeTiming();
+        playing->player.Update();
+        state.PauseTiming();
+        playing.reset();
+        state.ResumeTiming();
+    }
+    // What the gap asks for; an update of this flat takes at most about
+    // 5,700 (2^19 layer steps).
+    state.counters["steps_asked"] = double(state.range(0) * 50);
+}
+BENCHMARK(BM_FlatUpdateAfterAGap)->Arg(5)->Arg(60)->Arg(120)->Arg(600)->Unit(benchmark::kMillisecond);
 
 // A hostile shape: a script layer whose key at every frame jumps to the next
 // one, n frames on, then a frame without a key, and after it a key back to
