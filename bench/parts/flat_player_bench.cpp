@@ -29,6 +29,7 @@
 #include "parts/flat/flat_sprite.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/flat/flat_costly.h"
+#include "tools/flat/flat_scenes.h"
 #include "tools/flat/flat_writer.h"
 
 namespace {
@@ -52,12 +53,13 @@ flattools::SLayerSpec KeyedLayer(const std::string& name, const std::string& res
     return layer;
 }
 
-std::shared_ptr<partsengine::CFlatData> ReadBuilt(flattools::CFlatWriter& w) {
-    std::string file = w.Build();
+std::shared_ptr<partsengine::CFlatData> ReadFlatBytes(std::string file) {
     auto flat = std::make_shared<partsengine::CFlatData>();
     return partsengine::ReadFlatFile(*flat, reinterpret_cast<uint8_t*>(file.data()), int64_t(file.size())) ? flat
                                                                                                             : nullptr;
 }
+
+std::shared_ptr<partsengine::CFlatData> ReadBuilt(flattools::CFlatWriter& w) { return ReadFlatBytes(w.Build()); }
 
 // A player of the flat, its first frame shown.
 struct SPlaying {
@@ -179,13 +181,15 @@ void BM_FlatManyLayersCatchUp(benchmark::State& state) {
 BENCHMARK(BM_FlatManyLayersCatchUp)->Arg(1000)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // The first update after the clock jumped range(0) seconds ahead (the
-// process stopped and continued), the 50-layer flat above at 50 frames a
-// second, looping, on a new player each time: a flat catches up a gap step
+// process stopped and continued), on a new player each time: range(1) 0 the
+// 50-layer flat above at 50 frames a second, looping; 1 the end-to-end
+// game's looping flat of a picture and a jump. A flat catches up a gap step
 // by step as it does a slow frame, at most the steps one update may take,
 // and skips the rest, so the update's time grows with the gap only up to
 // that bound.
 void BM_FlatUpdateAfterAGap(benchmark::State& state) {
-    const auto flat = PlayerBenchFlat(true);
+    auto flat = PlayerBenchFlat(true);
+    if (flat && state.range(1) == 1) flat = ReadFlatBytes(flattools::LoopingFlat());
     if (!flat) {
         state.SkipWithError("the flat could not be read");
         return;
@@ -200,11 +204,13 @@ void BM_FlatUpdateAfterAGap(benchmark::State& state) {
         playing.reset();
         state.ResumeTiming();
     }
-    // What the gap asks for; an update of this flat takes at most about
-    // 5,700 (2^19 layer steps).
-    state.counters["steps_asked"] = double(state.range(0) * 50);
+    // What the gap asks for; an update takes at most about 5,700 steps of
+    // the 50-layer flat (2^19 layer steps), 65,536 of the small one.
+    state.counters["steps_asked"] = double(state.range(0)) * flat->Fps;
 }
-BENCHMARK(BM_FlatUpdateAfterAGap)->Arg(5)->Arg(60)->Arg(120)->Arg(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatUpdateAfterAGap)
+    ->ArgsProduct({{5, 60, 120, 600}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // A hostile shape: a script layer whose key at every frame jumps to the next
 // one, n frames on, then a frame without a key, and after it a key back to
