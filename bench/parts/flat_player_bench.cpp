@@ -29,6 +29,7 @@
 #include "parts/flat/flat_sprite.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/flat/flat_costly.h"
+#include "tools/flat/flat_scenes.h"
 #include "tools/flat/flat_writer.h"
 
 namespace {
@@ -52,12 +53,13 @@ flattools::SLayerSpec KeyedLayer(const std::string& name, const std::string& res
     return layer;
 }
 
-std::shared_ptr<partsengine::CFlatData> ReadBuilt(flattools::CFlatWriter& w) {
-    std::string file = w.Build();
+std::shared_ptr<partsengine::CFlatData> ReadFlatBytes(std::string file) {
     auto flat = std::make_shared<partsengine::CFlatData>();
     return partsengine::ReadFlatFile(*flat, reinterpret_cast<uint8_t*>(file.data()), int64_t(file.size())) ? flat
                                                                                                             : nullptr;
 }
+
+std::shared_ptr<partsengine::CFlatData> ReadBuilt(flattools::CFlatWriter& w) { return ReadFlatBytes(w.Build()); }
 
 // A player of the flat, its first frame shown.
 struct SPlaying {
@@ -78,7 +80,8 @@ struct SPlaying {
     partsengine::SDrawState record;
 };
 
-std::shared_ptr<partsengine::CFlatData> PlayerBenchFlat() {
+// Looping: a script layer jumps from the last frame back to the first.
+std::shared_ptr<partsengine::CFlatData> PlayerBenchFlat(bool looping = false) {
     static const bool ready = [] {
         partsengine::ResetGlobalProjection(1280, 720);
         return surfacefactory::CreateSurfaceFactory() && decodecg::CreateDecodeCG();
@@ -90,6 +93,13 @@ std::shared_ptr<partsengine::CFlatData> PlayerBenchFlat() {
     flattools::STimeLineSpec main;
     for (int l = 0; l < 50; ++l)
         main.layers.push_back(KeyedLayer("layer" + std::to_string(l), l % 5 == 0 ? "inner" : "picture", kFrames, l));
+    if (looping) {
+        main.layers.push_back({});
+        main.layers.back().kind = 5;
+        main.layers.back().name = "loop";
+        main.layers.back().frameCount = kFrames;
+        main.layers.back().scriptKeys = {{kFrames - 1, {{1, 0, ""}}}};
+    }
     w.AddTimeLine(main);
     flattools::STimeLineSpec inner;
     for (int l = 0; l < 4; ++l) inner.layers.push_back(KeyedLayer("inner" + std::to_string(l), "picture", 8, l));
@@ -169,6 +179,38 @@ void BM_FlatManyLayersCatchUp(benchmark::State& state) {
     state.counters["goal_ms"] = 50.0;
 }
 BENCHMARK(BM_FlatManyLayersCatchUp)->Arg(1000)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// The first update after the clock jumped range(0) seconds ahead (the
+// process stopped and continued), on a new player each time: range(1) 0 the
+// 50-layer flat above at 50 frames a second, looping; 1 the end-to-end
+// game's looping flat of a picture and a jump. A flat catches up a gap step
+// by step as it does a slow frame, at most the steps one update may take,
+// and skips the rest, so the update's time grows with the gap only up to
+// that bound.
+void BM_FlatUpdateAfterAGap(benchmark::State& state) {
+    auto flat = PlayerBenchFlat(true);
+    if (flat && state.range(1) == 1) flat = ReadFlatBytes(flattools::LoopingFlat());
+    if (!flat) {
+        state.SkipWithError("the flat could not be read");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto playing = std::make_unique<SPlaying>(flat);
+        playing->player.AddElapsed(int32_t(state.range(0) * 1000));
+        state.ResumeTiming();
+        playing->player.Update();
+        state.PauseTiming();
+        playing.reset();
+        state.ResumeTiming();
+    }
+    // What the gap asks for; an update takes at most about 5,700 steps of
+    // the 50-layer flat (2^19 layer steps), 65,536 of the small one.
+    state.counters["steps_asked"] = double(state.range(0)) * flat->Fps;
+}
+BENCHMARK(BM_FlatUpdateAfterAGap)
+    ->ArgsProduct({{5, 60, 120, 600}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // A hostile shape: a script layer whose key at every frame jumps to the next
 // one, n frames on, then a frame without a key, and after it a key back to

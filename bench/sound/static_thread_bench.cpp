@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -95,6 +96,50 @@ void BM_StaticLoopsOnTheRealClock(benchmark::State& state) { LoopsOnTheRealClock
 void BM_StreamLoopsOnTheRealClock(benchmark::State& state) { LoopsOnTheRealClock(state, true); }
 BENCHMARK(BM_StreamLoopsOnTheRealClock)->Arg(0)->Arg(16)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticLoopsOnTheRealClock)->Arg(0)->Arg(16)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The clock jumping range(0) seconds ahead in one step (the process stopped
+// and continued: the clocked output meets such a jump on the real clock as
+// on the virtual one) under 16 streamed sounds looping, the mix written to a
+// file: the processor time of the whole process for the step that follows,
+// the milliseconds of sound it mixed and the bytes it wrote. The gap is
+// heard as a pause: mixing it all made a minute's gap cost what a minute of
+// sound costs, written at once.
+void BM_ClockOutputStepAfterAJump(benchmark::State& state) {
+    const std::filesystem::path wav = std::filesystem::temp_directory_path() / "clock_jump_bench.wav";
+    const uint64_t jumpMs = static_cast<uint64_t>(state.range(0)) * 1000;
+    double mixedMs = 0, writtenBytes = 0;
+    for (auto _ : state) {
+        platform::clock::SetVirtual(true, 10000);
+        {
+            auto device = platform::audio::CAudioDevice::OpenClocked(wav.string());
+            CClockTimer timer;
+            common::CInterfacePtr<murrin::ISoundBufferFactory> factory(new murrin::CDirectSound(&timer, device));
+            auto buffers = StartLoops(*factory.Get(), 16, true);
+            platform::clock::Advance(100);
+            const uint64_t mixedBefore = device->Mixer().MixedFrames();
+            const auto bytesBefore = std::filesystem::file_size(wav);
+            platform::clock::SetVirtual(true, 10100 + jumpMs);
+            const double before = benchclock::ProcessorSeconds();
+            platform::clock::Advance(10);
+            state.SetIterationTime(benchclock::ProcessorSeconds() - before);
+            mixedMs += static_cast<double>(device->Mixer().MixedFrames() - mixedBefore) / 44.1;
+            writtenBytes += static_cast<double>(std::filesystem::file_size(wav) - bytesBefore);
+            for (auto& b : buffers) b->Stop();
+        }
+        platform::clock::SetVirtual(false);
+    }
+    std::filesystem::remove(wav);
+    state.counters["mixed_ms"] = mixedMs / static_cast<double>(state.iterations());
+    state.counters["written_bytes"] = writtenBytes / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ClockOutputStepAfterAJump)
+    ->Arg(5)
+    ->Arg(60)
+    ->Arg(120)
+    ->Arg(600)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

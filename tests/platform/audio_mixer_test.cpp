@@ -408,3 +408,48 @@ TEST(AudioMixer, ClockOutputWritesTheMixAsWav) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SClockJumpCase {
+    uint64_t jumpMs;
+    // What the mix holds of the step that ends 10 ms past the jump.
+    uint64_t mixedOfTheStepMs;
+};
+
+// The clock jumping ahead (the process stopped and continued) is heard as a
+// pause: the clock output mixes at most 250 ms of the step that follows, the
+// rest left out, and the sound goes on unbroken from where it stood.
+TEST(AudioMixer, ClockOutputLeavesOutAJumpOfTheClockAsAPause) {
+    const std::vector<SClockJumpCase> cases = {
+        {0, 10}, {200, 210}, {240, 250}, {250, 250}, {5000, 250}, {600000, 250},
+    };
+    std::vector<int16_t> tone(44100);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<int16_t>(std::lround(8000 * std::sin(2 * std::numbers::pi * 441.0 * i / 44100.0)));
+    for (const SClockJumpCase& c : cases) {
+        SCOPED_TRACE(c.jumpMs);
+        testsupport::CTempDir dir;
+        const std::string path = dir.Native("mix.wav");
+        platform::clock::SetVirtual(true, 1000);
+        {
+            auto device = CAudioDevice::OpenClocked(path);
+            auto buffer = MixerBufferWith(*device, {1, 44100, 16}, BytesOf16(tone));
+            buffer->SetVolume(-602);
+            buffer->Play(true);
+            platform::clock::Advance(100);
+            platform::clock::SetVirtual(true, 1100 + c.jumpMs);
+            platform::clock::Advance(10);
+            platform::clock::Advance(100);
+        }
+        platform::clock::SetVirtual(false);
+        testaudio::SWavPcm wav;
+        ASSERT_TRUE(testaudio::ReadWavFile(path, wav));
+        ASSERT_EQ(wav.samples.size(), 2 * (100 + c.mixedOfTheStepMs + 100) * 441 / 10);
+        const auto left = testaudio::ChannelOf(wav.samples, 2, 0);
+        EXPECT_EQ(testaudio::DominantFrequency(left, 44100, 300, 600, 1), 441);
+        EXPECT_NEAR(testaudio::SineAmplitude(left), 4000, 10);
+    }
+}
+
+}  // namespace

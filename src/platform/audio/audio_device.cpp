@@ -61,6 +61,7 @@ public:
         // A clock set back (a test switching clocks) restarts the count here.
         if (nowMs < m_startMs || (nowMs - m_startMs) * kMixRate / 1000 < m_doneFrames)
             m_startMs = nowMs - std::min<uint64_t>(nowMs, m_doneFrames * 1000 / kMixRate);
+        DropGapBefore(nowMs);
         const uint64_t target = (nowMs - m_startMs) * kMixRate / 1000;
         int16_t chunk[kMixStepFrames * 2];
         while (m_doneFrames < target) {
@@ -72,6 +73,24 @@ public:
     }
 
 private:
+    // A clock that jumped ahead (the process stopped and continued, the
+    // machine swapping) is heard as a pause, as a sound card's is: the mix
+    // goes on from where it stood, with at most kClockMixMostCatchUpMs of
+    // the gap mixed, rather than every minute of it mixed and written at
+    // once.
+    void DropGapBefore(uint64_t nowMs) {
+        const uint64_t doneMs = m_startMs + m_doneFrames * 1000 / kMixRate;
+        if (nowMs <= doneMs + kClockMixMostCatchUpMs) return;
+        const uint64_t droppedMs = nowMs - doneMs - kClockMixMostCatchUpMs;
+        m_startMs += droppedMs;
+        if (!m_gapTold) {
+            m_gapTold = true;
+            ReportAudio("the clock jumped " + std::to_string(droppedMs + kClockMixMostCatchUpMs) +
+                        " ms ahead; the mix goes on from where it stood, the gap left out as a pause (later gaps "
+                        "are not told)");
+        }
+    }
+
     // On the real clock this thread keeps the mix up with time; on the
     // virtual clock the clock's own moves do (MixOnClockAdvance).
     void RunClockOutput() {
@@ -89,6 +108,7 @@ private:
     std::mutex m_pumpLock;
     uint64_t m_startMs = 0;
     uint64_t m_doneFrames = 0;
+    bool m_gapTold = false;
     CWavFileWriter m_wav;
     std::mutex m_waitLock;
     std::condition_variable m_wake;

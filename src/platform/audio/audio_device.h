@@ -20,6 +20,11 @@
 
 namespace platform::audio {
 
+// The most of a jump of the clock that the clock output mixes: 25 mix
+// periods, past what a busy system delays its thread by. The rest of a longer
+// gap is left out as a pause.
+inline constexpr uint64_t kClockMixMostCatchUpMs = 250;
+
 class IAudioOutput {
 public:
     virtual ~IAudioOutput() = default;
