@@ -199,9 +199,9 @@ void StopStaticPass(SStaticBufferCore& core) {
 }
 
 // Bytes of play after which a pass that has not reported its end is given
-// up: 100 ms past the sound.
-uint32_t StaticGiveUpBytes(SStaticBufferCore& core, IWaveFormat& format, uint32_t cursor) {
-    return core.size + MsToBytes(format, 100) - cursor;
+// up: 100 ms past the sound, from where the pass started.
+uint32_t StaticGiveUpBytes(SStaticBufferCore& core, IWaveFormat& format, uint32_t passStart) {
+    return core.size + MsToBytes(format, 100) - std::min<uint32_t>(passStart, core.size);
 }
 
 // How long a pass lasts on the clock without a device.
@@ -211,27 +211,58 @@ uint32_t StaticPassMs(const SStaticBufferCore& core) { return std::max(core.leng
 // without a device until the pass's end, with one until the pass would be
 // given up. Stalled, the play time stands still, and only the buffer's
 // answering again (a signal) moves things on.
-uint32_t StaticWaitMs(SStaticBufferCore& core, IWaveFormat& format, uint32_t cursor, uint32_t elapsed) {
+uint32_t StaticWaitMs(SStaticBufferCore& core, IWaveFormat& format, uint32_t passStart, uint32_t elapsed) {
     if (core.stallStart != -1) return kBufferUntimedWaitMs;
     const uint32_t due =
-        core.device ? BytesToMsRoundUp(format, StaticGiveUpBytes(core, format, cursor)) : StaticPassMs(core);
+        core.device ? BytesToMsRoundUp(format, StaticGiveUpBytes(core, format, passStart)) : StaticPassMs(core);
     return BufferWaitMs(due, elapsed);
 }
 
+// What the play thread of a counted play keeps from wake to wake.
+struct SStaticCountedPlay {
+    // The ring's byte the pass started at: where the first was sought to,
+    // the start for the passes after it.
+    uint32_t passStart = 0;
+    // The play cursor when the clock was last set by it.
+    uint32_t lastCursor = 0;
+    int32_t passes = 0;
+    bool stalled = false;
+    uint32_t waitMs = 0;
+};
+
+// The play time as the device played it: a clock that jumped ahead (the
+// process stopped and continued, the device's output leaving the gap out as
+// a pause) is set back to the cursor, so that the pass is not given up for
+// time it never played. Only a cursor that moved since the last look counts:
+// one standing still lets the clock run on to the give-up.
+uint32_t StaticPlayedMs(SStaticBufferCore& core, IWaveFormat& format, SStaticCountedPlay& play, uint32_t elapsed) {
+    uint32_t cursor = 0;
+    {
+        thread::CCriticalLock lock(core.lock);
+        if (!core.buffer || !core.buffer->GetCurrentPosition(&cursor, nullptr)) return elapsed;
+    }
+    if (cursor == play.lastCursor || cursor < play.passStart) return elapsed;
+    play.lastCursor = cursor;
+    const uint32_t played = BytesToMs(format, cursor - play.passStart);
+    if (played >= elapsed) return elapsed;
+    core.startTime = static_cast<int32_t>(core.Now() - played);
+    return played;
+}
+
 // One wake of a counted play: on a signal (stop, the pass's end, the
-// buffer's answering changed) or at the time waitMs names. False once the
-// play is over; waitMs is then the next wait.
-bool StaticCountedStep(SStaticBufferCore& core, uint32_t cursor, int32_t& passes, bool& stalled, uint32_t& waitMs) {
-    const int signal = core.signals.WaitAny({kStaticStopSignal, kStaticEndSignal, kStaticStatusSignal}, waitMs);
+// buffer's answering changed) or at the time play.waitMs names. False once
+// the play is over; play.waitMs is then the next wait.
+bool StaticCountedStep(SStaticBufferCore& core, SStaticCountedPlay& play) {
+    const int signal = core.signals.WaitAny({kStaticStopSignal, kStaticEndSignal, kStaticStatusSignal}, play.waitMs);
     if (signal == static_cast<int>(kStaticStopSignal)) return false;
     if (signal == static_cast<int>(kStaticEndSignal)) {
-        if (stalled) {
+        if (play.stalled) {
             // The end that a stalled buffer reports is not a pass.
-            stalled = false;
+            play.stalled = false;
             return true;
         }
-        ++passes;
-        if (passes >= core.loopCount) return false;
+        ++play.passes;
+        if (play.passes >= core.loopCount) return false;
         if (core.device) {
             thread::CCriticalLock lock(core.lock);
             if (core.buffer) {
@@ -240,10 +271,12 @@ bool StaticCountedStep(SStaticBufferCore& core, uint32_t cursor, int32_t& passes
                 core.buffer->Play(false);
             }
         }
+        play.passStart = 0;
+        play.lastCursor = 0;
         core.startTime = static_cast<int32_t>(core.Now());
     }
-    if (AccountStaticStall(core)) stalled = true;
-    const uint32_t elapsed = core.Now() - static_cast<uint32_t>(core.startTime.load());
+    if (AccountStaticStall(core)) play.stalled = true;
+    uint32_t elapsed = core.Now() - static_cast<uint32_t>(core.startTime.load());
     // Without a device the passes are timed by the clock, a millisecond
     // at least: a sound shorter than that would end a pass at every wake,
     // and a count of millions would keep the thread busy that many times
@@ -253,8 +286,11 @@ bool StaticCountedStep(SStaticBufferCore& core, uint32_t cursor, int32_t& passes
     common::CInterfacePtr<IWaveFormat> format = core.format;
     if (!format.IsValid()) return false;
     // A pass that runs 100 ms past the sound without its end ends the thread.
-    if (MsToBytes(*format.Get(), elapsed) >= StaticGiveUpBytes(core, *format.Get(), cursor)) return false;
-    waitMs = StaticWaitMs(core, *format.Get(), cursor, elapsed);
+    const uint32_t giveUp = StaticGiveUpBytes(core, *format.Get(), play.passStart);
+    if (core.device && !play.stalled && MsToBytes(*format.Get(), elapsed) >= giveUp)
+        elapsed = StaticPlayedMs(core, *format.Get(), play, elapsed);
+    if (MsToBytes(*format.Get(), elapsed) >= giveUp) return false;
+    play.waitMs = StaticWaitMs(core, *format.Get(), play.passStart, elapsed);
     return true;
 }
 
@@ -282,14 +318,12 @@ void PlayStaticPasses(const std::shared_ptr<SStaticBufferCore>& core) {
         StopStaticPass(*core);
         return;
     }
-    uint32_t cursor = 0;
-    if (!StartStaticPass(*core, &cursor)) return;
-    int32_t passes = 0;
-    bool stalled = false;
-    // The first wake looks for a buffer already stalled, and for a sound
-    // over before it started.
-    uint32_t waitMs = 0;
-    while (StaticCountedStep(*core, cursor, passes, stalled, waitMs)) {
+    SStaticCountedPlay play;
+    if (!StartStaticPass(*core, &play.passStart)) return;
+    play.lastCursor = play.passStart;
+    // The first wake (waitMs 0) looks for a buffer already stalled, and for
+    // a sound over before it started.
+    while (StaticCountedStep(*core, play)) {
     }
     StopStaticPass(*core);
 }

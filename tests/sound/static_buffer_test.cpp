@@ -144,6 +144,49 @@ TEST(SoundStaticBuffer, StallsDoNotCountAsPlayTime) {
     }
 }
 
+// A counted pass is given up 100 ms past its sound when its end never
+// comes, timed by the clock; but a clock that jumped ahead of what the
+// device played (the process stopped and continued: the output leaves the
+// gap out as a pause), or a pass after one that started where the sound was
+// sought to, is no pass run over: both play on to their ends.
+TEST(SoundStaticBuffer, CountedPassesPlayWhatTheDevicePlaysWhateverTheClockDid) {
+    struct SCase {
+        const char* what;
+        uint32_t frames;
+        uint32_t seekMs;
+        uint32_t firstMs;   // the first pass's play
+        uint32_t secondMs;  // the second's, before
+        uint32_t jumpMs;    // the clock alone
+    };
+    const SCase cases[] = {
+        {"a jump of a minute in the second pass", 4410, 0, 100, 60, 60000},
+        {"a second pass after a first sought to past the margin", 13230, 200, 100, 260, 0},
+        {"a jump early in a second pass after a first sought to", 13230, 200, 100, 150, 60000},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTestSoundDevice device;
+        auto f = IndexedSource(c.frames);
+        auto buffer = LoadedStatic(device, f);
+        const uint32_t length = c.frames / 441 * 10;
+        if (c.seekMs) ASSERT_TRUE(buffer->Seek(c.seekMs));
+        buffer->SetLoopCount(2);
+        ASSERT_TRUE(buffer->Play());
+        ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
+        device.Advance(c.firstMs);  // the first pass's end
+        ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1 && buffer->GetPosition() == 0; }));
+        const size_t at = device.Output().Samples().size() / 2;
+        device.Advance(c.secondMs);
+        device.timer.now += c.jumpMs;
+        // Past when the play thread looks again, its give-up due.
+        std::this_thread::sleep_for(std::chrono::milliseconds(length + 300));
+        EXPECT_TRUE(buffer->IsPlaying());
+        device.Advance(length - c.secondMs);
+        ASSERT_TRUE(WaitUntil([&] { return !buffer->IsPlaying(); }));
+        EXPECT_EQ(MixedLeft(device, at, c.frames), Indices(1, static_cast<int>(c.frames)));
+    }
+}
+
 TEST(SoundStaticBuffer, FillFailuresPlayNothing) {
     soundtest::CSoundCapture capture;  // also takes the no-device notice
     CTestSoundDevice device;
