@@ -554,6 +554,42 @@ TEST(FsKnownFolders, DocumentsComeFromUserDirsOrHome) {
     EXPECT_FALSE(fs::GetDocumentsFolder(native));
 }
 
+// user-dirs.dirs is read only as a plain file within its bound: a pipe in
+// its place waited for a writer for ever, and a link to /dev/zero was read
+// as one endless line. What is refused reads as no file.
+TEST(FsKnownFolders, UserDirsIsReadOnlyAsAPlainFileWithinItsBound) {
+    CTempDir dir;
+    CScopedEnv home("HOME", dir.NativePath().c_str());
+    CScopedEnv config("XDG_CONFIG_HOME", dir.Native("cfg").c_str());
+    const std::string line = "XDG_DOCUMENTS_DIR=\"$HOME/named\"\n";
+    const auto padded = [&](int64_t bytes) { return std::string(size_t(bytes) - line.size() - 1, '#') + "\n" + line; };
+    const std::string file = dir.Native("cfg/user-dirs.dirs");
+    struct SCase {
+        const char* what;
+        std::string bytes;  // a plain file of these bytes, unless `make` puts something else there
+        void (*make)(const std::string& native);
+        const char* documents;
+    } const cases[] = {
+        {"at the bound", padded(fs::kMaxUserDirsBytes), nullptr, "named"},
+        {"past the bound", padded(fs::kMaxUserDirsBytes + 1), nullptr, "Documents"},
+        {"a pipe", "", [](const std::string& native) { ASSERT_EQ(::mkfifo(native.c_str(), 0600), 0); }, "Documents"},
+        {"a link to /dev/zero", "",
+         [](const std::string& native) { ASSERT_EQ(::symlink("/dev/zero", native.c_str()), 0); }, "Documents"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(file.c_str());
+        dir.MakeFolder("cfg");
+        if (c.make)
+            c.make(file);
+        else
+            dir.WriteFile("cfg/user-dirs.dirs", c.bytes);
+        std::string native;
+        ASSERT_TRUE(fs::GetDocumentsFolder(native, false));
+        EXPECT_EQ(native, dir.Native(c.documents));
+    }
+}
+
 TEST(FsKnownFolders, AppDataComesFromXdgDataHomeOrHome) {
     CTempDir dir;
     CScopedEnv home("HOME", dir.NativePath().c_str());

@@ -81,7 +81,7 @@ TEST(ServicesRegistry, OnlyAPlainFileWithinItsBoundIsRead) {
         const char* refused;
     } const cases[] = {
         {"at the bound", padded(ps::kMaxRegistryFileBytes), nullptr, true, ""},
-        {"past the bound", padded(ps::kMaxRegistryFileBytes + 1), nullptr, false, "larger than 1 MiB"},
+        {"past the bound", padded(ps::kMaxRegistryFileBytes + 1), nullptr, false, "larger than 1048576 bytes"},
         {"missing", "", [](const std::string&) {}, false, ""},
         {"a link that leads nowhere", "",
          [](const std::string& native) { ASSERT_EQ(::symlink((native + ".gone").c_str(), native.c_str()), 0); },

@@ -1,11 +1,5 @@
 #include "platform/services/registry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "platform/fs/descriptor_io.h"
@@ -80,36 +74,6 @@ std::vector<std::string> SectionKeys(std::string_view text) {
     return keys;
 }
 
-// The file's text, read without waiting on a pipe and never past the bound
-// (a file that grows while it is read included). Missing, it reads as empty
-// and is told nowhere; a file there that is refused leaves why in `refused`.
-bool ReadSmallFile(const std::string& path, std::string& text, std::string* refused) {
-    text.clear();
-    const auto refuse = [&](const char* why) {
-        if (refused) *refused = why;
-        return false;
-    };
-    const int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (opened < 0) return errno == ENOENT || errno == ENOTDIR ? false : refuse(std::strerror(errno));
-    const int fd = fs::KeepRegularFile(opened);
-    if (fd < 0) return refuse("not a plain file");
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size > kMaxRegistryFileBytes) {
-        ::close(fd);
-        return refuse("larger than 1 MiB");
-    }
-    text.resize(static_cast<size_t>(st.st_size) + 1);
-    const int64_t n = fs::ReadFully(fd, text.data(), text.size(), 0);
-    ::close(fd);
-    if (n < 0) return refuse(std::strerror(errno));
-    if (n > kMaxRegistryFileBytes) {
-        text.clear();
-        return refuse("larger than 1 MiB");
-    }
-    text.resize(static_cast<size_t>(n));
-    return true;
-}
-
 }  // namespace
 
 std::string RegistryFilePath() {
@@ -136,7 +100,7 @@ RegistryKeyHandle OpenRegistryKey(RegistryRoot root, std::string_view subKey, st
     if (refused) refused->clear();
     const std::string file = RegistryFilePath();
     std::string text;
-    if (!file.empty()) ReadSmallFile(file, text, refused);
+    if (!file.empty()) fs::ReadSmallPlainFile(file, kMaxRegistryFileBytes, text, refused);
     return OpenRegistryKeyIn(text, root, subKey);
 }
 
