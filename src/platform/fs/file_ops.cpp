@@ -257,6 +257,12 @@ bool GetFileStatus(const std::string& internalPath, SFileStatus& out) {
     return true;
 }
 
+bool IsSymbolicLink(const std::string& internalPath) {
+    const std::string native = ToNativePath(internalPath);
+    struct stat lst;
+    return !native.empty() && ::lstat(native.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+}
+
 bool ListDirectory(const std::string& internalFolder, std::vector<SDirectoryEntry>& out) {
     out.clear();
     const std::string native = ToNativePath(internalFolder);

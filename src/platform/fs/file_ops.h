@@ -32,6 +32,8 @@ inline bool SameFileVersion(const SFileStatus& a, const SFileStatus& b) {
 
 // False when the entry does not exist or a link leads nowhere.
 bool GetFileStatus(const std::string& internalPath, SFileStatus& out);
+// The entry itself is a symbolic link, whether or not it leads anywhere.
+bool IsSymbolicLink(const std::string& internalPath);
 
 struct SDirectoryEntry {
     std::string name;  // internal form
