@@ -215,9 +215,9 @@ bool ReplaceWithTemporary(int fd, bool written, const std::string& temp, const s
         return false;
     }
     LiveTemporaries().Remove(temp);
-    ForgetFolderOf(native);
     const std::string folder = NativeParentOf(native);
     SweepDeadTemporaries(folder, NameOf(native));
+    ForgetFolderOf(native);
     SyncFolder(folder);
     return true;
 }
