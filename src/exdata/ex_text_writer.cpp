@@ -13,9 +13,9 @@
 #include "exdata/define_type.h"
 #include "exdata/ex_text_analyser.h"
 #include "exdata/parse_log.h"
+#include "foundation/filesystem.h"
 #include "foundation/interface.h"
 #include "foundation/strings.h"
-#include "platform/fs/file_ops.h"
 
 namespace exfile {
 
@@ -273,7 +273,7 @@ bool WriteEXTextFile(const CDefineDataFactory& set, const std::string& path) {
     if (!WriteEXText(set, text)) return false;
     // Written whole or not at all: a cut file would fail its next load and
     // be saved over with what little that load kept.
-    return platform::fs::WriteFileAtomic(path, text.data(), text.size());
+    return filesystem::WriteFileWhole(path, text.data(), text.size());
 }
 
 bool CDefineDataFactory::WriteText(IString* out) const {

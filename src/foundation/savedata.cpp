@@ -1,6 +1,8 @@
 #include "foundation/savedata.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "foundation/filesystem.h"
@@ -10,6 +12,7 @@
 #include "foundation/messages.h"
 #include "foundation/named_path.h"
 #include "foundation/strings.h"
+#include "foundation/told_lines.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 
@@ -55,6 +58,27 @@ bool LandsOnAnotherSavesCopy(const std::string& name, const std::string& copyPat
     const std::string written = common::GetFileName(normalised);
     if (found == written) return false;
     return SaveFileKey(common::GetFolderPart(normalised) + found) != SaveFileKey(name);
+}
+
+// Lines about what stands in a save's place, told once a path until the
+// file there reads: a script asking at every frame whether a slot exists
+// would otherwise grow the log for as long as the game runs.
+common::CToldLines& ToldPlaces() {
+    static common::CToldLines told;
+    return told;
+}
+
+void TellPlace(const std::string& path, const std::string& why) {
+    const std::string line = filesystem::PrintablePath(path) + ": cannot be read: " + why;
+    if (ToldPlaces().First(path, line)) WriteLogLine(line);
+}
+
+// What stands in a save's place that no save can be read from: a folder or
+// a link that leads nowhere, told as such; empty for nothing at all or a file.
+std::string NoSaveFileThere(const std::string& path, platform::fs::SFileStatus& status, bool& found) {
+    found = platform::fs::GetFileStatus(path, status);
+    if (!found) return platform::fs::IsSymbolicLink(path) ? "a link that leads nowhere" : "";
+    return status.isDirectory ? "a folder" : "";
 }
 
 }  // namespace
@@ -110,13 +134,36 @@ bool WriteSaveFile(const std::string& name, const std::vector<uint8_t>& bytes) {
 
 bool ReadSaveFile(const std::string& name, std::vector<uint8_t>& bytes) {
     std::string path;
-    return SavePath(name, path) && filesystem::ReadFileAll(path, bytes);
+    if (!SavePath(name, path)) return false;
+    platform::fs::SFileStatus status;
+    bool found = false;
+    std::string why = NoSaveFileThere(path, status, found);
+    // A link is followed only as far as the save folder: a save that leads
+    // elsewhere (a downloaded folder of saves, say) would read whatever file
+    // it names.
+    if (found && status.isSymlink && !platform::fs::IsSameOrInside(path, mainsystem::GetSaveFolder()))
+        why = "a link that leads out of the save folder";
+    errno = 0;
+    if (why.empty() && filesystem::ReadFileAll(path, bytes)) {
+        ToldPlaces().Forget(path);
+        return true;
+    }
+    const int error = errno;
+    bytes.clear();
+    if (why.empty() && found)
+        why = !status.isRegular ? "not a plain file" : std::strerror(error != 0 ? error : EIO);
+    if (!why.empty()) TellPlace(path, why);
+    return false;
 }
 
 bool SaveFileExists(const std::string& name) {
     std::string path;
+    if (!SavePath(name, path)) return false;
     platform::fs::SFileStatus status;
-    return SavePath(name, path) && platform::fs::GetFileStatus(path, status) && !status.isDirectory;
+    bool found = false;
+    const std::string why = NoSaveFileThere(path, status, found);
+    if (!why.empty()) TellPlace(path, why);
+    return found && !status.isDirectory;
 }
 
 std::string SaveFileKey(const std::string& name) {

@@ -58,7 +58,14 @@ common::CInterfacePtr<ISaveData> CreateSaveData();
 // refused name, all fail, except that deleting without a save folder succeeds:
 // there is no file to delete.
 bool WriteSaveFile(const std::string& name, const std::vector<uint8_t>& bytes);
+// A link in the file's place is followed only to a file inside the save
+// folder. What stands there and cannot be read (a folder, a link that leads
+// nowhere or out of the save folder, no plain file, a system error) is told
+// in a line "<path>: cannot be read: <why>", once for each path until a read
+// of it succeeds; a missing file is told nowhere.
 bool ReadSaveFile(const std::string& name, std::vector<uint8_t>& bytes);
+// A folder or a link that leads nowhere in the file's place is no file, and
+// is told as ReadSaveFile tells it.
 bool SaveFileExists(const std::string& name);
 // The file a name reaches, the same for every spelling of it ("." names,
 // doubled separators, the letter case the file layer resolves); empty

@@ -158,7 +158,7 @@ bool CSerializer::Write(const std::string& name, const std::vector<uint8_t>& byt
     if (bytes.size() > size_t(INT_MAX)) return false;
     // A crash or a full disk mid-write must leave the old file whole, as with
     // every other save.
-    return platform::fs::WriteFileAtomic(path, bytes.data(), bytes.size());
+    return filesystem::WriteFileWhole(path, bytes.data(), bytes.size());
 }
 
 bool CSerializer::Read(const std::string& name, std::vector<uint8_t>& bytes) {

@@ -20,6 +20,7 @@
 #include "exdata/ex_text_writer.h"
 #include "exdata/ex_writer_library.h"
 #include "foundation/strings.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/vm_fixture.h"
 #include "tools/ex/ex_binary_writer.h"
@@ -298,12 +299,19 @@ TEST(EXTextWriter, ASaveThatCannotBeWrittenWholeLeavesTheOldFile) {
         untidy::Cell(table, true, untidy::kInt, static_cast<float>(row));
         untidy::Cell(table, false, untidy::kString, 0, "a row of the document that takes room");
     }
+    testsupport::CLogCapture log;
     {
         testsupport::CFileSizeLimit limit(64 * 1024);
         EXPECT_FALSE(exfile::WriteEXTextFile(set, dir.Internal("doc.txt")));
     }
     EXPECT_EQ(dir.ReadFile("doc.txt"), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.NativePath()), {}), 1);
+    // The failure was silent: it is told in a line naming the file and the
+    // system's reason, as for a folder in the file's place.
+    dir.MakeFolder("folder.txt");
+    EXPECT_FALSE(exfile::WriteEXTextFile(set, dir.Internal("folder.txt")));
+    EXPECT_EQ(log.All(), dir.Native("doc.txt") + ": cannot be written: File too large\n" + dir.Native("folder.txt") +
+                             ": cannot be written: Is a directory\n");
     // Without the limit the same save goes through, and reads back.
     ASSERT_TRUE(exfile::WriteEXTextFile(set, dir.Internal("doc.txt")));
     EXPECT_GT(dir.ReadFile("doc.txt").size(), 135u * 1024);

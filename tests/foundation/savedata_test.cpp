@@ -1,5 +1,8 @@
 #include "foundation/savedata.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "support/fake_main_system.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -138,6 +142,55 @@ TEST_F(SaveDataTest, AFailedWriteLogsThePathAndTheSystemsReason) {
     }
     ResetOutputLog();
     mainsystem::SetMainSystem(nullptr);
+}
+
+// What stands in a save's place and cannot be read said nothing: the game
+// went on as if there were no save. It is now told in a line naming it, once
+// however often it is asked about; a link leading out of the save folder is
+// not followed, and a save written there replaces the link, never what it
+// leads to.
+TEST_F(SaveDataTest, WhatStandsInASavesPlaceAndCannotBeReadIsToldOnce) {
+    testsupport::CLogCapture log;
+    m_dir.WriteFile("outside.sav", "outside");
+    m_dir.WriteFile("user/Save/inside.sav", "inside");
+    const auto link = [&](const std::string& to, const char* name) {
+        ASSERT_EQ(::symlink(to.c_str(), m_dir.Native(std::string("user/Save/") + name).c_str()), 0);
+    };
+    m_dir.MakeFolder("user/Save/folder.sav");
+    link(m_dir.Native("gone.sav"), "nowhere.sav");
+    link(m_dir.Native("outside.sav"), "out.sav");
+    link(m_dir.Native("user/Save/inside.sav"), "in.sav");
+    ASSERT_EQ(::mkfifo(m_dir.Native("user/Save/pipe.sav").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        bool exists;
+        const char* read;  // null when the read fails
+        const char* why;   // empty when nothing is told
+    } cases[] = {
+        {"folder.sav", false, nullptr, "a folder"},
+        {"nowhere.sav", false, nullptr, "a link that leads nowhere"},
+        {"out.sav", true, nullptr, "a link that leads out of the save folder"},
+        {"pipe.sav", true, nullptr, "not a plain file"},
+        {"in.sav", true, "inside", ""},
+        {"missing.sav", false, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.log.texts.clear();
+        const std::string told = m_dir.NativePath() + "/user/Save/" + c.name + ": cannot be read: " + c.why + "\n";
+        // A loader asks whether the file exists first, and reads only then.
+        for (int ask = 0; ask < 3; ++ask) EXPECT_EQ(SaveFileExists(c.name), c.exists);
+        EXPECT_EQ(log.All(), *c.why && !c.exists ? told : "");
+        for (int ask = 0; ask < 3; ++ask) {
+            Bytes bytes{'x'};
+            EXPECT_EQ(ReadSaveFile(c.name, bytes), c.read != nullptr);
+            EXPECT_EQ(bytes, ToBytes(c.read ? c.read : ""));
+        }
+        EXPECT_EQ(log.All(), *c.why ? told : "");
+    }
+    ASSERT_TRUE(WriteSaveFile("out.sav", ToBytes("saved")));
+    EXPECT_EQ(m_dir.ReadFile("user/Save/out.sav"), "saved");
+    EXPECT_EQ(m_dir.ReadFile("outside.sav"), "outside");
 }
 
 // A file kept aside after a failed load is never replaced by the next one

@@ -1,5 +1,8 @@
 // The smaller wrappers: font, clipboard, registry key, compiled-in resources
 // and loaded-module look-up.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +15,7 @@
 #include "foundation/win32only/resource.h"
 #include "platform/services/resources.h"
 #include "support/fake_main_system.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -66,6 +70,35 @@ TEST(Win32OnlyRegistry, OpenFindsKeysOfTheRegistryFile) {
     EXPECT_TRUE(key.IsOpen());
     EXPECT_FALSE(key.Open(win32only::HKEY_CURRENT_USER, "SOFTWARE\\BrimwellGames"));
     EXPECT_FALSE(key.IsOpen());
+}
+
+// A registry file that is there and refused (a pipe here) is told once in a
+// line naming it, not at each key asked for; once it reads, a refusal later
+// is told again.
+TEST(Win32OnlyRegistry, ARefusedFileIsToldOnceInALineNamingIt) {
+    testsupport::CTempDir config;
+    testsupport::CScopedEnv env("XDG_CONFIG_HOME", config.NativePath().c_str());
+    config.MakeFolder("tovar");
+    const std::string file = config.Native("tovar/registry.ini");
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    testsupport::CLogCapture log;
+    const auto lines = [&](bool opens) {
+        win32only::CRegistry key;
+        for (int ask = 0; ask < 3; ++ask)
+            EXPECT_EQ(key.Open(win32only::HKEY_CURRENT_USER, "SOFTWARE\\Brimwell"), opens);
+        const std::string all = log.All();
+        log.log.texts.clear();
+        return all;
+    };
+    const std::string told = file + ": cannot be read: not a plain file\n";
+    EXPECT_EQ(lines(false), told);
+    EXPECT_EQ(lines(false), "");
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    config.WriteFile("tovar/registry.ini", "[HKEY_CURRENT_USER\\SOFTWARE\\Brimwell]\n");
+    EXPECT_EQ(lines(true), "");
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(lines(false), told);
 }
 
 const uint8_t kVertexShader[] = {0xDE, 0xAD};

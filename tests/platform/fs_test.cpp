@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -350,6 +352,100 @@ TEST(FsAtomicWrite, FailedWriteLeavesOldFileAndNoTemporaryFile) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"folder.dat", "s.dat"}));
 }
 
+// A writer killed part way leaves its temporary file; a player whose game
+// is killed now and then found the save folder filling with dead copies.
+// The next write of the same file takes away those no living writer holds,
+// and nothing else: a name off the pattern, another file's, a folder or a
+// link of the pattern, and the files of writers still at work stay.
+TEST(FsAtomicWrite, TheNextWriteTakesAwayTheTemporaryFilesOfKilledWriters) {
+    CTempDir dir;
+    const std::string save = dir.Internal("s.dat");
+    ASSERT_TRUE(fs::WriteFileAtomic(save, "old", 3));
+    // A writer in another process, stopped after its first piece; killed
+    // when the test leaves, whatever happens.
+    struct SWriter {
+        explicit SWriter(const std::string& path) {
+            int pipeEnds[2];
+            if (::pipe(pipeEnds) != 0) return;
+            pid = ::fork();
+            if (pid == 0) {
+                fs::CAtomicFileWriter writer;
+                const bool started = writer.Begin(path) && writer.Write("half", 4);
+                (void)!::write(pipeEnds[1], started ? "y" : "n", 1);
+                for (;;) ::pause();
+            }
+            ::close(pipeEnds[1]);
+            char answer = 0;
+            begun = pid > 0 && ::read(pipeEnds[0], &answer, 1) == 1 && answer == 'y';
+            ::close(pipeEnds[0]);
+        }
+        ~SWriter() { Kill(); }
+        SWriter(const SWriter&) = delete;
+        SWriter& operator=(const SWriter&) = delete;
+        void Kill() {
+            if (pid <= 0) return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        pid_t pid = -1;
+        bool begun = false;
+    };
+    SWriter killed(save);
+    ASSERT_TRUE(killed.begun);
+    const std::string dead = std::to_string(killed.pid), self = std::to_string(::getpid());
+    killed.Kill();
+    SWriter living(save);
+    ASSERT_TRUE(living.begun);
+    // The temporary files of s.dat here, plain files of the pattern.
+    std::vector<std::string> foreign;
+    const auto temporaries = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : dir.Names()) {
+            struct stat st;
+            if (name.rfind(".s.dat.tmp", 0) == 0 && ::lstat(dir.Native(name).c_str(), &st) == 0 &&
+                S_ISREG(st.st_mode) && std::find(foreign.begin(), foreign.end(), name) == foreign.end())
+                names.push_back(name);
+        }
+        return names;
+    };
+    ASSERT_EQ(temporaries().size(), 2u);
+    // Of the pattern: one a process before this one left under this
+    // process's number, and one of a killed writer in a folder below.
+    dir.WriteFile(".s.dat.tmp" + self + ".99999.1f", "dead");
+    dir.MakeFolder("sub");
+    dir.WriteFile("sub/.s.dat.tmp" + dead + ".0.ab", "dead");
+    foreign = {
+        ".s.dat.tmp", ".s.dat.tmp" + dead, ".s.dat.tmp" + dead + ".1", ".s.dat.tmp" + dead + ".1.",
+        ".s.dat.tmp" + dead + ".1.xyz", ".s.dat.tmp" + dead + ".1.ab.bak", ".s.dat.tmpx" + dead + ".1.ab",
+        ".s.dat.tmp" + dead + "..ab", "s.dat.tmp" + dead + ".1.ab", ".S.DAT.tmp" + dead + ".1.ab",
+        ".t.dat.tmp" + dead + ".1.ab", ".s.dat.bak.tmp" + dead + ".1.ab", ".s.dat.tmp" + dead + ".1.AB",
+    };
+    for (const std::string& name : foreign) dir.WriteFile(name, "foreign");
+    dir.MakeFolder(".s.dat.tmp" + dead + ".2.ab");
+    ASSERT_EQ(::symlink(dir.Native("s.dat").c_str(), dir.Native(".s.dat.tmp" + dead + ".3.ab").c_str()), 0);
+    // A writer of this process at work on the same file.
+    fs::CAtomicFileWriter ours;
+    ASSERT_TRUE(ours.Begin(save) && ours.Write("ours", 4));
+
+    ASSERT_TRUE(fs::WriteFileAtomic(dir.Internal("sub\\s.dat"), "new", 3));
+    EXPECT_FALSE(dir.Exists("sub/.s.dat.tmp" + dead + ".0.ab"));
+    ASSERT_TRUE(fs::WriteFileAtomic(save, "new", 3));
+    EXPECT_EQ(dir.ReadFile("s.dat"), "new");
+    EXPECT_FALSE(dir.Exists(".s.dat.tmp" + self + ".99999.1f"));
+    for (const std::string& name : foreign) EXPECT_EQ(dir.ReadFile(name), "foreign") << name;
+    EXPECT_TRUE(dir.Exists(".s.dat.tmp" + dead + ".2.ab"));
+    EXPECT_TRUE(dir.Exists(".s.dat.tmp" + dead + ".3.ab"));
+    // Left: the two of the living writers.
+    EXPECT_EQ(temporaries().size(), 2u);
+    ASSERT_TRUE(ours.Commit());
+    EXPECT_EQ(dir.ReadFile("s.dat"), "ours");
+    living.Kill();
+    ASSERT_TRUE(fs::WriteFileAtomic(save, "last", 4));
+    EXPECT_TRUE(temporaries().empty());
+    for (const std::string& name : foreign) EXPECT_EQ(dir.ReadFile(name), "foreign") << name;
+}
+
 // A script copies one save over another: a copy that fails part way (here
 // the process's file size limit, as a full disk would) truncated the old
 // save and left it half-written. It now goes through a temporary file
@@ -456,6 +552,42 @@ TEST(FsKnownFolders, DocumentsComeFromUserDirsOrHome) {
     CScopedEnv badHome("HOME", dir.Native("plain/home").c_str());
     CScopedEnv noConfig("XDG_CONFIG_HOME", nullptr);
     EXPECT_FALSE(fs::GetDocumentsFolder(native));
+}
+
+// user-dirs.dirs is read only as a plain file within its bound: a pipe in
+// its place waited for a writer for ever, and a link to /dev/zero was read
+// as one endless line. What is refused reads as no file.
+TEST(FsKnownFolders, UserDirsIsReadOnlyAsAPlainFileWithinItsBound) {
+    CTempDir dir;
+    CScopedEnv home("HOME", dir.NativePath().c_str());
+    CScopedEnv config("XDG_CONFIG_HOME", dir.Native("cfg").c_str());
+    const std::string line = "XDG_DOCUMENTS_DIR=\"$HOME/named\"\n";
+    const auto padded = [&](int64_t bytes) { return std::string(size_t(bytes) - line.size() - 1, '#') + "\n" + line; };
+    const std::string file = dir.Native("cfg/user-dirs.dirs");
+    struct SCase {
+        const char* what;
+        std::string bytes;  // a plain file of these bytes, unless `make` puts something else there
+        void (*make)(const std::string& native);
+        const char* documents;
+    } const cases[] = {
+        {"at the bound", padded(fs::kMaxUserDirsBytes), nullptr, "named"},
+        {"past the bound", padded(fs::kMaxUserDirsBytes + 1), nullptr, "Documents"},
+        {"a pipe", "", [](const std::string& native) { ASSERT_EQ(::mkfifo(native.c_str(), 0600), 0); }, "Documents"},
+        {"a link to /dev/zero", "",
+         [](const std::string& native) { ASSERT_EQ(::symlink("/dev/zero", native.c_str()), 0); }, "Documents"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(file.c_str());
+        dir.MakeFolder("cfg");
+        if (c.make)
+            c.make(file);
+        else
+            dir.WriteFile("cfg/user-dirs.dirs", c.bytes);
+        std::string native;
+        ASSERT_TRUE(fs::GetDocumentsFolder(native, false));
+        EXPECT_EQ(native, dir.Native(c.documents));
+    }
 }
 
 TEST(FsKnownFolders, AppDataComesFromXdgDataHomeOrHome) {

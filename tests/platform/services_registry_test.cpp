@@ -1,6 +1,11 @@
 #include "platform/services/registry.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "support/temp_dir.h"
 
@@ -59,6 +64,52 @@ TEST(ServicesRegistry, TheFileLivesInTheConfigurationFolder) {
     ps::RegistryKeyHandle key = ps::OpenRegistryKey(RegistryRoot::CurrentUser, "SOFTWARE\\Brimwell\\Second Game");
     EXPECT_NE(key, nullptr);
     ps::CloseRegistryKey(key);
+}
+
+// The file is read only as a plain file within its bound: a pipe waited for
+// a writer for ever, and a link to /dev/zero (a stated size of 0) was read
+// until memory ran out. What is refused is said; a missing file, or a link
+// that leads nowhere, is simply no file.
+TEST(ServicesRegistry, OnlyAPlainFileWithinItsBoundIsRead) {
+    const std::string key = "[HKEY_CURRENT_USER\\SOFTWARE\\Brimwell\\Last]\n";
+    const auto padded = [&](int64_t bytes) { return std::string(size_t(bytes) - key.size() - 1, ';') + "\n" + key; };
+    struct SCase {
+        const char* what;
+        std::string bytes;  // a plain file of these bytes, unless `make` puts something else there
+        void (*make)(const std::string& native);
+        bool opens;
+        const char* refused;
+    } const cases[] = {
+        {"at the bound", padded(ps::kMaxRegistryFileBytes), nullptr, true, ""},
+        {"past the bound", padded(ps::kMaxRegistryFileBytes + 1), nullptr, false, "larger than 1048576 bytes"},
+        {"missing", "", [](const std::string&) {}, false, ""},
+        {"a link that leads nowhere", "",
+         [](const std::string& native) { ASSERT_EQ(::symlink((native + ".gone").c_str(), native.c_str()), 0); },
+         false, ""},
+        {"a link to /dev/zero", "",
+         [](const std::string& native) { ASSERT_EQ(::symlink("/dev/zero", native.c_str()), 0); }, false,
+         "not a plain file"},
+        {"a pipe", "", [](const std::string& native) { ASSERT_EQ(::mkfifo(native.c_str(), 0600), 0); }, false,
+         "not a plain file"},
+        {"a folder", "", [](const std::string& native) { ASSERT_EQ(::mkdir(native.c_str(), 0700), 0); }, false,
+         "not a plain file"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::CTempDir config;
+        testsupport::CScopedEnv env("XDG_CONFIG_HOME", config.NativePath().c_str());
+        config.MakeFolder("tovar");
+        if (c.make)
+            c.make(config.Native("tovar/registry.ini"));
+        else
+            config.WriteFile("tovar/registry.ini", c.bytes);
+        std::string refused = "left from before";
+        ps::RegistryKeyHandle opened = ps::OpenRegistryKey(RegistryRoot::CurrentUser, "SOFTWARE\\Brimwell\\Last",
+                                                           &refused);
+        EXPECT_EQ(opened != nullptr, c.opens);
+        EXPECT_EQ(refused, c.refused);
+        ps::CloseRegistryKey(opened);
+    }
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include "cg/codecs/cg_encoder.h"
 #include "cg/sprites/sprite_engine.h"
+#include "foundation/filesystem.h"
 #include "foundation/imemory.h"
 #include "foundation/named_path.h"
-#include "platform/fs/file_ops.h"
 #include "vm/hll_args.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
@@ -76,7 +76,7 @@ bool SaveSurfaceQNT(const char* path, ISurface* surface) {
     if (!encoder.IsValid()) return false;
     common::CInterfacePtr<IMemory> block(encoder->Encode(surface, 0));
     if (!block.IsValid() || block->GetSize() < 0) return false;
-    return platform::fs::WriteFileAtomic(fullPath, block->GetBuffer(), static_cast<size_t>(block->GetSize()));
+    return filesystem::WriteFileWhole(fullPath, block->GetBuffer(), static_cast<size_t>(block->GetSize()));
 }
 
 }  // namespace dalvet

@@ -1,5 +1,9 @@
 #include "foundation/win32only/registry.h"
 
+#include "foundation/filesystem.h"
+#include "foundation/logline.h"
+#include "foundation/named_path.h"
+#include "foundation/told_lines.h"
 #include "platform/text/codepage.h"
 
 namespace win32only {
@@ -11,7 +15,17 @@ bool CRegistry::Open(platform::services::RegistryRoot root, const std::string& s
     std::string utf8;
     // A key name that has no UTF-8 form cannot be listed in the file.
     if (!platform::text::CodePageToUtf8(subKey, utf8)) return false;
-    m_key = platform::services::OpenRegistryKey(root, utf8);
+    std::string refused;
+    m_key = platform::services::OpenRegistryKey(root, utf8, &refused);
+    // A refused file is told once, not at each of the keys a game asks for.
+    static common::CToldLines told;
+    const std::string file = platform::services::RegistryFilePath();
+    if (refused.empty()) {
+        told.Forget(file);
+    } else if (told.First(file, refused)) {
+        const std::string shown = filesystem::PrintablePath(filesystem::NativeToInternalPath(file));
+        WriteLogLine(shown + ": cannot be read: " + refused);
+    }
     return m_key != nullptr;
 }
 

@@ -13,7 +13,6 @@
 #include "parts/core/gui_scene.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
-#include "platform/fs/file_ops.h"
 
 namespace partsengine {
 
@@ -102,7 +101,7 @@ bool CActivityTable::SaveToFile(const std::string& name, const std::string& path
     if (!entry->data.WriteText(text, scene)) return false;
     std::string full;
     if (!filesystem::CheckNamedPath(path, filesystem::ENamedPathForm::Any, full)) return false;
-    if (!platform::fs::WriteFileAtomic(full, text.data(), text.size())) return false;
+    if (!filesystem::WriteFileWhole(full, text.data(), text.size())) return false;
     entry->fileName = path;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform::fs {
 
@@ -51,6 +52,34 @@ int KeepRegularFile(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
+}
+
+bool ReadSmallPlainFile(const std::string& native, int64_t maxBytes, std::string& text, std::string* refused) {
+    text.clear();
+    const auto refuse = [&](const std::string& why) {
+        if (refused) *refused = why;
+        return false;
+    };
+    const std::string tooLarge = "larger than " + std::to_string(maxBytes) + " bytes";
+    const int opened = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (opened < 0) return errno == ENOENT || errno == ENOTDIR ? false : refuse(std::strerror(errno));
+    const int fd = KeepRegularFile(opened);
+    if (fd < 0) return refuse("not a plain file");
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size > maxBytes) {
+        ::close(fd);
+        return refuse(tooLarge);
+    }
+    text.resize(static_cast<size_t>(st.st_size) + 1);
+    const int64_t n = ReadFully(fd, text.data(), text.size(), 0);
+    const int error = errno;
+    ::close(fd);
+    if (n < 0 || n > maxBytes) {
+        text.clear();
+        return refuse(n < 0 ? std::strerror(error) : tooLarge);
+    }
+    text.resize(static_cast<size_t>(n));
+    return true;
 }
 
 }  // namespace platform::fs

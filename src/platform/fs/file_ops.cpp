@@ -2,15 +2,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string_view>
+#include <unordered_set>
 
 #include "platform/fs/descriptor_io.h"
 #include "platform/fs/path_map.h"
@@ -34,7 +40,11 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-// A name no other writer picks: process, a counter and the clock.
+// Temporary files are named "." + the file's name (its first kTempBaseBytes
+// bytes, within the system's limit of 255 bytes a name) + ".tmp" + process
+// + "." + a counter + "." + the clock in hex: a name no other writer picks.
+constexpr size_t kTempBaseBytes = 160;
+
 std::string TemporaryName(const std::string& folder, const std::string& name) {
     static std::atomic<uint64_t> counter{0};
     timespec now{};
@@ -43,10 +53,88 @@ std::string TemporaryName(const std::string& folder, const std::string& name) {
     std::snprintf(suffix, sizeof suffix, ".tmp%d.%llu.%llx", int(::getpid()),
                   static_cast<unsigned long long>(counter.fetch_add(1)),
                   static_cast<unsigned long long>(now.tv_nsec));
-    // Stay within the system's limit of 255 bytes a name.
-    std::string base = name.substr(0, 160);
     std::string path = folder == "/" ? "/" : folder + "/";
-    return path + "." + base + suffix;
+    return path + "." + name.substr(0, kTempBaseBytes) + suffix;
+}
+
+// The temporary files this process's writers hold, by native path. A name
+// goes in before its file is made and out once it is renamed or removed, so
+// a sweep never takes one that a writer of this process still holds.
+class CLiveTemporaries {
+public:
+    void Add(const std::string& temp) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_names.insert(temp);
+    }
+    void Remove(const std::string& temp) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_names.erase(temp);
+    }
+    bool Holds(const std::string& temp) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_names.count(temp) != 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_set<std::string> m_names;
+};
+
+CLiveTemporaries& LiveTemporaries() {
+    static CLiveTemporaries live;
+    return live;
+}
+
+// Skips a run of the given digits; false when there is none.
+bool SkipDigits(std::string_view& text, std::string_view digits) {
+    const size_t n = std::min(text.find_first_not_of(digits), text.size());
+    text.remove_prefix(n);
+    return n != 0;
+}
+
+// The process of a temporary file of `name` (one of TemporaryName's, exactly),
+// or -1 when `entry` is no such file.
+int TemporaryWriterOf(std::string_view entry, const std::string& name) {
+    const std::string head = "." + name.substr(0, kTempBaseBytes) + ".tmp";
+    if (entry.substr(0, head.size()) != head) return -1;
+    entry.remove_prefix(head.size());
+    std::string_view rest = entry;
+    constexpr std::string_view kDecimal = "0123456789";
+    if (!SkipDigits(rest, kDecimal) || rest.empty() || rest.front() != '.') return -1;
+    const std::string_view pid = entry.substr(0, entry.size() - rest.size());
+    rest.remove_prefix(1);
+    if (!SkipDigits(rest, kDecimal) || rest.empty() || rest.front() != '.') return -1;
+    rest.remove_prefix(1);
+    if (!SkipDigits(rest, "0123456789abcdef") || !rest.empty() || pid.size() > 9) return -1;
+    return std::atoi(std::string(pid).c_str());
+}
+
+// Whether the process lives (a process of another user counts as living).
+bool ProcessLives(int pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+// Removes the temporary files of the file `name` in `folder` that writers
+// killed part way left: those of processes that are gone, and this
+// process's own that no writer of it holds (a process before it may have
+// had its number). One a living process's writer holds stays, and so does
+// one locked by a writer this process cannot see as a process.
+void SweepDeadTemporaries(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int dfd = ::dirfd(dir);
+    const std::string path = folder == "/" ? "/" : folder + "/";
+    const int self = int(::getpid());
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] != '.') continue;
+        const int pid = TemporaryWriterOf(e->d_name, name);
+        if (pid < 0 || (pid == self ? LiveTemporaries().Holds(path + e->d_name) : ProcessLives(pid))) continue;
+        const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dfd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 // The absolute path with links resolved. The names past the part that exists
@@ -92,25 +180,45 @@ int CreateTemporaryBeside(const std::string& native, mode_t mode, std::string& t
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temp = TemporaryName(folder, name);
+        LiveTemporaries().Add(temp);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-        if (fd < 0 && errno != EEXIST) return -1;
+        if (fd < 0) {
+            const int error = errno;
+            LiveTemporaries().Remove(temp);
+            errno = error;
+            if (error != EEXIST) return -1;
+        }
     }
+    // Held while it is written: a writer that no process number shows (one
+    // in another process namespace sharing the folder) is still seen.
+    if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
     return fd;
+}
+
+void RemoveTemporary(const std::string& temp) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    LiveTemporaries().Remove(temp);
+    errno = error;
 }
 
 // Flushes and closes the temporary file and renames it over `native`. When
 // anything fails (`written` false included) the temporary file is removed
-// and the old file is untouched.
+// and the old file is untouched. Once replaced, the temporary files of that
+// file which killed writers left are removed.
 bool ReplaceWithTemporary(int fd, bool written, const std::string& temp, const std::string& native) {
     bool ok = written && ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(temp.c_str(), native.c_str()) != 0) ok = false;
     if (!ok) {
-        ::unlink(temp.c_str());
+        RemoveTemporary(temp);
         return false;
     }
+    LiveTemporaries().Remove(temp);
+    const std::string folder = NativeParentOf(native);
+    SweepDeadTemporaries(folder, NameOf(native));
     ForgetFolderOf(native);
-    SyncFolder(NativeParentOf(native));
+    SyncFolder(folder);
     return true;
 }
 
@@ -147,6 +255,12 @@ bool GetFileStatus(const std::string& internalPath, SFileStatus& out) {
     out.modifiedNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
     out.changedNs = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
     return true;
+}
+
+bool IsSymbolicLink(const std::string& internalPath) {
+    const std::string native = ToNativePath(internalPath);
+    struct stat lst;
+    return !native.empty() && ::lstat(native.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
 }
 
 bool ListDirectory(const std::string& internalFolder, std::vector<SDirectoryEntry>& out) {
@@ -310,7 +424,7 @@ void CAtomicFileWriter::Abandon() {
     if (m_fd < 0) return;
     ::close(m_fd);
     m_fd = -1;
-    ::unlink(m_temp.c_str());
+    RemoveTemporary(m_temp);
 }
 
 bool GetFileTime(const std::string& internalPath, EFileTime which, SCalendarTime& out) {

@@ -32,6 +32,8 @@ inline bool SameFileVersion(const SFileStatus& a, const SFileStatus& b) {
 
 // False when the entry does not exist or a link leads nowhere.
 bool GetFileStatus(const std::string& internalPath, SFileStatus& out);
+// The entry itself is a symbolic link, whether or not it leads anywhere.
+bool IsSymbolicLink(const std::string& internalPath);
 
 struct SDirectoryEntry {
     std::string name;  // internal form
@@ -81,7 +83,12 @@ enum class ELastName { AnyCase, AsWritten };
 // Writes the whole file so that a crash or a failed write never leaves it
 // half-written: the bytes go to a hidden temporary file in the same folder,
 // which is flushed to the device and renamed over the old file. On failure the
-// old file is untouched and the temporary file removed.
+// old file is untouched and the temporary file removed. A write that replaced
+// the file removes the temporary files of that file which writers killed part
+// way left beside it: those named exactly as this layer names them, plain
+// files, whose process is gone (or is this one, whose writers no longer hold
+// them) and that no writer holds locked. Copies over a file (CopyFile) go the
+// same way.
 bool WriteFileAtomic(const std::string& internalPath, const void* data, size_t size,
                      ELastName lastName = ELastName::AnyCase);
 

@@ -6,9 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
+#include "platform/fs/descriptor_io.h"
 #include "platform/fs/path_map.h"
 
 namespace platform::fs {
@@ -53,12 +54,16 @@ bool MakeFolders(const std::string& path) {
 }
 
 // The value of XDG_DOCUMENTS_DIR as xdg-user-dirs writes it: a double-quoted
-// "$HOME/..." or absolute path, backslash escaping the next character.
+// "$HOME/..." or absolute path, backslash escaping the next character. The
+// file is a few lines: only a plain file of at most kMaxUserDirsBytes is read
+// (a pipe there waited for a writer, a link to /dev/zero read one endless
+// line); one refused reads as none.
 bool ReadUserDirsDocuments(const std::string& home, std::string& folder) {
     std::string config = Environment("XDG_CONFIG_HOME");
     if (config.empty() || config[0] != '/') config = home + "/.config";
-    std::ifstream in(config + "/user-dirs.dirs");
-    if (!in) return false;
+    std::string text;
+    if (!ReadSmallPlainFile(config + "/user-dirs.dirs", kMaxUserDirsBytes, text, nullptr)) return false;
+    std::istringstream in(text);
     std::string line;
     const std::string key = "XDG_DOCUMENTS_DIR=";
     bool found = false;

@@ -3,12 +3,17 @@
 // turn them into internal form.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform::fs {
 
-// The documents folder: XDG_DOCUMENTS_DIR of $XDG_CONFIG_HOME/user-dirs.dirs,
-// else $HOME/Documents. Created with its parents when missing, unless
+// The most of user-dirs.dirs read: a dozen lines as written, 64 KiB.
+inline constexpr int64_t kMaxUserDirsBytes = int64_t{64} << 10;
+
+// The documents folder: XDG_DOCUMENTS_DIR of $XDG_CONFIG_HOME/user-dirs.dirs
+// (read only as a plain file of at most kMaxUserDirsBytes), else
+// $HOME/Documents. Created with its parents when missing, unless
 // `create` is false (then it need not exist).
 bool GetDocumentsFolder(std::string& native, bool create = true);
 

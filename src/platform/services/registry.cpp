@@ -1,9 +1,8 @@
 #include "platform/services/registry.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "platform/fs/descriptor_io.h"
 #include "platform/services/runtime_names.h"
 
 namespace platform::services {
@@ -15,8 +14,6 @@ struct RegistryKeyTag {
 
 namespace {
 
-// A registry file is a short list written by hand; anything larger is not one.
-constexpr std::streamsize kMaxFileBytes = 1 << 20;
 
 const char* RootName(RegistryRoot root) {
     switch (root) {
@@ -77,17 +74,6 @@ std::vector<std::string> SectionKeys(std::string_view text) {
     return keys;
 }
 
-bool ReadSmallFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxFileBytes) return false;
-    in.seekg(0, std::ios::beg);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 }  // namespace
 
 std::string RegistryFilePath() {
@@ -110,10 +96,11 @@ RegistryKeyHandle OpenRegistryKeyIn(std::string_view iniText, RegistryRoot root,
     return nullptr;
 }
 
-RegistryKeyHandle OpenRegistryKey(RegistryRoot root, std::string_view subKey) {
+RegistryKeyHandle OpenRegistryKey(RegistryRoot root, std::string_view subKey, std::string* refused) {
+    if (refused) refused->clear();
     const std::string file = RegistryFilePath();
     std::string text;
-    if (!file.empty()) ReadSmallFile(file, text);
+    if (!file.empty()) fs::ReadSmallPlainFile(file, kMaxRegistryFileBytes, text, refused);
     return OpenRegistryKeyIn(text, root, subKey);
 }
 

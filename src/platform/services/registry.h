@@ -34,10 +34,16 @@ using RegistryKeyHandle = RegistryKeyTag*;
 // The file the keys are read from; empty when no configuration folder is known.
 std::string RegistryFilePath();
 
+// A registry file is a short list written by hand; anything larger is not one.
+inline constexpr int64_t kMaxRegistryFileBytes = int64_t{1} << 20;
+
 // Opens the key below the root for reading. An empty path opens the root
 // itself. Null when the key is not listed, the path is malformed (an empty
-// name between backslashes), or the root is unknown.
-RegistryKeyHandle OpenRegistryKey(RegistryRoot root, std::string_view subKey);
+// name between backslashes), or the root is unknown. The file is read only
+// when it is a plain file of at most kMaxRegistryFileBytes (a pipe, a device
+// or a folder in its place is never read); one that is there and refused
+// lists no key, and `refused` (cleared otherwise) says why.
+RegistryKeyHandle OpenRegistryKey(RegistryRoot root, std::string_view subKey, std::string* refused = nullptr);
 
 // The same, looking in the given file's text instead of the user's file.
 RegistryKeyHandle OpenRegistryKeyIn(std::string_view iniText, RegistryRoot root, std::string_view subKey);

@@ -8,10 +8,10 @@
 #include <shared_mutex>
 
 #include "foundation/fileimage.h"
+#include "foundation/filesystem.h"
 #include "foundation/format.h"
 #include "foundation/named_path.h"
 #include "foundation/strings.h"
-#include "platform/fs/file_ops.h"
 #include "scene3d/data/motion_data.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
@@ -303,7 +303,7 @@ bool CBoneHierarchy::Save(CResourceManager& manager) const {
         return false;
     // The next load of the file reads what was written, not the copy read
     // before, whether or not the write went through.
-    const bool written = platform::fs::WriteFileAtomic(full, image.GetData(), image.GetSize());
+    const bool written = filesystem::WriteFileWhole(full, image.GetData(), image.GetSize());
     manager.ForgetBoneFile(m_fileName);
     return written;
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/fileimage.h"
+#include "foundation/filesystem.h"
 #include "foundation/named_path.h"
-#include "platform/fs/file_ops.h"
 #include "scene3d/data/definition_store.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/engine/app.h"
@@ -61,7 +61,7 @@ bool SaveLightParams(CInstance& instance, const std::string& fileName) {
     // The script names the file: only the game's and the user's folders take it.
     std::string full;
     if (!filesystem::CheckNamedPath(fileName, filesystem::ENamedPathForm::Any, full)) return false;
-    return platform::fs::WriteFileAtomic(full, image.GetData(), image.GetSize());
+    return filesystem::WriteFileWhole(full, image.GetData(), image.GetSize());
 }
 
 bool CreatePolyData(SVarrowCall& call, CPluginScene& scene, CInstance& instance) {

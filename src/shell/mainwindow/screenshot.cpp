@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "cg/codecs/cg_encoder.h"
@@ -94,14 +95,16 @@ bool WriteBmpFile(const std::string& path, ISurface& surface) {
     PutBmpLe32(header, 0);
     PutBmpLe32(header, imageSize);
     for (int i = 0; i < 4; ++i) PutBmpLe32(header, 0);
-    filesystem::CFile file;
-    if (!file.Create(path)) return false;
-    if (!file.Write(header.data(), static_cast<uint32_t>(header.size()))) return false;
-    std::vector<uint8_t> row(static_cast<size_t>(stride));
+    // Made whole first and written as a save is: a picture cut short (a full
+    // disk) never replaces the one there, and a refusal is told in a line.
+    std::vector<uint8_t> bytes = std::move(header);
+    bytes.reserve(bytes.size() + imageSize);
     for (int32_t y = height - 1; y >= 0; --y) {
         const uint8_t* source = surface.GetPixelAddress(0, y);
         if (!source) return false;
-        std::fill(row.begin(), row.end(), 0);
+        const size_t start = bytes.size();
+        bytes.resize(start + static_cast<size_t>(stride), 0);
+        uint8_t* row = bytes.data() + start;
         for (int32_t x = 0; x < width; ++x) {
             const uint8_t* pixel = source + static_cast<size_t>(x) * (depth / 8);
             // The surface holds red first, the file blue first.
@@ -109,9 +112,8 @@ bool WriteBmpFile(const std::string& path, ISurface& surface) {
             row[static_cast<size_t>(x) * 3 + 1] = pixel[1];
             row[static_cast<size_t>(x) * 3 + 2] = depth == 32 ? pixel[0] : pixel[2];
         }
-        if (!file.Write(row.data(), static_cast<uint32_t>(stride))) return false;
     }
-    return file.Close();
+    return filesystem::WriteFileWhole(path, bytes.data(), bytes.size());
 }
 
 bool WriteJpegFile(const std::string& path, ISurface& surface) {
@@ -119,10 +121,7 @@ bool WriteJpegFile(const std::string& path, ISurface& surface) {
     if (!encoder.IsValid()) return false;
     common::CInterfacePtr<IMemory> data(encoder->Encode(&surface, 0));
     if (!data.IsValid() || data->GetSize() <= 0) return false;
-    filesystem::CFile file;
-    if (!file.Create(path)) return false;
-    if (!file.Write(data->GetBuffer(), static_cast<uint32_t>(data->GetSize()))) return false;
-    return file.Close();
+    return filesystem::WriteFileWhole(path, data->GetBuffer(), static_cast<size_t>(data->GetSize()));
 }
 
 bool LoadScreenshotFolder(ISaveData& store, std::string& folder) {

@@ -38,7 +38,8 @@ std::string SnapshotFileName(const SLocalTime& time);
 // Bytes per BMP row: three per pixel, rounded up to a multiple of 4.
 int32_t BmpStride(int32_t width);
 // A 32-bit (red first) or 24-bit surface as a BMP file; false when the file
-// cannot be written whole or the surface has another depth.
+// cannot be written whole or the surface has another depth. Written as a save
+// is: whole or not at all, a refusal told in a line naming the file.
 bool WriteBmpFile(const std::string& path, ISurface& surface);
 bool WriteJpegFile(const std::string& path, ISurface& surface);
 

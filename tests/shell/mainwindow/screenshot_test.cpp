@@ -19,6 +19,8 @@
 #include "shell/mainwindow/main_window_fixture.h"
 #include "shell/mainwindow/menu_resources.h"
 #include "shell/mainwindow/screenshot.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -144,6 +146,32 @@ TEST_F(ScreenshotFiles, AnUnwritablePlaceFailsTheWrite) {
     common::CInterfacePtr<ISurface> surface = Pattern(4, 4);
     EXPECT_FALSE(mainwindow::WriteBmpFile(m_dir.Internal("missing\\shot.bmp"), *surface.Get()));
     EXPECT_FALSE(mainwindow::WriteJpegFile(m_dir.Internal("missing\\shot.jpg"), *surface.Get()));
+}
+
+// A picture written over another was written in place: one cut short (a full
+// disk) left the old picture truncated, and a refusal said nothing. It is
+// now written whole or not at all, the refusal told in a line naming it.
+TEST_F(ScreenshotFiles, APictureCutShortLeavesTheOldOneAndIsTold) {
+    common::CInterfacePtr<ISurface> surface = Pattern(96, 64);
+    testsupport::CLogCapture log;
+    const struct {
+        const char* name;
+        bool (*write)(const std::string&, ISurface&);
+    } cases[] = {{"shot.bmp", &mainwindow::WriteBmpFile}, {"shot.jpg", &mainwindow::WriteJpegFile}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.log.texts.clear();
+        const std::string old(1000, 'o');
+        m_dir.WriteFile(c.name, old);
+        {
+            testsupport::CFileSizeLimit limit(1024);
+            EXPECT_FALSE(c.write(m_dir.Internal(c.name), *surface.Get()));
+        }
+        EXPECT_EQ(m_dir.ReadFile(c.name), old);
+        EXPECT_EQ(log.All(), m_dir.Native(c.name) + ": cannot be written: File too large\n");
+        ASSERT_TRUE(c.write(m_dir.Internal(c.name), *surface.Get()));
+        EXPECT_GT(m_dir.ReadFile(c.name).size(), 1024u);
+    }
 }
 
 TEST(ScreenshotNames, TheClockMakesTheNames) {
