@@ -1,5 +1,5 @@
 // Feeds arbitrary text to the headless back end's input script parser, then
-// drops the events it queued. A script it refuses must queue nothing and say
+// drops the events it queued (never delivered: a signal line raises nothing). A script it refuses must queue nothing and say
 // why.
 //
 // The dialog answers a script queues are not dropped: the layer has no way
