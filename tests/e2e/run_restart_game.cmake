@@ -10,32 +10,8 @@
 # old run runs after the player said yes, the last start draws frame for
 # frame what a fresh run draws, and every run ends in order (status 0, no
 # sanitizer report, no temporary file left in the save folder).
-foreach(var TOVARRUN FILES RIRIENC CODE WORK)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "run_restart_game.cmake needs -D${var}=...")
-  endif()
-endforeach()
-
-include(${CMAKE_CURRENT_LIST_DIR}/new_game_folder.cmake)
-new_game_folder(TovarRestart "${CODE}")
-file(MAKE_DIRECTORY "${WORK}/movie")
-execute_process(COMMAND "${FILES}" write "${game}" "${WORK}/movie" RESULT_VARIABLE written)
-if(NOT written EQUAL 0)
-  message(FATAL_ERROR "the game's files were not written: ${written}")
-endif()
-set(pictures "")
-foreach(i RANGE 7)
-  list(APPEND pictures "${WORK}/movie/movie-${i}.png")
-endforeach()
-execute_process(COMMAND "${RIRIENC}" --fps 10 --pattern IBBP "${game}/movie.riri" ${pictures}
-                RESULT_VARIABLE encoded ERROR_VARIABLE encoder_said)
-if(NOT encoded EQUAL 0)
-  message(FATAL_ERROR "ririenc made no movie: ${encoded}\n${encoder_said}")
-endif()
-execute_process(COMMAND fc-match -f "%{file}" sans OUTPUT_VARIABLE font RESULT_VARIABLE matched)
-if(NOT matched EQUAL 0 OR NOT EXISTS "${font}")
-  message(FATAL_ERROR "no font file to pin the text to: '${font}'")
-endif()
+set(NEEDED_BY run_restart_game.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/sprites_game_folder.cmake)
 
 # The game's lines, in order.
 function(game_steps out text)
