@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the headless back end's input script parser, then
-// drops the events it queued. A script it refuses must queue nothing and say
-// why.
+// drops the events it queued (never delivered: a signal line raises
+// nothing). A script it refuses must queue nothing and say why.
 //
 // The dialog answers a script queues are not dropped: the layer has no way
 // to, and a run adds only a few bytes for each of them.

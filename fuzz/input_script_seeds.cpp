@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     const std::string scripts[] = {
         every,
         "0 focus in\n+5 size 640 480\n+0 key press 13\n+1 wheel -2\n+1 button middle down 0 0\n+1 focus out\n",
-        "0 close\n+5 drop /tmp/x\n+0 drop a file name\n+0 dropdone\n",
+        "0 close\n+5 drop /tmp/x\n+0 drop a file name\n+0 dropdone\n+5 signal term\n+5 signal int\n",
         "box no\nvmerror ignore\nbox cancel\nvmerror copy\nbox retry\n",
         "10 key press A\n20 jump 3\n",
     };

@@ -6,34 +6,8 @@
 # numerals, a flat, a constructed picture and a movie, saves the GUI state,
 # deletes its parts and loads the state again; the frames it presented must
 # show each kind as the game set it, and its log the loads it waited for.
-foreach(var TOVARRUN FILES RIRIENC CODE WORK)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "run_sprites_game.cmake needs -D${var}=...")
-  endif()
-endforeach()
-
-include(${CMAKE_CURRENT_LIST_DIR}/new_game_folder.cmake)
-new_game_folder(TovarSprites "${CODE}")
-file(MAKE_DIRECTORY "${WORK}/movie")
-execute_process(COMMAND "${FILES}" write "${game}" "${WORK}/movie" RESULT_VARIABLE written)
-if(NOT written EQUAL 0)
-  message(FATAL_ERROR "the game's files were not written: ${written}")
-endif()
-set(pictures "")
-foreach(i RANGE 7)
-  list(APPEND pictures "${WORK}/movie/movie-${i}.png")
-endforeach()
-execute_process(COMMAND "${RIRIENC}" --fps 10 --pattern IBBP "${game}/movie.riri" ${pictures}
-                RESULT_VARIABLE encoded ERROR_VARIABLE encoder_said)
-if(NOT encoded EQUAL 0)
-  message(FATAL_ERROR "ririenc made no movie: ${encoded}\n${encoder_said}")
-endif()
-
-# One font file serves the text numeral, whatever the machine has installed.
-execute_process(COMMAND fc-match -f "%{file}" sans OUTPUT_VARIABLE font RESULT_VARIABLE matched)
-if(NOT matched EQUAL 0 OR NOT EXISTS "${font}")
-  message(FATAL_ERROR "no font file to pin the text to: '${font}'")
-endif()
+set(NEEDED_BY run_sprites_game.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/sprites_game_folder.cmake)
 run_game_checked("" 600 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOVAR_FRAME_DIR=${frames}"
                  "TOVAR_FONT_FILE=${font}" "${TOVARRUN}" -C=1)
 

@@ -3,6 +3,7 @@
 #include "platform/window_fixture.h"
 
 #include "platform/proc/clock.h"
+#include "platform/proc/termination.h"
 #include "platform/window/dialog.h"
 #include "platform/window/headless_input.h"
 #include "platform/window/window.h"
@@ -99,6 +100,8 @@ TEST_F(InputScript, ABadLineLoadsNothingAndSaysWhere) {
         {"10 focus maybe\n", "line 1: focus needs in|out"},
         {"10 close now\n", "line 1: close takes nothing more"},
         {"10 drop\n", "line 1: drop needs a file name"},
+        {"10 signal kill\n", "line 1: signal needs term|int"},
+        {"10 signal term now\n", "line 1: signal needs term|int"},
         {"box maybe\n", "line 1: unknown answer 'maybe'"},
         {"-5 close\n", "line 1: a line starts with a time, box or vmerror"},
         {"99999999999999999999 close\n", "line 1: a line starts with a time, box or vmerror"},
@@ -132,12 +135,38 @@ TEST_F(InputScript, EventsOfOneTimeComeAsQueuedWhateverOrderTheTimesCameIn) {
     EXPECT_EQ(keys, (std::vector<uintptr_t>{'B', 'D', 'G'}));
 }
 
+// A signal of the script reaches the process's own handlers at its time, as
+// one from outside would: the runtime's ending is tried at chosen moments.
+TEST_F(InputScript, ASignalIsRaisedAtItsTimeAfterTheEventsOfThatTime) {
+    MakeWindow();
+    TakeAll();
+    // Each catch lasts for one signal.
+    proc::CatchTerminationSignals();
+    (void)proc::TakeTerminationRequest();
+    ASSERT_TRUE(headless::LoadInputScript("1010 key down A\n+0 signal term\n+10 signal int\n"));
+    EXPECT_TRUE(TakeAll().empty());
+    EXPECT_FALSE(proc::TakeTerminationRequest());
+    clock::Advance(10);
+    const std::vector<SMessage> taken = TakeAll();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].wParam, static_cast<uintptr_t>('A'));
+    EXPECT_TRUE(proc::TakeTerminationRequest());
+    proc::CatchTerminationSignals();
+    clock::Advance(5);
+    EXPECT_TRUE(TakeAll().empty());
+    EXPECT_FALSE(proc::TakeTerminationRequest());
+    clock::Advance(5);
+    EXPECT_TRUE(TakeAll().empty());
+    EXPECT_TRUE(proc::TakeTerminationRequest());
+    EXPECT_EQ(headless::PendingInputCount(), 0u);
+}
+
 TEST_F(InputScript, AFileNamedByTheRunIsReadAndAMissingOneFails) {
     testsupport::CTempDir dir;
-    dir.WriteFile("input.txt", "0 close\n+5 drop /tmp/x\n+0 dropdone\n");
+    dir.WriteFile("input.txt", "0 close\n+5 drop /tmp/x\n+0 dropdone\n+9 signal term\n");
     std::string error;
     ASSERT_TRUE(headless::LoadInputScriptFile(dir.Native("input.txt"), &error)) << error;
-    EXPECT_EQ(headless::PendingInputCount(), 3u);
+    EXPECT_EQ(headless::PendingInputCount(), 4u);
     EXPECT_FALSE(headless::LoadInputScriptFile(dir.Native("missing.txt"), &error));
     EXPECT_EQ(error, "cannot be read");
 }

@@ -3,6 +3,8 @@
 #include "platform/window/keymap.h"
 #include "platform/window/window_system.h"
 
+#include <signal.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,9 @@ constexpr std::streamoff kMaxScriptBytes = 16 * 1024 * 1024;
 std::mutex g_lock;
 // By delivery time; events of one time keep their order.
 std::multimap<uint64_t, SInputEvent> g_pending;
+// Signals a script sends the process, by time: each is raised by the poll
+// that delivers the events of its time, after them.
+std::multimap<uint64_t, int> g_pendingSignals;
 
 // What the windows were painted with, until a test takes it (main thread).
 std::vector<SFill>& Fills() {
@@ -89,9 +94,10 @@ std::vector<SInputEvent> DropEvents(const std::vector<std::string>& names) {
     return events;
 }
 
-// One parsed line: timed events, or a dialog answer.
+// One parsed line: timed events, a signal, or a dialog answer.
 struct SParsedLine {
     std::vector<SInputEvent> events;
+    int signal = 0;
     bool isAnswer = false;
     bool vmError = false;
     int boxAnswer = 0;
@@ -215,6 +221,12 @@ std::string ParseEvent(std::string_view verb, std::string_view rest, SParsedLine
         line.events.push_back(Make(verb == "close" ? Kind::Close : Kind::DropComplete));
         return {};
     }
+    if (verb == "signal") {
+        const std::string_view which = NextWord(rest);
+        if ((which != "term" && which != "int") || !noMore()) return "signal needs term|int";
+        line.signal = which == "term" ? SIGTERM : SIGINT;
+        return {};
+    }
     if (verb == "drop") {
         if (rest.empty()) return "drop needs a file name";
         SInputEvent event = Make(Kind::DropFile);
@@ -301,12 +313,21 @@ public:
     }
     void Poll(std::vector<SInputEvent>& events) override {
         const uint64_t now = clock::Milliseconds();
-        std::lock_guard lock(g_lock);
-        auto end = g_pending.upper_bound(now);
-        // A script's lines of one time may be millions: one allocation.
-        events.reserve(events.size() + static_cast<size_t>(std::distance(g_pending.begin(), end)));
-        for (auto it = g_pending.begin(); it != end; ++it) events.push_back(std::move(it->second));
-        g_pending.erase(g_pending.begin(), end);
+        std::vector<int> signals;
+        {
+            std::lock_guard lock(g_lock);
+            auto end = g_pending.upper_bound(now);
+            // A script's lines of one time may be millions: one allocation.
+            events.reserve(events.size() + static_cast<size_t>(std::distance(g_pending.begin(), end)));
+            for (auto it = g_pending.begin(); it != end; ++it) events.push_back(std::move(it->second));
+            g_pending.erase(g_pending.begin(), end);
+            const auto due = g_pendingSignals.upper_bound(now);
+            for (auto it = g_pendingSignals.begin(); it != due; ++it) signals.push_back(it->second);
+            g_pendingSignals.erase(g_pendingSignals.begin(), due);
+        }
+        // The process's own handlers run here, as a signal from outside
+        // would run them, without the lock.
+        for (const int number : signals) ::raise(number);
     }
     bool HasWindowManager() const override { return false; }
 };
@@ -372,6 +393,7 @@ bool LoadInputScript(std::string_view script, std::string* error) {
     // script's times mostly rise: each goes in at the end), then joined to
     // the pending ones node by node, nothing made or copied again.
     std::multimap<uint64_t, SInputEvent> events;
+    std::multimap<uint64_t, int> signals;
     std::vector<SParsedLine> answers;
     uint64_t time = 0;
     size_t lineNumber = 0;
@@ -394,10 +416,12 @@ bool LoadInputScript(std::string_view script, std::string* error) {
             continue;
         }
         for (SInputEvent& event : line.events) events.emplace_hint(events.end(), time, std::move(event));
+        if (line.signal != 0) signals.emplace_hint(signals.end(), time, line.signal);
     }
     {
         std::lock_guard lock(g_lock);
         g_pending.merge(events);
+        g_pendingSignals.merge(signals);
     }
     for (const SParsedLine& answer : answers) {
         if (answer.vmError)
@@ -448,12 +472,13 @@ void FailNextFullScreen() { g_failNextFullScreen = true; }
 
 size_t PendingInputCount() {
     std::lock_guard lock(g_lock);
-    return g_pending.size();
+    return g_pending.size() + g_pendingSignals.size();
 }
 
 void ClearInput() {
     std::lock_guard lock(g_lock);
     g_pending.clear();
+    g_pendingSignals.clear();
 }
 
 }  // namespace headless

@@ -18,6 +18,8 @@
 //   <time> close
 //   <time> drop <file name to the end of the line>   one line per file
 //   <time> dropdone                   the files so far arrive as one drop
+//   <time> signal term|int            the process is sent SIGTERM or SIGINT
+//                                     (raised after the events of its time)
 //   box ok|cancel|abort|retry|ignore|yes|no   the next message box's answer
 //   vmerror stop|continue|ignore|copy         the next error dialog's answer
 // <time> is milliseconds on the layer clock, or +N for N after the previous

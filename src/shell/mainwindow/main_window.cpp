@@ -260,6 +260,10 @@ bool CMainWindow::PumpMessages(bool breakOnInput) {
             TranslateMessage(message);
             DispatchMessage(message);
         }
+        // A restart the message asked for (the player said yes to going
+        // back to the title) ends the pump as one pending at its start
+        // does: the old run takes no more messages and runs no further.
+        if (m_mainSystem && m_mainSystem->IsReloadRequested()) return false;
         if (breakOnInput && IsBreakingInput(message.message)) break;
     }
     if (!m_menuBar.IsClosed()) {

@@ -2,6 +2,7 @@
 // quit it keeps reporting.
 #include <gtest/gtest.h>
 
+#include "platform/window/headless_input.h"
 #include "platform/window/window.h"
 #include "shell/mainwindow/main_window_fixture.h"
 #include "shell/mainwindow/menu_resources.h"
@@ -68,6 +69,51 @@ TEST_F(CMainWindowTest, PendingRestartLeavesTheQueueAlone) {
     m_system.reloadRequested = false;
     EXPECT_TRUE(m_window->PumpMessages(false));
     EXPECT_FALSE(IsQueued(kMarker));
+}
+
+// The player said yes to going back to the title: the pump that took the
+// command ends there, as one meeting the request does, and what is queued
+// behind it waits for the next start (a pump returning true let the old
+// run's script go on until its next pump: a save, a load and requests made
+// after the player had left).
+TEST_F(CMainWindowTest, ARestartAMessageAsksForEndsThePumpThere) {
+    ASSERT_TRUE(MakeWindow());
+    m_window->Settings().confirmReturnToTitle = false;
+    const struct {
+        const char* what;
+        bool keys;
+        bool breakOnInput;
+    } cases[] = {
+        {"the menu's command", false, false},
+        {"the menu's command, breaking on input", false, true},
+        {"Alt+R", true, false},
+        {"Alt+R, breaking on input", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_system.reloadRequested = false;
+        // The keys come through the input queue, the command straight: each
+        // has something of the next start's behind it.
+        uint32_t behind = kMarker;
+        if (c.keys) {
+            headless::InjectKey(VK_MENU, true);
+            headless::InjectKey('R', true);
+            headless::InjectKey('R', false);
+            headless::InjectKey(VK_MENU, false);
+            headless::InjectKey(VK_F5, true);
+            behind = WM_KEYDOWN;
+        } else {
+            ASSERT_TRUE(PostMessage(Handle(), WM_COMMAND, mainwindow::kCommandReturnToTitle, 0));
+            ASSERT_TRUE(PostMessage(Handle(), kMarker, 0, 0));
+        }
+        EXPECT_FALSE(m_window->PumpMessages(c.breakOnInput));
+        EXPECT_TRUE(m_system.reloadRequested);
+        EXPECT_TRUE(IsQueued(behind));
+        m_system.reloadRequested = false;
+        while (m_window->PumpMessages(false) && IsQueued(behind)) {
+        }
+        EXPECT_FALSE(IsQueued(behind));
+    }
 }
 
 TEST_F(CMainWindowTest, ExitCommandTakesTheClosePath) {
