@@ -14,7 +14,6 @@ struct RegistryKeyTag {
 
 namespace {
 
-
 const char* RootName(RegistryRoot root) {
     switch (root) {
         case RegistryRoot::ClassesRoot: return "HKEY_CLASSES_ROOT";
