@@ -353,6 +353,14 @@ void LogWriteFailure(const std::string& path, int error) {
     WriteLogLine(PrintablePath(path) + ": cannot be written: " + std::strerror(error != 0 ? error : EIO));
 }
 
+std::string ReadFailureReason(const platform::fs::SFileStatus& status, int error) {
+    return status.isRegular ? std::strerror(error != 0 ? error : EIO) : "not a plain file";
+}
+
+std::string ReadFailureLine(const std::string& path, const std::string& why) {
+    return PrintablePath(path) + ": cannot be read: " + why;
+}
+
 uint32_t GetFileSize(const std::string& path) {
     CFile file;
     return file.Open(path) ? file.GetSize() : 0;

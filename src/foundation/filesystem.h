@@ -143,6 +143,12 @@ bool WriteFileWhole(const std::string& path, const void* data, size_t n,
 // That log line: "<path>: cannot be written: <reason>", for the system's
 // error given (an unknown one, 0, told as an input/output error).
 void LogWriteFailure(const std::string& path, int error);
+// Why a file that is there cannot be read: "not a plain file" for a folder,
+// pipe, device or socket, else the system's error given (0 told as an
+// input/output error).
+std::string ReadFailureReason(const platform::fs::SFileStatus& status, int error);
+// The line that tells it: "<path>: cannot be read: <why>".
+std::string ReadFailureLine(const std::string& path, const std::string& why);
 // 0 when the file cannot be opened for reading.
 uint32_t GetFileSize(const std::string& path);
 

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <utility>
 
 #include "foundation/filesystem.h"
@@ -69,7 +68,7 @@ common::CToldLines& ToldPlaces() {
 }
 
 void TellPlace(const std::string& path, const std::string& why) {
-    const std::string line = filesystem::PrintablePath(path) + ": cannot be read: " + why;
+    const std::string line = filesystem::ReadFailureLine(path, why);
     if (ToldPlaces().First(path, line)) WriteLogLine(line);
 }
 
@@ -151,7 +150,7 @@ bool ReadSaveFile(const std::string& name, std::vector<uint8_t>& bytes) {
     const int error = errno;
     bytes.clear();
     if (why.empty() && found)
-        why = !status.isRegular ? "not a plain file" : std::strerror(error != 0 ? error : EIO);
+        why = filesystem::ReadFailureReason(status, error);
     if (!why.empty()) TellPlace(path, why);
     return false;
 }

@@ -2,7 +2,6 @@
 
 #include "foundation/filesystem.h"
 #include "foundation/logline.h"
-#include "foundation/named_path.h"
 #include "foundation/told_lines.h"
 #include "platform/text/codepage.h"
 
@@ -23,8 +22,7 @@ bool CRegistry::Open(platform::services::RegistryRoot root, const std::string& s
     if (refused.empty()) {
         told.Forget(file);
     } else if (told.First(file, refused)) {
-        const std::string shown = filesystem::PrintablePath(filesystem::NativeToInternalPath(file));
-        WriteLogLine(shown + ": cannot be read: " + refused);
+        WriteLogLine(filesystem::ReadFailureLine(filesystem::NativeToInternalPath(file), refused));
     }
     return m_key != nullptr;
 }

@@ -1,7 +1,6 @@
 #include "shell/libraries/os/text_file_library.h"
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -84,8 +83,7 @@ bool OpenTextFile(filesystem::CFile& file, const std::string& full) {
     const int error = errno;
     platform::fs::SFileStatus status;
     if (platform::fs::GetFileStatus(full, status))
-        WriteLogLine(filesystem::PrintablePath(full) + ": cannot be read: " +
-                     (status.isRegular ? std::strerror(error != 0 ? error : EIO) : "not a plain file"));
+        WriteLogLine(filesystem::ReadFailureLine(full, filesystem::ReadFailureReason(status, error)));
     return false;
 }
 
